@@ -1,0 +1,109 @@
+#include "host/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool plat_exe_path(char *dst, size_t size) {
+  if (!dst || size == 0) return false;
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return false;
+  buf[n] = 0;
+  if ((size_t)n + 1 > size) return false;
+  memcpy(dst, buf, (size_t)n + 1);
+  return true;
+}
+
+bool plat_getcwd(char *dst, size_t size) {
+  if (!dst || size == 0) return false;
+  return getcwd(dst, size) != nullptr;
+}
+
+bool plat_full_path(const char *path, char *dst, size_t size) {
+  if (!path || !*path || !dst || size == 0) return false;
+  std::string full;
+  if (path[0] == '/') {
+    full = path;
+  } else {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof(cwd))) return false;
+    full = cwd;
+    full += '/';
+    full += path;
+  }
+  // Fold "." and ".." and repeated separators.
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i <= full.size()) {
+    size_t j = full.find('/', i);
+    if (j == std::string::npos) j = full.size();
+    std::string comp = full.substr(i, j - i);
+    if (comp == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!comp.empty() && comp != ".") {
+      parts.push_back(comp);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto &p : parts) out += "/" + p;
+  if (out.empty()) out = "/";
+  // A trailing separator on the input names a directory; keep it.
+  size_t len = strlen(path);
+  if (len > 0 && path[len - 1] == '/' && out.size() > 1) out += '/';
+  if (out.size() + 1 > size) return false;
+  memcpy(dst, out.c_str(), out.size() + 1);
+  return true;
+}
+
+bool plat_chdir(const char *dir) { return dir && chdir(dir) == 0; }
+
+bool plat_mkdir(const char *dir) {
+  if (!dir || !*dir) return false;
+  if (mkdir(dir, 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool plat_perf_counter(int64_t *out) {
+  struct timespec ts;
+  if (!out || clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
+  *out = (int64_t)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+  return true;
+}
+
+bool plat_perf_frequency(int64_t *out) {
+  if (!out) return false;
+  *out = 1000000000LL;
+  return true;
+}
+
+void plat_sleep_ms(uint32_t ms) {
+  struct timespec ts;
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = (long)(ms % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+uint32_t plat_tick_ms() {
+  int64_t ns = 0;
+  plat_perf_counter(&ns);
+  return (uint32_t)(ns / 1000000);
+}
+
+uint32_t plat_process_id() { return (uint32_t)getpid(); }
+
+// POSIX timers already run at fine resolution; there is no period to set.
+bool plat_timer_period_begin(uint32_t) { return false; }
+bool plat_timer_period_end(uint32_t) { return false; }
+
+double plat_process_time_ms() {
+  return (double)clock() * 1000.0 / (double)CLOCKS_PER_SEC;
+}

@@ -1,0 +1,37 @@
+// Thin layer over the operating-system services the host uses: the
+// executable's own path, full paths, directories, the high-resolution
+// counter, sleeping, the millisecond tick, the process id and the system
+// timer resolution. Everything else talks to the system only through here.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Full path of the running executable. False when it cannot be determined
+// or does not fit (including its terminator).
+bool plat_exe_path(char *dst, size_t size);
+
+// Absolute, normalised form of a path (the file need not exist): relative
+// paths are taken from the working directory, "." and ".." components are
+// folded. False for an empty path or when the result does not fit.
+bool plat_full_path(const char *path, char *dst, size_t size);
+
+bool plat_chdir(const char *dir);
+bool plat_mkdir(const char *dir);  // true also when it already exists as a directory
+bool plat_getcwd(char *dst, size_t size);
+
+// High-resolution monotonic counter and its ticks per second.
+bool plat_perf_counter(int64_t *out);
+bool plat_perf_frequency(int64_t *out);
+
+void plat_sleep_ms(uint32_t ms);
+uint32_t plat_tick_ms();       // milliseconds since an arbitrary start, wraps
+uint32_t plat_process_id();
+
+// System timer resolution (a 1 ms period while the game runs). The service
+// is looked up at run time; where the system has none both calls report
+// false and change nothing.
+bool plat_timer_period_begin(uint32_t ms);
+bool plat_timer_period_end(uint32_t ms);
+
+// Processor time in milliseconds used by this process (for the watchdog).
+double plat_process_time_ms();

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the program (Release) and starts it. Usage: ./run.sh [rom]
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+bwk_install_packages
+bwk_configure build-release Release -DBWK_BUILD_TESTS=OFF -DBWK_BUILD_BENCH=OFF
+cmake --build build-release --target brindlewick
+exec ./build-release/bin/brindlewick "$@"

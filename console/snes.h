@@ -1,0 +1,100 @@
+// The console record: ties the CPU register record, audio unit, picture
+// unit, DMA unit and cartridge together, and decodes the console bus, the
+// B bus and the CPU's own registers $4200-$421F. The beam (time, HDMA
+// points, H/V interrupts) lives in snes_beam.cpp.
+#pragma once
+#include <cstdint>
+
+struct Cpu;
+struct Apu;
+struct Ppu;
+struct Dma;
+struct Cart;
+
+struct Snes {
+  Cpu *cpu;
+  Apu *apu;
+  Ppu *ppu;
+  Dma *dma;
+  Cart *cart;
+  uint16_t input_pad[2];
+  uint8_t strobe;
+  uint8_t serial_index[2];
+  uint16_t serial_shift[2];
+  uint32_t wram_port_addr;  // 17 bits
+  uint8_t *ram;
+  uint64_t master_clock;
+  // From h_pos to the end the record is saved byte for byte with the
+  // console state; keep the order.
+  uint16_t h_pos;  // 0-1363
+  uint16_t v_pos;  // 0-261
+  double apu_catchup;
+  uint8_t h_irq_enabled, v_irq_enabled, nmi_enabled;
+  uint16_t h_timer, v_timer;
+  uint8_t nmi_flag;
+  uint8_t irq_flag;
+  uint32_t irq_count;
+  uint32_t irq_missed_frames;
+  uint16_t irq_missed_vtimer;
+  uint8_t irq_fired_this_frame;
+  uint32_t irq_late_count;
+  uint32_t irq_late_position;
+  uint32_t irq_lateness;
+  uint32_t vtime_behind_count;
+  uint32_t vtime_behind_position;
+  uint8_t reserved[20];
+  uint8_t in_vblank;
+  uint8_t hdma_beam_disabled;
+  uint8_t auto_joy_enabled;
+  uint16_t auto_joy_timer;
+  uint8_t wrio_latch_bit;
+  uint8_t multiply_a;
+  uint16_t multiply_result;
+  uint16_t dividend;
+  uint16_t quotient;
+};
+
+extern Snes *g_snes;
+extern Cpu *g_snes_cpu;
+extern uint8_t g_ram[0x20000];
+extern uint8_t *g_rom;
+extern uint8_t *g_sram;
+extern int32_t g_sram_size;
+extern Dma *g_dma;
+extern Ppu *g_ppu;
+extern uint8_t g_quellforge_last_hdmaen;
+
+Snes *SnesInit(uint8_t *rom, int32_t size);
+void SnesEnterNativeMode();
+Snes *snes_init(uint8_t *ram);
+void snes_free(Snes *snes);
+void snes_reset(Snes *snes, bool clear_ram);
+
+uint8_t snes_read(Snes *snes, uint32_t addr);
+void snes_write(Snes *snes, uint32_t addr, uint8_t val);
+uint8_t snes_readBBus(Snes *snes, uint8_t reg);
+void snes_writeBBus(Snes *snes, uint8_t reg, uint8_t val);
+uint8_t snes_readReg(Snes *snes, uint16_t addr);
+void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val);
+void snes_set_hdma_beam_enabled(Snes *snes, int enabled);
+uint32_t SwapInputBits(uint32_t w);
+
+void snes_refresh_charge();
+void snes_refresh_exempt();
+void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
+void snes_refresh_state_set(uint64_t phase, uint64_t charged);
+
+// Beam, timing and interrupts.
+uint32_t snes_advance_beam(Snes *snes, uint32_t n);
+uint32_t snes_sync_master_clock(Snes *snes, uint64_t target);
+uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n);
+void snes_beam_hold(int32_t v);
+int32_t snes_beam_held();
+uint32_t snes_master_clocks_until_irq(Snes *snes);
+uint32_t snes_master_clocks_until_line(Snes *snes, int line);
+bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out);
+double snes_catchupApu(Snes *snes);
+void snes_catchup_stats(uint64_t *calls, uint64_t *cycles);
+
+// ROM header scoring and cartridge loading.
+bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size);

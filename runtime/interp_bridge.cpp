@@ -1,0 +1,3 @@
+#include "runtime/interp_bridge.h"
+
+uint8_t g_interp_apu_driving;

@@ -101,7 +101,9 @@ TEST(Util, ParseBool) {
   for (const auto &c : cases) {
     bool v = !c.value;
     EXPECT_EQ(ParseBool(c.text, &v), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
     EXPECT_EQ(ParseBool(c.text, nullptr), c.ok && c.value ? 1 : 0) << c.text;
   }
 }
@@ -165,7 +167,9 @@ TEST(Util, FindIndexInMemblk) {
   for (const auto &c : cases) {
     MemBlk r = FindIndexInMemblk({blob.data(), blob.size()}, c.index);
     EXPECT_EQ(r.ptr != nullptr, c.found) << c.index;
-    if (c.found) EXPECT_EQ(std::string((const char *)r.ptr, r.size), c.expect);
+    if (c.found) {
+      EXPECT_EQ(std::string((const char *)r.ptr, r.size), c.expect);
+    }
   }
 
   // Malformed blobs: offsets past the data area, a table longer than the

@@ -1,0 +1,105 @@
+#include "host/keybinds.h"
+
+#include <SDL.h>
+
+#include "host/keybinds_file.h"
+
+namespace {
+
+// Button rows; the index is the row's position in a player's record.
+constexpr const char *s_buttons[kKeybindsButtons] = {
+    "a", "b", "x", "y", "l", "r", "start", "select", "up", "down", "left", "right",
+};
+
+constexpr KeybindsPlayer s_default_binds = {{
+    SDL_SCANCODE_X,
+    SDL_SCANCODE_Z,
+    SDL_SCANCODE_S,
+    SDL_SCANCODE_A,
+    SDL_SCANCODE_C,
+    SDL_SCANCODE_V,
+    SDL_SCANCODE_RETURN,
+    SDL_SCANCODE_RSHIFT,
+    SDL_SCANCODE_UP,
+    SDL_SCANCODE_DOWN,
+    SDL_SCANCODE_LEFT,
+    SDL_SCANCODE_RIGHT,
+}};
+
+constexpr const char kHeader[] =
+    "# SNES Controller Keybinds\n"
+    "# Edit values to customize. Restart the game to apply.\n"
+    "# Use SDL key names. Common: A B C ... Z, 0-9, F1-F12, Up Down Left Right,\n"
+    "# Return, Tab, Space, Left Shift, Right Shift, Left Ctrl, Right Ctrl,\n"
+    "# Backspace, Escape, Backslash. Use \"None\" to leave a button unbound.\n"
+    "#\n"
+    "# Both players default to the same keys. Only a player whose Input\n"
+    "# source is Keyboard reads them, so this is not a conflict unless you\n"
+    "# put BOTH players on the keyboard -- rebind one if you do.\n"
+    "\n";
+
+constexpr KeybindsFileFormat kFormat = {s_buttons, kKeybindsButtons, kHeader};
+
+// Pad-word bit -> row: b, y, select, start, up, down, left, right, a, x, l, r.
+constexpr int kRunnerBitRows[kKeybindsButtons] = {1, 3, 7, 6, 8, 9, 10, 11, 0, 2, 4, 5};
+
+Keybinds s_binds = {{s_default_binds, s_default_binds}};
+char s_ini_path[512];
+
+KeybindsPlayer &player_record(int player) { return s_binds.player[player == 2 ? 1 : 0]; }
+
+bool pressed(const uint8_t *keys, int32_t code) { return code > 0 && code < SDL_NUM_SCANCODES && keys[code]; }
+
+}  // namespace
+
+int keybinds_init(const char *path) {
+  quellforge_keybinds_resolve_path(path, s_ini_path);
+  int32_t *const players[2] = {s_binds.player[0].code, s_binds.player[1].code};
+  return quellforge_keybinds_init_file(s_ini_path, &kFormat, players);
+}
+
+int keybinds_save() {
+  const char *path = s_ini_path[0] ? s_ini_path : "keybinds.ini";
+  const int32_t *const players[2] = {s_binds.player[0].code, s_binds.player[1].code};
+  return quellforge_keybinds_write(path, &kFormat, players) ? 1 : 0;
+}
+
+int keybinds_get_button(int player, int row) {
+  if (row < 0 || row >= kKeybindsButtons) return 0;
+  return player_record(player).code[row];
+}
+
+void keybinds_set_button(int player, int row, int scancode) {
+  if (row < 0 || row >= kKeybindsButtons) return;
+  player_record(player).code[row] = scancode;
+}
+
+void keybinds_reset_player(int player) { player_record(player) = s_default_binds; }
+
+int keybinds_button_count() { return kKeybindsButtons; }
+
+const char *keybinds_button_name(int row) {
+  if (row < 0 || row >= kKeybindsButtons) return "?";
+  return s_buttons[row];
+}
+
+Keybinds *keybinds_get() { return &s_binds; }
+
+uint32_t keybinds_read_player_runner(const uint8_t *keys, int player) {
+  if (!keys) return 0;
+  const KeybindsPlayer &rec = player_record(player);
+  uint32_t word = 0;
+  for (int bit = 0; bit < kKeybindsButtons; bit++) {
+    if (pressed(keys, rec.code[kRunnerBitRows[bit]])) word |= 1u << bit;
+  }
+  return word;
+}
+
+uint32_t keybinds_read_player(const uint8_t *keys, int player) {
+  uint32_t runner = keybinds_read_player_runner(keys, player);
+  uint32_t word = 0;
+  for (int bit = 0; bit < kKeybindsButtons; bit++) {
+    if (runner & (1u << bit)) word |= 1u << (kKeybindsButtons - 1 - bit);
+  }
+  return word;
+}

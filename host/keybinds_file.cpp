@@ -1,0 +1,130 @@
+#include "host/keybinds_file.h"
+
+#include <SDL.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/atomic_file.h"
+
+namespace {
+
+constexpr size_t kPathSize = 512;
+constexpr size_t kMaxDirPart = 498;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Trims white space at both ends in place; returns the new start.
+char *trim(char *s) {
+  while (is_space(*s)) s++;
+  size_t n = strlen(s);
+  while (n > 0 && is_space(s[n - 1])) s[--n] = 0;
+  return s;
+}
+
+struct Alias {
+  const char *name;
+  int32_t code;
+};
+
+constexpr Alias kAliases[] = {
+    {"enter", SDL_SCANCODE_RETURN},  {"return", SDL_SCANCODE_RETURN}, {"tab", SDL_SCANCODE_TAB},
+    {"space", SDL_SCANCODE_SPACE},   {"lshift", SDL_SCANCODE_LSHIFT}, {"rshift", SDL_SCANCODE_RSHIFT},
+    {"lctrl", SDL_SCANCODE_LCTRL},   {"rctrl", SDL_SCANCODE_RCTRL},   {"backslash", SDL_SCANCODE_BACKSLASH},
+    {"escape", SDL_SCANCODE_ESCAPE}, {"esc", SDL_SCANCODE_ESCAPE},    {"backspace", SDL_SCANCODE_BACKSPACE},
+};
+
+}  // namespace
+
+void quellforge_keybinds_resolve_path(const char *given, char *dst) {
+  snprintf(dst, kPathSize, "%s", "keybinds.ini");
+  if (!given) return;
+  const char *slash = strrchr(given, '/');
+  const char *backslash = strrchr(given, '\\');
+  const char *sep = (slash && backslash) ? (slash > backslash ? slash : backslash) : (slash ? slash : backslash);
+  if (!sep) return;
+  size_t dir_len = (size_t)(sep - given) + 1;
+  if (dir_len > kMaxDirPart) return;
+  snprintf(dst, kPathSize, "%.*skeybinds.ini", (int)dir_len, given);
+}
+
+int32_t quellforge_keybinds_scancode_from_value(const char *value) {
+  if (!value || !*value) return 0;
+  SDL_Scancode sc = SDL_GetScancodeFromName(value);
+  if (sc != SDL_SCANCODE_UNKNOWN) return (int32_t)sc;
+  char lower[32];
+  size_t n = 0;
+  for (; value[n] && n < sizeof(lower) - 1; n++) lower[n] = (char)tolower((unsigned char)value[n]);
+  lower[n] = 0;
+  for (const Alias &alias : kAliases) {
+    if (strcmp(lower, alias.name) == 0) return alias.code;
+  }
+  return 0;
+}
+
+const char *quellforge_keybinds_scancode_name(int32_t code) {
+  if (code <= 0 || code >= SDL_NUM_SCANCODES) return "None";
+  const char *name = SDL_GetScancodeName((SDL_Scancode)code);
+  return (name && *name) ? name : "None";
+}
+
+bool quellforge_keybinds_load(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  int32_t *current = nullptr;
+  char buf[256];
+  while (fgets(buf, sizeof(buf), f)) {
+    char *line = trim(buf);
+    if (!*line || *line == '#' || *line == ';') continue;
+    if (*line == '[') {
+      char *close = strchr(line, ']');
+      if (close) *close = 0;
+      const char *name = line + 1;
+      current = strcmp(name, "player1") == 0 ? players[0] : strcmp(name, "player2") == 0 ? players[1] : nullptr;
+      continue;
+    }
+    char *eq = strchr(line, '=');
+    if (!eq || !current) continue;
+    *eq = 0;
+    char *key = trim(line);
+    char *value = trim(eq + 1);
+    for (char *p = key; *p; p++) *p = (char)tolower((unsigned char)*p);
+    for (int row = 0; row < format->rows; row++) {
+      if (strcmp(key, format->row_names[row]) == 0) {
+        current[row] = quellforge_keybinds_scancode_from_value(value);
+        break;
+      }
+    }
+  }
+  fclose(f);
+  printf("[Keybinds] Loaded %s\n", path);
+  return true;
+}
+
+bool quellforge_keybinds_write(const char *path, const KeybindsFileFormat *format, const int32_t *const players[2]) {
+  std::string text = format->header;
+  char line[128];
+  for (int p = 0; p < 2; p++) {
+    text += p == 0 ? "[player1]\n" : "[player2]\n";
+    for (int row = 0; row < format->rows; row++) {
+      snprintf(line, sizeof(line), "%-7s = %s\n", format->row_names[row],
+               quellforge_keybinds_scancode_name(players[p][row]));
+      text += line;
+    }
+    text += '\n';
+  }
+  if (!quellforge_replace_file(path, text.data(), text.size())) return false;
+  printf("[Keybinds] Wrote %s\n", path);
+  return true;
+}
+
+int quellforge_keybinds_init_file(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]) {
+  if (quellforge_keybinds_load(path, format, players)) return 1;
+  struct stat st;
+  if (stat(path, &st) == 0) return 0;  // there, but unreadable: never overwrite it
+  const int32_t *const out[2] = {players[0], players[1]};
+  return quellforge_keybinds_write(path, format, out) ? 1 : 0;
+}

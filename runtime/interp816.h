@@ -1,0 +1,123 @@
+// 65816 interpreter: executes one instruction per call over bus callbacks
+// that the owner installs (the interpreter bridge for the game CPU, the SA-1
+// for its own processor). It counts CPU cycles per step and nothing else:
+// memory speed, interrupt delivery policy and deadlines are the owner's.
+#pragma once
+#include <cstdint>
+
+struct SaveLoadStream;
+
+// Byte read of a 24-bit address.
+typedef uint8_t (*Interp816Read)(void *owner, uint32_t adr);
+// Byte write of a 24-bit address.
+typedef void (*Interp816Write)(void *owner, uint32_t adr, uint8_t val);
+// Offers a 16-bit read as one access; false = declined (two byte reads follow).
+typedef bool (*Interp816ReadWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t *out);
+// Offers a 16-bit write as one access; high_first is 1 for read-modify-write
+// instructions and 0 for stores; false = declined (two byte writes follow).
+typedef bool (*Interp816WriteWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t val, int high_first);
+
+struct InterpCpu {
+  void *owner;
+  Interp816Read read;
+  Interp816Write write;
+  Interp816ReadWord read_word;    // optional
+  Interp816WriteWord write_word;  // optional
+  uint16_t a, x, y;
+  uint16_t s;
+  uint16_t pc;
+  uint16_t d;
+  uint8_t pb;
+  uint8_t db;
+  uint8_t c, z, v, n, i, dflag, xflag, m;
+  uint8_t e;
+  uint8_t irq_wanted;
+  uint8_t nmi_wanted;
+  uint8_t waiting;
+  uint8_t stopped;
+  uint8_t brk_hook_enabled;  // 1: BRK only consumes its opcode byte
+  uint8_t cycles;            // CPU cycles of the step in progress
+};
+
+// Lifecycle.
+InterpCpu *interp816_init(void *owner, Interp816Read read, Interp816Write write);
+void interp816_free(InterpCpu *cpu);
+void interp816_reset(InterpCpu *cpu);
+void interp816_set_brk_hook_enabled(InterpCpu *cpu, int enabled);
+
+// One step: an interrupt entry, a halted/waiting step or one instruction.
+// Returns the step's CPU cycles, at least 1.
+int interp816_runOpcode(InterpCpu *cpu);
+
+// P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P).
+uint8_t interp816_getFlags(const InterpCpu *cpu);
+// Unpacks P and applies the width rules (emulation forces m = xflag = 1,
+// S into page $01 and clears the index high bytes).
+void interp816_setFlags(InterpCpu *cpu, uint8_t p);
+
+// The 28-byte save block, in the stream's direction.
+void interp816_saveload(InterpCpu *cpu, SaveLoadStream *s);
+
+// Totals over every processor: instructions executed and their cycles
+// (interrupt entries and halted or waiting steps are not counted).
+uint64_t interp816_cycles_total();
+uint64_t interp816_insns_total();
+
+// Print (to standard error) and clear the PC samples / opcode histogram.
+void interp816_perf_dump();
+void interp816_opcode_hist_dump();
+
+// Interrupt entry: pushes PB, PC and P, then jumps through the native IRQ
+// or NMI vector (in emulation mode too).
+enum Interp816Interrupt { kInterp816Irq = 0, kInterp816Nmi = 1 };
+void interp816_doInterrupt(InterpCpu *cpu, Interp816Interrupt kind);
+
+// ---- Instruction execution ----
+
+// Base cycle count per opcode, stored in `cycles` before execution.
+extern const uint32_t cyclesPerOpcode[256];
+
+// Executes `opcode`, with `pc` already past the opcode byte.
+void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode);
+
+// Addressing routines: read the operand bytes at pb:pc (advancing pc), store
+// the 24-bit address of the low byte in *low and return the address of the
+// high byte. `write` is 1 for stores and read-modify-write instructions.
+uint32_t interp816_adrAbl(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrAbx(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrAby(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrAlx(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrIdp(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrIdx(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrIdy(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrIdl(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrIly(InterpCpu *cpu, uint32_t *low, bool write);
+uint32_t interp816_adrIsy(InterpCpu *cpu, uint32_t *low, bool write);
+// (absolute,X) of JMP and JSR: the 16-bit jump target.
+uint16_t interp816_adrIax(InterpCpu *cpu);
+
+// Operation routines over the operand at `low` (and `high` for 16-bit data).
+void interp816_adc(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_sbc(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_and(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_eor(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_ora(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_bit(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_cmp(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_cpx(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_cpy(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_lda(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_ldx(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_ldy(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_sta(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_stx(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_sty(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_stz(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_asl(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_lsr(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_rol(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_ror(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_inc(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_dec(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_tsb(InterpCpu *cpu, uint32_t low, uint32_t high);
+void interp816_trb(InterpCpu *cpu, uint32_t low, uint32_t high);

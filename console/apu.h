@@ -17,7 +17,7 @@ struct ApuTimer {
 };
 
 struct ApuPortWrite {
-  uint64_t due_cycle;
+  uint64_t due_cycle;  // the total_cycles value from which the write is visible
   uint8_t port;
   uint8_t value;
 };
@@ -25,19 +25,23 @@ struct ApuPortWrite {
 struct Apu {
   Spc *spc;
   Dsp *dsp;
+  // From ram through cpu_cycles_left (and the padding after it) the record
+  // is the unit's save block, byte for byte; keep the order.
   uint8_t ram[0x10000];
-  uint8_t rom_readable;
-  uint8_t dsp_adr;
-  uint32_t cycles;
+  uint8_t rom_readable;  // boot ROM answers reads of $FFC0-$FFFF
+  uint8_t dsp_adr;       // $F2
+  uint32_t cycles;       // free-running; the S-DSP runs when the low five bits are 0
   uint8_t in_ports[4];
   uint8_t ram_regs[2];
   uint8_t out_ports[4];
   ApuTimer timer[3];
-  uint8_t cpu_cycles_left;
+  uint8_t cpu_cycles_left;  // cycles the current instruction still occupies
+  // Pending game-CPU port writes, a ring of free-running positions.
   ApuPortWrite port_queue[1024];
   uint32_t port_queue_read;
   uint32_t port_queue_write;
-  uint64_t total_cycles;
+  uint64_t total_cycles;  // cycles run since reset; the time base of the queue
+  // Guest-cycle to unit-cycle mapping of the queue.
   uint64_t guest_anchor;
   uint64_t apu_anchor;
   uint64_t last_guest_stamp;
@@ -60,3 +64,17 @@ uint32_t apu_portQueueDepth(Apu *apu);
 void apu_port_sched_save(Apu *apu, uint8_t *dst);
 void apu_port_sched_restore(Apu *apu, const uint8_t *src);
 void apu_saveload(Apu *apu, SaveLoadStream *s);
+
+// Steps of the high-level upload: keep presenting a value on an input port
+// until the boot program signals ready ($AA/$BB), and finish a transfer by
+// sending the start address with the $CC command. False when the budget of
+// cycles runs out first.
+bool apu_waitForTransferReady(Apu *apu, uint8_t port, uint8_t value, uint32_t budget);
+bool apu_finishHleTransfer(Apu *apu, uint16_t start, uint32_t budget);
+
+// Sizes of the unit's save block and of the port-schedule block.
+constexpr uint32_t kApuSaveBlockSize = 65576;
+constexpr uint32_t kApuPortSchedSize = 16433;
+
+// The 64-byte boot program mapped at $FFC0-$FFFF while rom_readable is set.
+extern const uint8_t bootRom[64];

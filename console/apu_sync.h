@@ -1,8 +1,35 @@
 // Clock synchronisation between the game CPU and the audio unit: port
-// writes stamped with audio-unit cycles, port reads that first bring the
-// unit up to the CPU, the catch-up accounting and the frame timeline.
+// writes stamped with guest audio cycles, port reads that first bring the
+// unit up to the CPU, the estimate-based catch-up used while no frame
+// timeline exists, and observers of the port traffic.
 #pragma once
 #include <cstdint>
+
+// Timing constants: 262 lines of 1364 master clocks per frame, 17088
+// audio-unit cycles per frame (534 S-DSP samples of 32 cycles).
+constexpr uint64_t kMasterClocksPerFrame = 357368;
+constexpr uint64_t kApuCyclesPerFrame = 17088;
+constexpr uint32_t kApuSyncBudget = 0x100000;
+
+// Frame timeline. The frame driver opens each frame (valid, start master,
+// g_apu_frame_clock[0] and [1]) and counts frames in snes_frame_counter.
+extern bool g_apu_frame_time_valid;
+extern uint64_t g_apu_frame_start_master;
+extern int32_t snes_frame_counter;
+extern uint8_t g_extended_frame_timing;
+// Extended timing: [0] master clock at frame start, [1] guest cycle at frame
+// start, [2] guest cycle at the end of the previous frame, [3] its length.
+extern uint64_t g_apu_frame_clock[4];
+
+// Estimate-based catch-up: translated code adds 256 per port access.
+extern uint64_t g_apu_pace_cycles_estimate;
+extern uint64_t g_main_cpu_cycles_estimate;
+extern uint64_t g_apu_last_sync_cycles;
+extern uint64_t g_apu_last_sync_master;
+
+// Timed frame-boundary advances (QUELLFORGE_PHASE_MS); the frame driver adds to them.
+extern uint64_t s_apu_boundary_calls;
+extern uint64_t s_apu_boundary_ns;
 
 void RtlApuWrite(uint16_t adr, uint8_t val);
 void rtl_sync_apu_to_cpu_locked();
@@ -15,6 +42,10 @@ void rtl_apu_restore_pacing(uint64_t master, int valid);
 void rtl_apu_perf_snapshot(uint64_t *ns, uint64_t *calls);
 void rtl_reset_host_pacing();
 
+// Millisecond tick source of the wall-clock pacing; null restores the
+// host's tick count. Only differences are used.
+void rtl_apu_set_pacing_clock(uint64_t (*now_ms)());
+
 typedef int (*RtlApuPortObserver)(uint16_t adr, uint8_t value);
 typedef int (*RtlApuPortReadObserver)(uint16_t adr, uint8_t *value);
 int RtlAddApuPortObserver(RtlApuPortObserver fn);
@@ -23,6 +54,3 @@ void RtlRemoveApuPortObserver(RtlApuPortObserver fn);
 void RtlRemoveApuPortReadObserver(RtlApuPortReadObserver fn);
 int rtl_apu_port_observers_filter(uint16_t adr, uint8_t value);
 uint8_t rtl_apu_port_observers_read(uint16_t adr, uint8_t value);
-
-// Run-ahead status; this edition never configures run-ahead.
-int snes_runahead_active();

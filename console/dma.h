@@ -37,6 +37,19 @@ struct Dma {
   uint8_t dma_busy;
 };
 
+// Transfer patterns by mode: B-bus offsets of the four bytes of a unit, and
+// the bytes of one HDMA unit (the two byte tables hold the same values).
+extern const uint8_t bAdrOffsets[8][4];
+extern const uint8_t transferLength[8];
+extern const uint8_t bytesPerUnit[8];
+
+enum {
+  kDmaSaveBlockSize = 222,
+  kDmaOldSaveBlockSize = 216,  // older layout, read only
+};
+
+typedef void (*DmaVramNotifyHook)(uint8_t bank, uint16_t adr, uint16_t vram_word_adr, uint16_t count);
+
 Dma *dma_init(Snes *snes);
 void dma_free(Dma *dma);
 void dma_reset(Dma *dma);
@@ -48,4 +61,12 @@ void dma_doDma(Dma *dma);
 void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, int channel);
 void dma_initHdma(Dma *dma);
 void dma_doHdma(Dma *dma);
+void dma_hdmaLoadDescriptor(Dma *dma, int channel);
+void dma_primeHdmaFirstLine(Dma *dma);
+uint64_t dma_hdmaMasterEstimate(const Dma *dma);
+int dma_hdma_pending_init_get(const Dma *dma);
+void dma_hdma_pending_init_set(Dma *dma, int mask);
 void dma_saveload(Dma *dma, SaveLoadStream *s);
+void dma_set_vram_notify_hook(DmaVramNotifyHook hook);
+bool dma_source_is_offmap(int cart_kind, bool from_b, uint8_t bank, uint16_t adr);
+

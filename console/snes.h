@@ -63,6 +63,8 @@ extern int32_t g_sram_size;
 extern Dma *g_dma;
 extern Ppu *g_ppu;
 extern uint8_t g_quellforge_last_hdmaen;
+// Master clock up to which DRAM refresh has been charged (0 = not started).
+extern uint64_t g_refresh_charged_upto;
 
 Snes *SnesInit(uint8_t *rom, int32_t size);
 void SnesEnterNativeMode();
@@ -83,6 +85,12 @@ void snes_refresh_charge();
 void snes_refresh_exempt();
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
 void snes_refresh_state_set(uint64_t phase, uint64_t charged);
+
+// Repairs fields of a console block just read from a snapshot so that no
+// value can index outside work RAM or put the beam off its 1364 x 262 grid:
+// the work-RAM port address keeps 17 bits, h_pos is clamped to 0-1363 and
+// v_pos to 0-261.
+void snes_sanitize_loaded_state(Snes *snes);
 
 // Beam, timing and interrupts.
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);

@@ -1,0 +1,466 @@
+// DMA unit: channel registers $4300-$437F, general DMA stepped from the
+// MDMAEN write, HDMA driven by the beam, and the save block.
+#include "console/dma.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cart.h"
+#include "console/ppu.h"
+#include "console/saveload.h"
+#include "console/sdd1.h"
+#include "console/snes.h"
+
+const uint8_t bAdrOffsets[8][4] = {
+    {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+    {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+};
+const uint8_t transferLength[8] = {1, 2, 2, 4, 4, 4, 2, 4};
+const uint8_t bytesPerUnit[8] = {1, 2, 2, 4, 4, 4, 2, 4};
+
+namespace {
+
+DmaVramNotifyHook g_vram_notify_hook = nullptr;
+int s_debug = -1;  // QUELLFORGE_DMA_DEBUG: -1 not read yet, 0 off, 1 on
+bool s_offmap_reported = false;
+
+// Trace lines printed so far, one counter per message.
+int s_cfg_lo_lines, s_cfg_hi_lines, s_cfg_bank_lines;
+int s_sdd1_arm_lines, s_channel_lines, s_sdd1_byte_lines, s_cgram_byte_lines;
+
+bool debug_on() {
+  if (s_debug < 0) s_debug = getenv("QUELLFORGE_DMA_DEBUG") ? 1 : 0;
+  return s_debug == 1;
+}
+
+Cart *cart_of(const Dma *dma) { return dma->snes ? dma->snes->cart : nullptr; }
+int cart_kind(const Dma *dma) {
+  Cart *c = cart_of(dma);
+  return c ? (int)c->kind : (int)kCartNone;
+}
+Sdd1 *sdd1_of(const Dma *dma) {
+  Cart *c = cart_of(dma);
+  return c ? c->sdd1 : nullptr;
+}
+Ppu *ppu_of(const Dma *dma) { return dma->snes ? dma->snes->ppu : nullptr; }
+
+uint8_t read_a(Dma *dma, uint8_t bank, uint16_t adr) { return snes_read(dma->snes, (uint32_t)bank << 16 | adr); }
+
+void report_offmap(Dma *dma, uint8_t val) {
+  if (s_offmap_reported) return;
+  int kind = cart_kind(dma);
+  for (int i = 0; i < 8; i++) {
+    const DmaChannel &ch = dma->channel[i];
+    if (!(val & (1 << i)) || !dma_source_is_offmap(kind, ch.from_b, ch.a_bank, ch.a_adr)) continue;
+    fprintf(stderr, "[dma] channel %d armed from $%02X:%04X, which is not ROM on this cartridge (%u bytes to $21%02X)\n",
+            i, ch.a_bank, ch.a_adr, (unsigned)ch.size, ch.b_adr);
+    s_offmap_reported = true;
+    return;
+  }
+}
+
+void start_general(Dma *dma, uint8_t val) {
+  report_offmap(dma, val);
+
+  for (int i = 0; i < 8; i++) dma->channel[i].dma_active = (val >> i) & 1;
+  dma->dma_busy = val != 0;
+  if (val) dma->dma_wait += 16;
+
+  Sdd1 *sdd1 = sdd1_of(dma);
+  if (sdd1 && debug_on() && s_sdd1_arm_lines < 20) {
+    for (int i = 0; i < 8; i++) {
+      if (!(val & (1 << i))) continue;
+      const DmaChannel &ch = dma->channel[i];
+      fprintf(stderr, "[DMA_SDD1_ARM] ch%d mode=%d bAdr=$%02X src=%02X:%04X size=$%04X r4800=$%02X r4801=$%02X\n", i,
+              ch.mode, ch.b_adr, ch.a_bank, ch.a_adr, ch.size, sdd1_read(sdd1, 0x4800), sdd1_read(sdd1, 0x4801));
+      s_sdd1_arm_lines++;
+    }
+  }
+  if (sdd1 && cart_kind(dma) == kCartSdd1) {
+    for (int i = 0; i < 8; i++) {
+      const DmaChannel &ch = dma->channel[i];
+      if ((val & (1 << i)) && !ch.from_b && ch.a_bank >= 0xC0)
+        sdd1_dma_init(sdd1, i, (uint32_t)ch.a_bank << 16 | ch.a_adr, ch.size);
+    }
+  }
+
+  Ppu *ppu = ppu_of(dma);
+  if (!val || !ppu) return;
+  for (int i = 0; i < 8; i++) {
+    if (!(val & (1 << i))) continue;
+    const DmaChannel &ch = dma->channel[i];
+    if ((ch.b_adr == 0x18 || ch.b_adr == 0x19) && g_vram_notify_hook)
+      g_vram_notify_hook(ch.a_bank, ch.a_adr, ppu->vram_addr, ch.size);
+    bool traced_port = ch.b_adr == 0x18 || ch.b_adr == 0x19 || ch.b_adr == 0x21 || ch.b_adr == 0x22;
+    if (traced_port && debug_on() && s_channel_lines < 50) {
+      s_channel_lines++;
+      fprintf(stderr, "[DMA_CH%d] mode=%d bAdr=$%02X src=%02X:%04X size=$%04X vmadd=$%04X fixed=%d dec=%d fromB=%d\n", i,
+              ch.mode, ch.b_adr, ch.a_bank, ch.a_adr, ch.size, ppu->vram_addr, ch.fixed, ch.decrement, ch.from_b);
+    }
+  }
+}
+
+void start_hdma(Dma *dma, uint8_t val) {
+  for (int i = 0; i < 8; i++) {
+    DmaChannel &ch = dma->channel[i];
+    bool on = (val >> i) & 1;
+    if (on && !ch.hdma_active) dma->hdma_init_pending |= (uint8_t)(1 << i);
+    if (!on) dma->hdma_init_pending &= (uint8_t)~(1 << i);
+    ch.hdma_active = on;
+  }
+}
+
+// One HDMA unit of the channel's current entry, A bus to B bus.
+void hdma_transfer(Dma *dma, int i) {
+  DmaChannel &ch = dma->channel[i];
+  for (int j = 0; j < transferLength[ch.mode]; j++) {
+    uint8_t b = (uint8_t)(ch.b_adr + bAdrOffsets[ch.mode][j]);
+    if (ch.indirect)
+      dma_transferByte(dma, ch.size++, ch.ind_bank, b, i);
+    else
+      dma_transferByte(dma, ch.table_adr++, ch.a_bank, b, i);
+  }
+}
+
+void put16(uint8_t *p, uint16_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+}
+uint16_t get16(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+void channel_to_bytes(const DmaChannel &ch, uint8_t *p) {
+  memset(p, 0, 26);
+  p[0] = ch.b_adr;
+  put16(p + 2, ch.a_adr);
+  p[4] = ch.a_bank;
+  put16(p + 6, ch.size);
+  p[8] = ch.ind_bank;
+  put16(p + 10, ch.table_adr);
+  p[12] = ch.rep_count;
+  p[13] = ch.spare_reg;
+  p[14] = ch.dma_active;
+  p[15] = ch.hdma_active;
+  p[16] = ch.mode;
+  p[17] = ch.fixed;
+  p[18] = ch.decrement;
+  p[19] = ch.indirect;
+  p[20] = ch.from_b;
+  p[21] = ch.spare_bit;
+  p[22] = ch.do_transfer;
+  p[23] = ch.terminated;
+  p[24] = ch.off_index;
+}
+
+// Indexes into the pattern tables are masked, so a damaged block cannot
+// reach outside them.
+void channel_from_bytes(DmaChannel &ch, const uint8_t *p) {
+  ch.b_adr = p[0];
+  ch.a_adr = get16(p + 2);
+  ch.a_bank = p[4];
+  ch.size = get16(p + 6);
+  ch.ind_bank = p[8];
+  ch.table_adr = get16(p + 10);
+  ch.rep_count = p[12];
+  ch.spare_reg = p[13];
+  ch.dma_active = p[14] != 0;
+  ch.hdma_active = p[15] != 0;
+  ch.mode = p[16] & 7;
+  ch.fixed = p[17] != 0;
+  ch.decrement = p[18] != 0;
+  ch.indirect = p[19] != 0;
+  ch.from_b = p[20] != 0;
+  ch.spare_bit = p[21] != 0;
+  ch.do_transfer = p[22] != 0;
+  ch.terminated = p[23] != 0;
+  ch.off_index = p[24] & 3;
+}
+
+bool is_ppu_block_start(const uint8_t *p) {
+  static const uint8_t tag[8] = {'P', 'P', 'U', '0', 0x60, 0x04, 0x01, 0x00};  // 66,656
+  return memcmp(p, tag, 8) == 0;
+}
+
+}  // namespace
+
+Dma *dma_init(Snes *snes) {
+  Dma *dma = static_cast<Dma *>(calloc(1, sizeof(Dma)));
+  if (dma) dma->snes = snes;
+  return dma;
+}
+
+void dma_free(Dma *dma) { free(dma); }
+
+void dma_reset(Dma *dma) {
+  if (!dma) return;
+  for (DmaChannel &ch : dma->channel) {
+    ch.b_adr = 0xFF;
+    ch.a_adr = 0xFFFF;
+    ch.a_bank = 0xFF;
+    ch.size = 0xFFFF;
+    ch.ind_bank = 0xFF;
+    ch.table_adr = 0xFFFF;
+    ch.rep_count = 0xFF;
+    ch.spare_reg = 0xFF;
+    ch.mode = 7;
+    ch.fixed = ch.decrement = ch.indirect = ch.from_b = ch.spare_bit = true;
+    ch.dma_active = ch.hdma_active = ch.do_transfer = ch.terminated = false;
+    ch.off_index = 0;
+  }
+  dma->hdma_init_pending = 0;
+  dma->dma_wait = 0;
+  dma->dma_busy = 0;
+}
+
+uint8_t dma_read(Dma *dma, uint16_t adr) {
+  if (!dma) return 0;
+  const DmaChannel &ch = dma->channel[(adr >> 4) & 7];
+  switch (adr & 0xF) {
+    case 0x0:
+      return (uint8_t)(ch.from_b << 7 | ch.indirect << 6 | ch.spare_bit << 5 | ch.decrement << 4 | ch.fixed << 3 |
+                       ch.mode);
+    case 0x1: return ch.b_adr;
+    case 0x2: return (uint8_t)ch.a_adr;
+    case 0x3: return (uint8_t)(ch.a_adr >> 8);
+    case 0x4: return ch.a_bank;
+    case 0x5: return (uint8_t)ch.size;
+    case 0x6: return (uint8_t)(ch.size >> 8);
+    case 0x7: return ch.ind_bank;
+    case 0x8: return (uint8_t)ch.table_adr;
+    case 0x9: return (uint8_t)(ch.table_adr >> 8);
+    case 0xA: return ch.rep_count;
+    case 0xB: case 0xF: return ch.spare_reg;
+    default: return 0;
+  }
+}
+
+void dma_write(Dma *dma, uint16_t adr, uint8_t val) {
+  if (!dma) return;
+  int c = (adr >> 4) & 7;
+  DmaChannel &ch = dma->channel[c];
+  switch (adr & 0xF) {
+    case 0x0:
+      ch.mode = val & 7;
+      ch.fixed = (val >> 3) & 1;
+      ch.decrement = (val >> 4) & 1;
+      ch.spare_bit = (val >> 5) & 1;
+      ch.indirect = (val >> 6) & 1;
+      ch.from_b = (val >> 7) & 1;
+      break;
+    case 0x1: ch.b_adr = val; break;
+    case 0x2:
+      ch.a_adr = (uint16_t)((ch.a_adr & 0xFF00) | val);
+      if (debug_on() && s_cfg_lo_lines < 40) {
+        s_cfg_lo_lines++;
+        fprintf(stderr, "[DMA_CFG] ch%d $43%01X(aAdr_lo)=$%02X -> aAdr=$%04X\n", c, 2, val, ch.a_adr);
+      }
+      break;
+    case 0x3:
+      ch.a_adr = (uint16_t)((ch.a_adr & 0x00FF) | val << 8);
+      if (debug_on() && s_cfg_hi_lines < 40) {
+        s_cfg_hi_lines++;
+        fprintf(stderr, "[DMA_CFG] ch%d $43%01X(aAdr_hi)=$%02X -> aAdr=$%04X\n", c, 3, val, ch.a_adr);
+      }
+      break;
+    case 0x4: {
+      uint8_t was = ch.a_bank;
+      ch.a_bank = val;
+      if (debug_on() && s_cfg_bank_lines < 40) {
+        s_cfg_bank_lines++;
+        fprintf(stderr, "[DMA_CFG] ch%d $43%01X(bank)=$%02X (was $%02X) src=$%02X:%04X\n", c, 4, val, was, ch.a_bank,
+                ch.a_adr);
+      }
+      break;
+    }
+    case 0x5: ch.size = (uint16_t)((ch.size & 0xFF00) | val); break;
+    case 0x6: ch.size = (uint16_t)((ch.size & 0x00FF) | val << 8); break;
+    case 0x7: ch.ind_bank = val; break;
+    case 0x8: ch.table_adr = (uint16_t)((ch.table_adr & 0xFF00) | val); break;
+    case 0x9: ch.table_adr = (uint16_t)((ch.table_adr & 0x00FF) | val << 8); break;
+    case 0xA: ch.rep_count = val; break;
+    case 0xB: case 0xF: ch.spare_reg = val; break;
+    default: break;  // $43xC-$43xE
+  }
+}
+
+void dma_startDma(Dma *dma, uint8_t val, bool hdma) {
+  if (!dma) return;
+  if (hdma)
+    start_hdma(dma, val);
+  else
+    start_general(dma, val);
+}
+
+bool dma_cycle(Dma *dma) {
+  if (!dma || !dma->dma_busy) return false;
+  dma_doDma(dma);
+  return true;
+}
+
+void dma_doDma(Dma *dma) {
+  if (!dma) return;
+  // Idle steps. Only even counts occur; an odd or negative count from a
+  // damaged save block runs out here instead of stepping past zero.
+  if (dma->dma_wait > 0) {
+    dma->dma_wait = dma->dma_wait > 2 ? dma->dma_wait - 2 : 0;
+    return;
+  }
+  dma->dma_wait = 0;
+  int i = 0;
+  while (i < 8 && !dma->channel[i].dma_active) i++;
+  if (i == 8) {
+    dma->dma_busy = 0;
+    return;
+  }
+  DmaChannel &ch = dma->channel[i];
+  uint8_t b = (uint8_t)(ch.b_adr + bAdrOffsets[ch.mode][ch.off_index]);
+  ch.off_index = (ch.off_index + 1) & 3;
+  if (!ch.from_b) {
+    dma_transferByte(dma, ch.a_adr, ch.a_bank, b, i);
+  } else {
+    uint8_t v = snes_readBBus(dma->snes, b);
+    snes_write(dma->snes, (uint32_t)ch.a_bank << 16 | ch.a_adr, v);
+  }
+  dma->dma_wait += 6;
+  if (!ch.fixed) ch.a_adr += ch.decrement ? -1 : 1;
+  if (--ch.size == 0) {
+    ch.off_index = 0;
+    ch.dma_active = false;
+    dma->dma_wait += 8;
+  }
+}
+
+void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, int channel) {
+  if (!dma) return;
+  uint8_t v;
+  Sdd1 *sdd1 = sdd1_of(dma);
+  if (sdd1 && cart_kind(dma) == kCartSdd1 && sdd1_dma_active(sdd1, channel)) {
+    v = sdd1_dma_get_byte(sdd1, channel);
+    if (debug_on() && s_sdd1_byte_lines < 30) {
+      s_sdd1_byte_lines++;
+      fprintf(stderr, "[SDD1_DMA] ch%d bAdr=$%02X val=$%02X\n", channel, b_adr, v);
+    }
+  } else {
+    v = read_a(dma, a_bank, a_adr);
+    if ((b_adr == 0x21 || b_adr == 0x22) && debug_on() && s_cgram_byte_lines < 30) {
+      s_cgram_byte_lines++;
+      fprintf(stderr, "[DMA_CGRAM] ch%d bAdr=$%02X val=$%02X src=%02X:%04X fullAddr=%06X\n", channel, b_adr, v, a_bank,
+              a_adr, (unsigned)((uint32_t)a_bank << 16 | a_adr));
+    }
+  }
+  snes_writeBBus(dma->snes, b_adr, v);
+}
+
+void dma_initHdma(Dma *dma) {
+  if (!dma) return;
+  for (int i = 0; i < 8; i++) {
+    DmaChannel &ch = dma->channel[i];
+    if (!ch.hdma_active) continue;
+    dma->hdma_init_pending &= (uint8_t)~(1 << i);
+    ch.rep_count = read_a(dma, ch.a_bank, ch.a_adr);
+    ch.table_adr = ch.a_adr + 1;
+    ch.terminated = ch.rep_count == 0;
+    if (ch.indirect && !ch.terminated) {
+      uint8_t lo = read_a(dma, ch.a_bank, ch.table_adr++);
+      uint8_t hi = read_a(dma, ch.a_bank, ch.table_adr++);
+      ch.size = (uint16_t)(lo | hi << 8);
+    }
+    ch.off_index = 0;
+    ch.do_transfer = !ch.terminated;
+  }
+}
+
+void dma_hdmaLoadDescriptor(Dma *dma, int channel) {
+  DmaChannel &ch = dma->channel[channel & 7];
+  ch.rep_count = read_a(dma, ch.a_bank, ch.table_adr++);
+  ch.terminated = ch.rep_count == 0;
+  if (ch.indirect && !ch.terminated) {
+    uint8_t lo = read_a(dma, ch.a_bank, ch.table_adr++);
+    uint8_t hi = read_a(dma, ch.a_bank, ch.table_adr++);
+    ch.size = (uint16_t)(lo | hi << 8);
+  }
+  ch.do_transfer = !ch.terminated;
+}
+
+void dma_doHdma(Dma *dma) {
+  if (!dma) return;
+  for (int i = 0; i < 8; i++) {
+    DmaChannel &ch = dma->channel[i];
+    if (!ch.hdma_active) continue;
+    if (dma->hdma_init_pending & (1 << i)) {
+      dma->hdma_init_pending &= (uint8_t)~(1 << i);
+      ch.table_adr = ch.a_adr;
+      dma_hdmaLoadDescriptor(dma, i);
+      ch.off_index = 0;
+      continue;
+    }
+    if (ch.terminated) continue;
+    if (ch.do_transfer) hdma_transfer(dma, i);
+    ch.rep_count--;
+    ch.do_transfer = (ch.rep_count & 0x80) != 0;
+    if ((ch.rep_count & 0x7F) == 0) dma_hdmaLoadDescriptor(dma, i);
+  }
+}
+
+void dma_primeHdmaFirstLine(Dma *dma) {
+  if (!dma) return;
+  for (int i = 0; i < 8; i++) {
+    DmaChannel &ch = dma->channel[i];
+    if (!ch.hdma_active || ch.terminated || !ch.do_transfer) continue;
+    DmaChannel saved = ch;
+    hdma_transfer(dma, i);
+    ch = saved;
+  }
+}
+
+uint64_t dma_hdmaMasterEstimate(const Dma *dma) {
+  if (!dma) return 0;
+  uint64_t sum = 0;
+  bool any = false;
+  for (const DmaChannel &ch : dma->channel) {
+    if (!ch.hdma_active) continue;
+    any = true;
+    sum += 8 + 8 * bytesPerUnit[ch.mode & 7] + (ch.indirect ? 16 : 0);
+  }
+  return any ? 4160 + 224 * sum : 0;
+}
+
+int dma_hdma_pending_init_get(const Dma *dma) { return dma ? dma->hdma_init_pending : 0; }
+
+void dma_hdma_pending_init_set(Dma *dma, int mask) {
+  if (dma) dma->hdma_init_pending = (uint8_t)mask;
+}
+
+void dma_saveload(Dma *dma, SaveLoadStream *s) {
+  uint8_t block[kDmaSaveBlockSize];
+  memset(block, 0, sizeof block);
+  for (int i = 0; i < 8; i++) channel_to_bytes(dma->channel[i], block + 26 * i);
+  uint32_t wait = (uint32_t)dma->dma_wait;
+  for (int k = 0; k < 4; k++) block[210 + k] = (uint8_t)(wait >> (8 * k));
+  block[214] = dma->dma_busy ? 1 : 0;
+
+  // Only a reading stream can peek: an older 216-byte block is recognised by
+  // the PPU block starting right after it.
+  uint8_t ahead[8];
+  bool old_layout = sl_peek(s, kDmaOldSaveBlockSize, ahead, 8) && is_ppu_block_start(ahead);
+  size_t wait_at = old_layout ? 208 : 210;
+  size_t busy_at = old_layout ? 212 : 214;
+  if (old_layout) {
+    memmove(block + 208, block + 210, 5);
+    memset(block + 213, 0, sizeof block - 213);
+  }
+  sl_transfer(s, block, old_layout ? kDmaOldSaveBlockSize : kDmaSaveBlockSize);
+
+  for (int i = 0; i < 8; i++) channel_from_bytes(dma->channel[i], block + 26 * i);
+  wait = 0;
+  for (int k = 0; k < 4; k++) wait |= (uint32_t)block[wait_at + k] << (8 * k);
+  dma->dma_wait = (int32_t)wait;
+  dma->dma_busy = block[busy_at] ? 1 : 0;
+  if (old_layout) dma->hdma_init_pending = 0;
+}
+
+void dma_set_vram_notify_hook(DmaVramNotifyHook hook) { g_vram_notify_hook = hook; }
+
+bool dma_source_is_offmap(int cart_kind, bool from_b, uint8_t bank, uint16_t adr) {
+  return !from_b && (cart_kind == kCartLoRom || cart_kind == kCartDspLoRom) && (bank & 0x80) && !(adr & 0x8000);
+}

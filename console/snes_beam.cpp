@@ -1,0 +1,220 @@
+// The beam: the console's master clock moving through 262 lines of 1364
+// clocks, with the HDMA point of each visible line, the HDMA start of each
+// frame, the automatic joypad read at line 225 and the H/V timer
+// interrupt. Also the audio catch-up runner that the clock sync drives.
+#include <cmath>
+
+#include "console/apu.h"
+#include "console/audio_trace.h"
+#include "console/dma.h"
+#include "console/joypad.h"
+#include "console/snes.h"
+
+namespace {
+
+constexpr uint32_t kLineClocks = 1364;
+constexpr uint32_t kFrameLines = 262;
+constexpr uint32_t kFrameClocks = kLineClocks * kFrameLines;  // 357,368
+constexpr uint32_t kLastVisibleLine = 224;
+constexpr uint32_t kHdmaPoint = 1024;
+constexpr uint32_t kAutoJoyClocks = 4224;
+constexpr uint32_t kMaxHTimer = 340;  // 340 x 4 = 1360, the last point on a line
+
+int32_t s_beam_hold;
+uint64_t s_catchup_calls;
+uint64_t s_catchup_cycles_total;
+
+void tick_auto_joy(Snes *snes, uint32_t clocks) {
+  if (!snes->auto_joy_timer) return;
+  snes->auto_joy_timer = clocks >= snes->auto_joy_timer ? 0 : (uint16_t)(snes->auto_joy_timer - clocks);
+}
+
+// The H/V interrupt point on line v, or -1 when the line has none.
+int32_t irq_point(const Snes *snes, uint32_t v) {
+  if (snes->h_irq_enabled) {
+    uint32_t p = snes->h_timer * 4u;
+    if (p < kLineClocks && (!snes->v_irq_enabled || v == snes->v_timer)) return (int32_t)p;
+    return -1;
+  }
+  if (snes->v_irq_enabled && v == snes->v_timer) return 0;
+  return -1;
+}
+
+void end_of_frame(Snes *snes) {
+  if (!snes->hdma_beam_disabled) dma_initHdma(snes->dma);
+  if ((snes->h_irq_enabled || snes->v_irq_enabled) && !snes->irq_fired_this_frame) {
+    snes->irq_missed_frames++;
+    snes->irq_missed_vtimer = snes->v_timer;
+  }
+  snes->irq_fired_this_frame = 0;
+}
+
+uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v; }
+
+}  // namespace
+
+uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
+  uint32_t h = snes->h_pos, v = snes->v_pos, done = 0;
+  while (n > 0) {
+    uint32_t d = n < kLineClocks - h ? n : kLineClocks - h;
+    if (v <= kLastVisibleLine && h < kHdmaPoint && d > kHdmaPoint - h) d = kHdmaPoint - h;
+
+    if (v == 225 && h == 0 && snes->auto_joy_enabled) {
+      snes->auto_joy_timer = kAutoJoyClocks;
+      joypad_auto_read(snes);
+    }
+
+    int32_t o = irq_point(snes, v);
+    if (o >= 0 && h <= (uint32_t)o && (uint32_t)o < h + d) {
+      uint32_t step = (uint32_t)o - h + 1;
+      tick_auto_joy(snes, step);
+      snes->irq_flag = 1;
+      snes->irq_count++;
+      snes->irq_fired_this_frame = 1;
+      done += step;
+      h = (uint32_t)o + 1;
+      if (h >= kLineClocks) {
+        h = 0;
+        if (++v == kFrameLines) v = 0;
+      }
+      snes->h_pos = (uint16_t)h;
+      snes->v_pos = (uint16_t)v;
+      snes->in_vblank = v > kLastVisibleLine;
+      return done;
+    }
+    tick_auto_joy(snes, d);
+    if (o >= 0 && (uint32_t)o < h && !snes->irq_fired_this_frame) {
+      uint32_t where = v << 16 | (uint32_t)o;
+      if (where != snes->irq_late_position) {
+        snes->irq_late_count++;
+        snes->irq_late_position = where;
+        snes->irq_lateness = (h - (uint32_t)o) << 16 | v;
+      }
+    }
+
+    h += d;
+    n -= d;
+    done += d;
+    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdma(snes->dma);
+    if (h == kLineClocks) {
+      h = 0;
+      if (++v == kFrameLines) {
+        end_of_frame(snes);
+        v = 0;
+      }
+    }
+  }
+  snes->h_pos = (uint16_t)h;
+  snes->v_pos = (uint16_t)v;
+  snes->in_vblank = v > kLastVisibleLine;
+  return done;
+}
+
+uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
+  if (s_beam_hold) return (uint32_t)s_beam_hold;
+  if (!snes) return 0;
+  uint64_t total = 0;
+  while (snes->master_clock < target) {
+    uint32_t want = clamp32(target - snes->master_clock);
+    uint32_t got = snes_advance_beam(snes, want);
+    snes->master_clock += got;
+    total += got;
+    if (got < want) break;  // stopped at an interrupt
+  }
+  return (uint32_t)total;
+}
+
+uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n) {
+  uint32_t got = snes_advance_beam(snes, n);
+  snes->master_clock += got;
+  return got;
+}
+
+void snes_beam_hold(int32_t v) { s_beam_hold = v; }
+
+int32_t snes_beam_held() { return s_beam_hold; }
+
+uint32_t snes_master_clocks_until_irq(Snes *snes) {
+  if (!snes || snes->irq_flag) return 0;
+  int64_t h = snes->h_pos, v = snes->v_pos;
+  int64_t lines = (int64_t)snes->v_timer - v;
+  if (lines < 0) lines += kFrameLines;
+  if (snes->h_irq_enabled) {
+    if (snes->h_timer > kMaxHTimer) return 0;
+    int64_t p = snes->h_timer * 4;
+    if (!snes->v_irq_enabled) return clamp32((uint64_t)(h < p ? p - h : p - h + kLineClocks));
+    if (snes->v_timer > kFrameLines - 1) return 0;
+    if (lines == 0 && h >= p) return clamp32((uint64_t)(p - h + kFrameClocks));
+    return clamp32((uint64_t)(lines * kLineClocks + p - h));
+  }
+  if (snes->v_irq_enabled) {
+    if (snes->v_timer > kFrameLines - 1) return 0;
+    if (lines == 0) return clamp32((uint64_t)(kFrameClocks - h));
+    return clamp32((uint64_t)(lines * kLineClocks - h));
+  }
+  return 0;
+}
+
+uint32_t snes_master_clocks_until_line(Snes *snes, int line) {
+  if (!snes || line < 0 || line > (int)kFrameLines - 1) return 0;
+  int64_t h = snes->h_pos, v = snes->v_pos;
+  if (v == line && h == 0) return 0;
+  int64_t lines = v < line ? line - v : line - v + kFrameLines;
+  return clamp32((uint64_t)(lines * kLineClocks - h));
+}
+
+bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out) {
+  if (!snes || !out) return false;
+  uint32_t h = snes->h_pos, v = snes->v_pos;
+  uint32_t p = 0;
+  if (snes->h_irq_enabled) {
+    if (snes->h_timer > kMaxHTimer) return false;
+    p = snes->h_timer * 4u;
+    if (!snes->v_irq_enabled) {
+      *out = now + (p >= h ? p - h : kLineClocks - h + p);
+      return true;
+    }
+    if (v == snes->v_timer && p >= h) {
+      *out = now + (p - h);
+      return true;
+    }
+  } else if (snes->v_irq_enabled) {
+    if (v == snes->v_timer && h == 0) {
+      *out = now;
+      return true;
+    }
+  } else {
+    return false;
+  }
+  if (snes->v_timer > kFrameLines - 1) return false;
+  uint64_t sum = kLineClocks - h;
+  uint32_t line = v;
+  for (uint32_t k = 0; k < kFrameLines; k++) {
+    line = line + 1 == kFrameLines ? 0 : line + 1;
+    if (line == snes->v_timer) {
+      *out = now + p + sum;
+      return true;
+    }
+    sum += kLineClocks;
+  }
+  return false;
+}
+
+double snes_catchupApu(Snes *snes) {
+  if (!snes) return 0;
+  if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
+  audio_trace_set_producer(1);
+  uint32_t cycles = snes->apu_catchup > 0 ? (uint32_t)std::floor(snes->apu_catchup) : 0;
+  for (uint32_t i = 0; i < cycles; i++) apu_cycle(snes->apu);
+  audio_trace_set_producer(0);
+  s_catchup_calls++;
+  s_catchup_cycles_total += cycles;
+  snes->apu_catchup -= cycles;
+  if (snes->apu_catchup < 0) snes->apu_catchup = 0;
+  return snes->apu_catchup;
+}
+
+void snes_catchup_stats(uint64_t *calls, uint64_t *cycles) {
+  if (calls) *calls = s_catchup_calls;
+  if (cycles) *cycles = s_catchup_cycles_total;
+}

@@ -1,0 +1,11 @@
+// Call points for debugging. They do nothing; a developer sets a breakpoint
+// in them or fills them in locally.
+#pragma once
+#include <cstdint>
+
+// Every byte stored into work RAM by the console bus: 17-bit offset into
+// the 128 KiB, the byte before and the byte written.
+void debug_on_wram_write_byte(uint32_t offset, uint8_t old_value, uint8_t new_value);
+// Every word the memory bus of translated code stores into work RAM in one
+// piece: 17-bit offset of the low byte, the word before and the word written.
+void debug_on_wram_write_word(uint32_t offset, uint16_t old_value, uint16_t new_value);

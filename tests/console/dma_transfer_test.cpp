@@ -1,0 +1,321 @@
+// General DMA and HDMA through the console bus: bytes taken from work RAM
+// arrive at PPU registers, VRAM, CGRAM and the work-RAM port.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "console/dma.h"
+#include "console/ppu.h"
+#include "console/snes.h"
+#include "runtime/cpu_state.h"
+#include "support/snes_console.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class DmaTransfer : public testkit::SnesConsoleTest {
+ protected:
+  void SetUp() override {
+    testkit::SnesConsoleTest::SetUp();
+    ASSERT_TRUE(dma_unit_built());
+    ASSERT_NE(snes->ppu, nullptr);
+    ppu = snes->ppu;
+  }
+
+  // Programs channel c through its CPU registers.
+  void setup(int c, uint8_t dmap, uint8_t b_adr, uint32_t src, uint16_t size) {
+    const uint16_t base = (uint16_t)(0x4300 | c << 4);
+    snes_write(snes, base + 0, dmap);
+    snes_write(snes, base + 1, b_adr);
+    snes_write(snes, base + 2, (uint8_t)src);
+    snes_write(snes, base + 3, (uint8_t)(src >> 8));
+    snes_write(snes, base + 4, (uint8_t)(src >> 16));
+    snes_write(snes, base + 5, (uint8_t)size);
+    snes_write(snes, base + 6, (uint8_t)(size >> 8));
+  }
+  void put(uint32_t wram, const Bytes &bytes) { memcpy(g_ram + wram, bytes.data(), bytes.size()); }
+  void wram_port(uint32_t a) {
+    snes_write(snes, 0x2181, (uint8_t)a);
+    snes_write(snes, 0x2182, (uint8_t)(a >> 8));
+    snes_write(snes, 0x2183, (uint8_t)(a >> 16));
+  }
+  Bytes wram(uint32_t a, size_t n) { return Bytes(g_ram + a, g_ram + a + n); }
+
+  Ppu *ppu = nullptr;
+};
+
+TEST_F(DmaTransfer, ModeOneToVramPortAlternatesAndRestartsPerTransfer) {
+  put(0x0100, {0x11, 0x22, 0x33, 0x44});
+  snes_write(snes, 0x2115, 0x80);
+  snes_write(snes, 0x2116, 0x00);
+  snes_write(snes, 0x2117, 0x10);
+  setup(0, 0x01, 0x18, 0x7E0100, 3);  // $18, $19, $18
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(ppu->vram[0x1000], 0x2211);
+  EXPECT_EQ(ppu->vram[0x1001], 0x0033);
+  EXPECT_EQ(ppu->vram_addr, 0x1001);
+  EXPECT_EQ(dma().channel[0].a_adr, 0x0103);
+  EXPECT_EQ(dma().channel[0].size, 0);
+  EXPECT_EQ(dma().dma_busy, 0);
+
+  // The next transfer on the channel starts again with $18.
+  snes_write(snes, 0x4305, 1);
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(ppu->vram[0x1001], 0x0044);
+  EXPECT_EQ(ppu->vram_addr, 0x1001);
+}
+
+TEST_F(DmaTransfer, ModePatternsReachTheirRegisters) {
+  // Four bytes to TM..TSW ($212C-$212F); each register keeps the last byte
+  // its offset received.
+  const struct { uint8_t mode; Bytes regs; } cases[] = {
+      {0, {4, 0, 0, 0}}, {1, {3, 4, 0, 0}}, {2, {4, 0, 0, 0}}, {3, {2, 4, 0, 0}},
+      {4, {1, 2, 3, 4}}, {5, {3, 4, 0, 0}}, {6, {4, 0, 0, 0}}, {7, {2, 4, 0, 0}},
+  };
+  put(0x0200, {1, 2, 3, 4});
+  for (const auto &c : cases) {
+    for (uint16_t r = 0x212C; r <= 0x212F; r++) snes_write(snes, r, 0);
+    setup(2, c.mode, 0x2C, 0x7E0200, 4);
+    snes_write(snes, 0x420B, 0x04);
+    EXPECT_EQ((Bytes{ppu->tm, ppu->ts, ppu->tmw, ppu->tsw}), c.regs) << "mode " << int(c.mode);
+  }
+}
+
+TEST_F(DmaTransfer, ChannelsRunInAscendingOrder) {
+  put(0x0300, {0xAA});
+  put(0x0301, {0xBB});
+  put(0x0302, {0xCC});
+  wram_port(0x10000);
+  setup(6, 0x00, 0x80, 0x7E0302, 1);
+  setup(1, 0x00, 0x80, 0x7E0300, 1);
+  setup(3, 0x00, 0x80, 0x7E0301, 1);
+  snes_write(snes, 0x420B, 0x4A);
+  EXPECT_EQ(wram(0x10000, 3), (Bytes{0xAA, 0xBB, 0xCC}));
+}
+
+TEST_F(DmaTransfer, SizeZeroMovesWholeBank) {
+  for (uint32_t i = 0; i < 0x10000; i++) g_ram[i] = (uint8_t)(i * 7 + 3);
+  wram_port(0x10000);
+  setup(0, 0x00, 0x80, 0x7E0000, 0);
+  uint64_t before = g_cpu.master;
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(g_cpu.master - before, 12u + 524296u);
+  EXPECT_EQ(snes->wram_port_addr, 0u);  // 0x10000 + 65536 wraps at 17 bits
+  EXPECT_EQ(memcmp(g_ram, g_ram + 0x10000, 0x10000), 0);
+  EXPECT_EQ(dma().channel[0].a_adr, 0x0000);  // wrapped within the bank
+  EXPECT_EQ(dma().channel[0].a_bank, 0x7E);
+}
+
+TEST_F(DmaTransfer, MdmaenZeroMovesNothing) {
+  wram_port(0x10000);
+  setup(0, 0x00, 0x80, 0x7E0000, 5);
+  uint64_t before = g_cpu.master;
+  snes_write(snes, 0x420B, 0x00);
+  EXPECT_EQ(g_cpu.master - before, 12u);
+  EXPECT_EQ(snes->wram_port_addr, 0x10000u);
+  EXPECT_EQ(dma().dma_busy, 0);
+  EXPECT_EQ(dma().channel[0].size, 5);
+}
+
+TEST_F(DmaTransfer, FixedAndDecrementingSources) {
+  put(0x0000, {0x10, 0x20});
+  g_ram[0xFFFF] = 0x30;
+  g_ram[0xFFFE] = 0x40;
+  const struct { const char *name; uint8_t dmap; uint16_t start; Bytes out; uint16_t end; } cases[] = {
+      {"fixed", 0x08, 0x0001, {0x20, 0x20, 0x20, 0x20}, 0x0001},
+      {"fixed wins over decrement", 0x18, 0x0000, {0x10, 0x10, 0x10, 0x10}, 0x0000},
+      {"decrement wraps in the bank", 0x10, 0x0001, {0x20, 0x10, 0x30, 0x40}, 0xFFFD},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    wram_port(0x10000);
+    setup(0, c.dmap, 0x80, 0x7E0000 | c.start, 4);
+    snes_write(snes, 0x420B, 0x01);
+    EXPECT_EQ(wram(0x10000, 4), c.out);
+    EXPECT_EQ(dma().channel[0].a_adr, c.end);
+    EXPECT_EQ(dma().channel[0].a_bank, 0x7E);
+  }
+}
+
+TEST_F(DmaTransfer, FromBReadsBusWritesMemory) {
+  // CGRAM read back through $213B into work RAM.
+  ppu->cgram[4] = 0xFFFF;
+  ppu->cgram[5] = 0x1234;
+  snes_write(snes, 0x2121, 4);
+  setup(5, 0x80, 0x3B, 0x7E0400, 4);
+  snes_write(snes, 0x420B, 0x20);
+  EXPECT_EQ(wram(0x0400, 4), (Bytes{0xFF, 0x7F, 0x34, 0x12}));
+  EXPECT_EQ(ppu->cgram_addr, 6);
+}
+
+TEST_F(DmaTransfer, StepCountOfTheTransferLoop) {
+  // Idle steps before the first byte (16 / 2), three after each byte (6 / 2),
+  // four more after a channel's last byte (8 / 2), then one step that finds
+  // no channel.
+  const struct { uint8_t enable; uint16_t size0, size1; int steps; } cases[] = {
+      {0x01, 1, 0, 8 + 1 + 7 + 1},
+      {0x01, 2, 0, 8 + (1 + 3) + (1 + 7) + 1},
+      {0x03, 1, 1, 8 + (1 + 7) + (1 + 7) + 1},
+  };
+  for (auto c : cases) {
+    Dma &d = dma();
+    setup(0, 0x08, 0xFF, 0x7E0000, c.size0);
+    setup(1, 0x08, 0xFF, 0x7E0000, c.size1);
+    d.dma_wait = 0;
+    dma_startDma(&d, c.enable, false);
+    int steps = 0;
+    while (dma_cycle(&d)) steps++;
+    EXPECT_EQ(steps, c.steps) << int(c.enable) << " " << c.size0;
+    EXPECT_EQ(d.dma_wait, 0);
+    EXPECT_EQ(d.dma_busy, 0);
+  }
+}
+
+TEST_F(DmaTransfer, VramNotifyHookSeesVramTransfers) {
+  struct Call { uint8_t bank; uint16_t adr, vram, count; };
+  static std::vector<Call> calls;
+  calls.clear();
+  dma_set_vram_notify_hook([](uint8_t bank, uint16_t adr, uint16_t vram, uint16_t count) {
+    calls.push_back({bank, adr, vram, count});
+  });
+  snes_write(snes, 0x2116, 0x00);
+  snes_write(snes, 0x2117, 0x30);
+  setup(0, 0x01, 0x18, 0x7E1234, 8);
+  setup(1, 0x00, 0x22, 0x7E0000, 2);  // CGRAM: not reported
+  setup(2, 0x00, 0x19, 0x7E5678, 1);
+  snes_write(snes, 0x420B, 0x07);
+  dma_set_vram_notify_hook(nullptr);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].bank, 0x7E);
+  EXPECT_EQ(calls[0].adr, 0x1234);
+  EXPECT_EQ(calls[0].vram, 0x3000);  // before the transfer moved it
+  EXPECT_EQ(calls[0].count, 8);
+  EXPECT_EQ(calls[1].adr, 0x5678);
+  EXPECT_EQ(calls[1].vram, 0x3000);
+}
+
+// --- HDMA -------------------------------------------------------------------
+// HDMA to WMDATA ($2180): every byte moved lands at the work-RAM port, so
+// the port address counts the bytes.
+
+class HdmaTransfer : public DmaTransfer {
+ protected:
+  // Runs lines first..last and returns the lines on which bytes moved.
+  std::vector<int> run_lines(int first, int last) {
+    std::vector<int> moved;
+    for (int line = first; line <= last; line++) {
+      uint32_t before = snes->wram_port_addr;
+      dma_doHdma(&dma());
+      if (snes->wram_port_addr != before) moved.push_back(line);
+    }
+    return moved;
+  }
+};
+
+TEST_F(HdmaTransfer, LineCounterBytes) {
+  const struct { const char *name; Bytes table; std::vector<int> lines; Bytes out; } cases[] = {
+      {"$05 moves on one line of five", {0x05, 0xA1, 0x01, 0xB1, 0x00}, {0, 5}, {0xA1, 0xB1}},
+      {"$85 moves on all five", {0x85, 1, 2, 3, 4, 5, 0x00}, {0, 1, 2, 3, 4}, {1, 2, 3, 4, 5}},
+      {"$80 moves once then waits 127", {0x80, 0xC1, 0x01, 0xC2, 0x00}, {0, 128}, {0xC1, 0xC2}},
+      {"$00 ends the table", {0x00, 0xEE, 0x01, 0xEE}, {}, {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    put(0x1000, c.table);
+    wram_port(0x10000);
+    memset(g_ram + 0x10000, 0, 16);
+    setup(0, 0x00, 0x80, 0x7E1000, 0);
+    snes_write(snes, 0x420C, 0x01);
+    dma_initHdma(&dma());
+    EXPECT_EQ(dma().hdma_init_pending, 0);
+    EXPECT_EQ(run_lines(0, 224), c.lines);
+    EXPECT_EQ(wram(0x10000, c.out.size()), c.out);
+    EXPECT_TRUE(dma().channel[0].terminated);
+    snes_write(snes, 0x420C, 0x00);
+  }
+}
+
+TEST_F(HdmaTransfer, FrameStartReloadsTable) {
+  put(0x1000, {0x81, 0x5A, 0x00});
+  wram_port(0x10000);
+  setup(0, 0x00, 0x80, 0x7E1000, 0);
+  snes_write(snes, 0x420C, 0x01);
+  for (int frame = 0; frame < 2; frame++) {
+    dma_initHdma(&dma());
+    EXPECT_EQ(run_lines(0, 224), (std::vector<int>{0})) << frame;
+  }
+  EXPECT_EQ(wram(0x10000, 2), (Bytes{0x5A, 0x5A}));
+}
+
+TEST_F(HdmaTransfer, IndirectTakesDataFromIndirectBank) {
+  put(0x1000, {0x02, 0x00, 0x20, 0x81, 0x00, 0x30, 0x00, 0xEE, 0xEE});
+  put(0x12000, {0xD0, 0xD1});  // $7F:2000
+  put(0x13000, {0xE0, 0xE1});  // $7F:3000
+  wram_port(0x00500);
+  // Mode 2 (two bytes to one register); from-B, fixed and decrement are
+  // ignored by HDMA.
+  setup(3, 0x40 | 0x80 | 0x08 | 0x10 | 0x02, 0x80, 0x7E1000, 0);
+  snes_write(snes, 0x4337, 0x7F);
+  snes_write(snes, 0x420C, 0x08);
+  dma_initHdma(&dma());
+  EXPECT_EQ(dma().channel[3].size, 0x2000);
+  EXPECT_EQ(dma().channel[3].table_adr, 0x1003);
+  EXPECT_EQ(run_lines(0, 10), (std::vector<int>{0, 2}));
+  EXPECT_EQ(wram(0x0500, 4), (Bytes{0xD0, 0xD1, 0xE0, 0xE1}));
+  EXPECT_EQ(dma().channel[3].size, 0x3002);
+  // The $00 that ends the table is followed by no address bytes.
+  EXPECT_TRUE(dma().channel[3].terminated);
+  EXPECT_EQ(dma().channel[3].table_adr, 0x1007);
+}
+
+TEST_F(HdmaTransfer, TwoByteUnitsReachScrollRegister) {
+  // BG1HOFS pairs per line through HDMA mode 2 (both bytes to $210D).
+  put(0x1000, {0x82, 0x34, 0x01, 0x78, 0x02, 0x00});
+  setup(1, 0x02, 0x0D, 0x7E1000, 0);
+  snes_write(snes, 0x420C, 0x02);
+  dma_initHdma(&dma());
+  dma_doHdma(&dma());
+  EXPECT_EQ(ppu->hofs[0], 0x134);
+  dma_doHdma(&dma());
+  EXPECT_EQ(ppu->hofs[0], 0x278);
+}
+
+TEST_F(HdmaTransfer, ChannelEnabledMidFrameStartsOnNextLine) {
+  put(0x1000, {0x83, 7, 8, 9, 0x00});
+  wram_port(0x10000);
+  setup(4, 0x00, 0x80, 0x7E1000, 0);
+  dma_initHdma(&dma());
+  EXPECT_TRUE(run_lines(0, 49).empty());
+  snes_write(snes, 0x420C, 0x10);
+  EXPECT_EQ(dma().hdma_init_pending, 0x10);
+  // Line 50 loads the first entry, line 51 moves its first unit.
+  EXPECT_EQ(run_lines(50, 60), (std::vector<int>{51, 52, 53}));
+  EXPECT_EQ(dma().hdma_init_pending, 0);
+  EXPECT_EQ(wram(0x10000, 3), (Bytes{7, 8, 9}));
+
+  // Writing HDMAEN again with the channel already on does not restart it.
+  snes_write(snes, 0x420C, 0x10);
+  EXPECT_EQ(dma().hdma_init_pending, 0);
+  // Off stops it at once.
+  dma_initHdma(&dma());
+  snes_write(snes, 0x420C, 0x00);
+  EXPECT_TRUE(run_lines(0, 10).empty());
+}
+
+TEST_F(HdmaTransfer, PrimeRepeatsCurrentEntryWithoutAdvancing) {
+  put(0x1000, {0x02, 0x66, 0x01, 0x77, 0x00});
+  wram_port(0x10000);
+  setup(0, 0x00, 0x80, 0x7E1000, 0);
+  snes_write(snes, 0x420C, 0x01);
+  dma_initHdma(&dma());
+  DmaChannel before = dma().channel[0];
+  dma_primeHdmaFirstLine(&dma());
+  EXPECT_EQ(wram(0x10000, 1), (Bytes{0x66}));
+  EXPECT_EQ(memcmp(&before, &dma().channel[0], sizeof before), 0);
+  EXPECT_EQ(run_lines(0, 3), (std::vector<int>{0, 2}));
+  EXPECT_EQ(wram(0x10000, 3), (Bytes{0x66, 0x66, 0x77}));
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+// S-DSP voices: reset state, key events, BRR decoding, pitch, envelopes,
+// noise, pitch modulation and the dry mix.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/dsp_rig.h"
+
+namespace {
+
+using testkit::DspRig;
+
+constexpr uint8_t kDir = 0x02;  // directory at $0200
+constexpr uint16_t kStart = 0x1000;
+constexpr uint16_t kLoop = 0x1100;
+
+// Voice 0 plays srcn 0: one block of constant nibbles at kStart that loops
+// on itself, so after the first pass every decoded sample is the same.
+void constant_looping_voice(DspRig &r, int v, uint8_t header_no_flags, int nib, uint16_t pitch) {
+  r.dir_entry(kDir, 0, kStart, kStart);
+  r.block(kStart, (uint8_t)(header_no_flags | 3), nib);
+  r.setup_voice(v, 0, pitch, kDir);
+}
+
+TEST(DspReset, EndxSetVoicesHeldOffAndOutputSilent) {
+  DspRig r;
+  EXPECT_EQ(r.r(0x7C), 0xFF);
+  // A voice fully programmed and keyed on, but FLG never written: the
+  // reset flag holds every voice off and mute keeps the output at zero.
+  r.dir_entry(kDir, 0, kStart, kStart);
+  r.block(kStart, 0xB3, 1);
+  r.w(0x5D, kDir);
+  r.w(0x00, 127);
+  r.w(0x01, 127);
+  r.w(0x03, 0x10);
+  r.w(0x07, 0x7F);
+  r.w(0x0C, 127);
+  r.w(0x1C, 127);
+  r.w(0x4C, 0x01);
+  r.run(64);
+  ASSERT_EQ(r.held(), 64u);
+  for (uint32_t i = 0; i < 64; i++) {
+    int16_t left, right;
+    dsp_peek(r.dsp, i, &left, &right);
+    ASSERT_EQ(left, 0) << i;
+    ASSERT_EQ(right, 0) << i;
+  }
+  EXPECT_EQ(r.r(0x08), 0);
+  EXPECT_EQ(r.voice(0).envelope, 0);
+}
+
+TEST(DspReset, FlgReadsBackTheFlagsInForce) {
+  DspRig r;
+  // Reset, mute and echo-writes-off are in force after reset; FLG must say
+  // so, or a program that rewrites FLG from its read value would unmute.
+  EXPECT_EQ(r.r(0x6C), 0xE0);
+  constant_looping_voice(r, 0, 0xB0, 1, 0x1000);
+  r.w(0x6C, 0xE0);  // back to the reset flags after setup_voice
+  r.w(0x0C, 127);
+  r.w(0x1C, 127);
+  r.w(0x4D, 0x01);  // echo on for voice 0
+  r.w(0x6D, 0x40);  // echo buffer at $4000
+  r.w(0x6C, (uint8_t)(r.r(0x6C) & 0x7F));  // release the voices only
+  r.w(0x4C, 0x01);
+  r.run(100);
+  EXPECT_GT(r.voice(0).envelope, 0);  // the voice runs...
+  int16_t left, right;
+  r.last_frame(&left, &right);
+  EXPECT_EQ(left, 0);  // ...but the output is still muted
+  EXPECT_EQ(right, 0);
+  EXPECT_EQ(r.peek16(0x4000), 0);  // and echo writes are still off
+  EXPECT_EQ(r.r(0x6C), 0x60);
+}
+
+TEST(DspEnvelope, AttackRate15ReachesFullAfterTwoSamples) {
+  DspRig r;
+  r.w(0x6C, 0x00);
+  r.w(0x05, 0x8F);
+  r.w(0x4C, 0x01);
+  r.run(1);  // an odd sample: the key-on waits (the attack runs from reset)
+  EXPECT_EQ(r.voice(0).key_on, 1);
+  r.run(1);  // the key-on sample restarts the envelope from 0
+  EXPECT_EQ(r.voice(0).key_on, 0);
+  EXPECT_EQ(r.r(0x08), 0x40);
+  r.run(1);
+  EXPECT_EQ(r.r(0x08), 0x7F);
+  EXPECT_EQ(r.voice(0).envelope, 0x7FF);
+  EXPECT_EQ(r.voice(0).env_state, 1);
+}
+
+TEST(DspEnvelope, AttackCountsTheRatePeriod) {
+  DspRig r;
+  r.w(0x6C, 0x20);
+  r.w(0x05, 0x8A);  // attack rate 10: period 20 samples, +32 each
+  r.run(19);
+  EXPECT_EQ(r.voice(0).envelope, 0);
+  r.run(1);
+  EXPECT_EQ(r.voice(0).envelope, 32);
+  r.run(20);
+  EXPECT_EQ(r.voice(0).envelope, 64);
+}
+
+TEST(DspEnvelope, DecayStopsAtSustainLevelAndHolds) {
+  DspRig r;
+  r.w(0x6C, 0x20);
+  r.w(0x05, 0xFF);  // attack 15, decay 7 (period 2)
+  r.w(0x06, 0x60);  // sustain level 3 ($400), sustain rate 0 (hold)
+  r.run(2);
+  EXPECT_EQ(r.voice(0).envelope, 0x7FF);
+  EXPECT_EQ(r.voice(0).env_state, 1);
+  r.run(600);
+  EXPECT_EQ(r.voice(0).env_state, 2);
+  uint16_t held = r.voice(0).envelope;
+  EXPECT_LT(held, 0x400);
+  EXPECT_GE(held, 0x3F0);
+  r.run(200);
+  EXPECT_EQ(r.voice(0).envelope, held);
+}
+
+TEST(DspEnvelope, ReleaseFallsEightPerSampleToZero) {
+  DspRig r;
+  r.w(0x6C, 0x20);
+  r.w(0x05, 0x00);
+  r.w(0x07, 0x7F);  // direct gain $7F0
+  r.run(2);
+  r.w(0x5C, 0x01);
+  while (r.voice(0).env_state != 4) r.run(1);
+  uint16_t e = r.voice(0).envelope;
+  EXPECT_EQ(e, 0x7F0 - 8);  // release overrides the direct gain at once
+  r.run(10);
+  EXPECT_EQ(r.voice(0).envelope, e - 80);
+  r.run(300);
+  EXPECT_EQ(r.voice(0).envelope, 0);
+}
+
+struct GainCase {
+  const char *name;
+  uint8_t start_direct;  // direct GAIN value: envelope = value × 16
+  uint8_t gain;
+  int samples;
+  uint16_t envelope;
+  uint8_t state;
+};
+
+class DspGain : public ::testing::TestWithParam<GainCase> {};
+
+TEST_P(DspGain, StepsFromStartValue) {
+  const GainCase &c = GetParam();
+  DspRig r;
+  r.w(0x6C, 0x20);
+  r.w(0x05, 0x00);
+  r.w(0x07, c.start_direct);
+  r.run(1);
+  ASSERT_EQ(r.voice(0).envelope, c.start_direct * 16);
+  r.w(0x07, c.gain);
+  r.run(c.samples);
+  EXPECT_EQ(r.voice(0).envelope, c.envelope);
+  EXPECT_EQ(r.voice(0).env_state, c.state);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, DspGain,
+    ::testing::Values(GainCase{"LinearUp", 0x40, 0xDF, 10, 0x540, 0},
+                      GainCase{"LinearUpStopsAt7FF", 0x7F, 0xDF, 1, 0x7FF, 1},
+                      GainCase{"LinearUpEntersDecayAt7E0", 0x7C, 0xDF, 1, 0x7E0, 1},
+                      GainCase{"BentUpThenSlow", 0x5F, 0xFF, 2, 0x618, 0},
+                      GainCase{"LinearDownStopsAtZero", 0x01, 0x9F, 1, 0, 0},
+                      GainCase{"LinearDown", 0x40, 0x9F, 3, 0x3A0, 0},
+                      GainCase{"ExponentialDown", 0x40, 0xBF, 1, 0x3FC, 0},
+                      GainCase{"Rate30StepsEverySecondSample", 0x40, 0xDE, 4, 0x440, 0},
+                      GainCase{"Rate0NeverSteps", 0x40, 0xC0, 50, 0x400, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct BrrCase {
+  const char *name;
+  uint8_t header;
+  int nib;
+  int16_t prev1, prev2;
+  int16_t first, second;
+};
+
+class DspBrr : public ::testing::TestWithParam<BrrCase> {};
+
+TEST_P(DspBrr, DecodesBlock) {
+  const BrrCase &c = GetParam();
+  DspRig r;
+  r.dir_entry(kDir, 0, kStart, kStart);
+  r.block(kStart, c.header, c.nib);
+  r.setup_voice(0, 0, 0x1000, kDir);
+  r.w(0x4C, 0x01);
+  r.run(2);  // key-on acted on
+  ASSERT_EQ(r.voice(0).brr_addr, kStart);
+  r.voice(0).brr_prev1 = c.prev1;  // filter history survives key-on
+  r.voice(0).brr_prev2 = c.prev2;
+  ASSERT_GT(r.run_until_decode(0), 0);
+  EXPECT_EQ(r.voice(0).decode_buf[3], c.first);
+  EXPECT_EQ(r.voice(0).decode_buf[4], c.second);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, DspBrr,
+    ::testing::Values(
+        BrrCase{"Shift11", 0xB0, 1, 0, 0, 1024, 1024},
+        BrrCase{"Shift12Negative", 0xC0, -8, 0, 0, -16384, -16384},
+        BrrCase{"Shift0HalvesDown", 0x00, -1, 0, 0, -1, -1},
+        BrrCase{"D0PositiveIsZero", 0xD0, 7, 0, 0, 0, 0},
+        BrrCase{"D0NegativeIsMinus2048", 0xD0, -1, 0, 0, -2048, -2048},
+        BrrCase{"F0NegativeIsMinus2048", 0xF0, -8, 0, 0, -2048, -2048},
+        // filter 1: p1 + (-p1 >> 4); with p1 = 937 next: 937 - 59 = 878
+        BrrCase{"Filter1", 0x04, 0, 1000, 500, 937, 878},
+        BrrCase{"Filter2", 0x08, 0, 1000, 500, 1437, 1801},
+        BrrCase{"Filter3", 0x0C, 0, 1000, 500, 1389, 1682},
+        // 14336 + 14336 - 896 = 27776: bit 15 becomes bit 14's copy -> -4992
+        BrrCase{"Filter1WrapsTo15Bits", 0xC4, 7, 0, 0, 14336, -4992},
+        // clamps to 32767 first, which reduces to -1
+        BrrCase{"Filter2ClampsThenReduces", 0xC8, 7, 16000, -16000, -1, -666}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DspBrr, EndFlagsEndOrLoopTheVoiceAndSetEndx) {
+  for (uint8_t flags : {1, 3}) {
+    SCOPED_TRACE(flags);
+    DspRig r;
+    r.dir_entry(kDir, 0, kStart, kLoop);
+    r.block(kStart, (uint8_t)(0xB0 | flags), 1);
+    r.block(kLoop, 0xB3, 2);
+    r.setup_voice(0, 0, 0x1000, kDir);
+    r.w(0x7C, 0xFF);  // any write clears ENDX
+    EXPECT_EQ(r.r(0x7C), 0);
+    r.w(0x4C, 0x01);
+    r.run(2);
+    ASSERT_GT(r.run_until_decode(0), 0);
+    r.run(15);  // the block's sixteen samples play
+    EXPECT_EQ(r.r(0x7C), 0);
+    EXPECT_EQ(r.voice(0).envelope, 0x7F0);
+    r.run(1);
+    EXPECT_EQ(r.r(0x7C), 0x01);
+    EXPECT_EQ(r.voice(0).brr_addr, kLoop + 9);  // continued at the loop address
+    if (flags == 1) {
+      EXPECT_EQ(r.voice(0).envelope, 0);
+      EXPECT_EQ(r.voice(0).env_state, 4);
+      r.run(40);
+      EXPECT_EQ(r.voice(0).output, 0);
+    } else {
+      EXPECT_EQ(r.voice(0).envelope, 0x7F0);
+      EXPECT_EQ(r.voice(0).decode_buf[3], 2048);  // the loop block's samples
+    }
+  }
+}
+
+TEST(DspPitch, BlocksAreDecodedAtThePitchRate) {
+  struct Case {
+    uint16_t pitch;
+    std::set<int> intervals;
+  };
+  for (const Case &c : {Case{0x1000, {16}}, Case{0x3FFF, {4, 5}}, Case{0x0800, {32}}}) {
+    SCOPED_TRACE(c.pitch);
+    DspRig r;
+    r.dir_entry(kDir, 0, kStart, kStart);
+    for (int b = 0; b < 300; b++) r.block((uint16_t)(kStart + 9 * b), 0xB0, 1);
+    r.setup_voice(0, 0, c.pitch, kDir);
+    r.w(0x4C, 0x01);
+    r.run(2);
+    ASSERT_GT(r.run_until_decode(0), 0);
+    int total = 0;
+    for (int i = 0; i < 100; i++) {
+      int n = r.run_until_decode(0);
+      EXPECT_TRUE(c.intervals.count(n)) << "interval " << n;
+      total += n;
+    }
+    // Exactly pitch / $10000 blocks per sample over the long run.
+    EXPECT_NEAR(total, 100.0 * 0x10000 / c.pitch, 1.0);
+  }
+}
+
+TEST(DspPitch, PitchRegistersKeepFourteenBits) {
+  DspRig r;
+  r.w(0x12, 0xCD);
+  r.w(0x13, 0xFF);
+  EXPECT_EQ(r.voice(1).pitch, 0x3FCD);
+  EXPECT_EQ(r.r(0x13), 0xFF);  // the register file keeps the byte as written
+}
+
+TEST(DspPitch, ModulationScalesByPreviousVoiceOutput) {
+  struct Case {
+    uint16_t pitch1;
+    uint16_t step1;
+  };
+  // Voice 0's steady output is 1016: (1016 >> 4) + $400 = 1087.
+  for (const Case &c : {Case{0x1000, (uint16_t)(1087 * 0x1000 >> 10)}, Case{0x3FFF, 0x3FFF},
+                        Case{0x0400, (uint16_t)(1087 * 0x400 >> 10)}}) {
+    SCOPED_TRACE(c.pitch1);
+    DspRig r;
+    constant_looping_voice(r, 0, 0xB0, 1, 0x1000);
+    r.setup_voice(1, 0, c.pitch1, kDir);
+    r.w(0x2D, 0x03);  // PMON on voices 0 and 1; voice 0's bit has no effect
+    r.w(0x4C, 0x03);
+    r.run(80);
+    ASSERT_EQ(r.voice(0).output, 1016);
+    uint16_t before0 = r.voice(0).pitch_counter, before1 = r.voice(1).pitch_counter;
+    r.run(1);
+    EXPECT_EQ((uint16_t)(r.voice(0).pitch_counter - before0), 0x1000);
+    EXPECT_EQ((uint16_t)(r.voice(1).pitch_counter - before1), c.step1);
+  }
+}
+
+TEST(DspKeys, KeyOnWaitsWhileKeyOffIsSet) {
+  DspRig r;
+  constant_looping_voice(r, 0, 0xB0, 1, 0x1000);
+  r.w(0x5C, 0x01);
+  r.w(0x4C, 0x01);
+  r.run(20);
+  EXPECT_EQ(r.voice(0).env_state, 4);
+  EXPECT_NE(r.voice(0).brr_addr, kStart);  // never started
+  EXPECT_EQ(r.voice(0).key_on, 1);         // still pending
+  r.w(0x5C, 0x00);
+  r.run(2);
+  EXPECT_EQ(r.voice(0).brr_addr, kStart);
+  EXPECT_EQ(r.voice(0).env_state, 0);
+  EXPECT_EQ(r.voice(0).key_on, 0);
+}
+
+TEST(DspKeys, KeyOnCancelledBeforeEvenSampleNeverStarts) {
+  DspRig r;
+  constant_looping_voice(r, 0, 0xB0, 1, 0x1000);
+  r.w(0x4C, 0x01);
+  r.w(0x4C, 0x00);
+  r.run(40);
+  EXPECT_NE(r.voice(0).brr_addr, kStart);
+  EXPECT_EQ(r.voice(0).output, 0);
+}
+
+TEST(DspMix, VoiceVolumesAndMasterVolume) {
+  DspRig r;
+  constant_looping_voice(r, 0, 0xB0, 1, 0x1000);  // samples of 1024
+  r.w(0x01, (uint8_t)-64);
+  r.w(0x0C, 127);
+  r.w(0x1C, 64);
+  r.w(0x4C, 0x01);
+  r.run(60);
+  // 1024 through the Gaussian taps at phase 0 stays 1024; × $7F0 >> 11 = 1016.
+  EXPECT_EQ(r.voice(0).output, 1016);
+  EXPECT_EQ(r.r(0x09), 1016 >> 7);
+  EXPECT_EQ(r.r(0x08), 0x7F);
+  int16_t left, right;
+  r.last_frame(&left, &right);
+  EXPECT_EQ(left, (1016 * 127) >> 7);
+  EXPECT_EQ(right, (-1016 * 64) >> 7);
+  r.w(0x6C, 0x60);  // mute
+  r.run(1);
+  r.last_frame(&left, &right);
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(right, 0);
+}
+
+TEST(DspMix, SaturatedMixWithNegativeMasterStaysInRange) {
+  DspRig r;
+  constant_looping_voice(r, 0, 0xC0, 7, 0x1000);  // samples of 14336
+  r.setup_voice(1, 0, 0x1000, kDir);
+  r.w(0x00, (uint8_t)-128);
+  r.w(0x10, (uint8_t)-128);
+  r.w(0x0C, (uint8_t)-128);
+  r.w(0x4C, 0x03);
+  r.run(60);
+  int16_t left, right;
+  r.last_frame(&left, &right);
+  // Two voices clamp the dry mix at -32768; -128 × -32768 >> 7 = 32768 is
+  // held at 32767 instead of wrapping.
+  EXPECT_EQ(left, 32767);
+}
+
+TEST(DspNoise, GeneratorIsMaximalLengthAndFollowsTheRate) {
+  DspRig r;
+  EXPECT_EQ(r.dsp->noise_sample, -16384);
+  r.w(0x6C, 0x20 | 31);  // one step per sample
+  r.run(1);
+  EXPECT_EQ(r.dsp->noise_sample, 8192);
+  r.run(1);
+  EXPECT_EQ(r.dsp->noise_sample, 4096);
+  int period = 2;
+  while (r.dsp->noise_sample != -16384 && period < 40000) {
+    r.run(1);
+    period++;
+  }
+  EXPECT_EQ(period, 32767);
+
+  r.w(0x6C, 0x20 | 30);  // period 2
+  int16_t n = r.dsp->noise_sample;
+  r.run(1);
+  EXPECT_EQ(r.dsp->noise_sample, n);
+  r.run(1);
+  EXPECT_NE(r.dsp->noise_sample, n);
+
+  r.w(0x6C, 0x20);  // rate 0: frozen
+  n = r.dsp->noise_sample;
+  r.run(100);
+  EXPECT_EQ(r.dsp->noise_sample, n);
+}
+
+TEST(DspNoise, NoiseVoiceUsesTheCurrentNoiseValue) {
+  DspRig r;
+  r.setup_voice(0, 0, 0x1000, kDir);
+  r.w(0x3D, 0x01);
+  r.w(0x0C, 127);
+  r.run(1);
+  int16_t left, right;
+  r.last_frame(&left, &right);
+  int out = (0x7F0 * -16384) >> 11;  // -16256
+  EXPECT_EQ(r.voice(0).output, out);
+  EXPECT_EQ(left, (((64 * out) >> 6) * 127) >> 7);
+}
+
+}  // namespace

@@ -1,0 +1,470 @@
+// Beam, timing and interrupts: the beam's walk through the frame, the H/V
+// timer interrupt, the automatic joypad read window, the clock sync, the
+// interrupt and line distances, DRAM refresh and the audio catch-up.
+#include <vector>
+
+#include "console/apu.h"
+#include "support/snes_console.h"
+
+namespace {
+
+constexpr uint32_t kLine = 1364;
+constexpr uint32_t kFrame = 357368;
+
+class SnesBeam : public testkit::SnesConsoleTest {
+ protected:
+  void enable(uint8_t nmitimen, uint16_t htime, uint16_t vtime) {
+    snes_write(snes, 0x4200, nmitimen);
+    snes->h_timer = htime;
+    snes->v_timer = vtime;
+  }
+  // Syncs the console to the target as the frame driver does, taking each
+  // interrupt on the way; returns how many fired.
+  int sync_through_irqs(uint64_t target) {
+    int fired = 0;
+    while (snes->master_clock < target) {
+      snes_sync_master_clock(snes, target);
+      if (snes->irq_flag) {
+        fired++;
+        snes->irq_flag = 0;
+      }
+    }
+    return fired;
+  }
+};
+
+TEST_F(SnesBeam, PositionAfterAnAdvance) {
+  struct Case {
+    uint32_t n;
+    uint16_t v, h;
+    uint8_t vblank;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},
+      {1023, 0, 1023, 0},
+      {1024, 0, 1024, 0},
+      {kLine, 1, 0, 0},
+      {224 * kLine + 1363, 224, 1363, 0},
+      {225 * kLine, 225, 0, 1},
+      {kFrame - 1, 261, 1363, 1},
+      {kFrame, 0, 0, 0},
+      {3 * kFrame + 5, 0, 5, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.n);
+    place_beam(0, 0);
+    EXPECT_EQ(snes_advance_beam(snes, c.n), c.n);
+    EXPECT_EQ(snes->v_pos, c.v);
+    EXPECT_EQ(snes->h_pos, c.h);
+    EXPECT_EQ(snes->in_vblank, c.vblank);
+    EXPECT_EQ(snes->master_clock, 0u) << "the advance leaves the clock to its caller";
+  }
+}
+
+TEST_F(SnesBeam, SmallStepsEndWhereOneStepEnds) {
+  for (uint32_t step : {1u, 7u, 340u, 1023u, 1365u}) {
+    SCOPED_TRACE(step);
+    place_beam(0, 0);
+    uint32_t total = 0;
+    while (total + step <= kFrame + 12345) total += snes_advance_beam(snes, step);
+    EXPECT_EQ(snes->v_pos * kLine + snes->h_pos, total % kFrame);
+  }
+}
+
+struct IrqCase {
+  const char *name;
+  uint8_t nmitimen;
+  uint16_t htime, vtime;
+  uint16_t start_v, start_h;
+  uint32_t n;
+  uint32_t advanced;  // what the advance returns
+  uint16_t end_v, end_h;
+  bool fired;
+};
+
+TEST_F(SnesBeam, TimerInterruptPoints) {
+  const IrqCase cases[] = {
+      {"H 341 never fires", 0x10, 341, 0, 0, 0, kFrame, kFrame, 0, 0, false},
+      {"H 0 fires after one clock", 0x10, 0, 0, 0, 0, kFrame, 1, 0, 1, true},
+      {"H 340 is the last point", 0x10, 340, 0, 0, 0, kFrame, 1361, 0, 1361, true},
+      {"H point already passed fires next line", 0x10, 100, 0, 3, 500, kFrame, 864 + 401, 4, 401, true},
+      {"H and V", 0x30, 10, 5, 0, 0, kFrame, 5 * kLine + 41, 5, 41, true},
+      {"H and V, V out of range", 0x30, 10, 300, 0, 0, kFrame, kFrame, 0, 0, false},
+      {"V only at line 100", 0x20, 0x1FF, 100, 0, 0, kFrame, 100 * kLine + 1, 100, 1, true},
+      {"V only at line 0 from its start", 0x20, 0x1FF, 0, 0, 0, kFrame, 1, 0, 1, true},
+      {"V only, line passed, waits for next frame", 0x20, 0, 10, 10, 1, kFrame, kFrame - 1 + 1, 10, 1, true},
+      {"V only out of range", 0x20, 0, 262, 0, 0, kFrame, kFrame, 0, 0, false},
+      {"stopping on the point does not fire", 0x10, 100, 0, 7, 0, 400, 400, 7, 400, false},
+      {"V line in vertical blank", 0x20, 0, 240, 0, 0, kFrame, 240 * kLine + 1, 240, 1, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    snes->irq_count = 0;  // a diagnostic: reset keeps it
+    enable(c.nmitimen, c.htime, c.vtime);
+    place_beam(c.start_v, c.start_h);
+    EXPECT_EQ(snes_advance_beam(snes, c.n), c.advanced);
+    EXPECT_EQ(snes->v_pos, c.end_v);
+    EXPECT_EQ(snes->h_pos, c.end_h);
+    EXPECT_EQ(snes->irq_flag, c.fired ? 1 : 0);
+    EXPECT_EQ(snes->irq_count, c.fired ? 1u : 0u);
+    EXPECT_EQ(snes->in_vblank, c.end_v > 224 ? 1 : 0);
+  }
+}
+
+TEST_F(SnesBeam, HIrqFiresOncePerLine) {
+  enable(0x10, 200, 0);
+  EXPECT_EQ(sync_through_irqs(kFrame), 262);
+  EXPECT_EQ(snes->irq_count, 262u);
+  EXPECT_EQ(snes->master_clock, (uint64_t)kFrame);
+}
+
+TEST_F(SnesBeam, LateInterruptPointCountsOncePerLineAndPoint) {
+  place_beam(5, 800);
+  enable(0x10, 100, 0);  // point 400, already behind the beam
+  snes_advance_beam(snes, 100);
+  snes_advance_beam(snes, 100);
+  EXPECT_EQ(snes->irq_flag, 0);
+  EXPECT_EQ(snes->irq_late_count, 1u);
+  EXPECT_EQ(snes->irq_late_position, 5u << 16 | 400);
+  EXPECT_EQ(snes->irq_lateness, 400u << 16 | 5);
+
+  // A new point on the same line counts again.
+  snes->h_timer = 150;
+  snes_advance_beam(snes, 10);
+  EXPECT_EQ(snes->irq_late_count, 2u);
+  EXPECT_EQ(snes->irq_late_position, 5u << 16 | 600);
+
+  // Once an interrupt has fired in the frame, passed points are not late.
+  snes_advance_beam(snes, kLine);  // fires on line 6
+  ASSERT_EQ(snes->irq_flag, 1);
+  snes->h_timer = 10;
+  snes_advance_beam(snes, 100);
+  EXPECT_EQ(snes->irq_late_count, 2u);
+}
+
+TEST_F(SnesBeam, FrameWithoutTheEnabledInterruptIsCountedMissed) {
+  enable(0x20, 0, 300);  // a line that never comes
+  snes_advance_beam(snes, kFrame);
+  EXPECT_EQ(snes->irq_missed_frames, 1u);
+  EXPECT_EQ(snes->irq_missed_vtimer, 300);
+
+  snes->v_timer = 20;
+  sync_through_irqs(snes->master_clock + kFrame);  // fires in this frame
+  EXPECT_EQ(snes->irq_missed_frames, 1u);
+  EXPECT_EQ(snes->irq_fired_this_frame, 0) << "cleared when the frame wraps";
+
+  snes_write(snes, 0x4200, 0);
+  snes_advance_beam(snes, kFrame);
+  EXPECT_EQ(snes->irq_missed_frames, 1u) << "nothing enabled, nothing missed";
+}
+
+// $4212 bit 0 reads back the automatic joypad read, which starts with line
+// 225 and lasts 4224 master clocks.
+TEST_F(SnesBeam, AutomaticReadWindowThroughHvbjoy) {
+  struct Case {
+    const char *name;
+    uint8_t nmitimen;
+    uint16_t htime;
+    uint32_t after;  // clocks after line 225 starts
+    uint8_t bit0;
+  };
+  const Case cases[] = {
+      {"line start itself", 0x01, 0x1FF, 0, 0},
+      {"first clock", 0x01, 0x1FF, 1, 1},
+      {"last clock", 0x01, 0x1FF, 4223, 1},
+      {"window over", 0x01, 0x1FF, 4224, 0},
+      {"read off", 0x00, 0x1FF, 1, 0},
+      {"H-IRQs inside the window do not shorten it", 0x11, 100, 4223, 1},
+      {"H-IRQs inside the window, over", 0x11, 100, 4224, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    enable(c.nmitimen, c.htime, 0x1FF);
+    uint64_t start = 225 * kLine;
+    sync_through_irqs(start);
+    ASSERT_EQ(snes->master_clock, start);
+    EXPECT_EQ(snes->auto_joy_timer, 0) << "the read belongs to the next advance";
+    sync_through_irqs(start + c.after);
+    g_cpu.master = start + c.after;
+    EXPECT_EQ(snes_read(snes, 0x4212) & 1, c.bit0);
+  }
+}
+
+TEST_F(SnesBeam, AutomaticReadStartsOncePerFrame) {
+  enable(0x01, 0x1FF, 0x1FF);
+  snes_advance_beam(snes, 225 * kLine);
+  snes_advance_beam(snes, 100);
+  EXPECT_EQ(snes->auto_joy_timer, 4124);
+  snes_advance_beam(snes, 100);
+  EXPECT_EQ(snes->auto_joy_timer, 4024);
+  snes_advance_beam(snes, kFrame - 200);  // to line 225 of the next frame
+  EXPECT_EQ(snes->auto_joy_timer, 0);
+  snes_advance_beam(snes, 1);
+  EXPECT_EQ(snes->auto_joy_timer, 4223);
+}
+
+TEST_F(SnesBeam, HvbjoyFollowsTheCpuClock) {
+  struct Case {
+    uint64_t master;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {0, 0x00},
+      {1023, 0x00},
+      {1024, 0x40},
+      {224 * kLine + 1363, 0x40},
+      {225 * kLine, 0x80},
+      {225 * kLine + 1024, 0xC0},
+      {261 * kLine + 5, 0x80},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.master);
+    place_beam(0, 0);
+    g_cpu.master = c.master;
+    EXPECT_EQ(snes_read(snes, 0x4212), c.value);
+    EXPECT_EQ(snes->master_clock, c.master);
+  }
+  // While the interpreter drives the audio unit the read leaves the beam.
+  place_beam(0, 0);
+  g_cpu.master = 1100;
+  g_interp_apu_driving = 1;
+  EXPECT_EQ(snes_read(snes, 0x4212), 0x00);
+  EXPECT_EQ(snes->master_clock, 0u);
+}
+
+TEST_F(SnesBeam, SyncStopsAtTheInterruptAndResumes) {
+  enable(0x20, 0, 3);
+  EXPECT_EQ(snes_sync_master_clock(snes, 10 * kLine), 3 * kLine + 1);
+  EXPECT_EQ(snes->master_clock, 3u * kLine + 1);
+  EXPECT_EQ(snes->irq_flag, 1);
+  EXPECT_EQ(snes_sync_master_clock(snes, 10 * kLine), 7 * kLine - 1);
+  EXPECT_EQ(snes->master_clock, 10u * kLine);
+  EXPECT_EQ(snes_sync_master_clock(snes, 5), 0u) << "a target behind the console does nothing";
+  EXPECT_EQ(snes->master_clock, 10u * kLine);
+}
+
+TEST_F(SnesBeam, HeldBeamDoesNotMove) {
+  snes_beam_hold(3);
+  EXPECT_EQ(snes_beam_held(), 3);
+  EXPECT_EQ(snes_sync_master_clock(snes, 5000), 3u);
+  EXPECT_EQ(snes->master_clock, 0u);
+  g_cpu.master = 5000;
+  snes_read(snes, 0x4212);
+  EXPECT_EQ(snes->h_pos, 0);
+  snes_beam_hold(0);
+  EXPECT_EQ(snes_advance_master_cycles(snes, 5000), 5000u);
+  EXPECT_EQ(snes->master_clock, 5000u);
+}
+
+struct DistanceCase {
+  const char *name;
+  uint8_t nmitimen;
+  uint16_t htime, vtime;
+  uint16_t v, h;
+  uint32_t until_irq;
+};
+
+const DistanceCase kDistanceCases[] = {
+    {"nothing enabled", 0x00, 100, 10, 0, 0, 0},
+    {"H ahead", 0x10, 100, 0, 0, 100, 300},
+    {"H on the point", 0x10, 100, 0, 0, 400, 1364},
+    {"H passed", 0x10, 100, 0, 0, 500, 1264},
+    {"H out of range", 0x10, 341, 0, 0, 0, 0},
+    {"H and V, lines ahead", 0x30, 100, 10, 5, 0, 5 * kLine + 400},
+    {"H and V, passed on its line", 0x30, 100, 10, 10, 500, kFrame - 100},
+    {"H and V, line passed", 0x30, 100, 10, 12, 0, 260 * kLine + 400},
+    {"H and V, V out of range", 0x30, 100, 262, 0, 0, 0},
+    {"V ahead", 0x20, 0, 10, 5, 100, 5 * kLine - 100},
+    {"V on its line", 0x20, 0, 10, 10, 7, kFrame - 7},
+    {"V passed", 0x20, 0, 10, 11, 0, 261 * kLine},
+    {"V out of range", 0x20, 0, 300, 0, 0, 0},
+};
+
+TEST_F(SnesBeam, ClocksUntilTheInterrupt) {
+  for (const auto &c : kDistanceCases) {
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    enable(c.nmitimen, c.htime, c.vtime);
+    place_beam(c.v, c.h);
+    EXPECT_EQ(snes_master_clocks_until_irq(snes), c.until_irq);
+  }
+  snes->irq_flag = 1;
+  EXPECT_EQ(snes_master_clocks_until_irq(snes), 0u) << "an interrupt is already pending";
+  EXPECT_EQ(snes_master_clocks_until_irq(nullptr), 0u);
+}
+
+// Where the distance is short of a whole frame, advancing by it brings the
+// beam onto the interrupt point and the next clock fires it.
+TEST_F(SnesBeam, DistanceAgreesWithTheBeam) {
+  for (const auto &c : kDistanceCases) {
+    if (c.until_irq == 0 || c.until_irq > kFrame - kLine) continue;
+    if ((c.nmitimen & 0x10) && c.h == c.htime * 4) continue;  // fires on the very next clock
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    enable(c.nmitimen, c.htime, c.vtime);
+    place_beam(c.v, c.h);
+    EXPECT_EQ(snes_advance_beam(snes, c.until_irq), c.until_irq);
+    EXPECT_EQ(snes->irq_flag, 0);
+    EXPECT_EQ(snes_advance_beam(snes, 10), 1u);
+    EXPECT_EQ(snes->irq_flag, 1);
+  }
+}
+
+TEST_F(SnesBeam, NextInterruptMaster) {
+  struct Case {
+    const char *name;
+    uint8_t nmitimen;
+    uint16_t htime, vtime;
+    uint16_t v, h;
+    bool found;
+    uint64_t at;  // relative to now
+  };
+  const Case cases[] = {
+      {"nothing enabled", 0x00, 100, 10, 0, 0, false, 0},
+      {"H ahead", 0x10, 100, 0, 0, 100, true, 300},
+      {"H on the point", 0x10, 100, 0, 0, 400, true, 0},
+      {"H passed", 0x10, 100, 0, 0, 500, true, 1264},
+      {"H out of range", 0x10, 341, 0, 0, 0, false, 0},
+      {"H and V on its line", 0x30, 100, 10, 10, 100, true, 300},
+      {"H and V passed on its line", 0x30, 100, 10, 10, 500, true, 400 + 864 + 261 * kLine},
+      {"H and V lines ahead", 0x30, 100, 10, 5, 100, true, 5 * kLine + 300},
+      {"H and V, V out of range", 0x30, 100, 262, 5, 100, false, 0},
+      {"V at its line start", 0x20, 0, 10, 10, 0, true, 0},
+      {"V just past its line start", 0x20, 0, 10, 10, 5, true, kFrame - 5},
+      {"V lines ahead", 0x20, 0, 10, 5, 0, true, 5 * kLine},
+      {"V across the frame end", 0x20, 0, 2, 260, 4, true, 4 * kLine - 4},
+      {"V out of range", 0x20, 0, 300, 0, 0, false, 0},
+  };
+  const uint64_t now = 1000000;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    enable(c.nmitimen, c.htime, c.vtime);
+    place_beam(c.v, c.h);
+    uint64_t out = 0;
+    EXPECT_EQ(snes_next_irq_master(snes, now, &out), c.found);
+    if (c.found) {
+      EXPECT_EQ(out, now + c.at);
+    }
+  }
+}
+
+TEST_F(SnesBeam, ClocksUntilALine) {
+  struct Case {
+    int line;
+    uint16_t v, h;
+    uint32_t want;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0},          {1, 0, 0, kLine},        {0, 0, 5, kFrame - 5}, {100, 150, 10, 212 * kLine - 10},
+      {261, 0, 0, 261 * kLine}, {262, 0, 0, 0},       {-1, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    place_beam(c.v, c.h);
+    EXPECT_EQ(snes_master_clocks_until_line(snes, c.line), c.want) << c.line << " from " << c.v << "/" << c.h;
+  }
+  EXPECT_EQ(snes_master_clocks_until_line(nullptr, 5), 0u);
+}
+
+TEST_F(SnesBeam, HdmaRunsFromTheBeamUnlessSwitchedOff) {
+  if (!dma_unit_built()) GTEST_SKIP() << "needs the DMA unit";
+  // A one-entry HDMA table at $7E:0000 writing $5A through the work-RAM port.
+  g_ram[0] = 0x01;
+  g_ram[1] = 0x5A;
+  g_ram[2] = 0x00;
+  for (int disabled = 0; disabled < 2; disabled++) {
+    SCOPED_TRACE(disabled ? "switched off" : "on");
+    g_ram[0x10000] = 0;
+    snes->wram_port_addr = 0x10000;
+    snes->hdma_beam_disabled = (uint8_t)disabled;
+    DmaChannel &ch = dma().channel[0];
+    ch = DmaChannel{};
+    ch.b_adr = 0x80;
+    ch.a_bank = 0x7E;
+    ch.a_adr = 0x0000;
+    ch.table_adr = 0xBEEF;
+    ch.hdma_active = true;
+    place_beam(261, 0);
+    snes_advance_beam(snes, kLine + 1024);  // the frame start, then line 0's HDMA point
+    EXPECT_EQ(g_ram[0x10000], disabled ? 0 : 0x5A);
+    EXPECT_EQ(ch.table_adr == 0xBEEF, disabled == 1);
+  }
+}
+
+TEST_F(SnesBeam, RefreshCharge) {
+  struct Case {
+    const char *name;
+    uint64_t phase, charged, master;
+    uint64_t want_master, want_phase;
+  };
+  const Case cases[] = {
+      {"not started", 0, 0, 5000, 5000, 0},
+      {"clock went back", 7, 9000, 5000, 5000, 7},
+      {"no time passed", 100, 5000, 5000, 5000, 100},
+      {"under one period", 0, 1000, 2363, 2363, 1363},
+      {"exactly one period", 0, 1000, 2364, 2404, 0},
+      {"phase carries", 1000, 1000, 1364, 1404, 0},
+      {"three periods and a bit", 5, 1000, 1000 + 3 * 1364, 1000 + 3 * 1364 + 120, 5},
+      {"largest charged jump", 0, 1000, 1000 + 5588307, 1000 + 5588307 + 4096 * 40, 1363},
+      {"a longer jump charges nothing", 0, 1000, 1000 + 5588308, 1000 + 5588308, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    snes_refresh_state_set(c.phase, c.charged);
+    g_cpu.master = c.master;
+    snes_refresh_charge();
+    uint64_t phase = 0, charged = 0;
+    snes_refresh_state_get(&phase, &charged);
+    EXPECT_EQ(g_cpu.master, c.want_master);
+    EXPECT_EQ(phase, c.want_phase);
+    EXPECT_EQ(charged, c.want_master) << "added clocks are not charged again";
+    snes_refresh_charge();
+    EXPECT_EQ(g_cpu.master, c.want_master);
+  }
+  snes_refresh_state_get(nullptr, nullptr);
+}
+
+TEST_F(SnesBeam, RefreshAcrossManySmallSteps) {
+  snes_refresh_state_set(0, 1);
+  g_cpu.master = 1;
+  for (int i = 0; i < 1364 * 10 / 4; i++) {
+    g_cpu.master += 4;
+    snes_refresh_charge();
+  }
+  EXPECT_EQ(g_cpu.master, 1u + 13640 + 400);
+}
+
+TEST_F(SnesBeam, RefreshExemptSkipsTime) {
+  snes_refresh_state_set(0, 1000);
+  g_cpu.master = 1000 + 10 * 1364;
+  snes_refresh_exempt();
+  snes_refresh_charge();
+  EXPECT_EQ(g_cpu.master, 1000u + 10 * 1364);
+}
+
+TEST_F(SnesBeam, AudioCatchupRunsWholeCyclesUpToTenThousand) {
+  struct Case {
+    double owed, left;
+    uint64_t cycles;
+  };
+  const Case cases[] = {{12345.75, 0, 10000}, {2.5, 0.5, 2}, {0.75, 0.75, 0}, {-3, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.owed);
+    uint64_t calls0 = 0, cycles0 = 0, calls1 = 0, cycles1 = 0;
+    snes_catchup_stats(&calls0, &cycles0);
+    uint64_t apu_before = snes->apu ? snes->apu->total_cycles : 0;
+    snes->apu_catchup = c.owed;
+    EXPECT_EQ(snes_catchupApu(snes), c.left);
+    EXPECT_EQ(snes->apu_catchup, c.left);
+    snes_catchup_stats(&calls1, &cycles1);
+    EXPECT_EQ(calls1 - calls0, 1u);
+    EXPECT_EQ(cycles1 - cycles0, c.cycles);
+    if (snes->apu) {
+      EXPECT_EQ(snes->apu->total_cycles - apu_before, c.cycles);
+    }
+  }
+}
+
+}  // namespace

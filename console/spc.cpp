@@ -11,7 +11,7 @@
 #include "console/apu.h"
 #include "console/saveload.h"
 
-const uint32_t cyclesPerOpcode[256] = {
+const uint32_t spc700::cyclesPerOpcode[256] = {
     // x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 xA xB xC xD xE xF
     2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 5, 4, 5, 4, 6, 8,   // 0x
     2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 6, 5, 2, 2, 4, 6,   // 1x
@@ -575,7 +575,7 @@ int run_one(Spc *s, Bus bus) {
   uint8_t op = core.imm();
   bool tracing = trace_enabled();
   if (tracing) trace_record(at, op);
-  s->op_cycles = (uint8_t)cyclesPerOpcode[op];
+  s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
   core.exec(op);
   if (s->stopped && tracing) trace_halt_report(at, op);
   return s->op_cycles;

@@ -17,7 +17,10 @@ struct Spc {
 };
 
 // Base cycles of each opcode; conditional branches hold the not-taken count.
+// In its own namespace: the 65816 interpreter has a table of the same name.
+namespace spc700 {
 extern const uint32_t cyclesPerOpcode[256];
+}
 
 Spc *spc_init(Apu *apu);
 void spc_free(Spc *spc);

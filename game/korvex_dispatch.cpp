@@ -1,0 +1,135 @@
+// The dispatch table of this game's translated routines.
+//
+// Each game source that lands adds its rows here, keeping the order by
+// address. A row names the routine function of every translated mode:
+//   ROW(0x008096, bank_00_8096_M0X0, nullptr, nullptr, nullptr)
+// and a row without functions marks an entry point the interpreter keeps:
+//   NO_BODY(0x008000)
+#include "game/korvex_dispatch.h"
+
+#define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
+#define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
+
+const DispatchEntry g_dispatch_table[] = {
+    // Bank $00
+    NO_BODY(0x008000),
+    NO_BODY(0x00801F),
+    NO_BODY(0x0080BA),
+    NO_BODY(0x0081E9),
+    NO_BODY(0x00828F),
+    NO_BODY(0x0082FA),
+    NO_BODY(0x00833D),
+    NO_BODY(0x008353),
+    NO_BODY(0x008369),
+    NO_BODY(0x00837F),
+    NO_BODY(0x00853D),
+    NO_BODY(0x008ABB),
+    NO_BODY(0x008AE9),
+    NO_BODY(0x008B8A),
+    NO_BODY(0x00FF85),
+    NO_BODY(0x00FF8A),
+    // Bank $01
+    NO_BODY(0x01E067),
+    NO_BODY(0x01E0AD),
+    NO_BODY(0x01E13E),
+    NO_BODY(0x01E19E),
+    NO_BODY(0x01E1C9),
+    NO_BODY(0x01E1D0),
+    NO_BODY(0x01E1D6),
+    NO_BODY(0x01E1F6),
+    NO_BODY(0x01E1FC),
+    NO_BODY(0x01E20F),
+    NO_BODY(0x01E22B),
+    NO_BODY(0x01E258),
+    NO_BODY(0x01E2CC),
+    NO_BODY(0x01E34F),
+    NO_BODY(0x01E388),
+    NO_BODY(0x01E390),
+    NO_BODY(0x01E398),
+    NO_BODY(0x01F818),
+    // Bank $05
+    NO_BODY(0x058000),
+    NO_BODY(0x058045),
+    NO_BODY(0x058061),
+    NO_BODY(0x058077),
+    NO_BODY(0x058080),
+    NO_BODY(0x0580A5),
+    NO_BODY(0x05821C),
+    NO_BODY(0x058602),
+    NO_BODY(0x058718),
+    NO_BODY(0x058865),
+    NO_BODY(0x0589E2),
+    NO_BODY(0x0589EF),
+    NO_BODY(0x05F029),
+    // Bank $80
+    NO_BODY(0x808000),
+    NO_BODY(0x80801F),
+    NO_BODY(0x80803A),
+    NO_BODY(0x8081E9),
+    NO_BODY(0x80828F),
+    NO_BODY(0x8082FA),
+    NO_BODY(0x80833D),
+    NO_BODY(0x808353),
+    NO_BODY(0x808369),
+    NO_BODY(0x80837F),
+    NO_BODY(0x808ABB),
+    NO_BODY(0x808AE9),
+    NO_BODY(0x808B8A),
+    // Bank $81
+    NO_BODY(0x81BF93),
+    NO_BODY(0x81E067),
+    NO_BODY(0x81E0AD),
+    NO_BODY(0x81E13E),
+    NO_BODY(0x81E19E),
+    NO_BODY(0x81E1C9),
+    NO_BODY(0x81E1D0),
+    NO_BODY(0x81E1D6),
+    NO_BODY(0x81E1F6),
+    NO_BODY(0x81E1FC),
+    NO_BODY(0x81E20F),
+    NO_BODY(0x81E22B),
+    NO_BODY(0x81E258),
+    NO_BODY(0x81E2CC),
+    NO_BODY(0x81E34F),
+    NO_BODY(0x81E388),
+    NO_BODY(0x81E390),
+    NO_BODY(0x81E398),
+    NO_BODY(0x81F7D3),
+    NO_BODY(0x81F818),
+    NO_BODY(0x81F82A),
+    // Bank $84
+    NO_BODY(0x84EA17),
+    NO_BODY(0x84ECC0),
+    NO_BODY(0x84EEEB),
+    // Bank $85
+    NO_BODY(0x858000),
+    NO_BODY(0x858045),
+    NO_BODY(0x858061),
+    NO_BODY(0x858077),
+    NO_BODY(0x858080),
+    NO_BODY(0x8580A5),
+    NO_BODY(0x85821C),
+    NO_BODY(0x858602),
+    NO_BODY(0x858865),
+    NO_BODY(0x8589E2),
+    NO_BODY(0x8589EF),
+    NO_BODY(0x859809),
+    NO_BODY(0x859920),
+    NO_BODY(0x859992),
+    NO_BODY(0x859ABD),
+    NO_BODY(0x85A65A),
+    NO_BODY(0x85AEB9),
+    NO_BODY(0x85AED5),
+    NO_BODY(0x85AF52),
+    NO_BODY(0x85B4E5),
+    NO_BODY(0x85B51A),
+    NO_BODY(0x85BD63),
+    NO_BODY(0x85C33E),
+    NO_BODY(0x85DAAA),
+    NO_BODY(0x85F029),
+};
+
+#undef ROW
+#undef NO_BODY
+
+const uint32_t g_dispatch_table_count = sizeof(g_dispatch_table) / sizeof(g_dispatch_table[0]);

@@ -1,0 +1,64 @@
+// Call dispatch: finds the translated routine for a 24-bit address and the
+// live register widths, and makes the calls and continuations that go
+// through the dispatch table.
+//
+// Mirror rule: a target in banks $00-$3F or $80-$BF without a usable body
+// is retried once at target XOR $800000; other banks are not retried.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "game/korvex_dispatch.h"
+
+struct CpuState;
+
+// Expected FNV-1a 32-bit hash of a routine's bytes in work RAM; a routine
+// of bank $7E/$7F runs natively only while its bytes still match.
+struct RamRoutineGuard {
+  uint32_t pc;
+  uint32_t length;
+  uint32_t fnv;
+};
+static_assert(sizeof(RamRoutineGuard) == 12, "one guard record is 12 bytes");
+
+// The built-in guard list: one sentinel record.
+extern const RamRoutineGuard g_ram_routine_guards[];
+extern const uint32_t g_ram_routine_guard_count;
+
+// Routines entered through dispatch, and dispatch misses.
+extern uint64_t g_dispatch_found1;
+extern uint64_t g_dispatch_found0;
+
+// Body for the live mode, or null (no row, no body for the mode, or the
+// RAM guard refuses it). No mirror retry.
+KorvexRoutine _cpu_dispatch_lookup(CpuState *cpu, uint32_t pc);
+// Non-zero when pc or its mirror twin has a body for the live mode.
+int cpu_dispatch_has_entry(CpuState *cpu, uint32_t pc);
+// Runs the body for pc (mirror rule) with host_return_valid = frame_kind;
+// 0 on a miss.
+uint32_t cpu_dispatch_pc_paired(CpuState *cpu, uint32_t pc, uint8_t frame_kind);
+// Translated JSR (abs,X): pushes site + 2 like JSR, then runs the target's
+// body as a near call, or the interpreter when it has none.
+uint32_t cpu_dispatch_call_pc(CpuState *cpu, uint32_t target, uint32_t site);
+// The same for a call whose return address the caller has pushed already.
+uint32_t cpu_dispatch_call_pc_pushed(CpuState *cpu, uint32_t target, uint32_t return_pc, uint8_t frame_kind,
+                                     uint32_t *exit_pc);
+// Continues execution at a computed return target. An address without any
+// row sets S = stack_value and PB and returns 0.
+uint32_t cpu_dispatch_pc_from(CpuState *cpu, uint32_t target, uint16_t stack_value, uint32_t from_pc);
+uint32_t cpu_dispatch_pc(CpuState *cpu, uint32_t target, uint16_t stack_value);
+uint8_t cpu_dispatch_inline_arg_bytes(uint32_t pc);
+void cpu_dispatch_found_totals(uint64_t *hits, uint64_t *misses);
+
+// The dispatch event log is not built in: no events, and a disabled record.
+int cpu_dispatch_log_count();
+int cpu_dispatch_log_at();
+void CpuDispatchLogDumpJson(FILE *f);
+
+// Installs a substitute table and guard list (rows sorted by pc); a null
+// row array goes back to the built-in table.
+void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const RamRoutineGuard *guards,
+                        uint32_t guard_count);
+
+// Debug hook every translated entry calls with its own name; does nothing.
+void cpu_dbg_funcname(const char *name);

@@ -1,0 +1,132 @@
+// Entry, block, prologue and return glue shared by the translated routines.
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/watchdog.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/dispatch.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/interp_tier.h"
+#include "runtime/korvex_stack.h"
+
+namespace {
+
+const KorvexBounceQueries kLiveBridge = {interp_bridge_return_targets_owner, interp_bridge_has_direct_paired_bounce};
+
+int16_t diff16(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b); }
+
+uint8_t pull_byte(CpuState *cpu) {
+  cpu->s++;
+  return cpu_read8(cpu, 0, cpu->s);
+}
+
+}  // namespace
+
+uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
+  g_last_korvex_func = name;
+  KorvexStackPush(name);
+  cpu_dbg_funcname(name);
+  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+    KorvexStackPopYield();
+    return interp_bridge_lle_yield_unwind(cpu, addr24);
+  }
+  return 0;
+}
+
+void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
+  uint16_t entry_s = cpu->s;
+  uint8_t kind = cpu->host_return_valid;
+  if (cpu_take_tailcall_return_context(&entry_s, &kind)) cpu->host_return_valid = kind;
+  frame->entry_s = entry_s;
+  frame->kind = kind;
+  frame->expected = -1;
+  if (kind == 2 || kind == 3) {
+    uint8_t lo = cpu_read8(cpu, 0, (uint16_t)(entry_s + 1));
+    uint8_t hi = cpu_read8(cpu, 0, (uint16_t)(entry_s + 2));
+    uint8_t bank = kind == 3 ? cpu_read8(cpu, 0, (uint16_t)(entry_s + 3)) : cpu->pb;
+    frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
+  }
+  KorvexStackSetEntryS(entry_s);
+}
+
+uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
+  WatchdogCheck();
+  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+    KorvexStackPopYield();
+    return interp_bridge_lle_yield_unwind(cpu, addr24);
+  }
+  cpu_charge_block(cpu, (uint8_t)(addr24 >> 16), cycles);
+  return 0;
+}
+
+uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
+  return cpu_return_epilogue_with(cpu, frame, site, frame_size, &kLiveBridge);
+}
+
+uint32_t cpu_return_epilogue_with(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size,
+                                  const KorvexBounceQueries *bridge) {
+  const uint16_t E = frame->entry_s;
+  const uint8_t K = frame->kind;
+  const uint16_t e = cpu->s;  // S before the pull
+  const uint8_t lo = pull_byte(cpu);
+  const uint8_t hi = pull_byte(cpu);
+  const uint8_t bank = frame_size == 3 ? pull_byte(cpu) : cpu->pb;
+  const uint32_t T = (uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1);
+  const uint16_t s_after = cpu->s;
+  const uint16_t stack_value = (uint16_t)(E + frame_size);
+  site &= 0xFFFFFF;
+
+  auto pc_from = [&]() {
+    KorvexStackPop();
+    return cpu_dispatch_pc_from(cpu, T, stack_value, site);
+  };
+  auto rewritten = [&]() {
+    KorvexStackPop();
+    return interp_tier_dispatch_rewritten_return(cpu, T, site);
+  };
+  auto popped = [&]() {
+    KorvexStackPop();
+    return interp_tier_dispatch_popped_return(cpu, T, site, stack_value);
+  };
+
+  if (e == E) {
+    if (K != frame_size) return pc_from();
+    if (frame->expected >= 0 && T == (uint32_t)frame->expected) {
+      KorvexStackPop();
+      return 0;
+    }
+    if (!cpu_dispatch_has_entry(cpu, T)) return rewritten();
+    return pc_from();
+  }
+
+  // The routine moved S before returning: an ancestor's return, a return
+  // that leaves the translated chain, or a target to continue at.
+  int skip = cpu_resolve_ancestor_skip(e);
+  if (skip >= 0) {
+    KorvexStackPop();
+    return (uint32_t)skip;
+  }
+  if (bridge->return_targets_owner(e, s_after)) {
+    KorvexStackPopYield();
+    return interp_bridge_lle_yield_unwind(cpu, T);
+  }
+  const int16_t d0 = diff16(e, E);
+  if (d0 >= 0 && bridge->has_direct_paired_bounce()) return rewritten();
+  if (E == s_after) {
+    if (bridge->has_direct_paired_bounce()) return rewritten();
+    if (d0 > 0) return pc_from();
+  } else {
+    if (d0 > 0) return pc_from();
+    if (diff16(s_after, E) >= 0) return rewritten();
+  }
+  if (!cpu_dispatch_has_entry(cpu, T)) return popped();
+  return pc_from();
+}
+
+void korvex_alias_leak(uint32_t result, const char *alias_name) {
+  fprintf(stderr, "[korvex] non-local-return SKIP_%d leaked past void alias %s\n", (int)result,
+          alias_name ? alias_name : "?");
+  fflush(stderr);
+  abort();
+}

@@ -1,0 +1,154 @@
+// Return contract of translated routines: the call-name stack with the
+// entry stack pointer of every live translated frame, the pending tail-call
+// context, the return-context resolution that tells how many native frames
+// a return leaves, the table of unresolved abandons, and the entry, block,
+// prologue and return glue that every translated routine runs.
+//
+// Result of a translated routine: 0 = ordinary return; n in
+// 1 .. $3FFFFFFF = n further native frames end at once (each caller returns
+// the value less one); $40000000 = a scheduler yield unwinds the chain.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+struct CpuState;
+
+constexpr int kKorvexStackSlots = 64;
+constexpr uint32_t kKorvexYieldResult = 0x40000000u;
+
+// ---- Call-name stack ----
+// Slots 0 .. g_korvex_stack_top - 1 are live; the top one is the innermost.
+extern const char *g_korvex_stack[kKorvexStackSlots];
+extern int g_korvex_stack_top;
+extern uint16_t g_cpu_entry_s[kKorvexStackSlots];            // S at entry
+extern uint8_t g_cpu_entry_s_valid[kKorvexStackSlots];       // 1 = usable for matching
+extern uint8_t g_cpu_entry_return_frame[kKorvexStackSlots];  // 2 or 3, else 0
+extern uint8_t g_cpu_entry_tailcall[kKorvexStackSlots];      // 1 = entered by a tail call
+// Name of the routine or interpreter scope entered last; "(none)" at start.
+extern const char *g_last_korvex_func;
+// Pushes refused at full depth whose matching pops have not come yet. Those
+// pops consume this count, so a routine that ran without a slot never
+// removes its caller's live entry.
+extern int g_korvex_stack_refused;
+
+// At full depth the push is refused (counted in g_korvex_stack_refused), or
+// the process aborts with "[korvex-stack-cap]" while
+// QUELLFORGE_STACK_CAP_ABORT is on. Otherwise the new slot records the name,
+// g_cpu.s and the frame kind of g_cpu.host_return_valid.
+void KorvexStackPush(const char *name);
+// Pops one slot (a refused push first, nothing at depth 0) and returns the
+// new top routine's name, or "(none)" when the stack is empty.
+const char *KorvexStackPop();
+// The same, on the way to a yield.
+const char *KorvexStackPopYield();
+// Empties the stack and forgets refused pushes (frame start).
+void KorvexStackReset();
+// The body prologue's store of its settled entry S into its own slot. Does
+// nothing when the routine has no slot (empty stack, or its push was
+// refused at full depth). Prologues use this, never g_cpu_entry_s[top - 1].
+void KorvexStackSetEntryS(uint16_t entry_s);
+void KorvexStackDump();
+void KorvexStackBalDumpStderr(int max_lines = 0);
+void KorvexStackBalDumpJson(FILE *f);
+
+// ---- Tail-call context ----
+extern uint8_t g_tailcall_context_valid;
+extern uint16_t g_tailcall_entry_s;
+extern uint8_t g_tailcall_hrv;
+
+struct KorvexTailcallContext {
+  uint8_t valid;
+  uint16_t entry_s;
+  uint8_t hrv;
+};
+
+// With an entry-S pointer: when a context is pending, stores its entry S
+// (and kind), clears it, marks the top slot as tail-called and returns 1.
+// With a null entry-S pointer (yield): marks the top slot's entry S
+// unusable, then clears a pending context, storing its kind if asked.
+int cpu_take_tailcall_return_context(uint16_t *entry_s, uint8_t *kind);
+// The next routine entered takes over this entry S and frame kind.
+void cpu_tailcall_inherit_return_context(uint16_t entry_s, uint8_t kind);
+void cpu_tailcall_context_save(KorvexTailcallContext *out);
+void cpu_tailcall_context_restore(const KorvexTailcallContext *in);
+
+// ---- Return-context resolution ----
+// Skip count for a return whose pull starts at ret_s: 1 + the slots between
+// the matching ancestor and the top that were not tail-called; -1 when no
+// ancestor below the top has that usable entry S, or the depth is outside
+// 2 .. 64.
+int cpu_resolve_ancestor_skip(uint16_t ret_s);
+// The same, matching entry S + frame kind against the S after the pull.
+int cpu_resolve_post_return_skip(uint16_t s);
+
+// ---- Unresolved abandons ----
+constexpr int kUnresolvedAbandonSlots = 256;
+
+struct UnresolvedAbandon {
+  uint32_t site;  // 24-bit address
+  uint64_t hits;
+  int32_t first_frame;
+  int32_t last_frame;
+  uint8_t last_hrv;
+};
+
+extern UnresolvedAbandon g_unresolved_abandons[kUnresolvedAbandonSlots];
+extern int g_unresolved_abandon_count;
+extern uint64_t g_unresolved_abandon_total;
+extern uint64_t g_unresolved_abandon_overflow;
+
+// Restores S to entry S + kind after an interpreted routine that never
+// returned, and counts the site (reported once). Returns 0.
+uint32_t cpu_unresolved_abandon_balanced(CpuState *cpu, uint32_t site, uint16_t entry_s, uint8_t kind);
+void CpuUnresolvedAbandonDumpJson(FILE *f);
+
+// ---- Interrupt context ----
+extern int g_interrupt_context_depth;
+int cpu_interrupt_context_enter();
+int cpu_interrupt_context_leave();
+bool cpu_interrupt_context_active();
+
+// Prints every slot from the innermost down, marking the slot whose entry S
+// equals match_s (0 = none).
+void korvex_dump_frame_array(FILE *f, uint16_t match_s);
+// Snapshot lookup hook: never finds anything.
+int korvex_snap_lookup();
+
+// ---- Glue of translated routines ----
+
+// Host locals a body keeps for one run.
+struct KorvexFrame {
+  uint16_t entry_s;  // V
+  uint8_t kind;      // K: 2 near call, 3 far call, else no translated caller
+  int32_t expected;  // E: 24-bit return target, -1 when none
+};
+
+// Entry steps of a routine function: g_last_korvex_func, push, the debug
+// hook, and the deadline test. Returns 0 when the body is to run, else the
+// result the routine returns (a yield to addr24).
+uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
+// Body prologue up to the first block: entry S and kind (a pending tail-call
+// context replaces them), the expected return target, and the entry S into
+// the routine's own slot.
+void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
+// Start of a basic block at addr24 (the first block too): the watchdog, the
+// deadline test, then the block's time. Returns 0 to go on, else the yield
+// result the routine returns.
+uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles);
+
+// The two bridge questions the return glue asks; tests may substitute them.
+struct KorvexBounceQueries {
+  bool (*return_targets_owner)(uint16_t s_before, uint16_t s_after);
+  bool (*has_direct_paired_bounce)();
+};
+
+// RTS (frame_size 2) or RTL (3) at `site`: pulls the return address, pops
+// the routine's slot and decides where control goes. Returns the routine's
+// result.
+uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size);
+uint32_t cpu_return_epilogue_with(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size,
+                                  const KorvexBounceQueries *bridge);
+
+// A mode-independent entry that received a non-zero result: prints the leak
+// and aborts.
+[[noreturn]] void korvex_alias_leak(uint32_t result, const char *alias_name);

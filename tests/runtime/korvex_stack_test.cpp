@@ -1,0 +1,365 @@
+// The call-name stack, the tail-call context, the return-context
+// resolution and the unresolved-abandon table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/apu_sync.h"
+#include "runtime/cpu_state.h"
+#include "runtime/korvex_stack.h"
+
+namespace {
+
+class KorvexStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_cpu = CpuState{};
+    KorvexStackReset();
+    g_tailcall_context_valid = 0;
+    g_last_korvex_func = "(none)";
+    g_unresolved_abandon_count = 0;
+    g_unresolved_abandon_total = 0;
+    g_unresolved_abandon_overflow = 0;
+    g_interrupt_context_depth = 0;
+    snes_frame_counter = 0;
+  }
+  void TearDown() override {
+    KorvexStackReset();
+    snes_frame_counter = 0;
+  }
+
+  // Pushes a slot as a routine entered with this S and frame kind would.
+  void enter(const char *name, uint16_t s, uint8_t kind = 2) {
+    g_cpu.s = s;
+    g_cpu.host_return_valid = kind;
+    KorvexStackPush(name);
+  }
+
+  // Four slots with entry S $01F0, $01EC, $01E8, $01E4.
+  void four_deep() {
+    enter("r0", 0x01F0);
+    enter("r1", 0x01EC);
+    enter("r2", 0x01E8);
+    enter("r3", 0x01E4);
+  }
+};
+
+TEST_F(KorvexStackTest, PushRecordsTheEntry) {
+  struct Case {
+    uint8_t hrv, frame;
+  } cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 3}, {4, 0}};
+  for (const Case &c : cases) {
+    enter("routine", (uint16_t)(0x0100 + c.hrv), c.hrv);
+    int slot = g_korvex_stack_top - 1;
+    EXPECT_EQ(g_cpu_entry_return_frame[slot], c.frame) << "hrv " << (int)c.hrv;
+    EXPECT_EQ(g_cpu_entry_s[slot], 0x0100 + c.hrv);
+    EXPECT_EQ(g_cpu_entry_s_valid[slot], 1);
+    EXPECT_EQ(g_cpu_entry_tailcall[slot], 0);
+  }
+  EXPECT_EQ(g_korvex_stack_top, 5);
+  EXPECT_STREQ(g_last_korvex_func, "routine");
+}
+
+TEST_F(KorvexStackTest, PopAnswersTheNewTop) {
+  enter("outer", 0x01F0);
+  enter("inner", 0x01EE);
+  EXPECT_STREQ(KorvexStackPop(), "outer");
+  EXPECT_STREQ(g_last_korvex_func, "outer");
+  EXPECT_STREQ(KorvexStackPopYield(), "(none)");
+  EXPECT_STREQ(g_last_korvex_func, "(none)");
+  EXPECT_EQ(g_korvex_stack_top, 0);
+  g_last_korvex_func = "kept";
+  EXPECT_STREQ(KorvexStackPop(), "(none)");  // depth 0: nothing happens
+  EXPECT_EQ(g_korvex_stack_top, 0);
+  EXPECT_STREQ(g_last_korvex_func, "kept");
+}
+
+TEST_F(KorvexStackTest, AncestorSkipCounts) {
+  four_deep();
+  struct Case {
+    uint16_t ret_s;
+    int skip;
+  } cases[] = {
+      {0x01F0, 3},   // slot 0's return: slots 3, 2 and 1 end, slot 0 returns 0
+      {0x01EC, 2},
+      {0x01E8, 1},
+      {0x01E4, -1},  // the top slot is not an ancestor of itself
+      {0x01F2, -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(cpu_resolve_ancestor_skip(c.ret_s), c.skip) << std::hex << c.ret_s;
+}
+
+TEST_F(KorvexStackTest, TailCalledSlotsPassTheirResultOnUnchanged) {
+  four_deep();
+  g_cpu_entry_tailcall[2] = 1;
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), 2);
+  g_cpu_entry_tailcall[3] = 1;
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), 1);
+}
+
+TEST_F(KorvexStackTest, AncestorSkipNeedsTwoToSixtyFourSlots) {
+  enter("only", 0x01F0);
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), -1);
+  KorvexStackReset();
+  for (int i = 0; i < 64; i++) enter("deep", (uint16_t)(0x01F0 - 2 * i));
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), 63);
+  enter("past full depth", 0x0170);  // refused
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), -1);
+  EXPECT_EQ(cpu_resolve_post_return_skip(0x01F2), -1);
+}
+
+TEST_F(KorvexStackTest, YieldMarksTheTopSlotUnusable) {
+  enter("r0", 0x01F0);
+  enter("r1", 0x01F0);  // shares r0's entry S, as after a tail call
+  cpu_tailcall_inherit_return_context(0x0123, 3);
+  uint8_t kind = 0;
+  EXPECT_EQ(cpu_take_tailcall_return_context(nullptr, &kind), 1);  // the yield path
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(g_tailcall_context_valid, 0);
+  EXPECT_EQ(g_cpu_entry_s_valid[1], 0);
+  enter("r2", 0x01EE);
+  enter("r3", 0x01EC);
+  // The search passes over slot 1 and finds slot 0: slots 3, 2 and 1 end.
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), 3);
+  EXPECT_EQ(cpu_take_tailcall_return_context(nullptr, nullptr), 0);
+}
+
+TEST_F(KorvexStackTest, PostReturnSkipMatchesTheStackAfterThePull) {
+  enter("r0", 0x01F0, 3);
+  enter("r1", 0x01ED, 2);
+  enter("r2", 0x01EB, 0);
+  EXPECT_EQ(cpu_resolve_post_return_skip(0x01F3), 2);
+  EXPECT_EQ(cpu_resolve_post_return_skip(0x01EF), 1);
+  EXPECT_EQ(cpu_resolve_post_return_skip(0x01F0), -1);
+}
+
+TEST_F(KorvexStackTest, TailCallContextIsTakenOnce) {
+  enter("jumper", 0x01F0);
+  enter("target", 0x01F0);
+  uint16_t s = 0x1111;
+  uint8_t kind = 9;
+  EXPECT_EQ(cpu_take_tailcall_return_context(&s, &kind), 0);
+  EXPECT_EQ(s, 0x1111);
+  EXPECT_EQ(kind, 9);
+  EXPECT_EQ(g_cpu_entry_tailcall[1], 0);
+
+  cpu_tailcall_inherit_return_context(0x01E0, 3);
+  KorvexTailcallContext saved{};
+  cpu_tailcall_context_save(&saved);
+  EXPECT_EQ(cpu_take_tailcall_return_context(&s, &kind), 1);
+  EXPECT_EQ(s, 0x01E0);
+  EXPECT_EQ(kind, 3);
+  EXPECT_EQ(g_cpu_entry_tailcall[1], 1);
+  EXPECT_EQ(g_cpu_entry_s_valid[1], 1);
+  EXPECT_EQ(cpu_take_tailcall_return_context(&s, &kind), 0);
+
+  cpu_tailcall_context_restore(&saved);
+  EXPECT_EQ(g_tailcall_context_valid, 1);
+  EXPECT_EQ(g_tailcall_entry_s, 0x01E0);
+  cpu_tailcall_context_save(nullptr);
+  cpu_tailcall_context_restore(nullptr);
+}
+
+// ---- Pushes refused at full depth ----
+
+TEST_F(KorvexStackTest, FullDepthPushIsRefusedAndItsPopLeavesTheCallerAlone) {
+  for (int i = 0; i < 63; i++) enter("filler", (uint16_t)(0x01F0 - 2 * i));
+  enter("slot63", 0x0170);  // the 64th push still has a slot
+  ASSERT_EQ(g_korvex_stack_top, 64);
+  EXPECT_EQ(g_korvex_stack_refused, 0);
+
+  enter("past65", 0x016E);  // the 65th is refused
+  EXPECT_EQ(g_korvex_stack_top, 64);
+  EXPECT_EQ(g_korvex_stack_refused, 1);
+  EXPECT_STREQ(g_last_korvex_func, "past65");
+  // Its prologue, its tail-call take and its yield have no slot to touch.
+  KorvexStackSetEntryS(0x0123);
+  cpu_tailcall_inherit_return_context(0x0170, 2);
+  uint16_t s;
+  cpu_take_tailcall_return_context(&s, nullptr);
+  cpu_take_tailcall_return_context(nullptr, nullptr);
+  EXPECT_EQ(g_cpu_entry_s[63], 0x0170);
+  EXPECT_EQ(g_cpu_entry_s_valid[63], 1);
+  EXPECT_EQ(g_cpu_entry_tailcall[63], 0);
+
+  enter("past66", 0x016C);
+  EXPECT_EQ(g_korvex_stack_refused, 2);
+  EXPECT_STREQ(KorvexStackPop(), "slot63");
+  EXPECT_STREQ(KorvexStackPopYield(), "slot63");
+  EXPECT_EQ(g_korvex_stack_top, 64);
+  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_STREQ(g_korvex_stack[63], "slot63");
+  // Slot 63's own routine resolves its returns as before the overflow.
+  EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), 63);
+  EXPECT_STREQ(KorvexStackPop(), "filler");
+  EXPECT_EQ(g_korvex_stack_top, 63);
+}
+
+TEST_F(KorvexStackTest, ResetForgetsRefusedPushes) {
+  for (int i = 0; i < 66; i++) enter("deep", 0x0100);
+  KorvexStackReset();
+  EXPECT_EQ(g_korvex_stack_top, 0);
+  EXPECT_EQ(g_korvex_stack_refused, 0);
+  enter("fresh", 0x01F0);
+  EXPECT_EQ(g_korvex_stack_top, 1);
+}
+
+TEST_F(KorvexStackTest, StackCapSwitchAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        setenv("QUELLFORGE_STACK_CAP_ABORT", "1", 1);
+        for (int i = 0; i < 64; i++) enter("r", 0x0100);
+        enter("next_one", 0x0100);
+      },
+      "\\[korvex-stack-cap\\] next=next_one depth=64\nKorvex call stack \\(64 deep\\):\n  \\[0\\] r\n");
+}
+
+// ---- Dumps ----
+
+TEST_F(KorvexStackTest, StackDumpListsInnermostFirst) {
+  enter("outer", 0x01F0);
+  enter("inner", 0x01EE);
+  testing::internal::CaptureStderr();
+  KorvexStackDump();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Korvex call stack (2 deep):\n  [0] inner\n  [1] outer\n");
+}
+
+TEST_F(KorvexStackTest, FrameArrayMarksTailInnermostAndMatch) {
+  enter("outer", 0x01F0, 3);
+  enter(nullptr, 0x01EC, 2);
+  g_cpu_entry_tailcall[1] = 1;
+  char buf[512] = {};
+  FILE *f = fmemopen(buf, sizeof buf, "w");
+  korvex_dump_frame_array(f, 0x01F0);
+  fclose(f);
+  EXPECT_STREQ(buf,
+               "    [ 1] entry_s=$01EC hrv=2 ? (tail)   <- innermost\n"
+               "    [ 0] entry_s=$01F0 hrv=3 outer   <== MATCH\n");
+}
+
+TEST(KorvexStackAuditor, DisabledRecords) {
+  testing::internal::CaptureStderr();
+  KorvexStackBalDumpStderr(15);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "=== stack-balance auditor: disabled ===\n");
+  char buf[128] = {};
+  FILE *f = fmemopen(buf, sizeof buf, "w");
+  KorvexStackBalDumpJson(f);
+  fclose(f);
+  EXPECT_STREQ(buf, "  \"stack_balance\": [],\n  \"stack_balance_disabled\": true,\n");
+  EXPECT_EQ(korvex_snap_lookup(), 0);
+}
+
+TEST_F(KorvexStackTest, AncestorTrapPrintsTheSearch) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("QUELLFORGE_TRAP_ANCESTOR", "nomatch,r2", 1);
+        setenv("QUELLFORGE_TRAP_ANCESTOR_FRAMES", "5-9", 1);
+        four_deep();
+        snes_frame_counter = 4;
+        cpu_resolve_ancestor_skip(0x01F0);  // outside the frames: silent
+        snes_frame_counter = 7;
+        cpu_resolve_ancestor_skip(0x01EC);
+        exit(0);
+      },
+      testing::ExitedWithCode(0),
+      "^\\[trap-anc\\] f7 ret_s=\\$01EC top=4 -> skip=2\n    \\[ 3\\] entry_s=\\$01E4 hrv=2 r3   <- innermost\n");
+}
+
+// ---- Unresolved abandons ----
+
+TEST_F(KorvexStackTest, AbandonRestoresTheFrameAndReportsEachSiteOnce) {
+  g_cpu.s = 0x0100;
+  snes_frame_counter = 12;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(cpu_unresolved_abandon_balanced(&g_cpu, 0x1C0FFEE, 0x01E0, 3), 0u);
+  EXPECT_EQ(g_cpu.s, 0x01E3);
+  snes_frame_counter = 13;
+  cpu_unresolved_abandon_balanced(&g_cpu, 0xC0FFEE, 0x01E0, 2);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err,
+            "[unresolved-abandon] first hit site=$C0FFEE frame=12 entry_s=$01E0 hrv=3 (handler side effects "
+            "SKIPPED \xE2\x80\x94 authorize this dispatch)\n");
+  EXPECT_EQ(g_cpu.s, 0x01E2);
+  ASSERT_EQ(g_unresolved_abandon_count, 1);
+  const UnresolvedAbandon &r = g_unresolved_abandons[0];
+  EXPECT_EQ(r.site, 0xC0FFEEu);
+  EXPECT_EQ(r.hits, 2u);
+  EXPECT_EQ(r.first_frame, 12);
+  EXPECT_EQ(r.last_frame, 13);
+  EXPECT_EQ(r.last_hrv, 2);
+  EXPECT_EQ(g_unresolved_abandon_total, 2u);
+}
+
+TEST_F(KorvexStackTest, LegacyBooleanKindRestoresTheEntrySExactlyAndWarnsOnce) {
+  g_cpu.s = 0x0100;
+  testing::internal::CaptureStderr();
+  cpu_unresolved_abandon_balanced(&g_cpu, 0x008123, 0x01E0, 1);
+  EXPECT_EQ(g_cpu.s, 0x01E0);
+  cpu_unresolved_abandon_balanced(&g_cpu, 0x008123, 0x01D0, 1);
+  EXPECT_EQ(g_cpu.s, 0x01D0);
+  std::string err = testing::internal::GetCapturedStderr();
+  const std::string warning =
+      "[abandon_balanced] LEGACY hrv==1 seen at $008123 (S=$0100 entry_s=$01E0) \xE2\x80\x94 a host_return_valid "
+      "setter still writes boolean 1; frame size unknown, restoring entry baseline only\n";
+  EXPECT_EQ(err.find(warning), 0u) << err;
+  EXPECT_EQ(err.find("LEGACY", warning.size()), std::string::npos);
+  EXPECT_EQ(g_unresolved_abandons[0].last_hrv, 0);
+}
+
+TEST_F(KorvexStackTest, SitesPastTheTableOnlyCountAsOverflow) {
+  testing::internal::CaptureStderr();
+  for (uint32_t site = 0; site < 256; site++) cpu_unresolved_abandon_balanced(&g_cpu, 0x900000 + site, 0x01E0, 2);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_unresolved_abandon_count, 256);
+  testing::internal::CaptureStderr();
+  g_cpu.s = 0;
+  cpu_unresolved_abandon_balanced(&g_cpu, 0xA00000, 0x01E0, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(g_cpu.s, 0x01E3);
+  EXPECT_EQ(g_unresolved_abandon_count, 256);
+  EXPECT_EQ(g_unresolved_abandon_overflow, 1u);
+  EXPECT_EQ(g_unresolved_abandon_total, 257u);
+  cpu_unresolved_abandon_balanced(&g_cpu, 0x900005, 0x01E0, 2);  // a known site still counts
+  EXPECT_EQ(g_unresolved_abandons[5].hits, 2u);
+}
+
+TEST_F(KorvexStackTest, AbandonTableAsJson) {
+  testing::internal::CaptureStderr();
+  cpu_unresolved_abandon_balanced(&g_cpu, 0x00812A, 0x01E0, 2);
+  cpu_unresolved_abandon_balanced(&g_cpu, 0x00812A, 0x01E0, 3);
+  cpu_unresolved_abandon_balanced(&g_cpu, 0x85F000, 0x01E0, 0);
+  testing::internal::GetCapturedStderr();
+  char buf[1024] = {};
+  FILE *f = fmemopen(buf, sizeof buf, "w");
+  CpuUnresolvedAbandonDumpJson(f);
+  fclose(f);
+  EXPECT_STREQ(buf,
+               "  \"unresolved_abandons\": {\n    \"total_hits\": 3,\n    \"distinct_sites\": 2,\n"
+               "    \"overflowed_hits\": 0,\n    \"sites\": [\n"
+               "      {\"site\": \"0x00812A\", \"hits\": 2, \"first_frame\": 0, \"last_frame\": 0, \"last_hrv\": 3},\n"
+               "      {\"site\": \"0x85F000\", \"hits\": 1, \"first_frame\": 0, \"last_frame\": 0, \"last_hrv\": 0}\n"
+               "    ]\n  },\n");
+}
+
+TEST_F(KorvexStackTest, InterruptContextDepth) {
+  EXPECT_FALSE(cpu_interrupt_context_active());
+  EXPECT_EQ(cpu_interrupt_context_enter(), 1);
+  EXPECT_EQ(cpu_interrupt_context_enter(), 2);
+  EXPECT_TRUE(cpu_interrupt_context_active());
+  EXPECT_EQ(cpu_interrupt_context_leave(), 1);
+  EXPECT_EQ(cpu_interrupt_context_leave(), 0);
+  EXPECT_EQ(cpu_interrupt_context_leave(), 0);
+  EXPECT_FALSE(cpu_interrupt_context_active());
+}
+
+TEST(KorvexAlias, LeakedResultAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(korvex_alias_leak(2, "bank_00_8096"),
+               "\\[korvex\\] non-local-return SKIP_2 leaked past void alias bank_00_8096\n");
+}
+
+}  // namespace

@@ -28,3 +28,17 @@ struct GameInfo {
 extern const GameInfo *g_rtl_game_info;
 
 void RtlRegisterGame(const GameInfo *info);
+
+// Frame driver, called by the host once per video frame.
+// input: the 24-bit pad word (player 1 in bits 0-11, player 2 in 12-23, each
+// B, Y, Select, Start, Up, Down, Left, Right, A, X, L, R from the lowest bit).
+int RtlRunFrame(uint32_t input);
+// Called by the host after every frame; draws nothing in this edition.
+void GameDrawPpuFrame();
+// This game's description record, registered at game start.
+extern const GameInfo kGameInfo;
+// Scheduler slice counters kept by the frame driver (the host's performance
+// log prints their growth).
+extern uint64_t bwk_total_slices;
+extern uint64_t bwk_dsp_slices;
+extern uint64_t bwk_decomp_slices;

@@ -1,8 +1,10 @@
-// Program entry. Start-up proper (settings, ROM verification, the launcher
-// decision and the game loop) is not built yet.
-#include <cstdio>
+// Program entry.
+#include "host/desktop.h"
 
-int main(int, char **) {
-  printf("Brindlewick: start-up is not built yet.\n");
-  return 0;
-}
+int main(int argc, char **argv) { return desktop_main(argc, argv); }
+
+#ifdef _WIN32
+#include <stdlib.h>
+#include <windows.h>
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return main(__argc, __argv); }
+#endif

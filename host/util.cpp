@@ -8,10 +8,9 @@
 #include <cstring>
 
 [[noreturn]] void Die(const char *message) {
-  const char *text = message ? message : "Unknown error";
-  fprintf(stderr, "FATAL: %s\n", text);
+  fprintf(stderr, "FATAL: %s\n", message ? message : "Unknown error");
   fflush(stderr);
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", text, nullptr);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", message ? message : "Fatal Error", nullptr);
   exit(1);
 }
 

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Ends the program: "FATAL: %s" on standard error, an error box titled with
-// the game's title, exit status 1.
+// Ends the program: "FATAL: %s" on standard error ("Unknown error" without a
+// message), an error box titled "Brindlewick" with the message ("Fatal
+// Error" without one), exit status 1.
 [[noreturn]] void Die(const char *message);
 
 struct ByteArray {

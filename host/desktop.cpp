@@ -1,0 +1,495 @@
+#include "host/desktop.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cart.h"
+#include "console/game_rtl.h"
+#include "console/ppu.h"
+#include "console/snes.h"
+#include "host/audio_lock.h"
+#include "host/desktop_audio.h"
+#include "host/desktop_input.h"
+#include "host/desktop_pacing.h"
+#include "host/desktop_perf.h"
+#include "host/desktop_settings.h"
+#include "host/desktop_window.h"
+#include "host/diag_script.h"
+#include "host/host_paths.h"
+#include "host/keybinds.h"
+#include "host/platform.h"
+#include "host/rom_image_verify.h"
+#include "host/util.h"
+#include "launcher/launcher_entry.h"
+
+uint8_t fb_pixels[256 * 1024];
+
+namespace {
+
+// The console this program is built for, as the launcher is told.
+constexpr const char *kPlatformWord = "snes";
+
+constexpr size_t kPathSize = 1024;
+
+const char *const kAspectLabels[3] = {"4:3 (CRT)", "8:7 (Square pixels)", "1:1 (Square frame)"};
+
+const char *const kRomGuesses[4] = {"Brindlewick (USA).sfc", "Brindlewick (USA).smc", "../Brindlewick (USA).sfc",
+                                    "roms/Brindlewick (USA).sfc"};
+
+int lps_streq_ci(const char *a, const char *b) {
+  for (;; a++, b++) {
+    char ca = (*a >= 'A' && *a <= 'Z') ? (char)(*a - 'A' + 'a') : *a;
+    char cb = (*b >= 'A' && *b <= 'Z') ? (char)(*b - 'A' + 'a') : *b;
+    if (ca != cb) return 0;
+    if (!ca) return 1;
+  }
+}
+
+struct ConsoleTableRow {
+  const char *words[4];
+  DesktopConsoleRow row;
+};
+
+const ConsoleTableRow kConsoleTable[] = {
+    {{"psx", "ps1", "playstation"}, {"PLAYSTATION", "psx", "Disc"}},
+    {{"snes", "sfc", "supernintendo"}, {"SUPER NINTENDO", nullptr, "ROM"}},
+    {{"gba", "gameboyadvance"}, {"GAME BOY ADVANCE", "gba", "ROM"}},
+    {{"n64", "nintendo64"}, {"NINTENDO 64", "n64", "ROM"}},
+    {{"nes", "famicom", "nintendoentertainmentsystem"}, {"NINTENDO ENTERTAINMENT SYSTEM", "nes", "ROM"}},
+    {{"genesis", "megadrive", "md", "segagenesis"}, {"SEGA GENESIS", "genesis", "ROM"}},
+    {{"gbc", "gameboycolor", "cgb"}, {"GAME BOY COLOR", "gbc", "ROM"}},
+    {{"gb", "gameboy", "dmg"}, {"GAME BOY", "gb", "ROM"}},
+    {{"nds", "nintendods", "ds"}, {"NINTENDO DS", "nds", "ROM"}},
+    {{"smsgg", "sms", "gg"}, {"MASTER SYSTEM", nullptr, "ROM"}},
+    {{"vb", "virtualboy"}, {"VIRTUAL BOY", nullptr, "ROM"}},
+};
+
+void copy_text(char *dst, size_t size, const char *src) { snprintf(dst, size, "%s", src ? src : ""); }
+
+bool readable(const char *path) {
+  FILE *f = fopen(path, "rb");
+  if (!f) return false;
+  fclose(f);
+  return true;
+}
+
+void print_banner() {
+  static const char kRule[] = "====================================================";  // 52
+  static_assert(sizeof(kRule) == 53);
+  printf("%s\n  Brindlewick (Quellforge Native AOT Desktop)  \n%s\n", kRule, kRule);
+}
+
+// The text shown when the ROM fails at game start.
+void rom_error_text(char *out, size_t size, const char *err, const char *path, const RomDigestExpectation *expected) {
+  char sha[65] = "(none configured)";
+  char crc[24] = "(none configured)";
+  if (expected && expected->has_digest) {
+    for (int i = 0; i < 32; i++) snprintf(sha + 2 * i, 3, "%02x", expected->sha256[i]);
+    snprintf(crc, sizeof(crc), "%08X", expected->crc32[0]);
+  }
+  snprintf(out, size, "ROM Error: %s\n\nPath: %s\n\nExpected: Brindlewick (USA)\nSHA-256: %s\nCRC32: %s",
+           err[0] ? err : "Verification failed", path, sha, crc);
+}
+
+// Verifies path for a direct start (the payload is not kept).
+bool verify_only(const DesktopHooks *hooks, const char *path, char *err, size_t err_size) {
+  uint64_t size = 0;
+  err[0] = 0;
+  uint8_t *payload = hooks->verify_rom(path, &size, err, err_size);
+  if (!payload) return false;
+  free(payload);
+  return true;
+}
+
+void play(DesktopStartup *out, const char *path) {
+  out->play = true;
+  out->status = 0;
+  copy_text(out->path, sizeof(out->path), path);
+}
+
+void finish(DesktopStartup *out, int status) {
+  out->play = false;
+  out->status = status;
+  out->path[0] = 0;
+}
+
+void hooks_die(const DesktopHooks *hooks, const char *message) {
+  hooks->die(message);
+  // A die hook that returns (tests) lets the caller stop on its own.
+}
+
+const RomDigestExpectation *hooks_expected(const DesktopHooks *hooks) {
+  return hooks->expected_digests ? hooks->expected_digests() : nullptr;
+}
+
+[[noreturn]] void die_adapter(const char *message) { Die(message); }
+
+const DesktopHooks kDefaultHooks = {korvex_launcher_run_window, load_and_verify_rom, quellforge_rom_expected_digests,
+                                    SnesInit, die_adapter};
+
+}  // namespace
+
+const DesktopHooks *desktop_default_hooks() { return &kDefaultHooks; }
+
+DesktopConsoleRow desktop_console_row(const char *platform_word) {
+  if (platform_word) {
+    for (const ConsoleTableRow &r : kConsoleTable)
+      for (const char *w : r.words)
+        if (w && lps_streq_ci(platform_word, w)) return r.row;
+  }
+  return DesktopConsoleRow{nullptr, nullptr, "ROM"};
+}
+
+void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectation *expected) {
+  memset(d, 0, sizeof(*d));
+  d->title = "Brindlewick";
+  d->region = "USA";
+  if (expected && expected->has_digest) {
+    d->expected_crc32 = expected->crc32[0];
+    d->has_expected_crc32 = 1;
+    d->expected_sha256 = &expected->sha256;
+    d->expected_sha256_count = 1;
+  }
+  d->players = 2;
+  const DesktopConsoleRow row = desktop_console_row(kPlatformWord);
+  d->console_name = row.console_name;
+  d->console_id = row.console_id;
+  d->media_label = row.media_label;
+  d->config_path = g_config_path;
+  d->keybinds_path = g_keybinds_path;
+  d->aspect_labels = kAspectLabels;
+  d->aspect_label_count = 3;
+  d->rom_cache_name = "rom.cfg";
+  d->aspect_title = "Aspect ratio";
+  d->aspect_help = "4:3 recreates standard CRT TV. 8:7 uses square pixels. 1:1 presents a square frame.";
+}
+
+void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out) {
+  finish(out, 0);
+  char rom_path[kPathSize] = "";
+  char remembered[kPathSize] = "";
+  char guess[kPathSize] = "";
+
+  // The ROM path: the first argument not beginning with "-", made absolute
+  // when that works.
+  const char *rom_arg = nullptr;
+  bool launcher_flag = false;
+  for (int i = 1; i < argc; i++) {
+    if (!argv[i]) continue;
+    if (strcmp(argv[i], "--launcher") == 0) launcher_flag = true;
+    if (!rom_arg && argv[i][0] != '-') rom_arg = argv[i];
+  }
+  if (rom_arg && !quellforge_abspath(rom_arg, rom_path, sizeof(rom_path))) copy_text(rom_path, sizeof(rom_path), rom_arg);
+
+  quellforge_anchor_to_exe_dir();
+  print_banner();
+
+  quellforge_settings_defaults(&g_settings);
+  quellforge_settings_build_paths();
+  quellforge_settings_read(&g_settings);
+
+  char err[256];
+  if (rom_path[0] && !launcher_flag) {
+    if (verify_only(hooks, rom_path, err, sizeof(err))) {
+      printf("[ROM] Verified from command line: %s\n", rom_path);
+      play(out, rom_path);
+      return;
+    }
+    fprintf(stderr, "[ROM] Explicit ROM rejected (%s), opening launcher...\n", err);
+  }
+
+  quellforge_rom_cache_read(remembered, sizeof(remembered));
+  if (g_settings.skip_launcher && !launcher_flag && remembered[0]) {
+    if (verify_only(hooks, remembered, err, sizeof(err))) {
+      printf("[ROM] Verified from remembered cache (Skip Launcher active): %s\n", remembered);
+      play(out, remembered);
+      return;
+    }
+    fprintf(stderr, "[ROM] Remembered ROM invalid (%s), opening launcher...\n", err);
+  }
+
+  LauncherHostDescriptor descriptor;
+  desktop_fill_descriptor(&descriptor, hooks_expected(hooks));
+
+  if (rom_path[0]) {
+    copy_text(guess, sizeof(guess), rom_path);
+  } else if (remembered[0]) {
+    copy_text(guess, sizeof(guess), remembered);
+  } else {
+    for (const char *candidate : kRomGuesses) {
+      if (readable(candidate)) {
+        copy_text(guess, sizeof(guess), candidate);
+        break;
+      }
+    }
+  }
+
+  char base_dir[kPathSize] = ".";
+  if (!quellforge_exe_dir_path("", base_dir, sizeof(base_dir))) copy_text(base_dir, sizeof(base_dir), ".");
+
+  printf("[Launcher] Opening native Brindlewick launcher%s...\n", launcher_flag ? " (--launcher)" : "");
+  fflush(stdout);
+  char chosen[kPathSize] = "";
+  const int result = hooks->run_launcher("Brindlewick \xE2\x80\x94 Launcher", &g_settings, &descriptor, base_dir,
+                                         guess, chosen, sizeof(chosen));
+
+  quellforge_settings_write_back(&g_settings);
+
+  if (result == kLauncherQuit) {
+    printf("[Launcher] User exited launcher.\n");
+    finish(out, 0);
+    return;
+  }
+  const char *to_play = (result == kLauncherPlay && chosen[0]) ? chosen : guess;
+  if (!to_play[0]) {
+    finish(out, 0);
+    return;
+  }
+  quellforge_rom_cache_write(to_play);
+  play(out, to_play);
+}
+
+bool desktop_game_load(const char *path, const DesktopHooks *hooks) {
+  keybinds_init(g_keybinds_path);
+
+  char err[512] = "";
+  uint64_t size = 0;
+  uint8_t *payload = hooks->verify_rom(path, &size, err, sizeof(err));
+  if (!payload) {
+    char text[2048];
+    rom_error_text(text, sizeof(text), err, path, hooks_expected(hooks));
+    fprintf(stderr, "%s\n", text);
+    hooks_die(hooks, text);
+    return false;
+  }
+  printf("[ROM] Verified successfully (%zu bytes payload): %s\n", (size_t)size, path);
+
+  RtlRegisterGame(&kGameInfo);
+  Snes *snes = hooks->console_init(payload, (int32_t)size);
+  free(payload);
+  if (!snes) {
+    hooks_die(hooks, "Failed to initialize SNES core!");
+    return false;
+  }
+  const int kind = snes->cart ? (int)snes->cart->kind : (int)kCartNone;
+  if (kind != kCartDspLoRom && kind != kCartDspHiRom) {
+    hooks_die(hooks, "ROM does not have DSP-1 coprocessor!");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct GameSession {
+  DesktopWindow window;
+  DiagScript script;
+  PerfLog perf;
+  bool perf_on;
+  bool audio_open;
+  int64_t frame_limit;  // 0: none
+  char audio_mode[64];  // BWK_DIAG_AUDIO, or "normal"
+};
+
+double counter_ms() {
+  static int64_t s_freq = 0;
+  if (!s_freq && !plat_perf_frequency(&s_freq)) s_freq = 1;
+  int64_t t = 0;
+  plat_perf_counter(&t);
+  return (double)t * 1000.0 / (double)s_freq;
+}
+
+}  // namespace
+
+bool desktop_process_events(DesktopWindow *window) {
+  bool quit = false;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+    switch (ev.type) {
+      case SDL_QUIT:
+        quit = true;
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Keycode key = ev.key.keysym.sym;
+        if (key == SDLK_ESCAPE) quit = true;
+        else if (key == SDLK_F11 || (key == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))
+          desktop_window_toggle_fullscreen(window);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED:
+        refresh_controller_bindings();
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        input_controller_removed(ev.cdevice.which);
+        break;
+      default:
+        break;
+    }
+  }
+  return quit;
+}
+
+namespace {
+
+void write_perf_line(GameSession *g, double now_ms) {
+  PerfLog *log = &g->perf;
+  const RtlApuLockStats lock = RtlApuLockTakeStats();
+  const HostAudioCounters cb = host_audio_take_counters();
+  PerfExtras x{};
+  x.main_lock_ms = lock.main_lock_wait_ms;
+  x.main_lock_calls = lock.main_lock_calls;
+  x.main_lock_max_ms = lock.main_lock_max_ms;
+  x.audio_callbacks = cb.callbacks;
+  x.callback_ms = (double)cb.time_us / 1000.0;
+  x.callback_lock_ms = (double)cb.lock_us / 1000.0;
+  x.starved_blocks = cb.starved;
+  x.slices = (unsigned long long)(bwk_total_slices - log->last_slices);
+  x.dsp_slices = (unsigned long long)(bwk_dsp_slices - log->last_dsp_slices);
+  x.decomp_slices = (unsigned long long)(bwk_decomp_slices - log->last_decomp_slices);
+  x.mode = g_ram[0x2E];
+  x.state = g_ram[0x36];
+  char line[1024];
+  perf_format_line(line, sizeof(line), &log->window, now_ms - log->last_line_ms, x);
+  fputs(line, log->file);
+  fflush(log->file);
+  log->last_slices = bwk_total_slices;
+  log->last_dsp_slices = bwk_dsp_slices;
+  log->last_decomp_slices = bwk_decomp_slices;
+  log->last_line_ms = now_ms;
+  memset(&log->window, 0, sizeof(log->window));
+}
+
+void main_loop(GameSession *g) {
+  printf("[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)...\n");
+  fflush(stdout);
+  int64_t freq = 1, start = 0;
+  plat_perf_frequency(&freq);
+  plat_perf_counter(&start);
+  FramePacer pacer;
+  pacing_init(&pacer, freq, start);
+  if (g->perf_on) g->perf.last_line_ms = counter_ms();
+
+  int64_t frames_left = g->frame_limit;
+  for (int64_t frame = 0;; frame++) {
+    double t_start = 0;
+    double gap = 0;
+    if (g->perf_on) {
+      t_start = counter_ms();
+      if (g->perf.last_start_ms >= 0) gap = t_start - g->perf.last_start_ms;
+      g->perf.last_start_ms = t_start;
+    }
+    const bool quit = desktop_process_events(&g->window);
+
+    const uint32_t pad = input_build_word(SDL_GetKeyboardState(nullptr), &g->script, frame);
+    const double t_run = g->perf_on ? counter_ms() : 0;
+    RtlRunFrame(pad);
+    GameDrawPpuFrame();
+    const double t_upload = g->perf_on ? counter_ms() : 0;
+    desktop_window_upload(&g->window, fb_pixels, kFramePitch);
+    const double t_present = g->perf_on ? counter_ms() : 0;
+    desktop_window_present(&g->window);
+    const double t_wait = g->perf_on ? counter_ms() : 0;
+    pacing_wait(&pacer, pacing_system_clock());
+
+    const bool last_limited = g->frame_limit > 0 && frames_left == 1;
+    if (g->perf_on) {
+      const double t_end = counter_ms();
+      PerfFrame f{t_upload - t_run, t_present - t_upload, t_wait - t_present, t_end - t_wait, t_end - t_start, gap};
+      perf_account(&g->perf.window, f);
+      if (g->perf.window.frames >= 60 || last_limited) write_perf_line(g, t_end);
+    }
+    if (g->frame_limit > 0 && --frames_left == 0) break;
+    if (quit) break;
+  }
+}
+
+void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *ok) {
+  *ok = true;
+  const char *script = getenv("BWK_DIAG_SCRIPT");
+  if (script && script[0]) {
+    if (const char *error = diag_script_parse(script, &g->script)) {
+      hooks_die(hooks, error);
+      *ok = false;
+      return;
+    }
+  }
+  g->perf_on = perf_log_open(&g->perf, getenv("BWK_PERF_LOG"));
+  const char *audio = getenv("BWK_DIAG_AUDIO");
+  copy_text(g->audio_mode, sizeof(g->audio_mode), (audio && audio[0]) ? audio : "normal");
+  const char *frames = getenv("BWK_DIAG_FRAMES");
+  long long n = frames ? strtoll(frames, nullptr, 10) : 0;
+  g->frame_limit = n > 0 ? n : 0;
+}
+
+void shutdown(GameSession *g) {
+  printf("[Game] Quitting cleanly...\n");
+  fflush(stdout);
+  input_close_controllers();
+  if (g->audio_open) host_audio_close_device();
+  RtlApuLockDestroy();
+  host_audio_free_block();
+  host_audio_set_counting(false);
+  RtlApuLockSetSampling(false);
+  plat_timer_period_end(1);
+  desktop_window_destroy(&g->window);
+  SDL_Quit();
+  perf_log_close(&g->perf);
+}
+
+}  // namespace
+
+int desktop_game_run(const DesktopHooks *hooks) {
+  static GameSession g;
+  memset(&g, 0, sizeof(g));
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
+    char msg[256];
+    snprintf(msg, sizeof(msg), "SDL_Init Error: %s", SDL_GetError());
+    hooks_die(hooks, msg);
+    return 1;
+  }
+  RtlApuLockSetMainThread();
+
+  bool ok;
+  read_diagnostic_switches(&g, hooks, &ok);
+  if (!ok) return 1;
+  if (g.perf_on) {
+    RtlApuLockSetSampling(true);
+    host_audio_set_counting(true);
+  }
+
+  if (!RtlApuLockCreate()) {
+    hooks_die(hooks, "SDL_CreateMutex failed");
+    return 1;
+  }
+  char error[512];
+  if (!desktop_window_create(&g.window, &g_settings, g.perf_on ? g.perf.file : nullptr, g.audio_mode, error,
+                             sizeof(error))) {
+    hooks_die(hooks, error);
+    return 1;
+  }
+  PpuBeginDrawing(g_ppu, fb_pixels, kFramePitch, 0);
+
+  if (strcmp(g.audio_mode, "off") == 0) {
+    host_audio_report_unavailable();
+  } else {
+    g.audio_open = host_audio_open(g_settings.audio_freq, strcmp(g.audio_mode, "silent") == 0);
+  }
+
+  refresh_controller_bindings();
+  main_loop(&g);
+  shutdown(&g);
+  return 0;
+}
+
+int desktop_main(int argc, char **argv) {
+  plat_timer_period_begin(1);
+  const DesktopHooks *hooks = desktop_default_hooks();
+  static DesktopStartup startup;
+  desktop_startup(argc, argv, hooks, &startup);
+  if (!startup.play) return startup.status;
+  if (!desktop_game_load(startup.path, hooks)) return 1;
+  return desktop_game_run(hooks);
+}

@@ -1,0 +1,82 @@
+// The desktop program: start-up (settings, the choice between playing at
+// once and showing the launcher, the launcher call and the settings
+// write-back), game start (key bindings, ROM, console), and the game loop
+// with its window, input, pacing and audio device.
+//
+// The collaborators start-up talks to are reached through DesktopHooks, so
+// that tests can run the decisions with a fake launcher, a fake console and
+// a Die that does not end the process.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "launcher/launcher_host_descriptor.h"
+
+struct HostSettings;
+struct RomDigestExpectation;
+struct Snes;
+
+struct DesktopHooks {
+  // korvex_launcher_run_window.
+  int (*run_launcher)(const char *title, HostSettings *settings, const LauncherHostDescriptor *descriptor,
+                      const char *exe_folder, const char *rom_guess, char *out_path, size_t out_path_size);
+  // load_and_verify_rom.
+  uint8_t *(*verify_rom)(const char *path, uint64_t *size_out, char *err, size_t err_size);
+  // The digests the launcher is given and the ROM error text shows.
+  const RomDigestExpectation *(*expected_digests)();
+  // SnesInit.
+  Snes *(*console_init)(uint8_t *rom, int32_t size);
+  // Die; must not return (callers stop if it does).
+  void (*die)(const char *message);
+};
+
+// The real collaborators.
+const DesktopHooks *desktop_default_hooks();
+
+// What start-up decided.
+struct DesktopStartup {
+  bool play;           // start the game with path
+  int status;          // exit status when not playing
+  char path[1024];
+};
+
+// Start-up after the timer request: ROM path from the command line, the
+// working directory beside the executable, the banner, the settings, and
+// the decision (direct start, remembered ROM under Skip Launcher, or the
+// launcher followed by the settings write-back and rom.cfg).
+void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out);
+
+// Game start up to the console: key bindings, the ROM verified and loaded
+// again, the game registered and the console initialised on it; a ROM that
+// fails, a console that fails and a board without the DSP-1 end in Die.
+// Returns true when the console is ready.
+bool desktop_game_load(const char *path, const DesktopHooks *hooks);
+
+// The rest of game start (SDL, diagnostic switches, audio lock, window,
+// drawing target, audio device, controllers), the game loop and shutdown.
+// Returns the exit status.
+int desktop_game_run(const DesktopHooks *hooks);
+
+// The whole program.
+int desktop_main(int argc, char **argv);
+
+struct DesktopWindow;
+// Drains SDL's event queue: quit and Escape ask to leave (the return
+// value), F11 or Alt+Return toggle fullscreen, controllers added or removed
+// refresh the controller slots.
+bool desktop_process_events(DesktopWindow *window);
+
+// The launcher's view of the console this program is built for, from the
+// build's platform word (matched without regard to ASCII case).
+struct DesktopConsoleRow {
+  const char *console_name;  // null for an unknown word
+  const char *console_id;    // null for the SNES
+  const char *media_label;
+};
+DesktopConsoleRow desktop_console_row(const char *platform_word);
+
+// The descriptor start-up hands to the launcher (cleared, then filled).
+void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectation *expected);
+
+// The frame buffer the PPU draws into: 256 rows of 1024 bytes.
+extern uint8_t fb_pixels[256 * 1024];

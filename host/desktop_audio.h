@@ -1,0 +1,58 @@
+// Host audio output: the SDL audio device, the host audio block that holds
+// one video frame of output at a time, and the callback that serves SDL's
+// requests from it on SDL's audio thread, under the audio lock.
+//
+// Output starts only once the S-DSP ring holds more than 2135 frames and
+// stops again, in whole silent blocks, when 3 frames or fewer remain after a
+// block.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+inline constexpr int kHostAudioStartFrames = 2135;  // start when the ring holds more
+inline constexpr int kHostAudioStopFrames = 3;      // stop when it holds this many or fewer
+
+// Stereo frames per block: one video frame of output at the device rate.
+int host_audio_frames_per_block(int rate);
+// The rate asked of the device: audio_freq when it lies in 8000-96000,
+// else 44100.
+int host_audio_wanted_rate(int audio_freq);
+
+// Where blocks come from: the S-DSP ring and the resampler by default.
+// exists: whether the console, its audio unit and its S-DSP exist.
+struct HostAudioSource {
+  bool (*exists)(void *ctx);
+  uint32_t (*available)(void *ctx);  // stereo frames in the S-DSP ring
+  void (*render)(void *ctx, int16_t *out, int frames, int channels);
+  void *ctx;
+};
+// Null restores the console's source.
+void host_audio_set_source(const HostAudioSource *source);
+
+// Opens the device at the settings' rate (BWK_DIAG_AUDIO "silent": it plays
+// zeros) and starts playback; prints the "[Audio] ..." line either way.
+// Returns whether a device is open.
+bool host_audio_open(int audio_freq, bool silent);
+// "off" or a device failure: prints the not-available line.
+void host_audio_report_unavailable();
+void host_audio_close_device();
+// Frees the block (after the device and the audio lock are gone).
+void host_audio_free_block();
+
+// Allocates the zero-filled block for rate and marks it used up, so that
+// the next callback makes a new one; output starts unprimed.
+void host_audio_prepare_block(int rate);
+int host_audio_block_frames();
+
+// Callback counters, kept only while counting is on (a performance log).
+void host_audio_set_counting(bool on);
+struct HostAudioCounters {
+  int callbacks;
+  int64_t time_us;
+  int64_t lock_us;
+  int starved;
+};
+HostAudioCounters host_audio_take_counters();  // returns and clears
+
+void AudioCallback(void *userdata, Uint8 *stream, int len);

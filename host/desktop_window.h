@@ -1,0 +1,51 @@
+// The game window: an SDL window, renderer and 256×224 streaming texture
+// that the frame buffer is uploaded into every frame, sized from the
+// settings' window scale and display aspect.
+#pragma once
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+struct HostSettings;
+
+inline constexpr int kFrameWidth = 256;
+inline constexpr int kFrameHeight = 224;
+inline constexpr int kFramePitch = 1024;  // bytes per frame-buffer row
+
+struct WindowGeometry {
+  int width, height;                  // window size
+  int logical_width, logical_height;  // renderer's logical size
+};
+
+// Scale: window_scale when 1-6, else 3. Height 224 × scale. Aspect 1 (8:7):
+// width 256 × scale, logical 256; 2 (1:1): 224 × scale, logical 224;
+// anything else (4:3): (1792 × scale + 3) / 6, logical 298.
+WindowGeometry desktop_window_geometry(int window_scale, int display_aspect);
+
+struct DesktopWindow {
+  SDL_Window *window;
+  SDL_Renderer *renderer;
+  SDL_Texture *texture;
+  bool fs;  // the state the fullscreen toggle flips
+};
+
+// Creates the window ("Brindlewick", centred, resizable, desktop fullscreen
+// for fullscreen 1 or 2), the renderer (accelerated first, then any) and the
+// texture. On failure writes the message to error and returns false, with
+// nothing left open. With a performance log, writes its renderer line there
+// (audio_mode: the BWK_DIAG_AUDIO value, or "normal").
+bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE *perf_log, const char *audio_mode,
+                           char *error, size_t error_size);
+void desktop_window_destroy(DesktopWindow *w);
+
+// Copies the first 224 rows of the frame buffer (four bytes per pixel in the
+// order blue, green, red, unused) into the texture and draws it over the
+// whole logical area.
+void desktop_window_upload(DesktopWindow *w, const uint8_t *pixels, int pitch);
+void desktop_window_present(DesktopWindow *w);
+
+// Flips the fullscreen state: desktop fullscreen when it is now set, else
+// windowed.
+void desktop_window_toggle_fullscreen(DesktopWindow *w);

@@ -1,0 +1,33 @@
+// Scripted input for diagnostic runs (BWK_DIAG_SCRIPT): a list of frame
+// intervals, each holding one button of one player, that replaces the
+// keyboard and the controllers while it is in use.
+//
+// Syntax: entries separated by ","; "START-END:BUTTON" holds the button from
+// frame START through frame END, "FRAME:BUTTON" from FRAME through FRAME + 3.
+// BUTTON is B, Y, SELECT, START, UP, DOWN, LEFT, RIGHT, A, X, L or R (upper
+// case), optionally prefixed by P1_ or P2_ (player 1 without a prefix).
+#pragma once
+#include <cstdint>
+
+inline constexpr int kDiagScriptMaxEntries = 64;
+inline constexpr int kDiagScriptMaxLength = 2047;
+
+struct DiagInput {
+  int32_t start;
+  int32_t end;
+  uint32_t mask;  // input-word bits
+};
+
+struct DiagScript {
+  DiagInput inputs[kDiagScriptMaxEntries];
+  int32_t count;
+};
+
+// Parses text into script (cleared first). Returns null on success, else the
+// error text: "diagnostic script too long", "invalid diagnostic input" (an
+// entry of neither form) or "invalid diagnostic input interval" (unknown
+// button, negative start, end before start, more than 64 entries).
+const char *diag_script_parse(const char *text, DiagScript *script);
+
+// The OR of the masks of every entry whose interval holds frame.
+uint32_t diag_script_mask(const DiagScript *script, int64_t frame);

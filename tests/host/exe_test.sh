@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Runs the desktop program on a synthetic cartridge and checks what it
+# prints, the files it leaves and, under Xvfb, its window.
+#
+# usage: exe_test.sh <case> <program> <fixture generator> <xwd reader>
+# The program is copied into a fresh folder first: it keeps config.ini,
+# keybinds.ini and rom.cfg beside itself.
+set -u
+case_name=$1
+program=$2
+make_cart=$3
+xwd_probe=$4
+
+if [ "$case_name" = window_screenshot_inner ]; then
+  work=$5  # the outer run's folder, already holding the program
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cp "$program" "$work/brindlewick"
+fi
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# expect_line <file> <exact line>
+expect_line() {
+  grep -Fxq -- "$2" "$1" || fail "missing line in $(basename "$1"): $2"
+}
+
+# expect_text <file> <text anywhere>
+expect_text() {
+  grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
+}
+
+reject_text() {
+  if grep -Fq -- "$2" "$1"; then fail "unexpected text in $(basename "$1"): $2"; fi
+}
+
+# run [args...]: the program headless in its folder; sets $status.
+run() {
+  (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./brindlewick "$@" >"$work/out.txt" 2>"$work/err.txt")
+  status=$?
+}
+
+expect_banner() {
+  local rule="===================================================="
+  [ "$(sed -n 1p "$work/out.txt")" = "$rule" ] || fail "banner line 1"
+  [ "$(sed -n 2p "$work/out.txt")" = "  Brindlewick (Quellforge Native AOT Desktop)  " ] || fail "banner line 2"
+  [ "$(sed -n 3p "$work/out.txt")" = "$rule" ] || fail "banner line 3"
+}
+
+expect_game_ran() {
+  expect_line "$work/out.txt" "[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)..."
+  expect_line "$work/out.txt" "[Game] Quitting cleanly..."
+}
+
+cart="$work/Brindlewick (USA).sfc"
+
+case "$case_name" in
+  no_rom)
+    # No ROM anywhere: the launcher (not built yet) cannot open, there is no
+    # guess, and the program ends quietly after writing its settings back.
+    run
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_banner
+    expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher..."
+    [ "$(wc -l <"$work/out.txt")" -eq 4 ] || fail "output after the launcher line"
+    expect_line "$work/err.txt" "[Launcher] The launcher window is not built yet."
+    for key in SkipLauncher WindowScale Fullscreen LinearFiltering DisplayAspect Volume AudioFreq \
+               SourceP1 GuidP1 DeadzoneP1 SourceP2 GuidP2 DeadzoneP2; do
+      grep -q "^$key = " "$work/config.ini" 2>/dev/null || fail "config.ini lacks $key"
+    done
+    [ ! -e "$work/rom.cfg" ] || fail "rom.cfg written without a ROM"
+    ;;
+  rejected_rom)
+    # A command-line ROM that is too small: the launcher (not built yet)
+    # returns 2, the rejected path is the guess, and game start ends in Die.
+    head -c 100 /dev/zero >"$work/short.sfc"
+    run "$work/short.sfc"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    msg="ROM file size too small: 100 bytes (expected 524,288)."
+    expect_line "$work/err.txt" "[ROM] Explicit ROM rejected ($msg), opening launcher..."
+    expect_line "$work/err.txt" "ROM Error: $msg"
+    expect_line "$work/err.txt" "Path: $work/short.sfc"
+    expect_line "$work/err.txt" "Expected: Brindlewick (USA)"
+    expect_line "$work/err.txt" "FATAL: ROM Error: $msg"
+    expect_line "$work/rom.cfg" "$work/short.sfc"
+    reject_text "$work/out.txt" "[Game]"
+    ;;
+  direct_start | copier_header)
+    # A command-line ROM that verifies starts at once, without the launcher
+    # and without touching rom.cfg.
+    if [ "$case_name" = copier_header ]; then "$make_cart" "$cart" --copier-header; else "$make_cart" "$cart"; fi
+    BWK_DIAG_FRAMES=3 run "$cart"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_banner
+    expect_line "$work/out.txt" "[ROM] Verified from command line: $cart"
+    expect_line "$work/out.txt" "[ROM] Verified successfully (524288 bytes payload): $cart"
+    expect_text "$work/out.txt" "[Audio] SDL2 audio output opened at 44100 Hz stereo ("
+    expect_text "$work/out.txt" ", 735 frames/block)"
+    expect_game_ran
+    reject_text "$work/out.txt" "[Launcher]"
+    [ ! -e "$work/rom.cfg" ] || fail "rom.cfg written on a direct start"
+    ;;
+  perf_log)
+    # The performance log with silent audio at 96 kHz from config.ini, and
+    # the remembered ROM under Skip Launcher.
+    "$make_cart" "$cart"
+    printf '%s\n' "$cart" >"$work/rom.cfg"
+    printf '[General]\nSkipLauncher = 1\n[Sound]\nAudioFreq = 96000\n' >"$work/config.ini"
+    BWK_DIAG_FRAMES=3 BWK_PERF_LOG=perf.txt BWK_DIAG_AUDIO=silent run
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/out.txt" "[ROM] Verified from remembered cache (Skip Launcher active): $cart"
+    expect_text "$work/out.txt" "[Audio] SDL2 audio output opened at 96000 Hz stereo ("
+    expect_text "$work/out.txt" ", 1600 frames/block)"
+    expect_game_ran
+    grep -Eq '^\[perf\] renderer=[^ ]+ flags=0x[0-9a-f]+ vsync=[01] audio=silent$' "$work/perf.txt" ||
+      fail "renderer line in perf.txt"
+    [ "$(grep -c '^\[perf\] frames=' "$work/perf.txt")" -eq 1 ] || fail "expected one frames line in perf.txt"
+    grep -Eq '^\[perf\] frames=3 fps=[0-9.]+ run=[0-9.]+ms upload=[0-9.]+ms present=[0-9.]+ms wait=[0-9.]+ms max_run=[0-9.]+ms max_present=[0-9.]+ms max_frame=[0-9.]+ms max_gap=[0-9.]+ms slow20=[0-9]+ slow33=[0-9]+ main_lock=[0-9.]+ms/[0-9]+ max=[0-9.]+ms audio_cb=[0-9]+ cb_time=[0-9.]+ms cb_lock=[0-9.]+ms prefill=[0-9]+ slices=[0-9]+ dsp_slices=[0-9]+ decomp_slices=[0-9]+ mode=[0-9]+ state=[0-9]+$' \
+      "$work/perf.txt" || fail "frames line in perf.txt: $(grep frames= "$work/perf.txt")"
+    ;;
+  bad_script)
+    "$make_cart" "$cart"
+    BWK_DIAG_SCRIPT="5:START,10:p2_a" run "$cart"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    expect_line "$work/err.txt" "FATAL: invalid diagnostic input interval"
+    reject_text "$work/out.txt" "[Game] Engine initialized"
+    ;;
+  window_screenshot)
+    # The window under Xvfb: its size and what it shows, read back with xwd.
+    if ! command -v xvfb-run >/dev/null || ! command -v xwd >/dev/null; then
+      echo "FAIL: xvfb-run and xwd are needed (scripts/setup.sh installs them)"
+      exit 1
+    fi
+    "$make_cart" "$cart"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_screenshot_inner "$program" "$make_cart" "$xwd_probe" \
+      "$work"
+    exit $?
+    ;;
+  window_screenshot_inner)
+    cart="$work/Brindlewick (USA).sfc"
+    (cd "$work" && SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=480 ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    pid=$!
+    shot=""
+    for _ in $(seq 1 50); do
+      if xwd -silent -name Brindlewick -out "$work/probe.xwd" 2>/dev/null; then
+        sleep 1  # let a good number of frames reach the window
+        xwd -silent -name Brindlewick -out "$work/shot.xwd" 2>/dev/null && shot="$work/shot.xwd"
+        break
+      fi
+      sleep 0.1
+    done
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_game_ran
+    if [ -z "$shot" ]; then
+      fail "no window named Brindlewick to take a screenshot of"
+    else
+      "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
+      cat "$work/probe.txt"
+      # 4:3 at scale 3.
+      expect_line "$work/probe.txt" "size=896x672"
+      if grep -Fq "[Frame] frame driver not built yet" "$work/err.txt"; then
+        # Nothing is drawn until the frame driver runs the cartridge.
+        expect_line "$work/probe.txt" "centre=0,0,0"
+        expect_line "$work/probe.txt" "quarter=0,0,0"
+      else
+        # The cartridge's red backdrop fills the picture.
+        for point in centre quarter; do
+          rgb=$(sed -n "s/^$point=//p" "$work/probe.txt")
+          IFS=, read -r r g b <<<"$rgb"
+          { [ "$r" -ge 200 ] && [ "$g" -le 40 ] && [ "$b" -le 40 ]; } || fail "$point is $rgb, expected red"
+        done
+      fi
+    fi
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- stdout"; cat "$work/out.txt" 2>/dev/null
+  echo "--- stderr"; cat "$work/err.txt" 2>/dev/null
+  exit 1
+fi
+echo "ok: $case_name"

@@ -1,0 +1,26 @@
+# Executable tests of the desktop program: a generator writes a synthetic
+# cartridge, a script copies the program into a fresh folder (it keeps its
+# settings beside itself) and runs it headless, or under Xvfb for a window
+# screenshot read back by a small xwd reader.
+add_executable(bwk_fixture_cart ${CMAKE_CURRENT_SOURCE_DIR}/host/make_fixture_cart.cpp)
+target_link_libraries(bwk_fixture_cart PRIVATE bwk_test_support)
+add_executable(bwk_xwd_probe ${CMAKE_CURRENT_SOURCE_DIR}/host/xwd_probe.cpp)
+add_dependencies(${exe} bwk_fixture_cart bwk_xwd_probe brindlewick)
+
+set(_bwk_exe_test ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh)
+set(_bwk_exe_args $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe>)
+
+# Cases that need no ROM that verifies.
+foreach(_case no_rom rejected_rom)
+  add_test(NAME host_exe_${_case} COMMAND bash ${_bwk_exe_test} ${_case} ${_bwk_exe_args})
+  set_tests_properties(host_exe_${_case} PROPERTIES TIMEOUT 120)
+endforeach()
+
+# The synthetic cartridge verifies only in a build without configured
+# digests.
+if(BWK_ROM_SHA256 STREQUAL "")
+  foreach(_case direct_start copier_header perf_log bad_script window_screenshot)
+    add_test(NAME host_exe_${_case} COMMAND bash ${_bwk_exe_test} ${_case} ${_bwk_exe_args})
+    set_tests_properties(host_exe_${_case} PROPERTIES TIMEOUT 120)
+  endforeach()
+endif()

@@ -1,0 +1,193 @@
+// Host audio output: block sizing (with SDL's dummy audio driver for the
+// device), and the callback's start and stop thresholds against a fake
+// S-DSP ring.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/audio_resample.h"
+#include "host/audio_lock.h"
+#include "host/desktop_audio.h"
+#include "support/cart_builder.h"
+
+TEST(HostAudioBlock, FramesPerBlockIsOneVideoFrameAtTheRate) {
+  struct Case {
+    int rate, frames;
+  };
+  const Case cases[] = {{44100, 735}, {48000, 800}, {96000, 1600}, {32040, 534}, {22050, 368}, {8000, 133}};
+  for (const Case &c : cases) EXPECT_EQ(host_audio_frames_per_block(c.rate), c.frames) << c.rate;
+}
+
+TEST(HostAudioBlock, RequestedRateFallsBackOutsideItsRange) {
+  struct Case {
+    int setting, rate;
+  };
+  const Case cases[] = {{44100, 44100}, {8000, 8000}, {96000, 96000}, {7999, 44100}, {96001, 44100}, {0, 44100}};
+  for (const Case &c : cases) EXPECT_EQ(host_audio_wanted_rate(c.setting), c.rate) << c.setting;
+}
+
+namespace {
+
+class HostAudioDeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError(); }
+  void TearDown() override {
+    host_audio_close_device();
+    host_audio_free_block();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  std::string open(int freq, bool silent = false) {
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(host_audio_open(freq, silent));
+    return testing::internal::GetCapturedStdout();
+  }
+  testkit::ScopedEnv driver_{"SDL_AUDIODRIVER", "dummy"};
+};
+
+}  // namespace
+
+TEST_F(HostAudioDeviceTest, DeviceOpensAtTheSettingsRateWithItsBlockSize) {
+  struct Case {
+    int setting, rate, frames;
+  };
+  for (const Case c : {Case{44100, 44100, 735}, Case{96000, 96000, 1600}, Case{7999, 44100, 735}}) {
+    SCOPED_TRACE(c.setting);
+    const std::string out = open(c.setting);
+    EXPECT_EQ(out, "[Audio] SDL2 audio output opened at " + std::to_string(c.rate) + " Hz stereo (512 samples/cb, " +
+                       std::to_string(c.frames) + " frames/block)\n");
+    EXPECT_EQ(host_audio_block_frames(), c.frames);
+    EXPECT_DOUBLE_EQ(RtlAudioOutputRate(), (double)c.rate);
+    host_audio_close_device();
+  }
+}
+
+namespace {
+
+// A fake S-DSP ring: render consumes what one block at 44100 Hz takes from
+// the ring (534 frames) and writes a recognisable level.
+struct FakeRing {
+  bool exists = true;
+  uint32_t frames = 0;
+  std::atomic<int> renders{0};
+};
+
+FakeRing g_ring;
+
+bool ring_exists(void *) { return g_ring.exists; }
+uint32_t ring_available(void *) { return g_ring.frames; }
+void ring_render(void *, int16_t *out, int frames, int) {
+  g_ring.renders++;
+  for (int i = 0; i < frames * 2; i++) out[i] = 1000;
+  g_ring.frames -= std::min<uint32_t>(g_ring.frames, 534);
+}
+
+const HostAudioSource kFakeSource = {ring_exists, ring_available, ring_render, nullptr};
+
+class HostAudioCallbackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_ring.exists = true;
+    g_ring.frames = 0;
+    g_ring.renders = 0;
+    ASSERT_TRUE(RtlApuLockCreate());
+    host_audio_set_source(&kFakeSource);
+    host_audio_prepare_block(44100);
+    host_audio_set_counting(true);
+    host_audio_take_counters();
+  }
+  void TearDown() override {
+    host_audio_set_counting(false);
+    host_audio_set_source(nullptr);
+    host_audio_free_block();
+    RtlApuLockDestroy();
+  }
+  // One callback of bytes bytes; returns whether any sample was non-zero.
+  bool call(int bytes = 735 * 4) {
+    std::vector<uint8_t> stream(bytes, 0xCC);
+    AudioCallback(nullptr, stream.data(), bytes);
+    return std::any_of(stream.begin(), stream.end(), [](uint8_t b) { return b != 0; });
+  }
+};
+
+}  // namespace
+
+TEST_F(HostAudioCallbackTest, SilenceUntilTheRingHoldsMoreThan2135Frames) {
+  g_ring.frames = 2135;
+  EXPECT_FALSE(call());
+  EXPECT_FALSE(call());
+  EXPECT_EQ(g_ring.renders, 0);
+  g_ring.frames = 2136;
+  EXPECT_TRUE(call());
+  EXPECT_EQ(g_ring.renders, 1);
+  const HostAudioCounters c = host_audio_take_counters();
+  EXPECT_EQ(c.callbacks, 3);
+  EXPECT_EQ(c.starved, 2);
+}
+
+TEST_F(HostAudioCallbackTest, OutputKeepsRunningBelowTheStartLevelUntilThreeOrFewerRemain) {
+  g_ring.frames = 2136 + 534;
+  EXPECT_TRUE(call());  // 2136 left
+  EXPECT_TRUE(call());  // 1602
+  g_ring.frames = 537;  // the next block leaves 3: output stops after it
+  EXPECT_TRUE(call());
+  EXPECT_EQ(g_ring.frames, 3u);
+  g_ring.frames = 2000;  // below the start level again: silent until it refills
+  EXPECT_FALSE(call());
+  EXPECT_EQ(g_ring.renders, 3);
+  g_ring.frames = 4;
+  EXPECT_FALSE(call());
+  g_ring.frames = 3000;
+  EXPECT_TRUE(call());
+}
+
+TEST_F(HostAudioCallbackTest, RequestsSpanningBlocksAreServedFromTheSameBlock) {
+  g_ring.frames = 5000;
+  // 512-frame requests: the first block of 735 frames serves the first
+  // request and part of the second.
+  EXPECT_TRUE(call(2048));
+  EXPECT_EQ(g_ring.renders, 1);
+  EXPECT_TRUE(call(2048));
+  EXPECT_EQ(g_ring.renders, 2);
+  EXPECT_TRUE(call(2048));
+  EXPECT_EQ(g_ring.renders, 3);  // 1536 frames asked, 3 blocks (2205 frames) made
+  EXPECT_TRUE(call(356));
+  EXPECT_EQ(g_ring.renders, 3);
+}
+
+TEST_F(HostAudioCallbackTest, WithoutAConsoleOnlyRunningOutputRenders) {
+  g_ring.exists = false;
+  g_ring.frames = 5000;
+  EXPECT_FALSE(call());
+  EXPECT_EQ(g_ring.renders, 0);
+}
+
+TEST_F(HostAudioCallbackTest, NoLockOrNoBlockGivesSilenceWithoutTouchingTheRing) {
+  g_ring.frames = 5000;
+  RtlApuLockDestroy();
+  EXPECT_FALSE(call());
+  ASSERT_TRUE(RtlApuLockCreate());
+  host_audio_free_block();
+  EXPECT_FALSE(call());
+  EXPECT_EQ(g_ring.renders, 0);
+}
+
+TEST_F(HostAudioDeviceTest, SilentDeviceOpensAndPlaysZeros) {
+  ASSERT_TRUE(RtlApuLockCreate());
+  g_ring.exists = true;
+  g_ring.renders = 0;
+  g_ring.frames = 5000;
+  host_audio_set_source(&kFakeSource);
+  open(44100, true);
+  std::vector<uint8_t> stream(2940, 0xCC);
+  AudioCallback(nullptr, stream.data(), (int)stream.size());
+  EXPECT_TRUE(std::all_of(stream.begin(), stream.end(), [](uint8_t b) { return b == 0; }));
+  host_audio_close_device();
+  EXPECT_EQ(g_ring.renders, 0);
+  host_audio_set_source(nullptr);
+  RtlApuLockDestroy();
+}

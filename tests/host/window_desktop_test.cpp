@@ -1,0 +1,164 @@
+// The game window: its size from scale and aspect, the texture's byte order
+// (read back from the renderer on SDL's dummy video driver) and the
+// fullscreen toggle keys.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/desktop.h"
+#include "host/desktop_window.h"
+#include "host/host_settings.h"
+#include "support/cart_builder.h"
+
+TEST(WindowGeometry, SizeFollowsScaleAndAspect) {
+  struct Case {
+    int scale, aspect;
+    WindowGeometry g;
+  };
+  const Case cases[] = {
+      {3, 0, {896, 672, 298, 224}},  // 4:3
+      {3, 1, {768, 672, 256, 224}},  // 8:7
+      {3, 2, {672, 672, 224, 224}},  // 1:1
+      {1, 0, {299, 224, 298, 224}},  // (1792 + 3) / 6
+      {2, 0, {597, 448, 298, 224}},
+      {6, 1, {1536, 1344, 256, 224}},
+      {7, 0, {896, 672, 298, 224}},  // the launcher's 7 and 8 fall back to 3
+      {8, 2, {672, 672, 224, 224}},
+      {0, 0, {896, 672, 298, 224}},
+      {3, 5, {896, 672, 298, 224}},  // an unknown aspect is 4:3
+      {3, -1, {896, 672, 298, 224}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " aspect " << c.aspect);
+    WindowGeometry g = desktop_window_geometry(c.scale, c.aspect);
+    EXPECT_EQ(g.width, c.g.width);
+    EXPECT_EQ(g.height, c.g.height);
+    EXPECT_EQ(g.logical_width, c.g.logical_width);
+    EXPECT_EQ(g.logical_height, c.g.logical_height);
+  }
+}
+
+namespace {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+    settings_ = HostSettings{};
+    settings_.window_scale = 3;
+    settings_.linear_filtering = 1;
+  }
+  void TearDown() override {
+    desktop_window_destroy(&w_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  void create() {
+    char error[256] = "";
+    ASSERT_TRUE(desktop_window_create(&w_, &settings_, nullptr, "normal", error, sizeof(error))) << error;
+  }
+  void key(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = sym;
+    ev.key.keysym.mod = mod;
+    ev.key.windowID = SDL_GetWindowID(w_.window);
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+  }
+  bool fullscreen_flag() const { return (SDL_GetWindowFlags(w_.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+  testkit::ScopedEnv video_{"SDL_VIDEODRIVER", "dummy"};
+  HostSettings settings_{};
+  DesktopWindow w_{};
+};
+
+}  // namespace
+
+TEST_F(WindowTest, WindowIsCreatedAtItsSizeAndTitle) {
+  settings_.window_scale = 2;
+  settings_.display_aspect = 2;
+  create();
+  int width = 0, height = 0;
+  SDL_GetWindowSize(w_.window, &width, &height);
+  EXPECT_EQ(width, 448);
+  EXPECT_EQ(height, 448);
+  EXPECT_STREQ(SDL_GetWindowTitle(w_.window), "Brindlewick");
+  EXPECT_TRUE(SDL_GetWindowFlags(w_.window) & SDL_WINDOW_RESIZABLE);
+  int lw = 0, lh = 0;
+  SDL_RenderGetLogicalSize(w_.renderer, &lw, &lh);
+  EXPECT_EQ(lw, 224);
+  EXPECT_EQ(lh, 224);
+  EXPECT_FALSE(w_.fs);
+}
+
+TEST_F(WindowTest, FrameBufferBytesBlueGreenRedReachTheScreenAsThoseColours) {
+  // 8:7 at scale 1 maps the frame 1:1 onto the window.
+  settings_.window_scale = 1;
+  settings_.display_aspect = 1;
+  create();
+  std::vector<uint8_t> fb(256 * kFramePitch, 0xEE);  // rows 224-255 are never shown
+  for (int y = 0; y < kFrameHeight; y++) {
+    for (int x = 0; x < kFrameWidth; x++) {
+      uint8_t *p = &fb[(size_t)y * kFramePitch + (size_t)x * 4];
+      p[0] = (uint8_t)x;          // blue
+      p[1] = (uint8_t)y;          // green
+      p[2] = (uint8_t)(x ^ 0x5A);  // red
+      p[3] = 0;                   // unused, and zero as the picture unit writes it
+    }
+  }
+  desktop_window_upload(&w_, fb.data(), kFramePitch);
+  std::vector<uint32_t> shot(256 * 224);
+  ASSERT_EQ(SDL_RenderReadPixels(w_.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, shot.data(), 256 * 4), 0)
+      << SDL_GetError();
+  int wrong = 0;
+  for (int y = 0; y < kFrameHeight; y++) {
+    for (int x = 0; x < kFrameWidth; x++) {
+      const uint32_t px = shot[(size_t)y * 256 + x];
+      const uint32_t want = (uint32_t)(x ^ 0x5A) << 16 | (uint32_t)y << 8 | (uint32_t)x;
+      if ((px & 0xFFFFFF) != want && wrong++ < 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << (px & 0xFFFFFF) << " want " << want;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  desktop_window_present(&w_);
+}
+
+TEST_F(WindowTest, FullscreenSettingOpensFullscreenAndF11LeavesIt) {
+  settings_.fullscreen = 1;
+  create();
+  EXPECT_TRUE(w_.fs);
+  EXPECT_TRUE(fullscreen_flag());
+  key(SDLK_F11);
+  EXPECT_FALSE(desktop_process_events(&w_));
+  EXPECT_FALSE(w_.fs);
+  EXPECT_FALSE(fullscreen_flag());
+}
+
+TEST_F(WindowTest, ToggleKeysAndQuitKeys) {
+  create();
+  ASSERT_FALSE(w_.fs);
+  struct Case {
+    SDL_Keycode sym;
+    Uint16 mod;
+    bool toggles;
+    bool quits;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, KMOD_LALT, true, false}, {SDLK_RETURN, KMOD_RALT, true, false},
+      {SDLK_RETURN, KMOD_NONE, false, false}, {SDLK_F11, KMOD_NONE, true, false},
+      {SDLK_F10, KMOD_NONE, false, false},    {SDLK_ESCAPE, KMOD_NONE, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.sym << " mod " << c.mod);
+    const bool before = w_.fs;
+    key(c.sym, c.mod);
+    EXPECT_EQ(desktop_process_events(&w_), c.quits);
+    EXPECT_EQ(w_.fs != before, c.toggles);
+    EXPECT_EQ(fullscreen_flag(), w_.fs);
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_TRUE(desktop_process_events(&w_));
+}

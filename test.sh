@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Usage: ./test.sh
+# Builds everything and runs every test twice: as built normally (build/,
+# the system compiler), then with AddressSanitizer and
+# UndefinedBehaviorSanitizer under clang (build-asan/), where the fuzz
+# targets of tests/fuzz also get a bounded run (10 s each, fixed seed) as
+# tests of their own. Usage: ./test.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 bwk_install_packages
 jobs=$(nproc 2>/dev/null || echo 2)
+status=0
+
+echo "== pass 1 of 2: normal build (build/)"
 bwk_configure build RelWithDebInfo
 cmake --build build -j "$jobs"
-cd build
-ctest --output-on-failure -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+
+echo "== pass 2 of 2: sanitized build with fuzz targets (build-asan/)"
+CC=clang CXX=clang++ bwk_configure build-asan RelWithDebInfo -DBWK_FUZZ=ON -DBWK_BUILD_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DBWK_FUZZ_SECONDS=10
+cmake --build build-asan -j "$jobs"
+echo "(fuzz runs: executions per target in build-asan/fuzz/logs/, crashing inputs in build-asan/fuzz/artifacts/)"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
+# The whole-program runs (host_exe_*) open a window under Xvfb; the system's
+# GL driver is unloaded before the leak check at exit, so the blocks its
+# globals held look leaked. They are checked for every memory error but
+# leaks, in a second ctest call.
+(cd build-asan && ctest --output-on-failure -j "$jobs" -E '^host_exe_') || status=1
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -R '^host_exe_') || status=1
+exit $status

@@ -45,7 +45,8 @@ int64_t now_us() {
   plat_perf_counter(&t);
   int64_t f = 1;
   plat_perf_frequency(&f);
-  return f > 0 ? t * 1000000 / f : 0;
+  // Split so that a nanosecond counter cannot overflow the product.
+  return f > 0 ? t / f * 1000000 + t % f * 1000000 / f : 0;
 }
 
 size_t block_bytes() { return (size_t)g_frames_per_block * (size_t)g_audio_channels * sizeof(int16_t); }

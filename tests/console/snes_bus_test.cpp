@@ -399,7 +399,9 @@ TEST(SnesRegisterTrace, OffWhenTheSwitchStartsWithZero) {
         snes_reset(snes, true);
         testing::internal::CaptureStderr();
         snes_write(snes, 0x4200, 0x81);
-        exit((int)testing::internal::GetCapturedStderr().size());
+        int printed = (int)testing::internal::GetCapturedStderr().size();
+        snes_free(snes);  // nothing left for the leak checker at exit
+        exit(printed);
       },
       testing::ExitedWithCode(0), "");
 }

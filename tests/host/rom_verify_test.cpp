@@ -205,7 +205,10 @@ TEST(RomVerifyDeathTest, SkippedChecksAreNotedOnce) {
         uint64_t size = 0;
         uint8_t *a = load_and_verify_rom_expecting(path.c_str(), nullptr, &size, err, sizeof(err));
         uint8_t *b = load_and_verify_rom_expecting(path.c_str(), nullptr, &size, err, sizeof(err));
-        exit(a && b ? 0 : 1);
+        bool loaded = a && b;
+        free(a);  // nothing left for the leak checker at exit
+        free(b);
+        exit(loaded ? 0 : 1);
       },
       testing::ExitedWithCode(0), "^\\[ROM\\] no expected digest configured; SHA-256 and CRC-32 checks skipped\n$");
 }

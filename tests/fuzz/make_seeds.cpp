@@ -1,0 +1,376 @@
+// Writes the seed corpus of every fuzz target: valid inputs made by the
+// test fixtures and by the program's own writers, and near-valid ones that
+// sit on the edges the readers must get right.
+//
+// Usage: fuzz_make_seeds <output folder>; one subfolder per target.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cart_layout.h"
+#include "host/desktop_settings.h"
+#include "host/host_settings.h"
+#include "host/keybinds.h"
+#include "launcher/korvexui_keybinds.h"
+#include "support/cart_builder.h"
+
+using testkit::CartBuilder;
+
+namespace {
+
+std::string s_root;
+int s_written = 0;
+
+void seed(const char *target, const std::string &name, const std::string &bytes) {
+  const std::string dir = s_root + "/" + target;
+  std::filesystem::create_directories(dir);
+  const std::string path = dir + "/" + name;
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || fclose(f) != 0) {
+    fprintf(stderr, "cannot write %s\n", path.c_str());
+    exit(1);
+  }
+  s_written++;
+}
+
+std::string read_all(const std::string &path) {
+  std::string out;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+std::string nul_joined(std::initializer_list<std::string> parts) {
+  std::string out;
+  for (const std::string &p : parts) {
+    out += p;
+    out += '\0';
+  }
+  out.pop_back();
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Cartridge images, in the described form the image target reads.
+
+using fuzzkit::kCartCandidates;
+using fuzzkit::kCartSizeCount;
+using fuzzkit::kCartSizes;
+
+std::string describe_image(const std::vector<uint8_t> &image) {
+  const int64_t size = (int64_t)image.size();
+  int index = -1, tweak = 0;
+  for (int i = 0; i < kCartSizeCount; i++) {
+    const int64_t d = size - kCartSizes[i];
+    if (d >= -128 && d <= 127) {
+      index = i;
+      tweak = (int)d;
+      break;
+    }
+  }
+  if (index < 0) {
+    fprintf(stderr, "image size %lld has no size class\n", (long long)size);
+    exit(1);
+  }
+  std::string out;
+  out += (char)index;
+  out += (char)(int8_t)tweak;
+  for (int32_t c : kCartCandidates) {
+    for (int64_t i = c - 0x10; i < c + 0x40; i++) out += (char)(i < size ? image[(size_t)i] : 0);
+    uint8_t opcode = 0;
+    if (c + 0x3D < size) {
+      const uint16_t reset = (uint16_t)(image[(size_t)c + 0x3C] | image[(size_t)c + 0x3D] << 8);
+      const int64_t first = (int64_t)c - 0x7FC0 + (reset & 0x7FFF);
+      if (first >= 0 && first < size) opcode = image[(size_t)first];
+    }
+    out += (char)opcode;
+  }
+  return out;
+}
+
+void cart_seeds() {
+  struct Case {
+    const char *name;
+    CartBuilder builder;
+    bool copier;
+  };
+  auto with_subtype = [](CartBuilder b, uint8_t subtype) {
+    b.place_rom(b.header_offset() - 1, {subtype});
+    b.place_rom(b.header_offset() + 0x14, {0});  // early extended header
+    return b;
+  };
+  const Case cases[] = {
+      {"dsp_hirom", CartBuilder::dsp_hirom(), false},
+      {"dsp_hirom_copier", CartBuilder::dsp_hirom(), true},
+      {"dsp_hirom_other_title", CartBuilder::dsp_hirom().title("ANOTHER GAME"), false},
+      {"dsp_hirom_no_ram", CartBuilder::dsp_hirom().ram_size_byte(0), false},
+      {"dsp_lorom", CartBuilder::lorom().cart_type(0x03), false},
+      {"dsp_lorom_wrong_map", CartBuilder::lorom().cart_type(0x05), false},
+      {"dsp_hirom_256k", CartBuilder::dsp_hirom(0x40000), false},
+      {"hirom_128k_copier", CartBuilder::hirom(0x20000), true},
+      {"lorom_160k", CartBuilder::lorom(0x28000), false},
+      {"lorom_32k", CartBuilder::lorom(0x8000), false},
+      {"lorom_384k", CartBuilder::lorom(0x60000), false},
+      {"lorom_battery", CartBuilder::lorom().cart_type(0x02).ram_size_byte(3), false},
+      {"hirom_1m_copier", CartBuilder::hirom(0x100000), true},
+      {"hirom_1536k", CartBuilder::hirom(0x180000), false},
+      {"superfx", CartBuilder::lorom().cart_type(0x13).ram_size_byte(5), false},
+      {"sa1", CartBuilder::lorom().cart_type(0x35).map_mode(0x23), false},
+      {"cx4", with_subtype(CartBuilder::lorom().cart_type(0xF3), 0x10), false},
+      {"custom_coprocessor", with_subtype(CartBuilder::lorom().cart_type(0xF5), 0x02), false},
+      {"sdd1", CartBuilder::lorom().cart_type(0x43).maker(0x33).map_mode(0x32), false},
+      {"bad_checksum", CartBuilder::hirom().keep_checksum(true), false},
+      {"odd_speed", CartBuilder::lorom().map_mode(0x0A), false},
+  };
+  for (const Case &c : cases) seed("cart_image", c.name, describe_image(c.builder.build(c.copier)));
+  std::vector<uint8_t> tiny = CartBuilder::lorom(0x8000).build();
+  tiny.pop_back();
+  seed("cart_image", "too_small", describe_image(tiny));
+}
+
+// ---------------------------------------------------------------------------
+// ROM files: shape, expectation, error-buffer size, contents.
+
+void rom_file_seeds() {
+  struct Case {
+    const char *name;
+    uint8_t shape, expect;
+    uint16_t err_size;
+    std::string fill;
+  };
+  const std::string pattern = "BRINDLEWICK\x78\x18\xC2\x30";
+  const Case cases[] = {
+      {"payload_match", 0x80, 2, 256, pattern},
+      {"copier_match", 0x81, 2, 512, pattern},
+      {"payload_alt_crc", 0x80, 3, 256, pattern},
+      {"payload_wrong_crc", 0x80, 4, 256, pattern},
+      {"payload_wrong_sha", 0x80, 5, 256, pattern},
+      {"payload_build_digest", 0x80, 0, 256, pattern},
+      {"payload_no_expectation", 0x81, 1, 64, pattern},
+      {"payload_switched_off", 0x80, 6, 256, pattern},
+      {"one_short", 0x82, 2, 256, pattern},
+      {"kib_too_long", 0x86, 2, 256, pattern},
+      {"header_and_kib_too_long", 0x87, 2, 16, pattern},
+      {"tiny_error_buffer", 0x83, 2, 1, pattern},
+      {"no_error_buffer", 0x85, 2, 0, pattern},
+      {"small_file", 0x00, 2, 256, std::string(300, 'x')},
+      {"empty_file", 0x00, 2, 256, ""},
+      {"empty_path", 0x10, 2, 256, pattern},
+      {"missing_file", 0x20, 2, 20, pattern},
+      {"folder", 0x30, 2, 256, pattern},
+  };
+  for (const Case &c : cases) {
+    std::string s;
+    s += (char)c.shape;
+    s += (char)c.expect;
+    s += (char)(c.err_size & 0xFF);
+    s += (char)(c.err_size >> 8);
+    seed("rom_file", c.name, s + c.fill);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// config.ini: files the host writes, and hand-made edge cases.
+
+std::vector<std::pair<std::string, std::string>> config_files(const std::string &tmp) {
+  std::vector<std::pair<std::string, std::string>> files;
+  const std::string path = tmp + "/config.ini";
+  snprintf(g_config_path, sizeof(g_config_path), "%s", path.c_str());
+
+  HostSettings s;
+  quellforge_settings_defaults(&s);
+  remove(path.c_str());
+  quellforge_settings_write_back(&s);
+  files.emplace_back("written_defaults", read_all(path));
+
+  s.window_scale = 5;
+  s.fullscreen = 2;
+  s.display_aspect = 1;
+  s.audio_freq = 48000;
+  s.volume = 55;
+  s.source[1] = 2;
+  s.deadzone[0] = 0;
+  snprintf(s.pad_guid[0], sizeof(s.pad_guid[0]), "%s", "030000005e0400008e02000014010000");
+  quellforge_settings_write_back(&s);
+  files.emplace_back("written_changed", read_all(path));
+
+  files.emplace_back("before_any_section", "Volume=55\n[Graphics]\nWindowScale = 4\n");
+  files.emplace_back("lower_case_section", "[sound]\nVolume = 20\n[Sound]\nVolume=30\n");
+  files.emplace_back("comments_and_blanks",
+                     "# comment\n; other\n\n   [Graphics]\n\t WindowScale\t=\t6 \r\n#Fullscreen=1\n");
+  files.emplace_back("aspect_aliases", "[Graphics]\nDisplayAspect = squarepixels\nDisplayAspect=16:9\n");
+  files.emplace_back("audio_edges", "[Sound]\nAudioFreq=7999\nAudioFreq=48000abc\n");
+  files.emplace_back("long_guid", "[Controller]\nGuidP1 = " + std::string(60, 'a') + "\nDeadzoneP1=0\n");
+  files.emplace_back("long_line", "[Graphics]\nWindowScale=" + std::string(300, '9') + "\nFullscreen=1\n");
+  files.emplace_back("unclosed_header", "[Graphics\nWindowScale=2\n[" + std::string(80, 'G') + "]\nWindowScale=1\n");
+  files.emplace_back("crlf", "[General]\r\nSkipLauncher=1\r\n[Controller]\r\nSourceP1=2\r\n");
+  return files;
+}
+
+void config_seeds(const std::vector<std::pair<std::string, std::string>> &files) {
+  const char *const keys[][2] = {{"Sound", "Volume"},         {"Graphics", "WindowScale"}, {"Controller", "GuidP1"},
+                                 {"Graphics", "DisplayAspect"}, {"General", "SkipLauncher"}, {"", ""}};
+  int k = 0;
+  for (const auto &[name, text] : files) {
+    const char *const *key = keys[k++ % (sizeof(keys) / sizeof(keys[0]))];
+    seed("config_ini", name, nul_joined({key[0], key[1], text}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// keybinds.ini: both modules' own files, and edge cases.
+
+void keybinds_seeds(const std::string &tmp) {
+  const std::string beside = tmp + "/brindlewick";
+  const std::string path = tmp + "/keybinds.ini";
+  remove(path.c_str());
+  keybinds_init(beside.c_str());
+  seed("keybinds_ini", "game_defaults", read_all(path));
+  keybinds_set_button(1, 6, 44);   // start on Space
+  keybinds_set_button(2, 0, 0);    // player 2's A unbound
+  keybinds_set_button(2, 8, 96);   // up on keypad 8
+  keybinds_save();
+  seed("keybinds_ini", "game_changed", read_all(path));
+
+  remove(path.c_str());
+  korvexui_keybinds_init(beside.c_str());
+  seed("keybinds_ini", "launcher_defaults", read_all(path));
+  korvexui_keybinds_set_button(1, 15, 225);
+  korvexui_keybinds_save();
+  seed("keybinds_ini", "launcher_changed", read_all(path));
+  remove(path.c_str());
+
+  seed("keybinds_ini", "aliases", "[player1]\nstart = Enter\nselect=esc\na = None\nb=\nSTART = lshift\n");
+  seed("keybinds_ini", "wrong_sections", "[Player1]\na = Q\n[player2 ]\nb = W\n[player2]junk\nx = Backslash\n");
+  seed("keybinds_ini", "odd_lines",
+       "  ; comment\n[player1]\n  up\t=\tUp  \r\nnoequals\n=value\nl2 = E\nr3 = Right Shift\n" +
+           std::string(300, 'k') + "= A\n");
+}
+
+// ---------------------------------------------------------------------------
+// INI writer: files, and the key written into them.
+
+void ini_write_seeds(const std::vector<std::pair<std::string, std::string>> &configs) {
+  struct Case {
+    const char *name;
+    const char *section, *key, *value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no_file", "Graphics", "WindowScale", "3", ""},
+      {"lower_case_header", "Graphics", "WindowScale", "3", "# top\n[graphics]\nwindowscale=2\nFullscreen=0\n"},
+      {"spaced_header", "Graphics", "WindowScale", "3", "[ Graphics ]\nWindowScale=2\n"},
+      {"longer_key", "Graphics", "WindowScale", "3", "[Graphics]\nWindowScaleMax=8\nWindowScale  \t= 2\n"},
+      {"hash_comment", "Graphics", "WindowScale", "3", "[Graphics]\n#WindowScale=2\n# WindowScale = 4\n"},
+      {"semicolon_comment", "Graphics", "WindowScale", "3", "[Graphics]\n;WindowScale=2\n##WindowScale=1\n\n"},
+      {"twice", "Graphics", "WindowScale", "3", "[Graphics]\nWindowScale=1\nWindowScale=2\n"},
+      {"other_section", "Graphics", "WindowScale", "3", "[Sound]\nWindowScale=1\n[Graphics]\nFullscreen=0\n"},
+      {"header_follows", "Graphics", "WindowScale", "3", "[Graphics]\n[Sound]\nVolume=1\n"},
+      {"blank_tail", "Graphics", "WindowScale", "3", "[Graphics]\nFullscreen=1\n\n\n[Sound]\n"},
+      {"no_final_newline", "Sound", "Volume", "50", "[Graphics]\nWindowScale=2"},
+      {"ends_blank", "Sound", "Volume", "50", "[Graphics]\nWindowScale=2\n\n"},
+      {"crlf", "Graphics", "Fullscreen", "1", "[Graphics]\r\nWindowScale=2\r\nFullscreen=0\r\n"},
+      {"absent_value", "Controller", "GuidP1", "", "[Controller]\nGuidP1 = abc\n"},
+      {"same_header_twice", "Graphics", "VSync", "1", "[Graphics]\nA=1\n[Graphics]\nVSync=0\n"},
+      {"long_names", "SectionWithAVeryLongNameThatGoesOnAndOnAndOnAndOnAndOnAndOnAndOnAndOnAndOnAndOnAndOnAndOn",
+       "K", "V", "[x]\n"},
+  };
+  for (const Case &c : cases) {
+    const bool missing = std::string(c.name) == "no_file";
+    std::string s(1, missing ? '\1' : '\0');
+    seed("ini_write", c.name, s + nul_joined({c.section, c.key, c.value, c.text}));
+  }
+  for (const auto &[name, text] : configs) {
+    seed("ini_write", "config_" + name, std::string(1, '\0') + nul_joined({"Controller", "GuidP2", "0300abcd", text}));
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+void rom_cfg_seeds() {
+  struct Case {
+    const char *name;
+    uint16_t size;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"path", 1024, "/home/player/roms/Brindlewick (USA).sfc\n"},
+      {"crlf", 1024, "C:\\Games\\Brindlewick (USA).smc\r\n"},
+      {"line_end_only", 1024, "\n"},
+      {"no_line_end", 256, "roms/Brindlewick (USA).sfc"},
+      {"two_lines", 512, "first.sfc\nsecond.sfc\n"},
+      {"cut_by_buffer", 8, "/a/long/path/to/a/rom.sfc\n"},
+      {"tiny_buffer", 2, "x\n"},
+      {"one_byte_buffer", 1, "x\n"},
+      {"no_buffer", 0, "x\n"},
+      {"long_path", 1099, "/" + std::string(1150, 'p') + ".sfc\n"},
+      {"nul_inside", 1024, std::string("abc\0def\n", 8)},
+      {"carriage_returns", 64, "rom.sfc\r\r\r\n"},
+  };
+  for (const Case &c : cases) {
+    std::string s;
+    s += (char)(c.size & 0xFF);
+    s += (char)(c.size >> 8);
+    seed("rom_cfg", c.name, s + c.text);
+  }
+}
+
+void diag_script_seeds() {
+  std::string many, too_many, too_long;
+  for (int i = 0; i < 64; i++) many += (i ? "," : "") + std::to_string(i * 10) + ":START";
+  too_many = many + ",700:A";
+  too_long = "1:A" + std::string(2100, ' ');
+  const std::pair<const char *, std::string> cases[] = {
+      {"single", "100:START"},
+      {"range", "10-20:P2_A"},
+      {"mixed", "0-0:P1_SELECT,30:B,40-45:P2_RIGHT"},
+      {"every_button", "1:B,2:Y,3:SELECT,4:START,5:UP,6:DOWN,7:LEFT,8:RIGHT,9:A,10:X,11:L,12:R"},
+      {"sixty_four", many},
+      {"sixty_five", too_many},
+      {"negative", "-1:A"},
+      {"end_before_start", "5-3:A"},
+      {"unknown_button", "1:Q"},
+      {"lower_case", "1:start"},
+      {"not_a_number", "abc"},
+      {"empty_entry", "1:A,,2:B"},
+      {"largest_frame", "2147483647:A"},
+      {"too_long", too_long},
+  };
+  for (const auto &[name, text] : cases) seed("diag_script", name, text);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  s_root = argv[1];
+  std::filesystem::remove_all(s_root);
+  std::filesystem::create_directories(s_root);
+  const std::string tmp = s_root + "/.work";
+  std::filesystem::create_directories(tmp);
+
+  cart_seeds();
+  rom_file_seeds();
+  const auto configs = config_files(tmp);
+  config_seeds(configs);
+  keybinds_seeds(tmp);
+  ini_write_seeds(configs);
+  rom_cfg_seeds();
+  diag_script_seeds();
+
+  std::filesystem::remove_all(tmp);
+  printf("fuzz seeds: %d files in %s\n", s_written, s_root.c_str());
+  return 0;
+}

@@ -1,5 +1,52 @@
+// Registration of the game's description record, and console reset.
 #include "console/game_rtl.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "console/apu_sync.h"
+#include "console/audio_resample.h"
+#include "console/frame_driver.h"
+#include "console/mod_audio.h"
+#include "console/ppu.h"
+#include "console/snes.h"
+#include "host/audio_lock.h"
+#include "runtime/cpu_state.h"
+#include "runtime/tier2_capture.h"
 
 const GameInfo *g_rtl_game_info;
 
-void RtlRegisterGame(const GameInfo *info) { g_rtl_game_info = info; }
+namespace {
+
+bool s_manifest_writer_registered;
+
+}  // namespace
+
+void RtlRegisterGame(const GameInfo *info) {
+  g_rtl_game_info = info;
+  tier2_capture_set_default_enabled(info && info->tier2_default != 0);
+  // The MSU-1 unit's start-up (msu1_init) belongs here once that unit exists.
+  if (tier2_capture_enabled() && !s_manifest_writer_registered) {
+    s_manifest_writer_registered = true;
+    atexit(rtl_write_tier2_coverage_manifest);
+  }
+}
+
+const char *rtl_game_title() {
+  return g_rtl_game_info && g_rtl_game_info->name ? g_rtl_game_info->name : "unknown";
+}
+
+void RtlReset(int flags) {
+  rtl_reset_host_pacing();
+  snes_refresh_state_set(0, g_cpu.master);
+  if (g_snes) {
+    snes_reset(g_snes, true);
+    g_snes->master_clock = g_cpu.master;
+  }
+  SnesEnterNativeMode();
+  if (g_ppu) ppu_reset(g_ppu);
+  if (!(flags & 1) && g_sram && g_sram_size > 0) memset(g_sram, 0, (size_t)g_sram_size);
+  RtlApuLock();
+  RtlAudioRenderResetAll();
+  RtlApuUnlock();
+}

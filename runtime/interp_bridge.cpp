@@ -1,48 +1,727 @@
-// Bridge state and the calls translated code makes into the bridge.
-//
-// The bridge runs themselves (slices, bounces, interrupt runs) are not
-// built yet, so no scheduler slice or bounce owner ever exists here; the
-// calls below answer as the bridge answers outside every run.
+// Interpreter bridge: the state shared by every interpreter run, the entry
+// calls, the bus callbacks that time the interpreter's accesses and watch
+// for progress, the audio flush, the bounce policy and exclusions, and the
+// questions translated code asks (deadline, yield, return ownership).
 #include "runtime/interp_bridge.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/apu_sync.h"
+#include "console/cart.h"
+#include "console/snes.h"
+#include "host/audio_lock.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp816.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/scheduler.h"
 
 uint8_t g_interp_apu_driving;
 uint32_t g_interp_wlog_pc24;
+uint64_t g_interp_bridge_write_epoch;
+InterpBridgeState g_interp_bridge = [] {
+  InterpBridgeState s{};
+  s.bounce_korvex_base = -1;
+  return s;
+}();
 
 namespace {
 
-bool s_lle_unwind_active;
-uint32_t s_lle_unwind_pc24;
-bool s_lle_unwind_is_deadline;
-bool s_lle_next_unwind_is_deadline;
+InterpBridgeState &B = g_interp_bridge;
+
+// 17088 audio-unit cycles per 357,368 master clocks.
+constexpr double kApuCyclesPerMaster = 0.0478162566318193;
+
+// ---- Value slots of volatile locations ----
+struct ValueSlot {
+  uint32_t addr;
+  uint8_t value;
+  bool valid;
+};
+ValueSlot s_bridge_dynamic_values[64];
+
+// ---- Scope names ----
+constexpr int kScopeSlots = 4096;
+struct ScopeName {
+  bool used;
+  uint32_t addr;
+  char name[20];
+};
+ScopeName s_scope_names[kScopeSlots];
+const char *const kScopeTableFull = "interp@(table full)";
+
+// ---- Bounce exclusions, file targets, hooks ----
+constexpr int kMaxExclusions = 16;
+uint32_t s_lle_bounce_exclusions[kMaxExclusions];
+int s_lle_bounce_exclusion_count;
+
+bool s_file_targets_loaded;
+uint32_t *s_interp_file_targets;
+int s_interp_file_count;
+
+constexpr int kMaxHooks = 192;
+struct PreOpcodeHook {
+  uint32_t addr;  // 23 bits
+  InterpPreOpcodeHook fn;
+};
+PreOpcodeHook s_pre_opcode_hooks[kMaxHooks];
+int s_pre_opcode_hook_count;
+bool s_hook_table_full_said;
+
+int s_scheduler_aot_policy = -1;
+
+// ---- Cached switches (-1 = not read) ----
+int s_env_bounce = -1;
+int s_interp_target_read;  // 0 = not read
+bool s_interp_target_valid;
+uint32_t s_interp_target;
+int s_apu_port_diag = -1;
+uint32_t s_apu_port_diag_writes;
+int s_trap_yield_read;
+bool s_trap_yield_valid;
+uint32_t s_trap_yield_lo, s_trap_yield_hi;
+
+bool apu_port_diag() {
+  if (s_apu_port_diag < 0) s_apu_port_diag = getenv("QUELLFORGE_APU_PORT_DIAG") ? 1 : 0;
+  return s_apu_port_diag == 1;
+}
+
+// ---- Bus helpers ----
+
+inline void count_access(uint32_t adr) {
+  if (B.bus_timing_active) {
+    B.bus_cycles++;
+    B.bus_master += cpu_region_speed(adr);
+  }
+}
+
+inline bool volatile_low(uint16_t a) {
+  return a < 0x2000 || (a >= 0x3000 && a < 0x3300) || a == 0x4016 || a == 0x4017 || a == 0x4212;
+}
+
+inline bool is_audio_port(uint8_t bank, uint16_t a) { return !(bank & 0x40) && a >= 0x2140 && a <= 0x217F; }
+
+// A volatile location read `value`: bumps the progress epoch when its slot
+// does not hold this address and value.
+inline void note_value(uint8_t bank, uint16_t a, uint8_t value) {
+  const uint32_t adr = (uint32_t)bank << 16 | a;
+  ValueSlot &slot = s_bridge_dynamic_values[((a >> 8) ^ bank ^ a) & 0x3F];
+  if (!slot.valid || slot.addr != adr || slot.value != value) {
+    B.dynamic_progress_epoch++;
+    slot.addr = adr;
+    slot.value = value;
+    slot.valid = true;
+  }
+}
+
+bool sdd1_board() { return g_snes && g_snes->cart && g_snes->cart->kind == kCartSdd1; }
+bool sa1_board() { return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1; }
+
+// The read-side rules of one byte already read (epochs only).
+inline void after_read(uint8_t bank, uint16_t a, uint8_t value) {
+  if (!(bank & 0x40)) {
+    if (volatile_low(a)) {
+      B.continuous_read_epoch++;
+      note_value(bank, a, value);
+    } else if (a >= 0x2134 && a <= 0x217F) {
+      B.continuous_read_epoch++;
+    }
+  } else if (sdd1_board()) {
+    B.continuous_read_epoch++;
+  }
+}
+
+void sync_apu_after_port_write() {
+  RtlApuLock();
+  rtl_sync_apu_to_cpu_locked();
+  RtlApuUnlock();
+}
+
+bool trap_yield_range(uint32_t pc24) {
+  if (!s_trap_yield_read) {
+    s_trap_yield_read = 1;
+    const char *v = getenv("QUELLFORGE_TRAP_YIELD");
+    unsigned long lo, hi;
+    if (v && sscanf(v, "%lx-%lx", &lo, &hi) == 2) {
+      s_trap_yield_valid = true;
+      s_trap_yield_lo = (uint32_t)lo;
+      s_trap_yield_hi = (uint32_t)hi;
+    }
+  }
+  return s_trap_yield_valid && pc24 >= s_trap_yield_lo && pc24 <= s_trap_yield_hi;
+}
+
+void ensure_interp_file_targets_loaded() {
+  if (s_file_targets_loaded) return;
+  s_file_targets_loaded = true;
+  const char *path = getenv("QUELLFORGE_LLE_INTERP_TARGET_FILE");
+  if (!path || !*path) return;
+  FILE *f = fopen(path, "r");
+  if (!f) return;
+  int cap = 256;
+  uint32_t *list = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * (size_t)cap));
+  int n = 0;
+  char line[64];
+  bool at_line_start = true;
+  while (list && fgets(line, sizeof line, f)) {
+    const bool starts_line = at_line_start;
+    at_line_start = strchr(line, '\n') != nullptr;
+    if (!starts_line) continue;
+    char *end = nullptr;
+    unsigned long v = strtoul(line, &end, 16);
+    if (end == line) continue;
+    if (n == cap) {
+      uint32_t *grown = static_cast<uint32_t *>(realloc(list, sizeof(uint32_t) * (size_t)cap * 2));
+      if (!grown) break;
+      list = grown;
+      cap *= 2;
+    }
+    list[n++] = (uint32_t)v & 0xFFFFFF;
+  }
+  fclose(f);
+  qsort(list, (size_t)n, sizeof(uint32_t), [](const void *a, const void *b) {
+    uint32_t x = *static_cast<const uint32_t *>(a), y = *static_cast<const uint32_t *>(b);
+    return x < y ? -1 : x > y ? 1 : 0;
+  });
+  s_interp_file_targets = list;
+  s_interp_file_count = list ? n : 0;
+}
+
+bool in_file_targets(uint32_t pc24) {
+  ensure_interp_file_targets_loaded();
+  int lo = 0, hi = s_interp_file_count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (s_interp_file_targets[mid] == pc24) return true;
+    if (s_interp_file_targets[mid] < pc24)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return false;
+}
+
+// A yield record still active when no bridge run is in progress has no
+// level left that could take it over; the outermost run starts without it.
+void drop_orphaned_yield() {
+  if (B.interp_bridge_depth > 0 || !B.unwind_active) return;
+  fprintf(stderr, "[interp_bridge] stale LLE yield unwind cleared at bridge entry (pc=$%06X)\n", B.unwind_pc24);
+  B.unwind_active = false;
+  B.unwind_owner_depth = 0;
+  B.unwind_is_deadline = false;
+  B.next_unwind_is_deadline = false;
+}
 
 }  // namespace
 
-// The full version answers true inside a scheduler slice's bounce once
-// master has reached the slice deadline, and marks the next yield as a
-// deadline yield.
-bool interp_bridge_lle_master_deadline_reached(CpuState *) { return false; }
+// ---- Registers ----
 
-// The full version adds the QUELLFORGE_TRAP_YIELD trace and records the
-// bounce depth that owns the unwind.
-uint32_t interp_bridge_lle_yield_unwind(CpuState *, uint32_t pc24) {
-  cpu_take_tailcall_return_context(nullptr, nullptr);
-  s_lle_unwind_is_deadline = s_lle_next_unwind_is_deadline;
-  s_lle_unwind_active = true;
-  s_lle_unwind_pc24 = pc24 & 0xFFFFFF;
-  s_lle_next_unwind_is_deadline = false;
-  return 0x40000000u;
+void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu) {
+  cpu->a = ic->a;
+  cpu->x = ic->x;
+  cpu->y = ic->y;
+  cpu->s = ic->s;
+  cpu->d = ic->d;
+  cpu->db = ic->db;
+  cpu->pb = ic->pb;
+  cpu->m = ic->m;
+  cpu->xflag = ic->xflag;
+  cpu->e = ic->e;
+  cpu->n = ic->n;
+  cpu->v = ic->v;
+  cpu->z = ic->z;
+  cpu->c = ic->c;
+  cpu->i = ic->i;
+  cpu->dflag = ic->dflag;
+  cpu_mirrors_to_p(cpu);
 }
 
-// The full version compares against the entry S of the bounce's first slot
-// and the owner run's exit S; without a bounce owner the answer is false.
-bool interp_bridge_return_targets_owner(uint16_t, uint16_t) { return false; }
+void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
+  ic->a = cpu->a;
+  ic->x = cpu->x;
+  ic->y = cpu->y;
+  ic->s = cpu->s;
+  ic->d = cpu->d;
+  ic->db = cpu->db;
+  ic->pb = cpu->pb;
+  ic->m = cpu->m ? 1 : 0;
+  ic->xflag = cpu->xflag ? 1 : 0;
+  ic->e = cpu->e ? 1 : 0;
+  ic->n = cpu->n ? 1 : 0;
+  ic->v = cpu->v ? 1 : 0;
+  ic->z = cpu->z ? 1 : 0;
+  ic->c = cpu->c ? 1 : 0;
+  ic->i = cpu->i ? 1 : 0;
+  ic->dflag = cpu->dflag ? 1 : 0;
+}
 
-// The full version checks the slots above the bounce base; without a
-// bounce owner the answer is false.
-bool interp_bridge_has_direct_paired_bounce() { return false; }
+// ---- Bus callbacks ----
 
-// The full version counts the scheduler runs in progress.
-int interp_bridge_in_lle_scheduler() { return 0; }
+uint8_t bridge_bus_read(void *owner, uint32_t adr) {
+  CpuState *cpu = static_cast<CpuState *>(owner);
+  adr &= 0xFFFFFF;
+  count_access(adr);
+  const uint8_t bank = (uint8_t)(adr >> 16);
+  const uint16_t a = (uint16_t)adr;
+  if (is_audio_port(bank, a)) bridge_apu_flush();
+  const uint8_t v = cpu_read8(cpu, bank, a);
+  after_read(bank, a, v);
+  return v;
+}
 
+void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
+  CpuState *cpu = static_cast<CpuState *>(owner);
+  adr &= 0xFFFFFF;
+  count_access(adr);
+  g_interp_bridge_write_epoch++;
+  const uint8_t bank = (uint8_t)(adr >> 16);
+  const uint16_t a = (uint16_t)adr;
+  if (!is_audio_port(bank, a)) {
+    cpu_write8(cpu, bank, a, val);
+    return;
+  }
+  if (apu_port_diag() && s_apu_port_diag_writes < 131072) {
+    s_apu_port_diag_writes++;
+    fprintf(stderr, "[apu_port] write $%04X=%02X master=%llu\n", a, val, (unsigned long long)cpu->master);
+  }
+  bridge_apu_flush();
+  cpu_write8(cpu, bank, a, val);
+  sync_apu_after_port_write();
+}
+
+bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t *out) {
+  CpuState *cpu = static_cast<CpuState *>(owner);
+  adr_lo &= 0xFFFFFF;
+  adr_hi &= 0xFFFFFF;
+  const uint8_t bank = (uint8_t)(adr_lo >> 16);
+  const uint16_t a = (uint16_t)adr_lo;
+  if ((bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
+  count_access(adr_lo);
+  count_access(adr_hi);
+  const bool port = is_audio_port(bank, a) || is_audio_port(bank, (uint16_t)(a + 1));
+  if (port) bridge_apu_flush();
+  const uint16_t v = cpu_read16(cpu, bank, a);
+  after_read(bank, a, (uint8_t)v);
+  after_read(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
+  if (port && a == 0x2140 && apu_port_diag())
+    fprintf(stderr, "[apu_port] read $2140=%04X pc-master=%llu pending=%llu\n", v, (unsigned long long)cpu->master,
+            (unsigned long long)B.apu_pending_master);
+  *out = v;
+  return true;
+}
+
+bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t val, int high_first) {
+  CpuState *cpu = static_cast<CpuState *>(owner);
+  adr_lo &= 0xFFFFFF;
+  adr_hi &= 0xFFFFFF;
+  const uint8_t bank = (uint8_t)(adr_lo >> 16);
+  const uint16_t a = (uint16_t)adr_lo;
+  if (high_first || (bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
+  count_access(adr_lo);
+  count_access(adr_hi);
+  g_interp_bridge_write_epoch++;
+  const bool port = is_audio_port(bank, a) || is_audio_port(bank, (uint16_t)(a + 1));
+  if (!port) {
+    cpu_write16(cpu, bank, a, val);
+    return true;
+  }
+  if (apu_port_diag() && s_apu_port_diag_writes < 131072) {
+    s_apu_port_diag_writes++;
+    fprintf(stderr, "[apu_port] writew $%04X=%04X master=%llu\n", a, val, (unsigned long long)cpu->master);
+  }
+  bridge_apu_flush();
+  cpu_write16(cpu, bank, a, val);
+  sync_apu_after_port_write();
+  return true;
+}
+
+// ---- Audio ----
+
+void bridge_apu_flush() {
+  const bool timeline = rtl_apu_frame_timeline_active();
+  const bool own_timeline = (rtl_apu_extended_frame_timing() && timeline) || (sa1_board() && timeline);
+  RtlApuLock();
+  if (!own_timeline) {
+    g_apu_last_sync_master = g_cpu.master;
+    if (g_snes) {
+      g_snes->apu_catchup += (double)B.apu_pending_master * kApuCyclesPerMaster;
+      if (g_snes->apu) snes_catchupApu(g_snes);
+    }
+  }
+  rtl_sync_apu_to_cpu_locked();
+  RtlApuUnlock();
+  B.apu_pending_master = 0;
+}
+
+uint64_t interp_bridge_continuous_read_epoch() { return B.continuous_read_epoch; }
+uint64_t interp_bridge_dynamic_progress_epoch() { return B.dynamic_progress_epoch; }
+
+// ---- Entry calls ----
+
+uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, int32_t sched_mode,
+                               uint16_t flag_addr, uint8_t flag_value, bool interrupt_run, InterpRunOutcome *out) {
+  drop_orphaned_yield();
+  // 1. What the run changes and gives back.
+  const uint16_t saved_exit_s = B.owner_exit_s;
+  const bool saved_exit_valid = B.owner_exit_valid;
+  const bool saved_is_scheduler = B.owner_is_scheduler;
+  const uint32_t saved_yield_pc = B.sched_yield_pc;
+  const uint16_t saved_flag_addr = B.sched_yield_flag_addr;
+  const uint8_t saved_flag_value = B.sched_yield_flag_value;
+  const char *const saved_last = g_last_korvex_func;
+  const uint8_t saved_driving = g_interp_apu_driving;
+  g_interp_apu_driving = 1;
+  B.owner_exit_s = exit_s;
+  B.owner_is_scheduler = false;
+
+  // 2. Scheduler runs.
+  const bool scheduler = sched_mode != kInterpRunPlain;
+  if (scheduler) {
+    B.lle_sched_depth++;
+    if (sched_mode != kInterpRunUntilQuiescent) {
+      B.sched_yield_pc = (uint32_t)sched_mode & 0xFFFFFF;
+      B.sched_yield_flag_addr = flag_addr;
+      B.sched_yield_flag_value = flag_value;
+    }
+    B.owner_is_scheduler = true;
+  }
+
+  // 3. The run's scope on the call-name stack.
+  B.owner_exit_valid = true;
+  B.interp_bridge_depth++;
+  const char *name = interp_bridge_scope_name(pc24 & 0xFFFFFF);
+  g_last_korvex_func = name;
+  KorvexStackPush(name);
+
+  // 4.
+  InterpRunArgs args{};
+  args.start_pc24 = pc24 & 0xFFFFFF;
+  args.exit_s = exit_s;
+  args.sched_mode = sched_mode;
+  args.yield_flag_addr = flag_addr;
+  args.yield_flag_value = flag_value;
+  args.interrupt_run = interrupt_run;
+  InterpRunOutcome local{};
+  const uint32_t r = _interp_run_core(cpu, args, out ? out : &local);
+
+  // 5.
+  KorvexStackPop();
+  B.interp_bridge_depth--;
+  B.owner_exit_s = saved_exit_s;
+  B.owner_exit_valid = saved_exit_valid;
+  B.owner_is_scheduler = saved_is_scheduler;
+  B.sched_yield_pc = saved_yield_pc;
+  B.sched_yield_flag_addr = saved_flag_addr;
+  B.sched_yield_flag_value = saved_flag_value;
+  g_last_korvex_func = saved_last;
+  g_interp_apu_driving = saved_driving;
+
+  // 6.
+  if (scheduler) {
+    B.lle_sched_depth--;
+    if (B.unwind_active) {
+      fprintf(stderr, "[interp_bridge] stale LLE yield unwind cleared at scheduler exit (pc=$%06X)\n", B.unwind_pc24);
+      B.unwind_active = false;
+      B.unwind_owner_depth = 0;
+      B.unwind_is_deadline = false;
+      B.next_unwind_is_deadline = false;
+    }
+  }
+  return r;
+}
+
+uint32_t interp_bridge_run(CpuState *cpu, uint32_t pc24) {
+  return interp_bridge_run_ex2(cpu, pc24, cpu->s, kInterpRunPlain, 0, 0, false, nullptr);
+}
+
+uint32_t interp_bridge_run_interrupt(CpuState *cpu, uint32_t pc24) {
+  return interp_bridge_run_ex2(cpu, pc24, cpu->s, kInterpRunPlain, 0, 0, true, nullptr);
+}
+
+uint32_t interp_bridge_run_until_quiescent(CpuState *cpu, uint32_t pc24) {
+  return interp_bridge_run_ex2(cpu, pc24, cpu->s, kInterpRunUntilQuiescent, 0, 0, false, nullptr);
+}
+
+uint32_t interp_bridge_run_loop(CpuState *cpu, uint32_t pc24, uint32_t yield_pc24, uint16_t flag_addr,
+                                uint8_t flag_value) {
+  return interp_bridge_run_ex2(cpu, pc24, cpu->s, (int32_t)(yield_pc24 & 0xFFFFFF), flag_addr, flag_value, false,
+                               nullptr);
+}
+
+uint32_t interp_bridge_run_scheduler(CpuState *cpu, uint32_t pc24, uint32_t yield_pc24, uint16_t flag_addr) {
+  return interp_bridge_run_loop(cpu, pc24, yield_pc24, flag_addr, 0);
+}
+
+uint32_t interp_bridge_resume_task(CpuState *cpu, uint32_t pc24, uint16_t exit_s, const uint32_t *stops,
+                                   int stop_count) {
+  drop_orphaned_yield();
+  const uint16_t saved_exit_s = B.owner_exit_s;
+  const bool saved_exit_valid = B.owner_exit_valid;
+  const bool saved_is_scheduler = B.owner_is_scheduler;
+  const char *const saved_last = g_last_korvex_func;
+  const uint8_t saved_driving = g_interp_apu_driving;
+  g_interp_apu_driving = 1;
+  B.owner_exit_s = exit_s;
+  B.owner_is_scheduler = false;
+  B.owner_exit_valid = true;
+  B.interp_bridge_depth++;
+  const char *name = interp_bridge_scope_name(pc24 & 0xFFFFFF);
+  g_last_korvex_func = name;
+  KorvexStackPush(name);
+
+  InterpRunArgs args{};
+  args.start_pc24 = pc24 & 0xFFFFFF;
+  args.exit_s = exit_s;
+  args.sched_mode = kInterpRunPlain;
+  args.stops = stops;
+  args.stop_count = stops ? stop_count : 0;
+  args.step_seed = 0;
+  InterpRunOutcome out{};
+  const uint32_t r = _interp_run_core(cpu, args, &out);
+
+  KorvexStackPop();
+  B.interp_bridge_depth--;
+  B.owner_exit_s = saved_exit_s;
+  B.owner_exit_valid = saved_exit_valid;
+  B.owner_is_scheduler = saved_is_scheduler;
+  g_last_korvex_func = saved_last;
+  g_interp_apu_driving = saved_driving;
+  return r;
+}
+
+// ---- Slice control ----
+
+void interp_bridge_set_master_deadline(uint64_t master) { B.lle_master_deadline = master; }
+uint64_t interp_bridge_master_deadline() { return B.lle_master_deadline; }
+uint32_t interp_bridge_lle_resume_pc() { return B.lle_resume_pc24; }
+void interp_bridge_set_lle_resume_pc(uint32_t pc24) { B.lle_resume_pc24 = pc24 & 0xFFFFFF; }
+
+int interp_bridge_lle_took_wai() {
+  const int v = B.lle_wai_yield ? 1 : 0;
+  B.lle_wai_yield = false;
+  return v;
+}
+
+int interp_bridge_lle_took_quiescent() {
+  const int v = B.lle_quiescent_yield ? 1 : 0;
+  B.lle_quiescent_yield = false;
+  return v;
+}
+
+int interp_bridge_in_lle_scheduler() { return B.lle_sched_depth > 0 ? 1 : 0; }
+
+bool interp_bridge_scheduler_aot_enabled() {
+  if (s_scheduler_aot_policy >= 0) return s_scheduler_aot_policy != 0;
+  if (s_env_bounce < 0) {
+    const char *v = getenv("QUELLFORGE_LLE_BOUNCE");
+    s_env_bounce = !v || v[0] != '0' ? 1 : 0;
+  }
+  return s_env_bounce != 0;
+}
+
+void interp_bridge_reset_between_frames() {
+  B.lle_master_deadline = 0;
+  B.lle_sched_depth = 0;
+  B.interp_bridge_depth = 0;
+  B.owner_exit_s = 0;
+  B.owner_exit_valid = false;
+  B.owner_is_scheduler = false;
+  B.bounce_owner_depth = 0;
+  B.bounce_korvex_base = -1;
+  B.unwind_active = false;
+  B.unwind_pc24 = 0;
+  B.unwind_owner_depth = 0;
+  B.unwind_is_deadline = false;
+  B.next_unwind_is_deadline = false;
+  B.lle_wai_yield = false;
+  B.lle_quiescent_yield = false;
+  B.sched_yield_pc = 0;
+  B.sched_yield_flag_addr = 0;
+  B.sched_yield_flag_value = 0;
+  B.bus_timing_active = false;
+  B.bus_cycles = 0;
+  B.bus_master = 0;
+  B.pre_opcode_redirect_valid = false;
+  g_interp_apu_driving = 0;
+}
+
+// ---- Used by translated code ----
+
+bool interp_bridge_lle_master_deadline_reached(CpuState *cpu) {
+  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || B.lle_master_deadline == 0) return false;
+  if (cpu->master < B.lle_master_deadline) return false;
+  B.next_unwind_is_deadline = true;
+  return true;
+}
+
+uint32_t interp_bridge_lle_yield_unwind(CpuState *cpu, uint32_t pc24) {
+  pc24 &= 0xFFFFFF;
+  if (trap_yield_range(pc24)) {
+    fprintf(stderr, "[trap-yield] f%d resume=$%06X S=$%04X func=%s deadline=%d depth=%d\n", snes_frame_counter, pc24,
+            cpu->s, g_last_korvex_func ? g_last_korvex_func : "?", B.next_unwind_is_deadline ? 1 : 0,
+            B.bounce_owner_depth);
+    fflush(stderr);
+  }
+  cpu_take_tailcall_return_context(nullptr, nullptr);
+  B.unwind_is_deadline = B.next_unwind_is_deadline;
+  B.unwind_active = true;
+  B.unwind_pc24 = pc24;
+  B.unwind_owner_depth = B.bounce_owner_depth;
+  B.next_unwind_is_deadline = false;
+  return kKorvexYieldResult;
+}
+
+bool interp_bridge_has_direct_paired_bounce() {
+  if (B.bounce_owner_depth <= 0) return false;
+  const int base = B.bounce_korvex_base;
+  if (base < 0) return true;
+  if (base >= g_korvex_stack_top || base >= kKorvexStackSlots) return true;
+  const uint16_t s = g_cpu_entry_s[base];
+  for (int i = base + 1; i < g_korvex_stack_top && i < kKorvexStackSlots; i++)
+    if (g_cpu_entry_s[i] != s) return false;
+  return true;
+}
+
+bool interp_bridge_return_targets_owner(uint16_t s_before, uint16_t s_after) {
+  if (B.bounce_owner_depth <= 0) return false;
+  const int base = B.bounce_korvex_base;
+  if (base < 0 || !B.owner_exit_valid) return false;
+  if (base >= g_korvex_stack_top || base >= kKorvexStackSlots) return false;
+  if ((int16_t)(uint16_t)(s_before - g_cpu_entry_s[base]) <= 0) return false;
+  return B.owner_is_scheduler || (int16_t)(uint16_t)(s_after - B.owner_exit_s) <= 0;
+}
+
+bool interp_bridge_has_bounce_owner() { return B.bounce_owner_depth > 0; }
+int interp_bridge_bounce_korvex_base() { return B.bounce_korvex_base; }
+
+bool interp_bridge_owner_exit(uint16_t *exit_s, bool *is_scheduler) {
+  if (exit_s) *exit_s = B.owner_exit_s;
+  if (is_scheduler) *is_scheduler = B.owner_is_scheduler;
+  return B.owner_exit_valid;
+}
+
+bool interp_bridge_yield_pending() { return B.unwind_active; }
+
+// ---- Configuration ----
+
+void interp_bridge_set_lle_bounce_exclusions(const uint32_t *addrs, int count) {
+  s_lle_bounce_exclusion_count = 0;
+  if (!addrs || count <= 0) return;
+  for (int i = 0; i < count && i < kMaxExclusions; i++) s_lle_bounce_exclusions[i] = addrs[i] & 0xFFFFFF;
+  s_lle_bounce_exclusion_count = count < kMaxExclusions ? count : kMaxExclusions;
+}
+
+void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook fn) {
+  if (!fn) {
+    s_pre_opcode_hook_count = 0;
+    return;
+  }
+  const uint32_t key = pc24 & 0x7FFFFF;
+  for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+    if (s_pre_opcode_hooks[i].addr == key) {
+      s_pre_opcode_hooks[i].fn = fn;
+      return;
+    }
+  }
+  if (s_pre_opcode_hook_count >= kMaxHooks) {
+    if (!s_hook_table_full_said) {
+      s_hook_table_full_said = true;
+      fprintf(stderr, "[interp_bridge] pre-opcode hook table full (%d); pc=$%06X ignored\n", kMaxHooks,
+              pc24 & 0xFFFFFF);
+    }
+    return;
+  }
+  s_pre_opcode_hooks[s_pre_opcode_hook_count++] = PreOpcodeHook{key, fn};
+}
+
+void interp_bridge_pre_opcode_redirect(uint32_t pc24) {
+  B.pre_opcode_redirect_valid = true;
+  B.pre_opcode_redirect_pc24 = pc24 & 0xFFFFFF;
+}
+
+void interp_bridge_set_scheduler_aot_policy(int policy) { s_scheduler_aot_policy = policy < 0 ? -1 : policy ? 1 : 0; }
+
+void interp_bridge_reset_dynamic_cache() {
+  memset(s_bridge_dynamic_values, 0, sizeof s_bridge_dynamic_values);
+  g_interp_bridge_write_epoch = 0;
+  B.continuous_read_epoch = 0;
+  B.dynamic_progress_epoch = 0;
+}
+
+int interp816_opcode_hook() { return 0; }
+
+bool rtl_aot_node_denied(uint32_t pc24) { return in_file_targets(pc24 & 0xFFFFFF); }
+
+void interp_bridge_reload_switches() {
+  s_env_bounce = -1;
+  s_interp_target_read = 0;
+  s_interp_target_valid = false;
+  s_apu_port_diag = -1;
+  s_apu_port_diag_writes = 0;
+  s_trap_yield_read = 0;
+  s_trap_yield_valid = false;
+  free(s_interp_file_targets);
+  s_interp_file_targets = nullptr;
+  s_interp_file_count = 0;
+  s_file_targets_loaded = false;
+  interp_run_core_reload_switches();
+}
+
+// ---- Services of the run core ----
+
+bool interp_bridge_bounce_excluded(uint32_t target24) {
+  target24 &= 0xFFFFFF;
+  if (!s_interp_target_read) {
+    s_interp_target_read = 1;
+    const char *v = getenv("QUELLFORGE_LLE_INTERP_TARGET");
+    char *end = nullptr;
+    if (v && *v) {
+      unsigned long t = strtoul(v, &end, 16);
+      if (end != v) {
+        s_interp_target_valid = true;
+        s_interp_target = (uint32_t)t & 0xFFFFFF;
+      }
+    }
+  }
+  const uint32_t low23 = target24 & 0x7FFFFF;
+  if (s_interp_target_valid && (s_interp_target & 0x7FFFFF) == low23) return true;
+  for (int i = 0; i < s_lle_bounce_exclusion_count; i++)
+    if ((s_lle_bounce_exclusions[i] & 0x7FFFFF) == low23) return true;
+  return in_file_targets(target24);
+}
+
+const char *interp_bridge_scope_name(uint32_t pc24) {
+  pc24 &= 0xFFFFFF;
+  uint32_t slot = (uint32_t)(pc24 * 0x9E3779B1u) >> 20;
+  for (int probe = 0; probe < kScopeSlots; probe++) {
+    ScopeName &e = s_scope_names[(slot + (uint32_t)probe) & (kScopeSlots - 1)];
+    if (!e.used) {
+      e.used = true;
+      e.addr = pc24;
+      snprintf(e.name, sizeof e.name, "interp@$%06X", pc24);
+      return e.name;
+    }
+    if (e.addr == pc24) return e.name;
+  }
+  return kScopeTableFull;
+}
+
+bool interp_bridge_has_pre_opcode_hooks() { return s_pre_opcode_hook_count > 0; }
+
+bool interp_bridge_run_pre_opcode_hooks(CpuState *cpu, uint32_t *pc24) {
+  bool ran = false;
+  const uint32_t key = *pc24 & 0x7FFFFF;
+  for (int i = 0; i < s_pre_opcode_hook_count; i++) {
+    if (s_pre_opcode_hooks[i].addr != key) continue;
+    s_pre_opcode_hooks[i].fn(cpu, *pc24);
+    ran = true;
+    if (B.pre_opcode_redirect_valid) {
+      B.pre_opcode_redirect_valid = false;
+      *pc24 = B.pre_opcode_redirect_pc24;
+      break;
+    }
+  }
+  return ran;
+}

@@ -1,16 +1,87 @@
 // Interpreter bridge: runs untranslated ROM code on the shared CPU state
 // and hands calls over to translated routines.
+//
+// Every entry call fills an interpreter record from the CpuState, runs the
+// instruction loop (runtime/scheduler.h) from a 24-bit start address and
+// copies the registers back whenever the run stops. Result of every entry:
+// 0 = the run gave up (step cap, or a non-local exit out of a scheduler
+// run); 1 = the run reached its end or stopped for the scheduler; n >= 2 = a
+// translated routine called from inside the run asked to end n - 2 further
+// native frames beyond the caller of the bridge.
 #pragma once
 #include <cstdint>
 
 struct CpuState;
+struct InterpCpu;
 
 // Non-zero while the interpreter itself drives the audio unit (its audio
 // flush); the console bus then leaves the catch-up to it.
 extern uint8_t g_interp_apu_driving;
 
-// The interpreter's current address (24 bits) as diagnostics print it.
+// The interpreter's current address (24 bits) as diagnostics print it;
+// published before each instruction while QUELLFORGE_WLOG_STATE is set.
 extern uint32_t g_interp_wlog_pc24;
+
+// Every byte or word the interpreter writes.
+extern uint64_t g_interp_bridge_write_epoch;
+
+// ---- Entry calls ----
+
+// Plain run; ends when a RTS/RTL pulls S above the S it started with.
+uint32_t interp_bridge_run(CpuState *cpu, uint32_t pc24);
+// Interrupt run; ends at RTI.
+uint32_t interp_bridge_run_interrupt(CpuState *cpu, uint32_t pc24);
+// Scheduler run of the frame driver's main line: ends at the master
+// deadline, a pending interrupt, WAI or a loop that makes no progress.
+uint32_t interp_bridge_run_until_quiescent(CpuState *cpu, uint32_t pc24);
+// Scheduler runs with a yield address (no caller in this edition).
+uint32_t interp_bridge_run_loop(CpuState *cpu, uint32_t pc24, uint32_t yield_pc24, uint16_t flag_addr,
+                                uint8_t flag_value);
+uint32_t interp_bridge_run_scheduler(CpuState *cpu, uint32_t pc24, uint32_t yield_pc24, uint16_t flag_addr);
+// Plain run with an explicit exit S and stop addresses at which the
+// translated routine there (if any) is called and the run ends.
+uint32_t interp_bridge_resume_task(CpuState *cpu, uint32_t pc24, uint16_t exit_s, const uint32_t *stops,
+                                   int stop_count);
+
+// How a run behind interp_bridge_run_ex2 ended, beyond its result.
+struct InterpRunOutcome {
+  uint32_t first_pc24;  // address reached after the first instruction (start address when none ran)
+  uint32_t exit_pc24;   // where the run stopped (return target, stop or resume address)
+  bool capped;          // the run gave up at the step cap
+};
+
+// Run kinds of interp_bridge_run_ex2.
+constexpr int kInterpRunPlain = 0;
+constexpr int kInterpRunUntilQuiescent = -2;  // scheduler run without a yield address
+
+// The common entry: sched_mode is kInterpRunPlain, kInterpRunUntilQuiescent
+// or a scheduler run's yield address; interrupt_run makes a plain run end
+// at RTI instead. out (optional) receives how the run ended.
+uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, int32_t sched_mode,
+                               uint16_t flag_addr, uint8_t flag_value, bool interrupt_run, InterpRunOutcome *out);
+
+// ---- Slice control (frame driver) ----
+
+// Master clock at which the current slice ends; 0 clears it.
+void interp_bridge_set_master_deadline(uint64_t master);
+uint64_t interp_bridge_master_deadline();
+// Where the main line continues next slice.
+uint32_t interp_bridge_lle_resume_pc();
+void interp_bridge_set_lle_resume_pc(uint32_t pc24);
+// Whether the last slice ended in WAI / in a loop without progress; each
+// call returns its flag and clears it.
+int interp_bridge_lle_took_wai();
+int interp_bridge_lle_took_quiescent();
+// Non-zero while a scheduler run is in progress.
+int interp_bridge_in_lle_scheduler();
+// Whether scheduler runs hand calls over to translated routines: the policy
+// set below, else QUELLFORGE_LLE_BOUNCE (on unless it starts with "0").
+bool interp_bridge_scheduler_aot_enabled();
+
+// Puts every bridge global back to its state between frames: no run, no
+// scheduler, no bounce owner, no yield record, no deadline, the
+// interpreter not driving audio. For a frame left by a long jump.
+void interp_bridge_reset_between_frames();
 
 // ---- Used by translated code ----
 
@@ -26,6 +97,51 @@ bool interp_bridge_return_targets_owner(uint16_t s_before, uint16_t s_after);
 // True inside a bounce whose translated slots all share the entry S of the
 // bounce's first slot.
 bool interp_bridge_has_direct_paired_bounce();
-// Non-zero while the frame scheduler's slice loop runs.
-int interp_bridge_in_lle_scheduler();
+// Whether a bridge level has handed the current translated chain over.
+bool interp_bridge_has_bounce_owner();
+// The bounce's call-name stack depth at the hand-over (-1 when none).
+int interp_bridge_bounce_korvex_base();
+// The owning run's exit S, and whether it is valid / a scheduler run.
+bool interp_bridge_owner_exit(uint16_t *exit_s, bool *is_scheduler);
+// Whether a yield record is waiting for its bridge level.
+bool interp_bridge_yield_pending();
 
+// ---- Configuration (no callers in this edition) ----
+
+void interp_bridge_set_lle_bounce_exclusions(const uint32_t *addrs, int count);
+typedef void (*InterpPreOpcodeHook)(CpuState *cpu, uint32_t pc24);
+// A null function clears the whole table; an existing address has its
+// function replaced; at most 192 addresses.
+void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook fn);
+// Called by a hook: the interpreter continues at pc24 instead.
+void interp_bridge_pre_opcode_redirect(uint32_t pc24);
+// Negative: follow the environment; else 0 or 1.
+void interp_bridge_set_scheduler_aot_policy(int policy);
+// Clears the 64 value slots and the progress epochs.
+void interp_bridge_reset_dynamic_cache();
+int interp816_opcode_hook();
+// Whether calls to this address are never bounced (QUELLFORGE_LLE_INTERP_TARGET_FILE).
+bool rtl_aot_node_denied(uint32_t pc24);
+
+// Forgets every cached environment switch of the bridge and the run core,
+// so the next use reads them again (tests).
+void interp_bridge_reload_switches();
+
+// ---- Bus callbacks given to the interpreter (owner = CpuState) ----
+
+uint8_t bridge_bus_read(void *owner, uint32_t adr);
+void bridge_bus_write(void *owner, uint32_t adr, uint8_t val);
+bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t *out);
+bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t val, int high_first);
+
+// Copies A, X, Y, S, D, DB, PB and every flag into the CpuState and
+// rebuilds its P byte.
+void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu);
+// The reverse: registers and flags from the CpuState (PC untouched).
+void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic);
+
+// Gives the interpreter's pending audio time to the audio unit.
+void bridge_apu_flush();
+// Progress epochs (reads of volatile locations; reads that saw a new value).
+uint64_t interp_bridge_continuous_read_epoch();
+uint64_t interp_bridge_dynamic_progress_epoch();

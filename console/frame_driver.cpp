@@ -1,0 +1,464 @@
+// The frame driver: RtlRunFrame around the registered game's frame function,
+// the game's frame function GameRunOneFrame (262 lines of CPU slices,
+// interrupts, PPU lines and vertical blank), interrupt delivery, the
+// per-frame traces and the frame-end audio advance.
+#include "console/frame_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+
+#include "console/apu.h"
+#include "console/apu_sync.h"
+#include "console/audio_trace.h"
+#include "console/dma.h"
+#include "console/dsp.h"
+#include "console/game_rtl.h"
+#include "console/joypad.h"
+#include "console/ppu.h"
+#include "console/snes.h"
+#include "console/snes_cpu.h"
+#include "console/watchdog.h"
+#include "host/audio_lock.h"
+#include "host/util.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/korvex_stack.h"
+#include "runtime/tier2_capture.h"
+
+uint64_t bwk_total_slices;
+uint64_t bwk_irq_count;
+uint64_t bwk_nmi_count;
+uint64_t bwk_dsp_slices;
+uint64_t bwk_decomp_slices;
+uint64_t bwk_max_late;
+
+namespace {
+
+constexpr uint64_t kLineClocks = 1364;
+constexpr int kFrameLines = 262;
+constexpr int kLastVisibleLine = 224;
+constexpr uint32_t kSliceLimit = 100000;
+
+// Frame-driver state.
+uint32_t resume_pc;  // where the main line continues; 0 = not started
+bool parked;         // the main line stopped in WAI or an idle loop
+uint64_t s_frame_base_clock;
+uint32_t s_decomp_slice_step = 8;
+
+FrameLineRenderer s_line_renderer;
+
+void render_line(int line) {
+  if (s_line_renderer)
+    s_line_renderer(g_ppu, line);
+  else if (g_ppu)
+    ppu_runLine(g_ppu, line);
+}
+
+uint16_t nmi_vector() { return g_cpu.e ? 0xFFFA : 0xFFEA; }
+uint16_t irq_vector() { return g_cpu.e ? 0xFFFE : 0xFFEE; }
+
+bool in_dsp_wait(uint32_t pc) { return pc >= 0x01F900 && pc <= 0x01FA7F; }
+bool in_decompressor(uint32_t pc) { return pc >= 0x84DF00 && pc <= 0x84E1FF; }
+
+// Clears both bits of each opposing pair that is fully pressed.
+uint32_t clear_opposing(uint32_t w, int first_bit) {
+  for (int pair : {first_bit, first_bit + 2}) {
+    const uint32_t both = 3u << pair;
+    if ((w & both) == both) w &= ~both;
+  }
+  return w;
+}
+
+// A push of the interrupt frame, wrapping within page $01 in emulation mode
+// as the interpreter's pulls do.
+void push_byte(uint8_t v) {
+  cpu_write8(&g_cpu, 0, g_cpu.s, v);
+  g_cpu.s = g_cpu.e ? (uint16_t)(0x0100 | ((g_cpu.s - 1) & 0xFF)) : (uint16_t)(g_cpu.s - 1);
+}
+
+// ---- Traces ----
+
+struct MemoryTrace {
+  const char *env;
+  int state;  // -1 not read, 0 off, 1 on
+  FILE *f;
+  uint32_t counter;
+  uint8_t *prev;
+};
+MemoryTrace s_wram_trace = {"QUELLFORGE_WRAM_TRACE_FILE", -1, nullptr, 0, nullptr};
+MemoryTrace s_apuram_trace = {"QUELLFORGE_APURAM_TRACE_FILE", -1, nullptr, 0, nullptr};
+MemoryTrace s_dspreg_trace = {"QUELLFORGE_DSPREG_TRACE_FILE", -1, nullptr, 0, nullptr};
+
+bool trace_open(MemoryTrace &t) {
+  if (t.state < 0) {
+    const char *path = getenv(t.env);
+    t.state = 0;
+    if (path && *path) {
+      t.f = fopen(path, "a");
+      t.state = t.f ? 1 : 0;
+    }
+  }
+  return t.state == 1;
+}
+
+void trace_memory(MemoryTrace &t, const uint8_t *data, size_t size) {
+  if (!data || !trace_open(t)) return;
+  t.counter++;
+  if (!t.prev) {
+    t.prev = static_cast<uint8_t *>(malloc(size));
+    if (!t.prev) return;
+    for (size_t i = 0; i < size; i++)
+      fprintf(t.f, "{\"f\":%u,\"adr\":\"0x%05x\",\"old\":\"0x00\",\"val\":\"0x%02x\"}\n", t.counter, (unsigned)i,
+              data[i]);
+    memcpy(t.prev, data, size);
+  } else {
+    for (size_t i = 0; i < size; i++) {
+      if (t.prev[i] == data[i]) continue;
+      fprintf(t.f, "{\"f\":%u,\"adr\":\"0x%05x\",\"old\":\"0x%02x\",\"val\":\"0x%02x\"}\n", t.counter, (unsigned)i,
+              t.prev[i], data[i]);
+      t.prev[i] = data[i];
+    }
+  }
+  if (t.counter % 30 == 0) fflush(t.f);
+}
+
+struct DspOutTrace {
+  int state;
+  FILE *f;
+  bool have_pos;
+  uint32_t pos;
+};
+DspOutTrace s_dspout = {-1, nullptr, false, 0};
+
+void trace_dsp_output(const Dsp *dsp) {
+  if (s_dspout.state < 0) {
+    const char *path = getenv("QUELLFORGE_DSPOUT");
+    s_dspout.state = 0;
+    if (path && *path) {
+      s_dspout.f = fopen(path, "wb");
+      s_dspout.state = s_dspout.f ? 1 : 0;
+    }
+  }
+  if (s_dspout.state != 1 || !dsp) return;
+  const uint32_t write = dsp->ring.write;
+  if (!s_dspout.have_pos) {
+    s_dspout.have_pos = true;
+    s_dspout.pos = write;
+    return;
+  }
+  // Never more than one ring's worth: older frames are gone.
+  if (write - s_dspout.pos > kDspRingFrames) s_dspout.pos = write - kDspRingFrames;
+  for (uint32_t p = s_dspout.pos; p != write; p++) {
+    const int16_t *fr = dsp->ring.frames[p % kDspRingFrames];
+    const uint8_t bytes[4] = {(uint8_t)fr[0], (uint8_t)((uint16_t)fr[0] >> 8), (uint8_t)fr[1],
+                              (uint8_t)((uint16_t)fr[1] >> 8)};
+    fwrite(bytes, 1, sizeof bytes, s_dspout.f);
+  }
+  s_dspout.pos = write;
+}
+
+void write_traces() {
+  trace_memory(s_wram_trace, g_ram, 0x2000);
+  Apu *apu = g_snes ? g_snes->apu : nullptr;
+  if (apu) trace_memory(s_apuram_trace, apu->ram, sizeof apu->ram);
+  if (apu && apu->dsp) trace_memory(s_dspreg_trace, apu->dsp->regs, sizeof apu->dsp->regs);
+  trace_dsp_output(apu ? apu->dsp : nullptr);
+}
+
+// ---- Frames per second ----
+int s_fps = -1;
+int s_fps_frames;
+bool s_fps_seen;
+long long s_fps_second;
+
+void count_fps() {
+  if (s_fps < 0) s_fps = getenv("QUELLFORGE_FPS") ? 1 : 0;
+  if (!s_fps) return;
+  s_fps_frames++;
+  const long long now = (long long)time(nullptr);
+  if (s_fps_seen && now != s_fps_second) {
+    fprintf(stderr, "[fps] %d fps (frame=%d)\n", s_fps_frames, snes_frame_counter);
+    s_fps_frames = 0;
+  }
+  s_fps_seen = true;
+  s_fps_second = now;
+}
+
+// ---- Frame-end audio advance ----
+
+void advance_audio_to_frame_end() {
+  const bool timed = getenv("QUELLFORGE_PHASE_MS") != nullptr;
+  const uint64_t t0 = timed ? quellforge_host_now_ns() : 0;
+  RtlApuLock();
+  audio_trace_set_producer(1);
+  Apu *apu = g_snes ? g_snes->apu : nullptr;
+  if (apu) {
+    const uint64_t before = apu->total_cycles;
+    uint64_t target;
+    if (g_extended_frame_timing) {
+      const uint64_t base = g_apu_frame_clock[1];
+      const uint64_t start = g_apu_frame_clock[0];
+      const uint64_t d = g_cpu.master > start ? (g_cpu.master - start) * kApuCyclesPerFrame / kMasterClocksPerFrame : 0;
+      target = base + (d > kApuCyclesPerFrame ? d : kApuCyclesPerFrame);
+      g_apu_frame_clock[2] = target;
+      g_apu_frame_clock[3] = target - base;
+    } else {
+      // In 64 bits: a 32-bit product would overflow after 125,672 frames.
+      target = (uint64_t)(uint32_t)snes_frame_counter * kApuCyclesPerFrame;
+    }
+    const bool ok = apu_runToGuestCycle(apu, target, kApuSyncBudget);
+    audio_trace_on_guest_sync(1, apu->total_cycles - before);
+    audio_trace_set_producer(0);
+    if (!ok) fprintf(stderr, "[apu] frame-boundary guest-clock sync timed out\n");
+  } else {
+    audio_trace_set_producer(0);
+  }
+  RtlApuUnlock();
+  if (timed) {
+    s_apu_boundary_calls++;
+    s_apu_boundary_ns += quellforge_host_now_ns() - t0;
+  }
+}
+
+}  // namespace
+
+uint8_t g_rtl_speculative_frame;
+
+// ---- The frame function ----
+
+void interrupt_at(uint16_t vector) {
+  Dma *dma = g_snes ? g_snes->dma : nullptr;
+  DmaChannel saved{};
+  if (dma) saved = dma->channel[0];
+
+  cpu_mirrors_to_p(&g_cpu);
+  // The interpreter's RTI pulls the program bank in both modes, so the
+  // frame always holds four bytes.
+  push_byte((uint8_t)(resume_pc >> 16));
+  push_byte((uint8_t)(resume_pc >> 8));
+  push_byte((uint8_t)resume_pc);
+  push_byte(g_cpu.p);
+
+  interp_bridge_set_master_deadline(0);
+  const uint16_t handler = (uint16_t)(snes_read(g_snes, vector) | snes_read(g_snes, (uint16_t)(vector + 1)) << 8);
+  if (!interp_bridge_run_interrupt(&g_cpu, handler)) Die("interrupt did not reach RTI");
+
+  if (dma) {
+    DmaChannel &ch = dma->channel[0];
+    ch.b_adr = saved.b_adr;
+    ch.a_adr = saved.a_adr;
+    ch.a_bank = saved.a_bank;
+    ch.size = saved.size;
+    ch.mode = saved.mode;
+  }
+  parked = false;
+}
+
+void GameRunOneFrame() {
+  Snes *snes = g_snes;
+  if (!snes) return;
+  if (resume_pc == 0) {
+    s_decomp_slice_step = interp_bridge_scheduler_aot_enabled() ? 32 : 8;
+    resume_pc = (uint32_t)(snes_read(snes, 0xFFFC) | snes_read(snes, 0xFFFD) << 8);
+    s_frame_base_clock = 0;
+    g_cpu.master = 0;
+    g_cpu.master_at_block = 0;
+    snes->master_clock = 0;
+    snes->h_pos = 0;
+    snes->v_pos = 0;
+    snes->in_vblank = 0;
+    render_line(0);
+  }
+  snes->nmi_flag = 0;
+
+  for (int line = 0; line < kFrameLines; line++) {
+    const uint64_t deadline = s_frame_base_clock + (uint64_t)(line + 1) * kLineClocks;
+
+    if (line == kLastVisibleLine + 1) {
+      if (g_ppu) {
+        ppu_checkOverscan(g_ppu);
+        ppu_handleVblank(g_ppu);
+      }
+      snes->nmi_flag = 1;
+      if (snes->nmi_enabled) {
+        bwk_nmi_count++;
+        interrupt_at(nmi_vector());
+      }
+    }
+
+    // The console first, with the interrupts it raises on the way.
+    snes_sync_master_clock(snes, deadline);
+    uint32_t deliveries = 0;
+    while (snes->irq_flag && !g_cpu.i) {
+      // An interrupt that is never acknowledged must not hang the frame.
+      if (++deliveries > kSliceLimit) Die("frame slice limit");
+      bwk_irq_count++;
+      interrupt_at(irq_vector());
+      snes_sync_master_clock(snes, deadline);
+    }
+
+    // The CPU's slices.
+    for (uint32_t slice = 0; g_cpu.master < deadline;) {
+      bwk_total_slices++;
+      if (snes->irq_flag && !g_cpu.i) {
+        bwk_irq_count++;
+        interrupt_at(irq_vector());
+      } else if (parked) {
+        const uint32_t n = snes_master_clocks_until_irq(snes);
+        if (n != 0 && !g_cpu.i)
+          g_cpu.master = g_cpu.master + n < deadline ? g_cpu.master + n : deadline;
+        else
+          g_cpu.master = deadline;
+        g_cpu.master_at_block = g_cpu.master;
+        snes_refresh_exempt();
+        // The console reaches the skipped-to time, so the interrupt it
+        // waited for is raised before the next slice.
+        snes_sync_master_clock(snes, g_cpu.master);
+      } else {
+        uint64_t slice_deadline = deadline;
+        if (in_dsp_wait(resume_pc)) {
+          if (g_cpu.master + 2 < slice_deadline) slice_deadline = g_cpu.master + 2;
+          bwk_dsp_slices++;
+        } else if (in_decompressor(resume_pc)) {
+          if (g_cpu.master + s_decomp_slice_step < slice_deadline) slice_deadline = g_cpu.master + s_decomp_slice_step;
+          bwk_decomp_slices++;
+        }
+        interp_bridge_set_master_deadline(slice_deadline);
+        if (!interp_bridge_run_until_quiescent(&g_cpu, resume_pc)) Die("mainline bridge bailed");
+        interp_bridge_set_master_deadline(0);
+        resume_pc = interp_bridge_lle_resume_pc();
+        const int wai = interp_bridge_lle_took_wai();
+        const int quiescent = interp_bridge_lle_took_quiescent();
+        parked = wai || quiescent;
+      }
+      if (g_cpu.master >= deadline) break;
+      if (++slice > kSliceLimit) Die("frame slice limit");
+    }
+
+    if (g_cpu.master > deadline && g_cpu.master - deadline > bwk_max_late) bwk_max_late = g_cpu.master - deadline;
+    if (line <= kLastVisibleLine) render_line(line);
+  }
+  s_frame_base_clock += kMasterClocksPerFrame;
+}
+
+void GameSessionReset() {
+  resume_pc = 0;
+  s_frame_base_clock = 0;
+  parked = false;
+  s_decomp_slice_step = 8;
+  bwk_total_slices = bwk_irq_count = bwk_nmi_count = bwk_dsp_slices = bwk_decomp_slices = bwk_max_late = 0;
+  if (g_snes) {
+    g_snes->master_clock = 0;
+    g_snes->h_pos = 0;
+    g_snes->v_pos = 0;
+  }
+}
+
+void GameFrameAbandoned() {
+  interp_bridge_reset_between_frames();
+  KorvexStackReset();
+  g_tailcall_context_valid = 0;
+  g_interrupt_context_depth = 0;
+  parked = false;
+  if (resume_pc == 0) return;
+  uint64_t next = s_frame_base_clock + kMasterClocksPerFrame;
+  if (g_cpu.master > next) next += (g_cpu.master - next + kMasterClocksPerFrame - 1) / kMasterClocksPerFrame *
+                                   kMasterClocksPerFrame;
+  s_frame_base_clock = next;
+  if (g_cpu.master < next) {
+    g_cpu.master = next;
+    g_cpu.master_at_block = next;
+    snes_refresh_exempt();
+  }
+}
+
+uint32_t frame_driver_resume_pc() { return resume_pc; }
+uint64_t frame_driver_base_clock() { return s_frame_base_clock; }
+bool frame_driver_parked() { return parked; }
+void frame_driver_set_line_renderer(FrameLineRenderer fn) { s_line_renderer = fn; }
+
+void frame_driver_reset_traces() {
+  for (MemoryTrace *t : {&s_wram_trace, &s_apuram_trace, &s_dspreg_trace}) {
+    if (t->f) fclose(t->f);
+    free(t->prev);
+    t->state = -1;
+    t->f = nullptr;
+    t->counter = 0;
+    t->prev = nullptr;
+  }
+  if (s_dspout.f) fclose(s_dspout.f);
+  s_dspout = DspOutTrace{-1, nullptr, false, 0};
+  s_fps = -1;
+  s_fps_frames = 0;
+  s_fps_seen = false;
+}
+
+// ---- RtlRunFrame ----
+
+int RtlRunFrame(uint32_t input) {
+  input = clear_opposing(input, 4);
+  input = clear_opposing(input, 16);
+  joypad_configure_multitap_from_env();
+  const uint16_t p1 = (uint16_t)(input & 0xFFF), p2 = (uint16_t)(input >> 12 & 0xFFF);
+  if (g_snes) {
+    g_snes->input_pad[0] = p1;
+    g_snes->input_pad[1] = p2;
+  }
+  joypad_set_pad(0, p1);
+  joypad_set_pad(1, p2);
+
+  g_apu_frame_time_valid = true;
+  g_apu_frame_start_master = g_cpu.master;
+  g_apu_frame_clock[0] = g_cpu.master;
+  g_apu_frame_clock[1] = g_apu_frame_clock[2];
+
+  WatchdogFrameStart();
+  if (setjmp(g_watchdog_jmp) == 0) {
+    if (g_rtl_game_info && g_rtl_game_info->run_frame) g_rtl_game_info->run_frame();
+  } else {
+    GameFrameAbandoned();
+  }
+  WatchdogFrameEnd();
+
+  ppudma_frame_snapshot(snes_frame_counter);
+  write_traces();
+  snes_frame_counter++;
+  if (!g_rtl_speculative_frame) advance_audio_to_frame_end();
+  count_fps();
+  return 0;
+}
+
+void GameDrawPpuFrame() {}
+
+// ---- Pads, speculative and extended frames ----
+
+void RtlSetPadState(int index, uint16_t word) {
+  word = (uint16_t)(clear_opposing(word, 4) & 0xFFF);
+  joypad_set_pad(index, word);
+  if (g_snes && (index == 0 || index == 1)) g_snes->input_pad[index] = word;
+}
+uint16_t RtlGetPadState(int index) { return joypad_get_pad(index); }
+void RtlSetPadConnected(int index, bool connected) { joypad_set_connected(index, connected); }
+bool RtlGetPadConnected(int index) { return joypad_get_connected(index); }
+void RtlSetMultitap(int port, bool on) { joypad_set_multitap(port, on); }
+bool RtlGetMultitap(int port) { return joypad_get_multitap(port); }
+int RtlPlayerCount() { return joypad_player_count(); }
+
+void RtlSetSpeculativeFrame(bool on) { g_rtl_speculative_frame = on ? 1 : 0; }
+bool RtlSpeculativeFrame() { return g_rtl_speculative_frame != 0; }
+void RtlEnableExtendedFrameTiming() { g_extended_frame_timing = 1; }
+
+double RtlLastFramePeriods() {
+  if (g_extended_frame_timing && g_apu_frame_clock[3] != 0) return (double)g_apu_frame_clock[3] / 17088.0;
+  return 1.0;
+}
+
+int Unreachable() {
+  printf("Unreachable!\n");
+  g_ram[0x1FFFF] = 1;
+  return 0;
+}

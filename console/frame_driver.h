@@ -1,0 +1,66 @@
+// The game's frame function and the runtime layer around a frame (besides
+// RtlRunFrame, GameDrawPpuFrame and the registration in console/game_rtl.h):
+// the 262-line walk with interrupt delivery, the pad accessors, speculative
+// and extended frame timing, and console reset.
+#pragma once
+#include <cstdint>
+
+struct Ppu;
+
+// One frame of 262 lines of 1364 master clocks: the main line runs in
+// slices through the interpreter bridge up to each line's deadline,
+// interrupts are delivered between slices, lines 0-224 are rendered, and
+// vertical blank with the NMI follows line 224.
+void GameRunOneFrame();
+// Runs the handler of a vector ($FFEA NMI / $FFEE IRQ native, $FFFA / $FFFE
+// emulation) to its RTI, with a return frame for the main line pushed.
+void interrupt_at(uint16_t vector);
+// Back to the first frame: main line not started, clock and statistics 0.
+void GameSessionReset();
+// Puts the frame driver and the bridge back between frames after a frame
+// was left by the watchdog's long jump; the next frame starts on the first
+// frame boundary at or after the CPU's clock.
+void GameFrameAbandoned();
+
+// The registered game's short name, or "unknown".
+const char *rtl_game_title();
+
+// Pads for hosts that drive more players.
+void RtlSetPadState(int index, uint16_t word);
+uint16_t RtlGetPadState(int index);
+void RtlSetPadConnected(int index, bool connected);
+bool RtlGetPadConnected(int index);
+void RtlSetMultitap(int port, bool on);
+bool RtlGetMultitap(int port);
+int RtlPlayerCount();
+
+// A speculative (run-ahead) frame skips the frame-end audio advance.
+extern uint8_t g_rtl_speculative_frame;
+void RtlSetSpeculativeFrame(bool on);
+bool RtlSpeculativeFrame();
+void RtlEnableExtendedFrameTiming();
+// Length of the last frame in frames of audio time (1.0 without extended
+// frame timing).
+double RtlLastFramePeriods();
+
+// Console reset; flags bit 0 keeps the battery RAM.
+void RtlReset(int flags);
+// Prints "Unreachable!", writes 1 to $7F:FFFF and returns 0.
+int Unreachable();
+
+// Scheduler statistics (the six counters of the frame driver).
+extern uint64_t bwk_irq_count;
+extern uint64_t bwk_nmi_count;
+extern uint64_t bwk_max_late;
+
+// State of the frame driver.
+uint32_t frame_driver_resume_pc();
+uint64_t frame_driver_base_clock();
+bool frame_driver_parked();
+
+// The line renderer the frame driver calls (null: ppu_runLine). For tests.
+typedef void (*FrameLineRenderer)(Ppu *ppu, int line);
+void frame_driver_set_line_renderer(FrameLineRenderer fn);
+// Closes the trace files and forgets their switches, so the next frame
+// reads them again (tests).
+void frame_driver_reset_traces();

@@ -1,0 +1,384 @@
+// The instruction loop behind every bridge entry: steps the interpreter over
+// the CpuState, charges each instruction's time to the console clock and the
+// audio unit, bounces subroutine calls into translated routines, and
+// recognises where a run ends.
+#include "runtime/scheduler.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/apu_sync.h"
+#include "console/cart.h"
+#include "console/snes.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/dispatch.h"
+#include "runtime/interp816.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/korvex_stack.h"
+#include "runtime/tier2_capture.h"
+
+namespace {
+
+InterpBridgeState &B = g_interp_bridge;
+
+constexpr uint32_t kDefaultStepCap = 2000000;
+constexpr uint64_t kDefaultFlushThresh = 1024;
+
+int64_t s_step_cap = -1;
+int64_t s_flush_thresh = -1;
+int s_wlog_state = -1;
+int s_trap_badpb = -1;
+int s_interp_trace = -1;
+int s_yield_stack_diag = -1;
+
+int s_cap_reports;
+int s_nlr_reports;
+constexpr int kDiagSeen = 64;
+uint32_t s_diag_seen[kDiagSeen];
+int s_diag_seen_count;
+
+bool present(const char *name, int *cache) {
+  if (*cache < 0) *cache = getenv(name) ? 1 : 0;
+  return *cache == 1;
+}
+
+inline uint8_t mode_of(const InterpCpu &ic) { return (uint8_t)((ic.m & 1) << 1 | (ic.xflag & 1)); }
+inline uint32_t pc_of(const InterpCpu &ic) { return (uint32_t)ic.pb << 16 | ic.pc; }
+inline void set_pc(InterpCpu &ic, uint32_t pc24) {
+  ic.pb = (uint8_t)(pc24 >> 16);
+  ic.pc = (uint16_t)pc24;
+}
+
+bool sa1_on_frame_timeline() {
+  return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1 && rtl_apu_frame_timeline_active();
+}
+
+bool bad_program_bank(uint8_t pb) { return !(pb <= 0x3F || (pb >= 0x7E && pb <= 0xBF)); }
+
+// Per-run traces: the first instructions of the run and a ring of the last.
+struct RunTrace {
+  InterpTraceStep path[8];
+  int path_count;
+  InterpTraceStep ring[kInterpTraceRing];
+  long total;
+
+  void note(uint32_t pc24, uint8_t op) {
+    if (path_count < 8) path[path_count++] = InterpTraceStep{pc24, op};
+    ring[total % kInterpTraceRing] = InterpTraceStep{pc24, op};
+    total++;
+  }
+};
+
+// Ends a scheduler slice at pc24.
+uint32_t stop_slice(CpuState *cpu, const InterpCpu &ic, uint32_t pc24, InterpRunOutcome *out) {
+  B.lle_resume_pc24 = pc24;
+  sync_interp_to_cpu(&ic, cpu);
+  bridge_apu_flush();
+  out->exit_pc24 = pc24;
+  return 1;
+}
+
+bool diag_first_time(uint32_t pc24) {
+  for (int i = 0; i < s_diag_seen_count; i++)
+    if (s_diag_seen[i] == pc24) return false;
+  if (s_diag_seen_count < kDiagSeen) s_diag_seen[s_diag_seen_count++] = pc24;
+  return true;
+}
+
+uint32_t give_up_at_cap(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs &args, const RunTrace &trace,
+                        InterpRunOutcome *out) {
+  const uint32_t pc24 = pc_of(ic);
+  const uint8_t op = cpu_read8(cpu, ic.pb, ic.pc);
+  if (s_cap_reports < 32) {
+    s_cap_reports++;
+    const uint8_t flag =
+        args.sched_mode != kInterpRunPlain ? cpu_read8(cpu, 0, args.yield_flag_addr) : (uint8_t)0;
+    fprintf(stderr, "[interp_cap] entry=$%06X last=$%06X op=$%02X m=%u x=%u db=$%02X sp=$%04X a=$%04X flag=$%02X\n",
+            args.start_pc24, pc24, op, ic.m, ic.xflag, ic.db, ic.s, ic.a, flag);
+    fprintf(stderr, "[interp_cap] head:");
+    for (int i = 0; i < trace.path_count; i++) fprintf(stderr, " $%06X/%02X", trace.path[i].pc24, trace.path[i].op);
+    fprintf(stderr, "\n");
+  }
+  if (present("QUELLFORGE_INTERP_TRACE", &s_interp_trace))
+    itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
+  if (!args.interrupt_run) B.lle_resume_pc24 = pc24;
+  sync_interp_to_cpu(&ic, cpu);
+  bridge_apu_flush();
+  if (diag_first_time(pc24)) {
+    fprintf(stderr, "[diag] PC=$%06X op=$%02X m=%u x=%u db=$%02X a=$%04X x16=$%04X y16=$%04X sp=$%04X\n", pc24, op,
+            ic.m, ic.xflag, ic.db, ic.a, ic.x, ic.y, ic.s);
+    if (op == 0xCD) {
+      const uint16_t abs = (uint16_t)(cpu_read8(cpu, ic.pb, (uint16_t)(ic.pc + 1)) |
+                                      cpu_read8(cpu, ic.pb, (uint16_t)(ic.pc + 2)) << 8);
+      fprintf(stderr, "  -> CMP $%04X mem=$%02X\n", abs, cpu_read8(cpu, ic.db, abs));
+    }
+  }
+  out->capped = true;
+  out->exit_pc24 = pc24;
+  return 0;
+}
+
+}  // namespace
+
+uint32_t interp_step_cap() {
+  if (s_step_cap < 0) {
+    s_step_cap = kDefaultStepCap;
+    const char *v = getenv("QUELLFORGE_INTERP_STEP_CAP");
+    if (v && *v) {
+      char *end = nullptr;
+      long long n = strtoll(v, &end, 10);
+      if (end != v) s_step_cap = n < 1000 ? 1000 : n > 0xFFFFFFFFll ? 0xFFFFFFFFll : n;
+    }
+  }
+  return (uint32_t)s_step_cap;
+}
+
+uint64_t interp_apu_flush_thresh() {
+  if (s_flush_thresh < 0) {
+    s_flush_thresh = kDefaultFlushThresh;
+    const char *v = getenv("QUELLFORGE_LLE_APU_FLUSH_THRESH");
+    if (v && *v) {
+      char *end = nullptr;
+      long long n = strtoll(v, &end, 0);
+      if (end != v) s_flush_thresh = n < 0 ? 0 : n;
+    }
+  }
+  return (uint64_t)s_flush_thresh;
+}
+
+void interp_run_core_reload_switches() {
+  s_step_cap = -1;
+  s_flush_thresh = -1;
+  s_wlog_state = -1;
+  s_trap_badpb = -1;
+  s_interp_trace = -1;
+  s_yield_stack_diag = -1;
+  s_cap_reports = 0;
+  s_nlr_reports = 0;
+  s_diag_seen_count = 0;
+}
+
+uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOutcome *out) {
+  InterpCpu ic{};
+  ic.owner = cpu;
+  ic.read = bridge_bus_read;
+  ic.write = bridge_bus_write;
+  ic.read_word = bridge_bus_read_word;
+  ic.write_word = bridge_bus_write_word;
+  ic.brk_hook_enabled = 1;
+  sync_cpu_to_interp(cpu, &ic);
+  set_pc(ic, args.start_pc24);
+
+  const uint32_t cap = interp_step_cap();
+  const uint64_t thresh = interp_apu_flush_thresh();
+  const bool scheduler = args.sched_mode != kInterpRunPlain;
+  const bool plain = !scheduler && !args.interrupt_run;
+  const bool with_yield_pc = scheduler && args.sched_mode != kInterpRunUntilQuiescent;
+  const bool publish_pc = present("QUELLFORGE_WLOG_STATE", &s_wlog_state);
+  const bool trap_badpb = present("QUELLFORGE_TRAP_BADPB", &s_trap_badpb);
+  Cart *const cart = g_snes ? g_snes->cart : nullptr;
+
+  RunTrace trace;
+  trace.path_count = 0;
+  trace.total = 0;
+  out->first_pc24 = args.start_pc24;
+  out->exit_pc24 = args.start_pc24;
+  out->capped = false;
+  bool first_step = true;
+  uint64_t seen_write = g_interp_bridge_write_epoch;
+  uint64_t seen_progress = B.dynamic_progress_epoch;
+  uint32_t steps = 0;
+
+  while (steps < cap) {
+    uint32_t pc24 = pc_of(ic);
+    // 1. The CpuState is current at every instruction boundary.
+    sync_interp_to_cpu(&ic, cpu);
+    if (publish_pc) g_interp_wlog_pc24 = pc24;
+
+    // 2. Where a slice stops.
+    if (scheduler) {
+      if (steps != 0 && !ic.i && g_snes && g_snes->irq_flag) return stop_slice(cpu, ic, pc24, out);
+      const uint64_t deadline = B.lle_master_deadline;
+      if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
+    }
+
+    // 3. Pre-opcode hooks.
+    if (interp_bridge_has_pre_opcode_hooks()) {
+      uint32_t moved = pc24;
+      if (interp_bridge_run_pre_opcode_hooks(cpu, &moved)) {
+        sync_cpu_to_interp(cpu, &ic);
+        if (moved != pc24) {
+          pc24 = moved;
+          set_pc(ic, pc24);
+        }
+      }
+    }
+
+    // 5. Stop addresses of a resumed task.
+    if (plain && args.stop_count > 0) {
+      for (int k = 0; k < args.stop_count; k++) {
+        if ((args.stops[k] & 0xFFFFFF) != pc24) continue;
+        sync_interp_to_cpu(&ic, cpu);
+        bridge_apu_flush();
+        if (cpu_dispatch_has_entry(cpu, pc24)) cpu_dispatch_pc_paired(cpu, pc24, 0);
+        out->exit_pc24 = pc24;
+        return 1;
+      }
+    }
+
+    // 6. The opcode.
+    const uint8_t op = cpu_read8(cpu, ic.pb, ic.pc);
+    trace.note(pc24, op);
+    if (trap_badpb && bad_program_bank(ic.pb)) {
+      fprintf(stderr,
+              "[trap-badpb] interp entered PB=$%02X at pc=$%06X op=$%02X frame=%d sp=$%04X \xE2\x80\x94 corrupted "
+              "control transfer\n",
+              ic.pb, pc24, op, snes_frame_counter, ic.s);
+      itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
+      fflush(stderr);
+      exit(43);
+    }
+
+    // 7. One instruction and its time.
+    const uint64_t before = cpu->master;
+    B.bus_cycles = 0;
+    B.bus_master = 0;
+    B.bus_timing_active = true;
+    cpu->master_at_block = cpu->master;
+    const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
+    B.bus_timing_active = false;
+    cpu->cycles += cycles;
+    const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
+    cpu->master += B.bus_master + 6ull * internal;
+    snes_refresh_charge();
+    cpu->master_at_block = cpu->master;
+    if (g_snes) {
+      snes_sync_master_clock(g_snes, cpu->master);
+      if (cart) cart_sync_coprocessors(cart, cpu->master);
+    }
+    if (first_step) {
+      first_step = false;
+      out->first_pc24 = pc_of(ic);
+    }
+
+    // 8. Audio time.
+    if (!sa1_on_frame_timeline()) B.apu_pending_master += cpu->master - before;
+    if (B.apu_pending_master >= thresh) bridge_apu_flush();
+
+    // 9. Progress and WAI.
+    if (scheduler) {
+      if (g_interp_bridge_write_epoch != seen_write || B.dynamic_progress_epoch != seen_progress) {
+        bridge_apu_flush();
+        seen_write = g_interp_bridge_write_epoch;
+        seen_progress = B.dynamic_progress_epoch;
+        steps = 0;
+      }
+      if (ic.waiting) {
+        B.lle_wai_yield = true;
+        B.lle_resume_pc24 = pc_of(ic);
+        sync_interp_to_cpu(&ic, cpu);
+        out->exit_pc24 = pc_of(ic);
+        return 1;
+      }
+    } else if (ic.waiting) {
+      ic.waiting = 0;
+    }
+
+    // 10. Interrupt runs end at RTI.
+    if (args.interrupt_run && op == 0x40) {
+      sync_interp_to_cpu(&ic, cpu);
+      out->exit_pc24 = pc_of(ic);
+      return 1;
+    }
+
+    // 11. Indirect jumps into code without a body.
+    if (op == 0x6C || op == 0x7C || op == 0xDC) {
+      const uint32_t target = pc_of(ic);
+      sync_interp_to_cpu(&ic, cpu);
+      if (!cpu_dispatch_has_entry(cpu, target)) tier2_discover(pc24, target, mode_of(ic), kTier2GotoGap, -1);
+    }
+
+    // 12. Calls: bounce into the translated routine when there is one.
+    if (op == 0x20 || op == 0x22 || op == 0xFC) {
+      const uint32_t target = pc_of(ic);
+      sync_interp_to_cpu(&ic, cpu);
+      const bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
+      const bool may_bounce = !scheduler || interp_bridge_scheduler_aot_enabled();
+      if (!has_body) tier2_discover(pc24, target, mode_of(ic), kTier2CallGap, -1);
+      if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {
+        if (B.apu_pending_master >= thresh) bridge_apu_flush();
+        const uint16_t sp_pre = cpu->s;
+        const int saved_base = B.bounce_korvex_base;
+        const int saved_owner = B.bounce_owner_depth;
+        const uint8_t saved_driving = g_interp_apu_driving;
+        B.bounce_korvex_base = g_korvex_stack_top;
+        if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
+        g_interp_apu_driving = 0;
+        const uint32_t r = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
+        B.bounce_korvex_base = saved_base;
+        B.bounce_owner_depth = saved_owner;
+        g_interp_apu_driving = saved_driving;
+        sync_cpu_to_interp(cpu, &ic);
+
+        if (!B.unwind_active) {
+          const bool returned = r == 0 || (r == 1 && scheduler) ||
+                                (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
+          if (returned) {
+            const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
+            set_pc(ic, (pc24 & 0xFF0000) | (uint16_t)(pc24 + len));
+            sync_interp_to_cpu(&ic, cpu);
+            steps = args.stop_count > 0 ? args.step_seed : steps + 1;
+            continue;
+          }
+          if (!scheduler) {
+            sync_interp_to_cpu(&ic, cpu);
+            out->exit_pc24 = pc_of(ic);
+            return B.interp_bridge_depth < 2 ? 1 : r + 2;
+          }
+          if (s_nlr_reports < 8) {
+            s_nlr_reports++;
+            fprintf(stderr,
+                    "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%d target=$%06X frame=%d site=$%06X "
+                    "sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
+                    (int)r, target, snes_frame_counter, pc24, sp_pre, cpu->s, args.exit_s);
+          }
+          sync_interp_to_cpu(&ic, cpu);
+          bridge_apu_flush();
+          out->exit_pc24 = pc_of(ic);
+          return 0;
+        }
+
+        // A yield record: the level it belongs to takes it over.
+        if (B.unwind_owner_depth != B.interp_bridge_depth || plain) {
+          sync_interp_to_cpu(&ic, cpu);
+          out->exit_pc24 = B.unwind_pc24;
+          return 1;
+        }
+        const uint32_t resume = B.unwind_pc24;
+        const bool deadline = B.unwind_is_deadline;
+        B.unwind_active = false;
+        B.unwind_owner_depth = 0;
+        B.unwind_is_deadline = false;
+        if (deadline) return stop_slice(cpu, ic, resume, out);
+        if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_yield_stack_diag) && snes_frame_counter > 5389)
+          fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
+                  snes_frame_counter, target, sp_pre, cpu->s, resume);
+        set_pc(ic, resume);
+        steps++;
+        continue;
+      }
+    }
+
+    // 13. Plain runs end when a return pulls S above the exit S.
+    if (plain && (op == 0x60 || op == 0x6B) && args.exit_s < ic.s) {
+      sync_interp_to_cpu(&ic, cpu);
+      out->exit_pc24 = pc_of(ic);
+      return 1;
+    }
+
+    // 14.
+    steps++;
+  }
+  return give_up_at_cap(cpu, ic, args, trace, out);
+}

@@ -1,0 +1,89 @@
+// Slice scheduler run core: the instruction loop behind every bridge entry
+// (runtime/interp_bridge.h), and the bridge state it shares with the entry
+// calls. Only the bridge and the run core include this header.
+#pragma once
+#include <cstdint>
+
+struct CpuState;
+
+// Bridge state. Fields are saved and restored around nested runs where the
+// bridge says so; everything else lives for the whole run of the program.
+struct InterpBridgeState {
+  uint64_t lle_master_deadline;  // 0 = none
+  int lle_sched_depth;           // scheduler runs in progress
+  int interp_bridge_depth;       // nested bridge runs
+
+  // Owner of the current run.
+  uint16_t owner_exit_s;
+  bool owner_exit_valid;
+  bool owner_is_scheduler;
+
+  // Bounce bookkeeping.
+  int bounce_owner_depth;  // bridge depth that handed the translated chain over; <= 0 none
+  int bounce_korvex_base;  // call-name stack depth at the hand-over; -1 none
+
+  // Yield unwind.
+  bool unwind_active;
+  uint32_t unwind_pc24;
+  int unwind_owner_depth;
+  bool unwind_is_deadline;
+  bool next_unwind_is_deadline;
+
+  // Slice results.
+  uint32_t lle_resume_pc24;
+  bool lle_wai_yield;
+  bool lle_quiescent_yield;
+
+  // Scheduler yield address (runs with a yield address only).
+  uint32_t sched_yield_pc;
+  uint16_t sched_yield_flag_addr;
+  uint8_t sched_yield_flag_value;
+
+  // Bus timing of the instruction in progress.
+  bool bus_timing_active;
+  uint32_t bus_cycles;
+  uint64_t bus_master;
+
+  // Progress epochs besides g_interp_bridge_write_epoch.
+  uint64_t continuous_read_epoch;
+  uint64_t dynamic_progress_epoch;
+
+  // Master clocks the interpreter ran that the audio unit has not seen.
+  uint64_t apu_pending_master;
+
+  // One-shot redirect requested by a pre-opcode hook.
+  bool pre_opcode_redirect_valid;
+  uint32_t pre_opcode_redirect_pc24;
+};
+
+extern InterpBridgeState g_interp_bridge;
+
+// Arguments of one run of the instruction loop.
+struct InterpRunArgs {
+  uint32_t start_pc24;
+  uint16_t exit_s;
+  int32_t sched_mode;  // kInterpRunPlain, kInterpRunUntilQuiescent, else the yield address
+  uint16_t yield_flag_addr;
+  uint8_t yield_flag_value;
+  uint32_t step_seed;  // step counter after a bounce in a resumed task's run
+  const uint32_t *stops;
+  int stop_count;
+  bool interrupt_run;
+};
+
+struct InterpRunOutcome;
+
+// Runs the loop; returns the entry result of runtime/interp_bridge.h and
+// fills out (never null).
+uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOutcome *out);
+
+// Cached switches of the run core.
+uint32_t interp_step_cap();         // QUELLFORGE_INTERP_STEP_CAP, default 2,000,000, at least 1000
+uint64_t interp_apu_flush_thresh();  // QUELLFORGE_LLE_APU_FLUSH_THRESH, default 1024
+void interp_run_core_reload_switches();
+
+// Bridge services the run core uses.
+bool interp_bridge_bounce_excluded(uint32_t target24);
+const char *interp_bridge_scope_name(uint32_t pc24);
+bool interp_bridge_run_pre_opcode_hooks(CpuState *cpu, uint32_t *pc24);
+bool interp_bridge_has_pre_opcode_hooks();

@@ -1,0 +1,434 @@
+// Tier-2 discovery records, RAM-routine records, the journal and manifest
+// outputs, the interpreter bail trace and the disabled PPU/DMA trace hooks.
+#include "runtime/tier2_capture.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+
+#include "console/apu_sync.h"
+#include "console/frame_driver.h"
+#include "host/platform.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp_tier.h"
+
+namespace {
+
+// ---- Discovery records ----
+Tier2Record *s_records;
+int s_record_count;
+int s_record_capacity;
+uint64_t s_overflowed_tuples;
+uint64_t s_journal_failures;
+int32_t s_index[1024];  // record index + 1, 0 = empty
+
+// ---- RAM routines ----
+constexpr int kRamRoutines = 64;
+constexpr int kRamRoutineBytes = 512;
+struct RamRoutine {
+  uint32_t entry;
+  uint32_t first_caller;
+  uint8_t mode;
+  uint16_t likely_len;  // 0 = no terminator found
+  uint32_t hash;
+  uint64_t hits;
+  int32_t first_frame;
+  bool nondeterministic;
+  uint8_t bytes[kRamRoutineBytes];
+};
+RamRoutine g_ram_routines[kRamRoutines];
+int g_ram_routine_count;
+uint64_t g_ram_routine_overflow;
+
+// ---- Switches and paths ----
+bool s_default_enabled;
+int s_env_decision = -2;  // -2 not read, -1 undecided by the capture switches, 0 off, 1 on
+int s_journal_switch = -1;
+int s_verbose = -1;
+bool s_paths_ready;
+char s_capture_id[160];
+char s_manifest_path[512];
+char s_journal_path[512];
+FILE *s_journal;
+bool s_journal_failed_open;
+bool s_journal_atexit;
+
+uint32_t fold(uint32_t a) {
+  a &= 0xFFFFFF;
+  const uint8_t bank = (uint8_t)(a >> 16);
+  return bank >= 0x80 && bank <= 0xBF ? a - 0x800000 : a;
+}
+
+uint32_t slot_of(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
+  return (site ^ (uint32_t)(mode << 8 | kind) ^ target * 433u) & 0x3FF;
+}
+
+bool starts_off(const char *v) { return strchr("0fFnNoO", v[0]) != nullptr; }
+
+bool journal_switch_on() {
+  if (s_journal_switch < 0) {
+    const char *v = getenv("QUELLFORGE_TIER2_JOURNAL");
+    s_journal_switch = v && v[0] && v[0] != '0' ? 1 : 0;
+  }
+  return s_journal_switch == 1;
+}
+
+bool verbose() {
+  if (s_verbose < 0) {
+    const char *v = getenv("QUELLFORGE_TIER2_VERBOSE");
+    s_verbose = v && v[0] && strcmp(v, "0") != 0 ? 1 : 0;
+  }
+  return s_verbose == 1;
+}
+
+// Quote, backslash and control characters become "_".
+void json_safe_title(const char *title, char *out, size_t cap) {
+  if (!title || !*title) title = "unknown";
+  size_t n = 0;
+  for (; title[n] && n + 1 < cap; n++) {
+    const unsigned char c = (unsigned char)title[n];
+    out[n] = c == '"' || c == '\\' || c < 0x20 || c == 0x7F ? '_' : (char)c;
+  }
+  out[n] = 0;
+}
+
+void init_paths(const char *title) {
+  if (s_paths_ready) return;
+  s_paths_ready = true;
+  char id_title[64];
+  if (!title || !*title) title = "unknown";
+  size_t n = 0;
+  for (; title[n] && n < 63; n++) {
+    const unsigned char c = (unsigned char)title[n];
+    id_title[n] = c >= 'A' && c <= 'Z' ? (char)(c - 'A' + 'a') : (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? (char)c : '_';
+  }
+  id_title[n] = 0;
+  char stamp[32];
+  const time_t now = time(nullptr);
+  struct tm utc;
+  if (!gmtime_r(&now, &utc) || !strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc))
+    snprintf(stamp, sizeof stamp, "%lld", (long long)now);
+  snprintf(s_capture_id, sizeof s_capture_id, "%s_%s_p%ld", id_title, stamp, (long)plat_process_id());
+
+  const char *m = getenv("QUELLFORGE_TIER2_MANIFEST");
+  if (m && *m)
+    snprintf(s_manifest_path, sizeof s_manifest_path, "%s", m);
+  else
+    snprintf(s_manifest_path, sizeof s_manifest_path, "tier2_%s.json", s_capture_id);
+
+  const char *j = getenv("QUELLFORGE_TIER2_JOURNAL");
+  if (j && *j) {
+    snprintf(s_journal_path, sizeof s_journal_path, "%s", j);
+  } else {
+    size_t len = strlen(s_manifest_path);
+    if (len >= 5 && strcmp(s_manifest_path + len - 5, ".json") == 0) len -= 5;
+    if (len + 6 > 511) {
+      fprintf(stderr, "[tier2] manifest path is too long for journal suffix\n");
+      s_journal_path[0] = 0;
+    } else {
+      memcpy(s_journal_path, s_manifest_path, len);
+      memcpy(s_journal_path + len, ".jsonl", 7);
+    }
+  }
+}
+
+void emit_record(FILE *f, const Tier2Record &r, const char *lead, const char *indent) {
+  fprintf(f,
+          "%s%s{\"site_pc24\": \"0x%06X\", \"target_pc24\": \"0x%06X\", \"entry_mx\": \"%s\", \"site_kind\": \"%s\", "
+          "\"clean_hits\": %llu, \"bail_hits\": %llu, \"first_frame\": %d, \"last_frame\": %d}",
+          lead, indent, r.site, r.target, tier2_mode_name(r.mode), tier2_kind_name(r.kind),
+          (unsigned long long)r.clean_hits, (unsigned long long)r.bail_hits, r.first_frame, r.last_frame);
+}
+
+// Bytes of a work-RAM routine from entry (wrapping within its bank) up to
+// and including the first RTI/RTS/RTL byte; returns that count, or 0 when
+// none lies in the first 512 bytes (all 512 are copied then).
+uint16_t read_ram_routine(uint32_t entry, uint8_t *bytes) {
+  const uint8_t bank = (uint8_t)(entry >> 16);
+  for (int i = 0; i < kRamRoutineBytes; i++) {
+    const uint8_t b = cpu_read8(&g_cpu, bank, (uint16_t)(entry + (uint32_t)i));
+    bytes[i] = b;
+    if (b == 0x40 || b == 0x60 || b == 0x6B) return (uint16_t)(i + 1);
+  }
+  return 0;
+}
+
+uint32_t fnv1a(const uint8_t *p, int n) {
+  uint32_t h = 0x811C9DC5u;
+  for (int i = 0; i < n; i++) h = (h ^ p[i]) * 0x01000193u;
+  return h;
+}
+
+}  // namespace
+
+const char *tier2_kind_name(uint8_t kind) {
+  static const char *const kNames[] = {"indirect_dispatch", "indirect_goto", "bank_miss", "call_gap", "goto_gap"};
+  return kind < 5 ? kNames[kind] : "unknown";
+}
+
+const char *tier2_mode_name(uint8_t mode) {
+  static const char *const kNames[] = {"M0X0", "M0X1", "M1X0", "M1X1"};
+  return kNames[mode & 3];
+}
+
+int tier2_discover(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind, int outcome) {
+  site &= 0xFFFFFF;
+  target &= 0xFFFFFF;
+  const uint32_t fs = fold(site), ft = fold(target);
+  const uint32_t slot = slot_of(site, target, mode, kind);
+  auto same = [&](const Tier2Record &r) { return r.site == fs && r.target == ft && r.mode == mode && r.kind == kind; };
+  if (s_index[slot] > 0 && s_index[slot] <= s_record_count && same(s_records[s_index[slot] - 1]))
+    return s_index[slot] - 1;
+  for (int i = 0; i < s_record_count; i++) {
+    if (same(s_records[i])) {
+      s_index[slot] = i + 1;
+      return i;
+    }
+  }
+  if (s_record_count == s_record_capacity) {
+    const int cap = s_record_capacity ? s_record_capacity * 2 : 256;
+    Tier2Record *grown = static_cast<Tier2Record *>(realloc(s_records, sizeof(Tier2Record) * (size_t)cap));
+    if (!grown) {
+      s_overflowed_tuples++;
+      return -1;
+    }
+    s_records = grown;
+    s_record_capacity = cap;
+  }
+  const int idx = s_record_count++;
+  s_records[idx] = Tier2Record{fs, ft, mode, kind, 0, 0, snes_frame_counter, snes_frame_counter};
+  if (!tier2_capture_append_discovery(rtl_game_title(), fs, ft, tier2_mode_name(mode), tier2_kind_name(kind), outcome,
+                                      snes_frame_counter))
+    s_journal_failures++;
+  s_index[slot] = idx + 1;
+  return idx;
+}
+
+void tier2_record_outcome(int index, bool clean) {
+  if (index < 0 || index >= s_record_count) return;
+  Tier2Record &r = s_records[index];
+  if (clean)
+    r.clean_hits++;
+  else
+    r.bail_hits++;
+  r.last_frame = snes_frame_counter;
+}
+
+const Tier2Record *tier2_record_at(int index) {
+  return index >= 0 && index < s_record_count ? &s_records[index] : nullptr;
+}
+
+int tier2_record_count() { return s_record_count; }
+
+void ram_routine_note(uint32_t entry, uint32_t caller, uint8_t mode) {
+  entry &= 0xFFFFFF;
+  const uint8_t bank = (uint8_t)(entry >> 16);
+  if (bank != 0x7E && bank != 0x7F) return;
+  for (int i = 0; i < g_ram_routine_count; i++) {
+    RamRoutine &r = g_ram_routines[i];
+    if (r.entry != entry) continue;
+    if (r.hits < 64 && !r.nondeterministic) {
+      uint8_t bytes[kRamRoutineBytes];
+      const uint16_t len = read_ram_routine(entry, bytes);
+      const uint32_t hash = fnv1a(bytes, len ? len : kRamRoutineBytes);
+      if (hash != r.hash || len != r.likely_len) r.nondeterministic = true;
+    }
+    r.hits++;
+    return;
+  }
+  if (g_ram_routine_count >= kRamRoutines) {
+    g_ram_routine_overflow++;
+    return;
+  }
+  RamRoutine &r = g_ram_routines[g_ram_routine_count++];
+  r.entry = entry;
+  r.first_caller = caller & 0xFFFFFF;
+  r.mode = mode;
+  r.first_frame = snes_frame_counter;
+  r.nondeterministic = false;
+  r.likely_len = read_ram_routine(entry, r.bytes);
+  r.hash = fnv1a(r.bytes, r.likely_len ? r.likely_len : kRamRoutineBytes);
+  r.hits = 1;
+}
+
+void tier2_emit_discoveries(FILE *f, const char *indent) {
+  if (!f) return;
+  if (!indent) indent = "";
+  for (int i = 0; i < s_record_count; i++) emit_record(f, s_records[i], i ? ",\n" : "\n", indent);
+}
+
+void interp_tier2_stats(int *records, uint64_t *clean, uint64_t *bail) {
+  uint64_t c = 0, b = 0;
+  for (int i = 0; i < s_record_count; i++) {
+    c += s_records[i].clean_hits;
+    b += s_records[i].bail_hits;
+  }
+  if (records) *records = s_record_count;
+  if (clean) *clean = c;
+  if (bail) *bail = b;
+}
+
+bool tier2_capture_enabled() {
+  if (s_env_decision == -2) {
+    s_env_decision = -1;
+    for (const char *name : {"QUELLFORGE_TIER2_CAPTURE", "QUELLFORGE_TIER2"}) {
+      const char *v = getenv(name);
+      if (v && *v) {
+        s_env_decision = starts_off(v) ? 0 : 1;
+        break;
+      }
+    }
+  }
+  if (s_env_decision >= 0) return s_env_decision == 1;
+  return s_default_enabled || journal_switch_on();
+}
+
+void tier2_capture_set_default_enabled(bool on) { s_default_enabled = on; }
+
+int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t target, const char *mode_name,
+                                   const char *kind_name, int outcome, int frame) {
+  if (!tier2_capture_enabled() || !journal_switch_on()) return 1;
+  if (!s_journal) {
+    if (s_journal_failed_open) return 0;
+    const char *path = tier2_capture_journal_path(title);
+    s_journal = path[0] ? fopen(path, "a") : nullptr;
+    if (!s_journal) {
+      s_journal_failed_open = true;
+      fprintf(stderr, "[tier2] cannot append dispatch-miss journal: %s\n", path);
+      return 0;
+    }
+    if (!s_journal_atexit) {
+      s_journal_atexit = true;
+      atexit(tier2_capture_close);
+    }
+    if (verbose()) fprintf(stderr, "[tier2] append-only dispatch-miss journal: %s\n", path);
+  }
+  char safe[128];
+  json_safe_title(title, safe, sizeof safe);
+  fprintf(s_journal,
+          "{\"schema\":\"quellforge tier2 discovery v1\",\"capture_id\":\"%s\",\"rom_title\":\"%s\","
+          "\"site_pc24\":\"0x%06X\",\"target_pc24\":\"0x%06X\",\"entry_mx\":\"%s\",\"site_kind\":\"%s\","
+          "\"clean_hits\":%d,\"bail_hits\":%d,\"outcome_pending\":%s,\"first_frame\":%d,\"last_frame\":%d}\n",
+          s_capture_id, safe, site & 0xFFFFFF, target & 0xFFFFFF, mode_name ? mode_name : "?",
+          kind_name ? kind_name : "?", outcome == 1 ? 1 : 0, outcome == 0 ? 1 : 0, outcome < 0 ? "true" : "false",
+          frame, frame);
+  if (fflush(s_journal) != 0 || ferror(s_journal)) {
+    fprintf(stderr, "[tier2] failed appending dispatch-miss journal: %s\n", s_journal_path);
+    clearerr(s_journal);
+    return 0;
+  }
+  return 1;
+}
+
+void tier2_capture_close() {
+  if (!s_journal) return;
+  if (fclose(s_journal) != 0) fprintf(stderr, "[tier2] failed to close dispatch-miss journal: %s\n", strerror(errno));
+  s_journal = nullptr;
+}
+
+const char *tier2_capture_journal_path(const char *title) {
+  init_paths(title);
+  return s_journal_path;
+}
+
+const char *tier2_capture_manifest_path(const char *title) {
+  init_paths(title);
+  return s_manifest_path;
+}
+
+void Tier2CoverageWriteManifest(const char *path, const char *title) {
+  FILE *f = path && *path ? fopen(path, "w") : nullptr;
+  if (!f) {
+    fprintf(stderr, "[tier2] cannot write coverage manifest: %s\n", path ? path : "");
+    return;
+  }
+  char safe[64];
+  json_safe_title(title, safe, sizeof safe);
+  fprintf(f,
+          "{\n  \"schema\": \"quellforge tier2 coverage v1\",\n  \"rom_title\": \"%s\",\n  \"total_tier_hits\": %ld,\n"
+          "  \"distinct_sites\": %d,\n  \"overflowed_tuples\": %llu,\n  \"journal_write_failures\": %llu,\n"
+          "  \"discoveries\": [",
+          safe, (long)interp_tier_hit_count(), s_record_count, (unsigned long long)s_overflowed_tuples,
+          (unsigned long long)s_journal_failures);
+  tier2_emit_discoveries(f, "    ");
+  fprintf(f, "\n  ],\n  \"ram_routines_overflow\": %llu,\n  \"ram_routines\": [",
+          (unsigned long long)g_ram_routine_overflow);
+  for (int i = 0; i < g_ram_routine_count; i++) {
+    const RamRoutine &r = g_ram_routines[i];
+    const bool terminated = r.likely_len != 0;
+    const int len = terminated ? r.likely_len : kRamRoutineBytes;
+    fprintf(f,
+            "%s%s{\"entry_pc24\":\"0x%06X\",\"likely_len\":%u,\"terminated\":%s,\"hash\":\"0x%08X\",\"hits\":%llu,"
+            "\"first_frame\":%d,\"first_caller\":\"0x%06X\",\"entry_mx\":\"%s\",\"nondeterministic\":%s,\"bytes\":\"",
+            i ? ",\n" : "\n", "    ", r.entry, (unsigned)len, terminated ? "true" : "false", r.hash,
+            (unsigned long long)r.hits, r.first_frame, r.first_caller, tier2_mode_name(r.mode),
+            r.nondeterministic ? "true" : "false");
+    for (int k = 0; k < len; k++) fprintf(f, "%02X", r.bytes[k]);
+    fputs("\"}", f);
+  }
+  fputs("\n  ]\n}\n", f);
+  if (fclose(f) != 0) fprintf(stderr, "[tier2] failed closing coverage manifest: %s\n", path);
+}
+
+void Tier2CoverageWriteDefaultManifest(const char *title) {
+  if (!tier2_capture_enabled()) return;
+  const char *path = tier2_capture_manifest_path(title);
+  Tier2CoverageWriteManifest(path, title);
+  if (verbose()) fprintf(stderr, "[tier2] per-run coverage manifest: %s\n", path);
+}
+
+void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(rtl_game_title()); }
+
+void Tier2CoverageDumpJson(FILE *f) {
+  if (!f) return;
+  fprintf(f,
+          "  \"tier2_coverage\": {\n    \"total_tier_hits\": %ld,\n    \"distinct_sites\": %d,\n"
+          "    \"overflowed_tuples\": %llu,\n    \"journal_write_failures\": %llu,\n    \"discoveries\": [",
+          (long)interp_tier_hit_count(), s_record_count, (unsigned long long)s_overflowed_tuples,
+          (unsigned long long)s_journal_failures);
+  tier2_emit_discoveries(f, "      ");
+  fputs("\n    ]\n  },\n", f);
+}
+
+void tier2_capture_reset() {
+  tier2_capture_close();
+  free(s_records);
+  s_records = nullptr;
+  s_record_count = s_record_capacity = 0;
+  s_overflowed_tuples = s_journal_failures = 0;
+  memset(s_index, 0, sizeof s_index);
+  g_ram_routine_count = 0;
+  g_ram_routine_overflow = 0;
+  s_default_enabled = false;
+  s_env_decision = -2;
+  s_journal_switch = -1;
+  s_verbose = -1;
+  s_paths_ready = false;
+  s_capture_id[0] = s_manifest_path[0] = s_journal_path[0] = 0;
+  s_journal_failed_open = false;
+}
+
+void itrace_dump(uint32_t entry, const InterpTraceStep *path, int path_count, const InterpTraceStep *ring,
+                 long total_steps) {
+  fprintf(stderr, "[interp_trace] BAIL entry=$%06X total_steps=%ld\n", entry, total_steps);
+  fprintf(stderr, "[interp_trace] entry path:\n");
+  for (int i = 0; i < path_count; i++) fprintf(stderr, "    [%d] $%06X op=$%02X\n", i, path[i].pc24, path[i].op);
+  const long shown = total_steps < 48 ? total_steps : 48;
+  fprintf(stderr, "[interp_trace] last %ld steps (the spin):\n", shown);
+  for (long n = total_steps - shown; n < total_steps; n++) {
+    const InterpTraceStep &s = ring[n % kInterpTraceRing];
+    fprintf(stderr, "    $%06X op=$%02X\n", s.pc24, s.op);
+  }
+}
+
+void ppudma_frame_snapshot(int) {}
+
+void ppudma_dump_json(FILE *f) {
+  if (!f) return;
+  fputs("  \"ppu_frames\": {\"disabled\":true,\"snaps\":[]},\n", f);
+  fputs("  \"wram_probes\": {\"disabled\":true},\n", f);
+  fputs("  \"dma_events\": {\"disabled\":true,\"events\":[]},\n", f);
+}

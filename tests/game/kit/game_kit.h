@@ -1,0 +1,553 @@
+// Test kit of the translated game routines.
+//
+// - A synthetic cartridge (testkit::CartBuilder) holding hand-assembled
+//   listings (Asm), started as a console for every run.
+// - An event log of every bus write made through cpu_write8/cpu_write16,
+//   every interpreter fallback and every yield, in order, each with the
+//   master clock and cycle count at that moment (kit_bridge.cpp sees these
+//   calls through the linker's symbol wrapping; see extra.cmake).
+// - A switch that makes the k-th deadline test of translated code answer
+//   true (forced yield at block k), and one that answers by a master-clock
+//   deadline.
+// - The kit's own interpreter runs: the reference run of a listing, and
+//   the fallbacks of translated code while the kit stands in for the bridge
+//   (the default). Every interpreted instruction is charged its cycles at
+//   the clocks per cycle of its bank, the rate translated code charges, so
+//   that both runs keep the same master clock. Calls to addresses with a
+//   translated routine are handed to it (bounce) in translated runs; after
+//   a yield the run continues at the recorded address.
+// - The differential check: a listing run once by the interpreter and once
+//   through its translated routine, then once more with a forced yield at
+//   every deadline test the translated run made; registers, flags, memory,
+//   master clock, cycles and the bus-write log must agree every time.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/snes.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/dispatch.h"
+#include "runtime/interp816.h"
+#include "runtime/korvex_stack.h"
+#include "support/cart_builder.h"
+#include "tests/game/kit/asm.h"
+
+namespace gamekit {
+
+// ---- Event log ----
+
+enum class Ev : char {
+  kWrite8 = 'w',
+  kWrite16 = 'W',
+  kCall = 'C',        // interp_tier_run_call_frame / interp_tier_run_call
+  kTail = 'T',        // interp_tier_dispatch_tail
+  kBalanced = 'B',    // interp_tier_dispatch_balanced
+  kDispatch = 'D',    // interp_tier_dispatch
+  kPopped = 'P',      // interp_tier_dispatch_popped_return
+  kRewritten = 'R',   // interp_tier_dispatch_rewritten_return
+  kYield = 'Y',       // interp_bridge_lle_yield_unwind
+  kQuery = 'Q',       // a deadline test of translated code
+};
+
+struct Event {
+  Ev kind;
+  uint32_t addr;    // write address / fallback target / resume address
+  uint32_t site;    // fallback call site
+  uint32_t value;   // written value; frame kind of a call or tail; answer of a query
+  uint16_t s;       // S at the event (entry S for tails)
+  uint64_t master;  // clocks and cycles at the event
+  uint64_t cycles;
+  const char *name;  // routine on top of the call-name stack
+  bool operator==(const Event &o) const {
+    return kind == o.kind && addr == o.addr && site == o.site && value == o.value;
+  }
+};
+
+inline std::string describe(const Event &e) {
+  std::ostringstream o;
+  o << (char)e.kind << std::hex << " $" << e.addr;
+  if (e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16)
+    o << "=" << e.value;
+  else if (e.site || e.kind != Ev::kYield)
+    o << " site $" << e.site << " v" << e.value;
+  return o.str();
+}
+
+// ---- Kit state (one per process) ----
+
+struct KitState {
+  bool log = false;                // record events
+  bool own_bridge = true;          // fallbacks and yields by the kit, else the runtime's
+  int force_deadline_at = -1;      // deadline test number that answers true
+  uint64_t deadline_master = 0;    // non-zero: tests answer master >= this
+  int deadline_queries = 0;        // deadline tests made since the run began
+  bool in_bounce = false;          // tail and rewritten-return fallbacks yield to their target
+  std::vector<uint32_t> stops;     // fallback targets that are not run (recorded only)
+  int64_t call_result = -1;        // >= 0: run_call_frame returns this without running
+  bool unwind_active = false;      // a yield waits for the run that owns it
+  uint32_t unwind_pc = 0;
+  int run_depth = 0;               // kit interpreter runs in progress
+  std::vector<Event> events;
+};
+
+extern KitState g_kit;
+
+inline void kit_note(Ev kind, uint32_t addr, uint32_t site, uint32_t value, uint16_t s) {
+  if (!g_kit.log) return;
+  const char *top = g_korvex_stack_top > 0 ? g_korvex_stack[g_korvex_stack_top - 1] : "(none)";
+  g_kit.events.push_back(
+      Event{kind, addr & 0xFFFFFF, site & 0xFFFFFF, value, s, g_cpu.master, g_cpu.cycles, top});
+}
+
+inline bool kit_is_stop(uint32_t pc24) {
+  for (uint32_t s : g_kit.stops)
+    if (s == (pc24 & 0xFFFFFF)) return true;
+  return false;
+}
+
+// ---- Interpreter runs on g_cpu ----
+
+inline uint8_t kit_bus_read(void *, uint32_t adr) { return cpu_read8(&g_cpu, (uint8_t)(adr >> 16), (uint16_t)adr); }
+inline void kit_bus_write(void *, uint32_t adr, uint8_t v) {
+  cpu_write8(&g_cpu, (uint8_t)(adr >> 16), (uint16_t)adr, v);
+}
+inline bool kit_same_bank_pair(uint32_t lo, uint32_t hi) { return hi == ((lo & 0xFF0000) | (uint16_t)(lo + 1)); }
+inline bool kit_bus_read_word(void *, uint32_t lo, uint32_t hi, uint16_t *out) {
+  if (!kit_same_bank_pair(lo, hi)) return false;
+  *out = cpu_read16(&g_cpu, (uint8_t)(lo >> 16), (uint16_t)lo);
+  return true;
+}
+inline bool kit_bus_write_word(void *, uint32_t lo, uint32_t hi, uint16_t v, int high_first) {
+  if (high_first || !kit_same_bank_pair(lo, hi)) return false;
+  cpu_write16(&g_cpu, (uint8_t)(lo >> 16), (uint16_t)lo, v);
+  return true;
+}
+
+inline void kit_load(InterpCpu *ic, const CpuState *c) {
+  ic->a = c->a;
+  ic->x = c->x;
+  ic->y = c->y;
+  ic->s = c->s;
+  ic->d = c->d;
+  ic->db = c->db;
+  ic->pb = c->pb;
+  ic->m = c->m;
+  ic->xflag = c->xflag;
+  ic->e = c->e;
+  ic->n = c->n;
+  ic->v = c->v;
+  ic->z = c->z;
+  ic->c = c->c;
+  ic->i = c->i;
+  ic->dflag = c->dflag;
+}
+
+inline void kit_store(const InterpCpu *ic, CpuState *c) {
+  c->a = ic->a;
+  c->x = ic->x;
+  c->y = ic->y;
+  c->s = ic->s;
+  c->d = ic->d;
+  c->db = ic->db;
+  c->pb = ic->pb;
+  c->m = ic->m;
+  c->xflag = ic->xflag;
+  c->e = ic->e;
+  c->n = ic->n;
+  c->v = ic->v;
+  c->z = ic->z;
+  c->c = ic->c;
+  c->i = ic->i;
+  c->dflag = ic->dflag;
+  cpu_mirrors_to_p(c);
+}
+
+inline InterpCpu kit_interp() {
+  InterpCpu ic{};
+  ic.read = kit_bus_read;
+  ic.write = kit_bus_write;
+  ic.read_word = kit_bus_read_word;
+  ic.write_word = kit_bus_write_word;
+  ic.brk_hook_enabled = 1;
+  return ic;
+}
+
+// One instruction at the clocks per cycle of the bank it runs in.
+inline void kit_step(InterpCpu *ic) {
+  const uint8_t bank = ic->pb;
+  const int cycles = interp816_runOpcode(ic);
+  g_cpu.cycles += (uint64_t)cycles;
+  g_cpu.master += (uint64_t)cycles * cpu_clocks_per_cycle(bank);
+  snes_refresh_charge();
+  g_cpu.master_at_block = g_cpu.master;
+}
+
+enum class RunEnd { kAddress, kReturn, kCap, kYield, kSkip };
+
+struct RunOptions {
+  uint32_t stop_pc = 0xFFFFFFFF;  // ends before executing this address
+  bool until_return = false;      // ends when an RTS/RTL pulls S above exit_s
+  uint16_t exit_s = 0;
+  bool bounce = false;            // hand calls to translated routines
+  int cap = 200000;
+};
+
+// Runs the interpreter on g_cpu from pc24. The outermost run owns yields
+// and continues at their address; a nested run (a fallback) ends with
+// kYield and leaves the record to its caller.
+inline RunEnd kit_run(uint32_t pc24, const RunOptions &opt) {
+  InterpCpu ic = kit_interp();
+  kit_load(&ic, &g_cpu);
+  ic.pb = (uint8_t)(pc24 >> 16);
+  ic.pc = (uint16_t)pc24;
+  g_kit.run_depth++;
+  const bool outermost = g_kit.run_depth == 1;
+  RunEnd end = RunEnd::kCap;
+  for (int step = 0; step < opt.cap; step++) {
+    const uint32_t here = (uint32_t)ic.pb << 16 | ic.pc;
+    if (here == opt.stop_pc) {
+      end = RunEnd::kAddress;
+      break;
+    }
+    const uint8_t op = kit_bus_read(nullptr, here);
+    kit_step(&ic);
+    if (opt.until_return && (op == 0x60 || op == 0x6B) && (uint16_t)(ic.s - opt.exit_s) < 0x8000 &&
+        ic.s != opt.exit_s) {
+      end = RunEnd::kReturn;
+      break;
+    }
+    if (!opt.bounce || !(op == 0x20 || op == 0x22 || op == 0xFC)) continue;
+    const uint32_t target = (uint32_t)ic.pb << 16 | ic.pc;
+    kit_store(&ic, &g_cpu);
+    if (!cpu_dispatch_has_entry(&g_cpu, target)) continue;
+    const uint32_t r = cpu_dispatch_pc_paired(&g_cpu, target, op == 0x22 ? 3 : 2);
+    kit_load(&ic, &g_cpu);
+    if (g_kit.unwind_active) {
+      if (!outermost) {
+        end = RunEnd::kYield;
+        break;
+      }
+      g_kit.unwind_active = false;
+      ic.pb = (uint8_t)(g_kit.unwind_pc >> 16);
+      ic.pc = (uint16_t)g_kit.unwind_pc;
+      continue;
+    }
+    if (r != 0) {
+      end = RunEnd::kSkip;
+      break;
+    }
+    ic.pb = (uint8_t)(here >> 16);
+    ic.pc = (uint16_t)(here + (op == 0x22 ? 4 : 3));
+  }
+  kit_store(&ic, &g_cpu);
+  g_kit.run_depth--;
+  return end;
+}
+
+// ---- Fallbacks and yields while the kit stands in for the bridge ----
+
+inline uint32_t kit_yield(CpuState *cpu, uint32_t pc24) {
+  kit_note(Ev::kYield, pc24, 0, 0, cpu->s);
+  cpu_take_tailcall_return_context(nullptr, nullptr);
+  g_kit.unwind_active = true;
+  g_kit.unwind_pc = pc24 & 0xFFFFFF;
+  return kKorvexYieldResult;
+}
+
+// Runs target as a call whose return frame of `kind` bytes is pushed.
+inline uint32_t kit_run_call(CpuState *cpu, uint32_t target, uint8_t kind) {
+  const uint16_t exit_s = cpu->s;
+  if (g_kit.call_result >= 0) {
+    cpu->s = (uint16_t)(exit_s + kind);
+    return (uint32_t)g_kit.call_result;
+  }
+  if (kit_is_stop(target)) {
+    cpu->s = (uint16_t)(exit_s + kind);
+    return 0;
+  }
+  RunOptions o;
+  o.until_return = true;
+  o.exit_s = exit_s;
+  o.bounce = true;
+  const RunEnd end = kit_run(target, o);
+  if (end == RunEnd::kYield) return kKorvexYieldResult;
+  if (end != RunEnd::kReturn) cpu->s = (uint16_t)(exit_s + kind);
+  if (cpu->s == (uint16_t)(exit_s + kind)) return 0;
+  const int skip = cpu_resolve_post_return_skip(cpu->s);
+  return skip > 0 ? (uint32_t)skip : 1;
+}
+
+// Runs target for the frame with this entry S until the code returns past it.
+inline uint32_t kit_run_balanced(CpuState *cpu, uint32_t target, uint16_t entry_s, uint8_t kind) {
+  if (kit_is_stop(target)) return 0;
+  RunOptions o;
+  o.until_return = true;
+  o.exit_s = entry_s;
+  o.bounce = true;
+  const RunEnd end = kit_run(target, o);
+  if (end == RunEnd::kYield) return kKorvexYieldResult;
+  if (end != RunEnd::kReturn) cpu->s = (uint16_t)(entry_s + kind);
+  return 0;
+}
+
+// ---- The console and the runs ----
+
+// Work-RAM words and bytes for set-ups (not through the bus: no events).
+inline void put16(uint32_t addr, uint16_t v) {
+  g_ram[addr & 0x1FFFF] = (uint8_t)v;
+  g_ram[(addr + 1) & 0x1FFFF] = (uint8_t)(v >> 8);
+}
+inline void put8(uint32_t addr, uint8_t v) { g_ram[addr & 0x1FFFF] = v; }
+inline uint16_t get16(uint32_t addr) { return (uint16_t)(g_ram[addr & 0x1FFFF] | g_ram[(addr + 1) & 0x1FFFF] << 8); }
+
+
+// A translated or interpreted run's outcome.
+struct Outcome {
+  CpuState cpu{};
+  std::vector<uint8_t> ram;
+  std::vector<Event> events;
+  uint8_t memsel = 0;
+  int queries = 0;
+  int stack_depth = 0;
+  bool context_pending = false;
+  RunEnd end = RunEnd::kCap;
+
+  std::vector<Event> writes() const {
+    std::vector<Event> w;
+    for (const Event &e : events)
+      if (e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16) w.push_back(e);
+    return w;
+  }
+  std::vector<Event> of(Ev kind) const {
+    std::vector<Event> w;
+    for (const Event &e : events)
+      if (e.kind == kind) w.push_back(e);
+    return w;
+  }
+  std::vector<uint32_t> yields() const {
+    std::vector<uint32_t> y;
+    for (const Event &e : events)
+      if (e.kind == Ev::kYield) y.push_back(e.addr);
+    return y;
+  }
+  uint16_t word(uint16_t addr) const { return (uint16_t)(ram[addr] | ram[(uint16_t)(addr + 1)] << 8); }
+};
+
+// Where the driver that calls the routine under test lives (bank of the
+// routine, this address): JSR/JSL, then the end address.
+constexpr uint16_t kDriverAddr = 0xE000;
+constexpr uint64_t kStartMaster = 1000000;
+
+enum class Path { kInterpreter, kTranslated };
+
+struct Case {
+  uint32_t routine;  // 24-bit address the driver calls
+  int call = 2;      // 2 JSR, 3 JSL; 0: the run starts at the routine itself
+  std::function<void(CpuState *)> setup;
+  uint32_t stop = 0;  // with call 0: where the interpreted run ends
+};
+
+class GameKitTest : public ::testing::Test {
+ public:
+  void TearDown() override {
+    if (g_snes) snes_free(g_snes);
+    g_snes = nullptr;
+    g_memsel = 0;
+    kit_reset();
+    KorvexStackReset();
+    g_tailcall_context_valid = 0;
+  }
+
+  static void kit_reset() {
+    g_kit = KitState{};
+  }
+
+  Asm code(uint32_t pc24) { return Asm(cart, pc24); }
+
+  // The return frames a JSR or JSL at `site` pushes (for direct calls of
+  // routine functions).
+  static void push_byte(uint8_t v) { put8(g_cpu.s--, v); }
+  static void push16_frame(uint16_t site) {
+    push_byte((uint8_t)((site + 2) >> 8));
+    push_byte((uint8_t)(site + 2));
+  }
+  static void push24_frame(uint8_t bank, uint16_t site) {
+    push_byte(bank);
+    push_byte((uint8_t)((site + 3) >> 8));
+    push_byte((uint8_t)(site + 3));
+  }
+
+  // A leaf that counts its calls in the word at `counter` and returns
+  // (RTS, or RTL for far callees).
+  void stub(uint32_t pc24, uint16_t counter, bool far) {
+    Asm a = code(pc24);
+    a.inc_abs(counter);
+    if (far)
+      a.rtl();
+    else
+      a.rts();
+  }
+
+  // Starts the console on the cartridge as placed so far, with a clean CPU:
+  // native mode, 16-bit registers, S = $01F0, D = 0, DB = 0, PB = bank.
+  void boot(uint8_t pb) {
+    image = cart.build();
+    if (g_snes) snes_free(g_snes);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Snes *snes = SnesInit(image.data(), (int32_t)image.size());
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(snes, nullptr);
+    g_memsel = 0;
+    g_cpu.e = 0;
+    g_cpu.m = g_cpu.xflag = 0;
+    g_cpu.i = 1;
+    g_cpu.a = g_cpu.x = g_cpu.y = 0;
+    g_cpu.s = 0x01F0;
+    g_cpu.d = 0;
+    g_cpu.db = 0;
+    g_cpu.pb = pb;
+    g_cpu.host_return_valid = 0;
+    cpu_mirrors_to_p(&g_cpu);
+    g_cpu.master = g_cpu.master_at_block = kStartMaster;
+    g_cpu.cycles = 0;
+    snes_refresh_state_set(0, kStartMaster);
+    KorvexStackReset();
+    g_tailcall_context_valid = 0;
+    g_interrupt_context_depth = 0;
+    g_last_korvex_func = "(none)";
+    cpu_select_program(nullptr, 0, nullptr, 0);
+  }
+
+  // Runs a case through the kit's driver. force_k >= 0 forces a yield at
+  // that deadline test of translated code.
+  Outcome run(const Case &c, Path path, int force_k = -1) {
+    const uint8_t bank = (uint8_t)(c.routine >> 16);
+    const uint32_t driver = (uint32_t)bank << 16 | kDriverAddr;
+    if (c.call) {
+      Asm d = code(driver);
+      if (c.call == 3)
+        d.jsl(c.routine);
+      else
+        d.jsr((uint16_t)c.routine);
+      d.stp();
+    }
+    boot(bank);
+    Outcome out;
+    if (HasFatalFailure()) return out;
+    kit_reset();
+    g_kit.stops = stops;
+    g_kit.in_bounce = in_bounce;
+    g_kit.force_deadline_at = force_k;
+    if (c.setup) c.setup(&g_cpu);
+    g_kit.log = true;
+    RunOptions o;
+    o.stop_pc = c.call ? driver + (c.call == 3 ? 4 : 3) : c.stop;
+    o.bounce = path == Path::kTranslated;
+    if (c.call) {
+      out.end = kit_run(driver, o);
+    } else if (path == Path::kInterpreter || !cpu_dispatch_has_entry(&g_cpu, c.routine)) {
+      out.end = kit_run(c.routine, o);
+    } else {
+      // Handed over through the dispatch table, as a run that starts at a
+      // translated entry; after a yield the interpreter goes on from there.
+      const uint32_t r = cpu_dispatch_pc_paired(&g_cpu, c.routine, 0);
+      if (g_kit.unwind_active) {
+        g_kit.unwind_active = false;
+        out.end = kit_run(g_kit.unwind_pc, o);
+      } else {
+        out.end = r == 0 ? RunEnd::kAddress : RunEnd::kSkip;
+      }
+    }
+    snes_refresh_charge();
+    g_kit.log = false;
+    out.cpu = g_cpu;
+    out.ram.assign(g_ram, g_ram + sizeof(g_ram));
+    out.events = g_kit.events;
+    out.memsel = g_memsel;
+    out.queries = g_kit.deadline_queries;
+    out.stack_depth = g_korvex_stack_top;
+    out.context_pending = g_tailcall_context_valid != 0;
+    return out;
+  }
+
+  // The differential check of one case; returns the resume address of the
+  // yield forced at each deadline test, in order.
+  std::vector<uint32_t> differential(const Case &c) {
+    const Outcome ref = run(c, Path::kInterpreter);
+    const Outcome tr = run(c, Path::kTranslated);
+    EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
+    expect_same(ref, tr, "translated");
+    EXPECT_TRUE(tr.yields().empty());
+    EXPECT_GT(tr.queries, 0) << "no translated routine ran";
+    std::vector<uint32_t> resumes;
+    for (int k = 0; k < tr.queries; k++) {
+      const Outcome y = run(c, Path::kTranslated, k);
+      std::ostringstream what;
+      what << "yield at deadline test " << k;
+      expect_same(ref, y, what.str());
+      const std::vector<uint32_t> ys = y.yields();
+      EXPECT_EQ(ys.size(), 1u) << what.str();
+      resumes.push_back(ys.empty() ? 0 : ys[0]);
+    }
+    return resumes;
+  }
+
+  static void expect_same(const Outcome &ref, const Outcome &got, const std::string &what) {
+    SCOPED_TRACE(what);
+    const CpuState &r = ref.cpu, &g = got.cpu;
+    EXPECT_EQ(got.end, RunEnd::kAddress);
+    EXPECT_EQ(g.a, r.a);
+    EXPECT_EQ(g.x, r.x);
+    EXPECT_EQ(g.y, r.y);
+    EXPECT_EQ(g.s, r.s);
+    EXPECT_EQ(g.d, r.d);
+    EXPECT_EQ(g.db, r.db);
+    EXPECT_EQ(g.pb, r.pb);
+    const uint8_t rf[] = {r.m, r.xflag, r.e, r.n, r.v, r.z, r.c, r.i, r.dflag};
+    const uint8_t gf[] = {g.m, g.xflag, g.e, g.n, g.v, g.z, g.c, g.i, g.dflag};
+    EXPECT_EQ(0, memcmp(rf, gf, sizeof(rf))) << "flags M X E N V Z C I D differ";
+    EXPECT_EQ(g.master, r.master);
+    EXPECT_EQ(g.cycles, r.cycles);
+    EXPECT_EQ(got.memsel, ref.memsel);
+    for (size_t i = 0; i < ref.ram.size(); i++) {
+      if (ref.ram[i] != got.ram[i]) {
+        ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
+        break;
+      }
+    }
+    const std::vector<Event> rw = ref.writes(), gw = got.writes();
+    EXPECT_EQ(gw.size(), rw.size()) << "bus writes";
+    for (size_t i = 0; i < rw.size() && i < gw.size(); i++) {
+      if (!(rw[i] == gw[i])) {
+        ADD_FAILURE() << "bus write " << i << ": " << describe(gw[i]) << ", interpreter " << describe(rw[i]);
+        break;
+      }
+    }
+    EXPECT_EQ(got.stack_depth, 0) << "call-name entries left";
+    EXPECT_FALSE(got.context_pending) << "tail-call context left pending";
+  }
+
+  testkit::CartBuilder cart = testkit::CartBuilder::dsp_hirom();
+  std::vector<uint8_t> image;
+  std::vector<uint32_t> stops;  // fallback targets recorded, not run
+  bool in_bounce = false;
+
+};
+
+// Addresses of one bank.
+inline std::vector<uint32_t> in_bank(uint8_t bank, const std::vector<uint16_t> &addrs) {
+  std::vector<uint32_t> v;
+  for (uint16_t a : addrs) v.push_back((uint32_t)bank << 16 | a);
+  return v;
+}
+
+}  // namespace gamekit

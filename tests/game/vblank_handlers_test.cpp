@@ -1,0 +1,259 @@
+// Vertical-blank handlers, the service chain, the handshake claim and the
+// per-frame counter routine, against their listings and on their own.
+#include <gtest/gtest.h>
+
+#include "game/frame_core/frame_core.h"
+#include "tests/game/frame_core_listings.h"
+
+namespace gamekit {
+namespace {
+
+struct Handler {
+  uint16_t h;
+  uint32_t screen;
+};
+const Handler kHandlers[] = {
+    {0x8237, 0x85809B}, {0x824D, 0x8590D7}, {0x8263, 0x8597C0}, {0x8279, 0x85BBAE}, {0x82E4, 0x83FB76},
+};
+
+class VblankTest : public GameKitTest {
+ protected:
+  void SetUp() override { place_frame_core(*this); }
+
+  static Case handler_case(uint32_t routine, uint16_t handshake) {
+    return Case{routine, 2, [=](CpuState *) { put16(0x0044, handshake); }};
+  }
+};
+
+// The fallbacks a run made, as (target, site) pairs.
+std::vector<std::pair<uint32_t, uint32_t>> calls(const Outcome &o) {
+  std::vector<std::pair<uint32_t, uint32_t>> v;
+  for (const Event &e : o.of(Ev::kCall)) v.emplace_back(e.addr, e.site);
+  return v;
+}
+
+TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
+  for (uint8_t bank : {0x00, 0x80}) {
+    for (const Handler &hc : kHandlers) {
+      for (uint16_t handshake : {0x0000, 0x8001}) {
+        SCOPED_TRACE(testing::Message() << std::hex << "handler $" << (int)bank << ":" << hc.h << " handshake $"
+                                        << handshake);
+        const uint16_t h = hc.h;
+        const std::vector<uint32_t> expected =
+            handshake == 0 ? in_bank(bank, {h, h, (uint16_t)(h + 0x06), 0x946E, 0x946E, 0x9486, (uint16_t)(h + 0x0E),
+                                            (uint16_t)(h + 0x12), 0x81B5, 0x81B5, 0x81B8, 0x81BB, 0x81BE,
+                                            (uint16_t)(h + 0x15)})
+                           : in_bank(bank, {h, h, (uint16_t)(h + 0x15)});
+        EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | h, handshake)), expected);
+      }
+    }
+  }
+}
+
+TEST_F(VblankTest, ModeSevenHandlerAgreesWithItsListingAndYieldsAtEveryBlock) {
+  for (uint8_t bank : {0x00, 0x80}) {
+    SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
+    EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0)),
+              in_bank(bank, {0x83A7, 0x83A7, 0x83AD, 0x8E01, 0x8E01, 0x8E4B, 0x83B5, 0x946E, 0x946E, 0x9486, 0x83B8,
+                             0x83BC, 0x81B5, 0x81B5, 0x81B8, 0x81BB, 0x81BE, 0x83BF}));
+    EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0x0001)),
+              in_bank(bank, {0x83A7, 0x83A7, 0x83C0, 0x83C4}));
+  }
+}
+
+TEST_F(VblankTest, ServiceChainAgreesWithItsListing) {
+  for (uint8_t bank : {0x00, 0x80}) {
+    SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
+    const Case c{(uint32_t)bank << 16 | 0x81B5, 2, nullptr};
+    EXPECT_EQ(differential(c), in_bank(bank, {0x81B5, 0x81B5, 0x81B8, 0x81BB, 0x81BE}));
+    const Outcome o = run(c, Path::kTranslated);
+    for (uint16_t counter : {kSoundCalls, kJoypadCalls, kQuitCalls}) EXPECT_EQ(o.word(counter), 1);
+  }
+}
+
+TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
+  for (uint8_t bank : {0x00, 0x80}) {
+    for (const Handler &hc : kHandlers) {
+      SCOPED_TRACE(testing::Message() << std::hex << "handler $" << (int)bank << ":" << hc.h);
+      const uint32_t h = (uint32_t)bank << 16 | hc.h;
+      const Outcome o = run(handler_case(h, 0), Path::kTranslated);
+      EXPECT_EQ(o.word(0x0044), 0xFFFF);
+      // The sprite upload's DMA start comes before the screen routine, which
+      // comes before sound, joypads and the quit check.
+      const std::vector<Event> w = o.writes();
+      ASSERT_FALSE(w.empty());
+      size_t dma = 0;
+      for (size_t i = 0; i < w.size(); i++)
+        if (w[i].addr == 0x00420B || w[i].addr == 0x80420B) dma = i;
+      ASSERT_NE(dma, 0u) << "no OAM transfer";
+      const std::vector<Event> c = o.of(Ev::kCall);
+      ASSERT_EQ(c.size(), 4u);
+      EXPECT_LT(w[dma].master, c[0].master);
+      const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+          {hc.screen, h + 0x0E},
+          {(uint32_t)bank << 16 | 0x9632, (uint32_t)bank << 16 | 0x81B5},
+          {(uint32_t)bank << 16 | 0x843C, (uint32_t)bank << 16 | 0x81B8},
+          {(uint32_t)bank << 16 | 0x9EB2, (uint32_t)bank << 16 | 0x81BB}};
+      EXPECT_EQ(calls(o), expected);
+      EXPECT_EQ(c[0].value, 3u);  // far call frame
+      EXPECT_EQ(c[1].value, 2u);
+      for (uint16_t counter : {kScreenCalls, kSoundCalls, kJoypadCalls, kQuitCalls}) EXPECT_EQ(o.word(counter), 1);
+    }
+  }
+}
+
+TEST_F(VblankTest, TakenHandshakeLeavesTheFrameAlone) {
+  for (uint8_t bank : {0x00, 0x80}) {
+    for (uint16_t handshake : {0x0001, 0x8000, 0xFFFF}) {
+      for (const Handler &hc : kHandlers) {
+        SCOPED_TRACE(testing::Message() << std::hex << "handler $" << hc.h << " handshake $" << handshake);
+        const Outcome o = run(handler_case((uint32_t)bank << 16 | hc.h, handshake), Path::kTranslated);
+        EXPECT_EQ(o.word(0x0044), handshake);
+        EXPECT_EQ(o.cpu.a, handshake);
+        EXPECT_TRUE(o.of(Ev::kCall).empty());
+        for (const Event &e : o.writes()) EXPECT_EQ(e.addr >> 8, 0x0001u) << "only the driver's return address";
+      }
+      // The Mode 7 handler still runs its screen routine.
+      const Outcome o = run(handler_case((uint32_t)bank << 16 | 0x83A7, handshake), Path::kTranslated);
+      EXPECT_EQ(o.word(0x0044), handshake);
+      const std::vector<std::pair<uint32_t, uint32_t>> only_screen = {{0x85989F, (uint32_t)bank << 16 | 0x83C0}};
+      EXPECT_EQ(calls(o), only_screen);
+    }
+  }
+}
+
+TEST_F(VblankTest, ClaimTakesAFreeHandshakeOnly) {
+  struct Row {
+    uint16_t before, after, a;
+    uint8_t n, z;
+  };
+  const Row rows[] = {{0x0000, 0xFFFF, 0xFFFF, 1, 0}, {0x0001, 0x0001, 0x0001, 0, 0}, {0x8000, 0x8000, 0x8000, 1, 0}};
+  for (uint8_t bank : {0x00, 0x80}) {
+    for (const Row &r : rows) {
+      SCOPED_TRACE(testing::Message() << std::hex << "bank $" << (int)bank << " handshake $" << r.before);
+      const Case c = handler_case((uint32_t)bank << 16 | 0x81DD, r.before);
+      const Outcome o = run(c, Path::kTranslated);
+      EXPECT_EQ(o.word(0x0044), r.after);
+      EXPECT_EQ(o.cpu.a, r.a);
+      EXPECT_EQ(o.cpu.n, r.n);
+      EXPECT_EQ(o.cpu.z, r.z);
+      EXPECT_EQ(differential(c), r.before == 0 ? in_bank(bank, {0x81DD, 0x81DD, 0x81E3, 0x81E8})
+                                               : in_bank(bank, {0x81DD, 0x81DD, 0x81E8}));
+    }
+  }
+}
+
+TEST_F(VblankTest, HandlerAfterTheClaimDoesNoWork) {
+  boot(0x00);
+  put16(0x0044, 0);
+  g_kit.log = true;
+  // Both entered as near calls from $00:E000.
+  for (KorvexRoutine fn : {bank_00_81DD_M0X0, bank_00_8237_M0X0}) {
+    push16_frame(0xE000);
+    g_cpu.host_return_valid = 2;
+    ASSERT_EQ(fn(&g_cpu), 0u);
+  }
+  EXPECT_EQ(get16(0x0044), 0xFFFF);
+  for (const Event &e : g_kit.events) EXPECT_NE(e.kind, Ev::kCall) << describe(e);
+  EXPECT_EQ(get16(kSoundCalls), 0);
+}
+
+TEST_F(VblankTest, FrameTickCountsAndRunsTheTwoKartLogic) {
+  for (uint16_t before : {0x0000, 0x1233, 0xFFFF}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "counter $" << before);
+    const Case c{0x0080CA, 2, [=](CpuState *) { put16(0x0038, before); }};
+    const Outcome o = run(c, Path::kTranslated);
+    EXPECT_EQ(o.word(0x0038), (uint16_t)(before + 1));
+    EXPECT_EQ(o.word(0x015E), 0x0060);
+    const std::vector<std::pair<uint32_t, uint32_t>> logic = {{0x8590B1, 0x0080D2}};
+    EXPECT_EQ(calls(o), logic);
+    EXPECT_EQ(o.word(kTwoKartCalls), 1);
+    EXPECT_EQ(o.cpu.pb, 0x00);
+    EXPECT_EQ(differential(c), in_bank(0x00, {0x80CA, 0x80CA, 0x80D6}));
+  }
+}
+
+// Master clock and cycles between the first block's deadline test and the
+// far call that ends it (the block charges everything at its start).
+TEST_F(VblankTest, FrameTickFirstBlockTiming) {
+  struct Row {
+    uint16_t d;
+    uint64_t cycles, master;
+  };
+  for (const Row &r : {Row{0x0000, 23, 184}, Row{0x0100, 23, 184}, Row{0x0001, 24, 192}, Row{0x0F80, 24, 192}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "D $" << r.d);
+    const Outcome o = run(Case{0x0080CA, 2, [=](CpuState *cpu) { cpu->d = r.d; }}, Path::kTranslated);
+    const std::vector<Event> q = o.of(Ev::kQuery);
+    const std::vector<Event> c = o.of(Ev::kCall);
+    ASSERT_EQ(q.size(), 3u);  // entry, $80CA, $80D6
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].cycles - q[1].cycles, r.cycles);
+    EXPECT_EQ(c[0].master - q[1].master, r.master);
+    EXPECT_EQ(o.word((uint16_t)(r.d + 0x38)), 1);
+  }
+}
+
+// Clocks per cycle of the two banks by MEMSEL, on the claim routine with a
+// taken handshake: its first block (8 cycles, 1 more for the taken branch)
+// and the return block (6 cycles).
+TEST_F(VblankTest, BankEightyTwinRunsFasterAfterMemsel) {
+  struct Row {
+    uint8_t bank, memsel;
+    uint64_t rate;
+  };
+  for (const Row &r : {Row{0x80, 1, 6}, Row{0x80, 0, 8}, Row{0x00, 1, 8}, Row{0x00, 0, 8}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "bank $" << (int)r.bank << " MEMSEL " << (int)r.memsel);
+    const Case c{(uint32_t)r.bank << 16 | 0x81DD, 2, [=](CpuState *cpu) {
+                   put16(0x0044, 0x0001);
+                   cpu_write8(cpu, 0x00, 0x420D, 1);  // through the console, as the game does
+                   cpu_write8(cpu, 0x00, 0x420D, r.memsel);
+                 }};
+    const Outcome o = run(c, Path::kTranslated);
+    const std::vector<Event> q = o.of(Ev::kQuery);
+    ASSERT_EQ(q.size(), 3u);  // entry, $81DD, $81E8
+    EXPECT_EQ(q[2].cycles - q[1].cycles, 9u);
+    EXPECT_EQ(q[2].master - q[1].master, 9 * r.rate);
+    EXPECT_EQ(o.cpu.master_at_block, q[2].master);
+  }
+}
+
+TEST_F(VblankTest, DeadlineBeforeTheServiceChainResumesThere) {
+  const Case c = handler_case(0x808237, 0);
+  const std::vector<uint32_t> resumes = differential(c);
+  // Block $80:8249 (H + $12) is the eighth deadline test.
+  ASSERT_GE(resumes.size(), 8u);
+  EXPECT_EQ(resumes[7], 0x808249u);
+  const Outcome o = run(c, Path::kTranslated, 7);
+  // The interpreter went on at the JSR $81B5 and handed the call to the
+  // translated chain again, which ran once.
+  EXPECT_EQ(o.yields(), std::vector<uint32_t>{0x808249});
+  EXPECT_EQ(o.word(kSoundCalls), 1);
+  EXPECT_EQ(o.word(kQuitCalls), 1);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+      {0x85809B, 0x808245}, {0x809632, 0x8081B5}, {0x80843C, 0x8081B8}, {0x809EB2, 0x8081BB}};
+  EXPECT_EQ(calls(o), expected);
+}
+
+TEST_F(VblankTest, HandlersHaveNoFunctionForOtherWidths) {
+  boot(0x00);
+  for (uint32_t pc : {0x008237u, 0x80824Du, 0x0083A7u, 0x8081B5u, 0x0081DDu, 0x0080CAu}) {
+    for (int mode = 1; mode < 4; mode++) {
+      g_cpu.m = mode >> 1;
+      g_cpu.xflag = mode & 1;
+      EXPECT_FALSE(cpu_dispatch_has_entry(&g_cpu, pc)) << std::hex << pc << " mode " << mode;
+    }
+    g_cpu.m = g_cpu.xflag = 0;
+    EXPECT_TRUE(cpu_dispatch_has_entry(&g_cpu, pc)) << std::hex << pc;
+  }
+  // Reached with M = 1 from the game's code, the interpreter runs it.
+  const Outcome o = run(Case{0x008237, 2, [](CpuState *cpu) {
+                          cpu->m = 1;
+                          put16(0x0044, 0x0001);
+                        }},
+                        Path::kTranslated);
+  EXPECT_EQ(o.queries, 0);
+  EXPECT_EQ(o.end, RunEnd::kAddress);
+}
+
+}  // namespace
+}  // namespace gamekit

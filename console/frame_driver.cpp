@@ -264,6 +264,9 @@ void GameRunOneFrame() {
   if (resume_pc == 0) {
     s_decomp_slice_step = interp_bridge_scheduler_aot_enabled() ? 32 : 8;
     resume_pc = (uint32_t)(snes_read(snes, 0xFFFC) | snes_read(snes, 0xFFFD) << 8);
+    // The reset routine runs natively when it is translated for the widths
+    // the processor has after reset.
+    interp_bridge_enter_start_natively();
     s_frame_base_clock = 0;
     g_cpu.master = 0;
     g_cpu.master_at_block = 0;

@@ -43,10 +43,9 @@ inline void cpu_mirrors_to_p(CpuState *cpu) {
                      (cpu->dflag ? 0x08 : 0) | (cpu->i ? 0x04 : 0) | (cpu->z ? 0x02 : 0) | (cpu->c ? 0x01 : 0));
 }
 
-// Master clocks per CPU cycle for code running in `bank`, chosen now.
-inline uint32_t cpu_clocks_per_cycle(uint8_t bank) {
-  return (bank & 0x80) && bank < 0xC0 && g_memsel ? 6 : 8;
-}
+// Master clocks per CPU cycle for code running in `bank`, chosen now: 8 in
+// banks $00-$7F; 6 in banks $80-$FF while MEMSEL bit 0 is set, else 8.
+inline uint32_t cpu_clocks_per_cycle(uint8_t bank) { return (bank & 0x80) && g_memsel ? 6 : 8; }
 
 // Charges a basic block of `cycles` CPU cycles for code in `bank`: records
 // the block's start clock, then adds the cycles and their master clocks.

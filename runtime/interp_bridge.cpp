@@ -544,8 +544,11 @@ void interp_bridge_reset_between_frames() {
   B.bus_cycles = 0;
   B.bus_master = 0;
   B.pre_opcode_redirect_valid = false;
+  B.entry_bounce_pending = false;
   g_interp_apu_driving = 0;
 }
+
+void interp_bridge_enter_start_natively() { B.entry_bounce_pending = true; }
 
 // ---- Used by translated code ----
 

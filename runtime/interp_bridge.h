@@ -82,6 +82,10 @@ bool interp_bridge_scheduler_aot_enabled();
 // scheduler, no bounce owner, no yield record, no deadline, the
 // interpreter not driving audio. For a frame left by a long jump.
 void interp_bridge_reset_between_frames();
+// The next scheduler run hands its start address to the translated routine
+// there (when the live widths have one) before interpreting: the frame
+// driver asks this for the game CPU's start at the reset vector.
+void interp_bridge_enter_start_natively();
 
 // ---- Used by translated code ----
 

@@ -190,6 +190,79 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   uint64_t seen_progress = B.dynamic_progress_epoch;
   uint32_t steps = 0;
 
+  // Hands `target` to its translated routine, entered with frame kind
+  // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
+  // continues `len` bytes after `site` (at `site` itself when len is 0); a
+  // yield taken over by this run continues at its resume address. True
+  // when the run ends here with *result.
+  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result) -> bool {
+    if (B.apu_pending_master >= thresh) bridge_apu_flush();
+    const uint16_t sp_pre = cpu->s;
+    const int saved_base = B.bounce_korvex_base;
+    const int saved_owner = B.bounce_owner_depth;
+    const uint8_t saved_driving = g_interp_apu_driving;
+    B.bounce_korvex_base = g_korvex_stack_top;
+    if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
+    g_interp_apu_driving = 0;
+    const uint32_t r = cpu_dispatch_pc_paired(cpu, target, kind);
+    B.bounce_korvex_base = saved_base;
+    B.bounce_owner_depth = saved_owner;
+    g_interp_apu_driving = saved_driving;
+    sync_cpu_to_interp(cpu, &ic);
+
+    if (!B.unwind_active) {
+      const bool returned = r == 0 || (r == 1 && scheduler) ||
+                            (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
+      if (returned) {
+        set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
+        sync_interp_to_cpu(&ic, cpu);
+        steps = args.stop_count > 0 ? args.step_seed : steps + 1;
+        return false;
+      }
+      if (!scheduler) {
+        sync_interp_to_cpu(&ic, cpu);
+        out->exit_pc24 = pc_of(ic);
+        *result = B.interp_bridge_depth < 2 ? 1 : r + 2;
+        return true;
+      }
+      if (s_nlr_reports < 8) {
+        s_nlr_reports++;
+        fprintf(stderr,
+                "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%d target=$%06X frame=%d site=$%06X "
+                "sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
+                (int)r, target, snes_frame_counter, site, sp_pre, cpu->s, args.exit_s);
+      }
+      sync_interp_to_cpu(&ic, cpu);
+      bridge_apu_flush();
+      out->exit_pc24 = pc_of(ic);
+      *result = 0;
+      return true;
+    }
+
+    // A yield record: the level it belongs to takes it over.
+    if (B.unwind_owner_depth != B.interp_bridge_depth || plain) {
+      sync_interp_to_cpu(&ic, cpu);
+      out->exit_pc24 = B.unwind_pc24;
+      *result = 1;
+      return true;
+    }
+    const uint32_t resume = B.unwind_pc24;
+    const bool deadline = B.unwind_is_deadline;
+    B.unwind_active = false;
+    B.unwind_owner_depth = 0;
+    B.unwind_is_deadline = false;
+    if (deadline) {
+      *result = stop_slice(cpu, ic, resume, out);
+      return true;
+    }
+    if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_yield_stack_diag) && snes_frame_counter > 5389)
+      fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
+              snes_frame_counter, target, sp_pre, cpu->s, resume);
+    set_pc(ic, resume);
+    steps++;
+    return false;
+  };
+
   while (steps < cap) {
     uint32_t pc24 = pc_of(ic);
     // 1. The CpuState is current at every instruction boundary.
@@ -212,6 +285,19 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           pc24 = moved;
           set_pc(ic, pc24);
         }
+      }
+    }
+
+    // 4. The game CPU's start: a scheduler run asked to enter its start
+    // address natively (the reset entry) hands it to its translated routine
+    // before interpreting anything, as if a call had reached it.
+    if (scheduler && B.entry_bounce_pending && pc24 == args.start_pc24 && steps == 0) {
+      B.entry_bounce_pending = false;
+      if (cpu_dispatch_has_entry(cpu, pc24) && interp_bridge_scheduler_aot_enabled() &&
+          !interp_bridge_bounce_excluded(pc24)) {
+        uint32_t result = 0;
+        if (bounce(pc24, 0, pc24, 0, &result)) return result;
+        continue;
       }
     }
 
@@ -307,65 +393,9 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       const bool may_bounce = !scheduler || interp_bridge_scheduler_aot_enabled();
       if (!has_body) tier2_discover(pc24, target, mode_of(ic), kTier2CallGap, -1);
       if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {
-        if (B.apu_pending_master >= thresh) bridge_apu_flush();
-        const uint16_t sp_pre = cpu->s;
-        const int saved_base = B.bounce_korvex_base;
-        const int saved_owner = B.bounce_owner_depth;
-        const uint8_t saved_driving = g_interp_apu_driving;
-        B.bounce_korvex_base = g_korvex_stack_top;
-        if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
-        g_interp_apu_driving = 0;
-        const uint32_t r = cpu_dispatch_pc_paired(cpu, target, op == 0x22 ? 3 : 2);
-        B.bounce_korvex_base = saved_base;
-        B.bounce_owner_depth = saved_owner;
-        g_interp_apu_driving = saved_driving;
-        sync_cpu_to_interp(cpu, &ic);
-
-        if (!B.unwind_active) {
-          const bool returned = r == 0 || (r == 1 && scheduler) ||
-                                (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
-          if (returned) {
-            const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
-            set_pc(ic, (pc24 & 0xFF0000) | (uint16_t)(pc24 + len));
-            sync_interp_to_cpu(&ic, cpu);
-            steps = args.stop_count > 0 ? args.step_seed : steps + 1;
-            continue;
-          }
-          if (!scheduler) {
-            sync_interp_to_cpu(&ic, cpu);
-            out->exit_pc24 = pc_of(ic);
-            return B.interp_bridge_depth < 2 ? 1 : r + 2;
-          }
-          if (s_nlr_reports < 8) {
-            s_nlr_reports++;
-            fprintf(stderr,
-                    "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%d target=$%06X frame=%d site=$%06X "
-                    "sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
-                    (int)r, target, snes_frame_counter, pc24, sp_pre, cpu->s, args.exit_s);
-          }
-          sync_interp_to_cpu(&ic, cpu);
-          bridge_apu_flush();
-          out->exit_pc24 = pc_of(ic);
-          return 0;
-        }
-
-        // A yield record: the level it belongs to takes it over.
-        if (B.unwind_owner_depth != B.interp_bridge_depth || plain) {
-          sync_interp_to_cpu(&ic, cpu);
-          out->exit_pc24 = B.unwind_pc24;
-          return 1;
-        }
-        const uint32_t resume = B.unwind_pc24;
-        const bool deadline = B.unwind_is_deadline;
-        B.unwind_active = false;
-        B.unwind_owner_depth = 0;
-        B.unwind_is_deadline = false;
-        if (deadline) return stop_slice(cpu, ic, resume, out);
-        if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_yield_stack_diag) && snes_frame_counter > 5389)
-          fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
-                  snes_frame_counter, target, sp_pre, cpu->s, resume);
-        set_pc(ic, resume);
-        steps++;
+        const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
+        uint32_t result = 0;
+        if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &result)) return result;
         continue;
       }
     }

@@ -51,6 +51,10 @@ struct InterpBridgeState {
   // Master clocks the interpreter ran that the audio unit has not seen.
   uint64_t apu_pending_master;
 
+  // The next scheduler run enters its start address through the dispatch
+  // table (set by the frame driver for the game CPU's start).
+  bool entry_bounce_pending;
+
   // One-shot redirect requested by a pre-opcode hook.
   bool pre_opcode_redirect_valid;
   uint32_t pre_opcode_redirect_pc24;

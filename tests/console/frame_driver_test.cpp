@@ -310,3 +310,23 @@ TEST_F(FrameTest, ALineThatNeverEndsEndsTheProgram) {
 }
 
 }  // namespace
+
+// The game CPU's start at a reset vector that has a translated routine for
+// the widths reset leaves: the frame driver's first slice enters it
+// natively, and its far jump to the main loop resumes the slice there. The
+// ROM bytes at $00:FF70 would, if interpreted, mark $20 and stop instead.
+TEST_F(FrameTest, TheResetEntryRunsNativelyAndResumesAtTheMainLoop) {
+  CartBuilder cart = CartBuilder::dsp_hirom();
+  cart.reset_vector(0xFF70);
+  cart.place(0x00FF70, {0xA9, 0xAA, 0x85, 0x20, 0xDB});  // LDA #$AA / STA $20 / STP
+  cart.place(0x80803A, {0xE6, 0x10, 0x80, 0xFC});        // loop: INC $10 / BRA loop
+  boot(cart);
+  cpu_select_program(nullptr, 0, nullptr, 0);  // the game's own dispatch table
+  frame();
+  EXPECT_EQ(g_ram[0x20], 0);
+  EXPECT_GT(word(0x10), 0);  // the main loop ran in the interpreter
+  EXPECT_EQ(g_cpu.e, 0);
+  EXPECT_EQ(g_cpu.s, 0x1FFF);
+  EXPECT_EQ(g_memsel, 1);
+  EXPECT_EQ(frame_driver_resume_pc() >> 16, 0x80u);
+}

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Regions, CpuBlockCharge,
                          ::testing::Values(ChargeCase{0x80, 1, 6, 36}, ChargeCase{0x80, 0, 6, 48},
                                            ChargeCase{0x00, 1, 6, 48}, ChargeCase{0x00, 0, 6, 48},
                                            ChargeCase{0xBF, 1, 4, 24}, ChargeCase{0x3F, 1, 4, 32},
-                                           ChargeCase{0x9F, 0, 3, 24}));
+                                           ChargeCase{0x9F, 0, 3, 24}, ChargeCase{0xC0, 1, 6, 36},
+                                           ChargeCase{0x7F, 1, 6, 48}));
 
 TEST(CpuBlockChargeMemsel, SpeedFollowsTheFlagAtEachCharge) {
   CpuState cpu{};

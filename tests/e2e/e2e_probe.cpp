@@ -1,0 +1,128 @@
+// Reads what the program left behind in the end-to-end executable tests.
+//
+//   bwk_e2e_probe window <file.xwd> X,Y ...
+//     A screenshot of the game window (X window dump, 24 or 32 bits per
+//     pixel): prints "size=<w>x<h>", then for each point X,Y of the
+//     256 x 224 picture the colour at the middle of that picture pixel in
+//     the window (the picture is stretched over the whole window) as
+//     "X,Y=<r>,<g>,<b>".
+//
+//   bwk_e2e_probe tone <file> [skip]
+//     An S-DSP output dump (QUELLFORGE_DSPOUT: stereo frames of two signed
+//     16-bit little-endian samples): prints "frames=<n>", then over the
+//     frames from `skip` on (default 0) "period=<left>,<right>" (the
+//     smallest p from 1 to 64 with every sample equal to the one p later,
+//     0 for none) and "range=<left min>,<left max>,<right min>,<right max>".
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> read_all(const char *path) {
+  std::vector<uint8_t> data;
+  FILE *f = fopen(path, "rb");
+  if (!f) return data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+  fclose(f);
+  return data;
+}
+
+uint32_t be32(const uint8_t *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
+
+// The colour channel selected by mask, scaled to 0-255.
+unsigned channel(uint32_t pixel, uint32_t mask) {
+  if (!mask) return 0;
+  int shift = 0;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    shift++;
+  }
+  return (unsigned)(((pixel >> shift) & mask) * 255 / mask);
+}
+
+int window(int argc, char **argv) {
+  std::vector<uint8_t> data = read_all(argv[2]);
+  if (data.size() < 100) {
+    fprintf(stderr, "not an xwd file: %s\n", argv[2]);
+    return 1;
+  }
+  const uint8_t *h = data.data();
+  const uint32_t header_size = be32(h + 0), version = be32(h + 4), format = be32(h + 8);
+  const uint32_t width = be32(h + 16), height = be32(h + 20), byte_order = be32(h + 28);
+  const uint32_t bits_per_pixel = be32(h + 44), bytes_per_line = be32(h + 48);
+  const uint32_t red_mask = be32(h + 56), green_mask = be32(h + 60), blue_mask = be32(h + 64);
+  const uint32_t ncolors = be32(h + 76);
+  if (version != 7 || format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || !width || !height) {
+    fprintf(stderr, "unsupported xwd: version %u format %u bpp %u\n", version, format, bits_per_pixel);
+    return 1;
+  }
+  const size_t image = (size_t)header_size + (size_t)ncolors * 12, bpp = bits_per_pixel / 8;
+  if (image + (size_t)bytes_per_line * height > data.size()) {
+    fprintf(stderr, "truncated xwd\n");
+    return 1;
+  }
+  printf("size=%ux%u\n", width, height);
+  for (int i = 3; i < argc; i++) {
+    int x = 0, y = 0;
+    if (sscanf(argv[i], "%d,%d", &x, &y) != 2 || x < 0 || x > 255 || y < 0 || y > 223) {
+      fprintf(stderr, "bad point %s\n", argv[i]);
+      return 2;
+    }
+    const uint32_t wx = (uint32_t)((2 * x + 1) * (uint64_t)width / 512);
+    const uint32_t wy = (uint32_t)((2 * y + 1) * (uint64_t)height / 448);
+    const uint8_t *p = data.data() + image + (size_t)wy * bytes_per_line + (size_t)wx * bpp;
+    uint32_t v = 0;
+    for (size_t k = 0; k < bpp; k++) {
+      if (byte_order == 0) v |= (uint32_t)p[k] << (8 * k);  // LSBFirst
+      else v = v << 8 | p[k];
+    }
+    printf("%d,%d=%u,%u,%u\n", x, y, channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask));
+  }
+  return 0;
+}
+
+int smallest_period(const std::vector<int16_t> &v) {
+  for (int p = 1; p <= 64; p++) {
+    bool same = v.size() > (size_t)p;
+    for (size_t i = 0; same && i + p < v.size(); i++) same = v[i] == v[i + p];
+    if (same) return p;
+  }
+  return 0;
+}
+
+int tone(int argc, char **argv) {
+  std::vector<uint8_t> data = read_all(argv[2]);
+  const size_t frames = data.size() / 4;
+  const size_t skip = argc > 3 ? strtoul(argv[3], nullptr, 10) : 0;
+  printf("frames=%zu\n", frames);
+  if (skip >= frames) {
+    fprintf(stderr, "nothing after frame %zu\n", skip);
+    return 1;
+  }
+  std::vector<int16_t> left, right;
+  for (size_t i = skip; i < frames; i++) {
+    const uint8_t *p = data.data() + 4 * i;
+    left.push_back((int16_t)(p[0] | p[1] << 8));
+    right.push_back((int16_t)(p[2] | p[3] << 8));
+  }
+  printf("period=%d,%d\n", smallest_period(left), smallest_period(right));
+  auto [l_lo, l_hi] = std::minmax_element(left.begin(), left.end());
+  auto [r_lo, r_hi] = std::minmax_element(right.begin(), right.end());
+  printf("range=%d,%d,%d,%d\n", *l_lo, *l_hi, *r_lo, *r_hi);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc >= 3 && strcmp(argv[1], "window") == 0) return window(argc, argv);
+  if (argc >= 3 && strcmp(argv[1], "tone") == 0) return tone(argc, argv);
+  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | tone <file> [skip]\n", argv[0]);
+  return 2;
+}

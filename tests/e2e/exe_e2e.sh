@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Runs the real program on the assembled test cartridges: headless with the
+# dummy SDL drivers for a fixed number of frames (BWK_DIAG_FRAMES), reading
+# back the work-RAM trace and the S-DSP output dump it writes, or in a
+# window under Xvfb for a screenshot of the picture.
+#
+# usage: exe_e2e.sh <case> <program> <cartridge folder> <probe>
+# The program is copied into a fresh folder first: it keeps config.ini,
+# keybinds.ini and rom.cfg beside itself.
+set -u
+case_name=$1
+program=$2
+carts=$3
+probe=$4
+
+if [ "$case_name" = window_inner ]; then
+  work=$5  # the outer run's folder, already holding the program
+else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cp "$program" "$work/brindlewick"
+fi
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+expect_line() {
+  grep -Fxq -- "$2" "$1" || fail "missing line in $(basename "$1"): $2"
+}
+
+reject_text() {
+  if grep -Fq -- "$2" "$1"; then fail "unexpected text in $(basename "$1"): $2"; fi
+}
+
+# run <cartridge> [env assignments...]: the program headless in its folder.
+run() {
+  local cart=$1
+  shift
+  (cd "$work" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" ./brindlewick "$cart" \
+    >"$work/out.txt" 2>"$work/err.txt")
+  status=$?
+}
+
+expect_clean_run() {
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  expect_line "$work/out.txt" "[ROM] Verified from command line: $1"
+  expect_line "$work/out.txt" "[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)..."
+  expect_line "$work/out.txt" "[Game] Quitting cleanly..."
+  reject_text "$work/err.txt" "[apu] frame-boundary guest-clock sync timed out"
+  reject_text "$work/err.txt" "[dsp1] HLE stopped"
+}
+
+# wram <offset>: the last value the work-RAM trace recorded for a byte, in
+# decimal (the first traced frame lists every byte, later ones the changes).
+wram() {
+  local adr
+  adr=$(printf '0x%05x' "$1")
+  local val
+  val=$(grep -F "\"adr\":\"$adr\"" "$work/wram.jsonl" | tail -n 1 | sed -n 's/.*"val":"0x\([0-9a-f]*\)".*/\1/p')
+  [ -n "$val" ] && echo $((16#$val))
+}
+
+# expect_wram <offset> <value> <what>
+expect_wram() {
+  local got
+  got=$(wram "$1")
+  [ "$got" = "$2" ] || fail "$3: work RAM $(printf '$%04X' "$1") is ${got:-missing}, expected $2"
+}
+
+# expect_colour <probe output> <point> <r> <g> <b>: each component within 6.
+expect_colour() {
+  local rgb
+  rgb=$(sed -n "s/^$2=//p" "$1")
+  if [ -z "$rgb" ]; then
+    fail "no colour for $2"
+    return
+  fi
+  local r g b
+  IFS=, read -r r g b <<<"$rgb"
+  local d
+  for d in $((r - $3)) $((g - $4)) $((b - $5)); do
+    if [ "${d#-}" -gt 6 ]; then
+      fail "$2 is $rgb, expected $3,$4,$5"
+      return
+    fi
+  done
+}
+
+case "$case_name" in
+  picture)
+    # Thirty frames: the NMI handler runs once a frame from frame 0 on.
+    run "$carts/picture.sfc" BWK_DIAG_FRAMES=30 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$carts/picture.sfc"
+    expect_wram 0x0012 165 "ready marker"
+    expect_wram 0x0010 30 "scroll word, low byte"
+    expect_wram 0x0011 0 "scroll word, high byte"
+    ;;
+  sound)
+    # Forty frames of S-DSP output; the dump starts after the first frame.
+    # The tone (period 16) with its echo is steady from the second dumped
+    # frame on; see sound_test.cpp for the arithmetic of the four extremes.
+    run "$carts/sound.sfc" BWK_DIAG_FRAMES=40 QUELLFORGE_DSPOUT=dsp.raw QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$carts/sound.sfc"
+    expect_wram 0x0012 165 "the audio program answered"
+    "$probe" tone "$work/dsp.raw" 534 >"$work/tone.txt" || fail "reading the S-DSP dump"
+    cat "$work/tone.txt"
+    # The dump runs from wherever the ring stood after frame 0 to frame 40's
+    # end, 534 samples a frame: more than 39 frames' worth.
+    dumped=$(sed -n 's/^frames=//p' "$work/tone.txt")
+    { [ -n "$dumped" ] && [ "$dumped" -gt $((39 * 534)) ] && [ "$dumped" -le $((40 * 534)) ]; } ||
+      fail "the S-DSP dump holds ${dumped:-no} frames"
+    expect_line "$work/tone.txt" "period=16,16"
+    expect_line "$work/tone.txt" "range=-14177,14174,-7089,7086"
+    ;;
+  input)
+    # Player 1 holds Right on frames 10-29 and Down on 40-44; Up and Down
+    # together on frames 50-53 cancel. Every frame's NMI handler moves the
+    # sprite by that frame's pad: X 64 + 20, Y 100 + 5.
+    run "$carts/input.sfc" BWK_DIAG_FRAMES=60 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl \
+      "BWK_DIAG_SCRIPT=10-29:RIGHT,40-44:DOWN,50:UP,50:DOWN"
+    expect_clean_run "$carts/input.sfc"
+    expect_wram 0x0020 84 "sprite X"
+    expect_wram 0x0021 105 "sprite Y"
+    # DSP-1 results (input_dsp1_test.cpp has the arithmetic): $28 of
+    # (1000, 0, 0) = 991 = $03DF; the view set-up's O3 = 450 = $01C2 and the
+    # saturated O1 of the tilt-0 view, $8001.
+    expect_wram 0x0014 90 "DSP-1 command list done"
+    expect_wram 0x0300 223 "\$28 result, low byte"
+    expect_wram 0x0301 3 "\$28 result, high byte"
+    expect_wram 0x030C 194 "\$02 O3, low byte"
+    expect_wram 0x030D 1 "\$02 O3, high byte"
+    expect_wram 0x0310 1 "tilt-0 \$02 O1, low byte"
+    expect_wram 0x0311 128 "tilt-0 \$02 O1, high byte"
+    ;;
+  window)
+    if ! command -v xvfb-run >/dev/null || ! command -v xwd >/dev/null; then
+      echo "FAIL: xvfb-run and xwd are needed (scripts/setup.sh installs them)"
+      exit 1
+    fi
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_inner "$program" "$carts" "$probe" "$work"
+    exit $?
+    ;;
+  window_inner)
+    # In a sanitized build the windowed run is checked for every memory
+    # error but leaks: the system's GL driver keeps blocks it never frees.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    cart="$carts/picture.sfc"
+    (cd "$work" && SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=480 ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    pid=$!
+    shot=""
+    for _ in $(seq 1 50); do
+      if xwd -silent -name Brindlewick -out "$work/probe.xwd" 2>/dev/null; then
+        sleep 1  # let the picture settle past its first frames
+        xwd -silent -name Brindlewick -out "$work/shot.xwd" 2>/dev/null && shot="$work/shot.xwd"
+        break
+      fi
+      sleep 0.1
+    done
+    wait "$pid"
+    status=$?
+    expect_clean_run "$cart"
+    if [ -z "$shot" ]; then
+      fail "no window named Brindlewick to take a screenshot of"
+    else
+      # Points of the picture that do not move with the BG1 scroll (see
+      # picture_test.cpp): the backdrop bands, BG2 and two sprites.
+      "$probe" window "$shot" 10,5 200,100 10,126 10,150 63,43 207,157 167,197 >"$work/shot.txt" ||
+        fail "reading the screenshot"
+      cat "$work/shot.txt"
+      expect_colour "$work/shot.txt" 10,5 0 0 24        # band 0, blue 3
+      expect_colour "$work/shot.txt" 200,100 0 0 123    # band 12, blue 15
+      expect_colour "$work/shot.txt" 10,126 0 0 148     # band 15, blue 18
+      expect_colour "$work/shot.txt" 10,150 0 255 0     # BG2
+      expect_colour "$work/shot.txt" 63,43 255 255 255  # sprite 0
+      expect_colour "$work/shot.txt" 207,157 0 255 255  # sprite 2
+      expect_colour "$work/shot.txt" 167,197 0 255 0    # sprite 3 behind BG2
+    fi
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- stdout"; cat "$work/out.txt" 2>/dev/null
+  echo "--- stderr"; tail -n 40 "$work/err.txt" 2>/dev/null
+  exit 1
+fi
+echo "ok: $case_name"

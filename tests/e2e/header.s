@@ -1,0 +1,55 @@
+; The cartridge's internal header, its vectors and the bank $00 entry points
+; shared by every end-to-end test cartridge. Each cartridge supplies Reset
+; and Nmi in bank CODE_BANK.
+;
+; The header describes the one board the program plays: HiROM with the
+; DSP-1 (map $31, cartridge type $05), this game's title, a 512 KiB ROM and
+; 2 KiB of battery RAM. The checksum pair only has to add up to $FFFF.
+
+.include "snes.inc"
+
+.import Reset, Nmi
+
+.segment "STUB"
+
+; Bank $00 code the vectors point to; the cartridges themselves live in
+; bank CODE_BANK.
+ResetStub:
+  sei
+  clc
+  xce
+  jml CODE_BASE + Reset
+NmiStub:
+  jml CODE_BASE + Nmi
+IgnoreStub:
+  rti
+
+.segment "HEADER"
+
+  .byte "BRINDLEWICK          "   ; $FFC0: title, 21 characters
+  .byte $31                       ; $FFD5: map mode (fast HiROM)
+  .byte $05                       ; $FFD6: cartridge type (ROM, RAM, battery, DSP)
+  .byte $09                       ; $FFD7: ROM size, 1 KiB << 9 = 512 KiB
+  .byte $01                       ; $FFD8: RAM size, 1 KiB << 1 = 2 KiB
+  .byte $01                       ; $FFD9: region
+  .byte $00                       ; $FFDA: maker
+  .byte $00                       ; $FFDB: version
+  .word $FFFF                     ; $FFDC: checksum complement
+  .word $0000                     ; $FFDE: checksum
+
+  ; Native-mode vectors, $FFE0.
+  .word 0, 0
+  .word IgnoreStub                ; $FFE4 COP
+  .word IgnoreStub                ; $FFE6 BRK
+  .word IgnoreStub                ; $FFE8 ABORT
+  .word NmiStub                   ; $FFEA NMI
+  .word 0
+  .word IgnoreStub                ; $FFEE IRQ
+  ; Emulation-mode vectors, $FFF0.
+  .word 0, 0
+  .word IgnoreStub                ; $FFF4 COP
+  .word 0
+  .word IgnoreStub                ; $FFF8 ABORT
+  .word IgnoreStub                ; $FFFA NMI
+  .word ResetStub                 ; $FFFC RESET
+  .word IgnoreStub                ; $FFFE IRQ/BRK

@@ -12,7 +12,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 
 echo "== pass 1 of 2: normal build (build/)"
-bwk_configure build RelWithDebInfo
+# Line tables only: full debug info costs more build time than it is worth here.
+bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 

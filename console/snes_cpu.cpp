@@ -4,6 +4,7 @@
 
 #include "console/saveload.h"
 #include "host/platform.h"
+#include "runtime/p_unpack816.h"
 
 Cpu *cpu_init() { return static_cast<Cpu *>(calloc(1, sizeof(Cpu))); }
 
@@ -27,25 +28,7 @@ uint8_t cpu_getFlags(const Cpu *cpu) {
                    cpu->v << 6 | cpu->n << 7);
 }
 
-void cpu_setFlags(Cpu *cpu, uint8_t p) {
-  cpu->n = p >> 7 & 1;
-  cpu->v = p >> 6 & 1;
-  cpu->m = p >> 5 & 1;
-  cpu->xflag = p >> 4 & 1;
-  cpu->dflag = p >> 3 & 1;
-  cpu->i = p >> 2 & 1;
-  cpu->z = p >> 1 & 1;
-  cpu->c = p & 1;
-  if (cpu->e) {
-    cpu->s = (uint16_t)(0x0100 | (cpu->s & 0xFF));
-    cpu->m = cpu->xflag = 1;
-    cpu->x &= 0xFF;
-    cpu->y &= 0xFF;
-  } else if (p & 0x10) {
-    cpu->x &= 0xFF;
-    cpu->y &= 0xFF;
-  }
-}
+void cpu_setFlags(Cpu *cpu, uint8_t p) { p816_unpack(cpu, p); }
 
 void cpu_saveload(Cpu *cpu, SaveLoadStream *s) {
   // The record's layout is the block's layout (little-endian host).

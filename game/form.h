@@ -39,6 +39,7 @@
 #include <type_traits>
 
 #include "game/korvex_dispatch.h"
+#include "runtime/alu65816.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
@@ -403,77 +404,20 @@ struct Rt {
   }
 
   // ADC and SBC, binary or decimal by the D flag.
-  void adc8(uint8_t value) {
-    const int a = cpu->a & 0xFF, v = value;
-    int r;
-    if (cpu->dflag) {
-      r = (a & 0xF) + (v & 0xF) + cpu->c;
-      if (r >= 0xA) r = ((r + 6) & 0xF) + 0x10;
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      cpu->v = (~(a ^ v) & (v ^ r) & 0x80) != 0;
-      if (r > 0x9F) r += 0x60;
-    } else {
-      r = a + v + cpu->c;
-      cpu->v = (~(a ^ v) & (a ^ r) & 0x80) != 0;
-    }
-    cpu->c = r > 0xFF;
-    lda8((uint8_t)r);
+  void adc8(uint8_t value) { sum8(alu816_adc8(a8(), value, cpu->c, cpu->dflag)); }
+  void adc16(uint16_t value) { sum16(alu816_adc16(cpu->a, value, cpu->c, cpu->dflag)); }
+  void sbc8(uint8_t value) { sum8(alu816_sbc8(a8(), value, cpu->c, cpu->dflag)); }
+  void sbc16(uint16_t value) { sum16(alu816_sbc16(cpu->a, value, cpu->c, cpu->dflag)); }
+  // C and V from the arithmetic; the value lands in A like a load.
+  void sum8(Alu816Result r) {
+    cpu->c = r.c;
+    cpu->v = r.v;
+    lda8((uint8_t)r.value);
   }
-  void adc16(uint16_t value) {
-    const int a = cpu->a, v = value;
-    int r;
-    if (cpu->dflag) {
-      r = (a & 0xF) + (v & 0xF) + cpu->c;
-      if (r >= 0xA) r = ((r + 6) & 0xF) + 0x10;
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      if (r >= 0xA0) r = ((r + 0x60) & 0xFF) + 0x100;
-      r = (a & 0xF00) + (v & 0xF00) + r;
-      if (r >= 0xA00) r = ((r + 0x600) & 0xFFF) + 0x1000;
-      r = (a & 0xF000) + (v & 0xF000) + r;
-      cpu->v = (~(a ^ v) & (v ^ r) & 0x8000) != 0;
-      if (r > 0x9FFF) r += 0x6000;
-    } else {
-      r = a + v + cpu->c;
-      cpu->v = (~(a ^ v) & (a ^ r) & 0x8000) != 0;
-    }
-    cpu->c = r > 0xFFFF;
-    lda16((uint16_t)r);
-  }
-  void sbc8(uint8_t value) {
-    const uint32_t a = cpu->a & 0xFF, v = ~value & 0xFFu;
-    uint32_t r;
-    if (cpu->dflag) {
-      r = (a & 0xF) + (v & 0xF) + cpu->c;
-      if (r < 0x10) r = (r - 0x6) & ((r - 0x6) < 0x10 ? 0xF : 0x1F);
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      cpu->v = (~(a ^ v) & (a ^ r) & 0x80) != 0;
-      if (r < 0x100) r -= 0x60;
-    } else {
-      r = a + v + cpu->c;
-      cpu->v = (~(a ^ v) & (a ^ r) & 0x80) != 0;
-    }
-    cpu->c = r > 0xFF;
-    lda8((uint8_t)r);
-  }
-  void sbc16(uint16_t value) {
-    const uint32_t a = cpu->a, v = ~value & 0xFFFFu;
-    uint32_t r;
-    if (cpu->dflag) {
-      r = (a & 0xF) + (v & 0xF) + cpu->c;
-      if (r < 0x10) r = (r - 0x6) & ((r - 0x6) < 0x10 ? 0xF : 0x1F);
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      if (r < 0x100) r = (r - 0x60) & ((r - 0x60) < 0x100 ? 0xFF : 0x1FF);
-      r = (a & 0xF00) + (v & 0xF00) + r;
-      if (r < 0x1000) r = (r - 0x600) & ((r - 0x600) < 0x1000 ? 0xFFF : 0x1FFF);
-      r = (a & 0xF000) + (v & 0xF000) + r;
-      cpu->v = (~(a ^ v) & (a ^ r) & 0x8000) != 0;
-      if (r < 0x10000) r -= 0x6000;
-    } else {
-      r = a + v + cpu->c;
-      cpu->v = (~(a ^ v) & (a ^ r) & 0x8000) != 0;
-    }
-    cpu->c = r > 0xFFFF;
-    lda16((uint16_t)r);
+  void sum16(Alu816Result r) {
+    cpu->c = r.c;
+    cpu->v = r.v;
+    lda16(r.value);
   }
   void adc8(Ea e) { adc8(rd8(e)); }
   void adc16(Ea e) { adc16(rd16(e)); }

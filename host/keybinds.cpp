@@ -44,55 +44,30 @@ constexpr KeybindsFileFormat kFormat = {s_buttons, kKeybindsButtons, kHeader};
 constexpr int kRunnerBitRows[kKeybindsButtons] = {1, 3, 7, 6, 8, 9, 10, 11, 0, 2, 4, 5};
 
 Keybinds s_binds = {{s_default_binds, s_default_binds}};
-char s_ini_path[512];
-
-KeybindsPlayer &player_record(int player) { return s_binds.player[player == 2 ? 1 : 0]; }
-
-bool pressed(const uint8_t *keys, int32_t code) { return code > 0 && code < SDL_NUM_SCANCODES && keys[code]; }
+KeybindsTable s_table = {&kFormat, {s_binds.player[0].code, s_binds.player[1].code}, s_default_binds.code, ""};
 
 }  // namespace
 
-int keybinds_init(const char *path) {
-  quellforge_keybinds_resolve_path(path, s_ini_path);
-  int32_t *const players[2] = {s_binds.player[0].code, s_binds.player[1].code};
-  return quellforge_keybinds_init_file(s_ini_path, &kFormat, players);
-}
+int keybinds_init(const char *path) { return quellforge_keybinds_table_init(&s_table, path); }
 
-int keybinds_save() {
-  const char *path = s_ini_path[0] ? s_ini_path : "keybinds.ini";
-  const int32_t *const players[2] = {s_binds.player[0].code, s_binds.player[1].code};
-  return quellforge_keybinds_write(path, &kFormat, players) ? 1 : 0;
-}
+int keybinds_save() { return quellforge_keybinds_table_save(&s_table); }
 
-int keybinds_get_button(int player, int row) {
-  if (row < 0 || row >= kKeybindsButtons) return 0;
-  return player_record(player).code[row];
-}
+int keybinds_get_button(int player, int row) { return quellforge_keybinds_table_get(&s_table, player, row); }
 
 void keybinds_set_button(int player, int row, int scancode) {
-  if (row < 0 || row >= kKeybindsButtons) return;
-  player_record(player).code[row] = scancode;
+  quellforge_keybinds_table_put(&s_table, player, row, scancode);
 }
 
-void keybinds_reset_player(int player) { player_record(player) = s_default_binds; }
+void keybinds_reset_player(int player) { quellforge_keybinds_table_reset(&s_table, player); }
 
 int keybinds_button_count() { return kKeybindsButtons; }
 
-const char *keybinds_button_name(int row) {
-  if (row < 0 || row >= kKeybindsButtons) return "?";
-  return s_buttons[row];
-}
+const char *keybinds_button_name(int row) { return quellforge_keybinds_table_row_name(&s_table, row); }
 
 Keybinds *keybinds_get() { return &s_binds; }
 
 uint32_t keybinds_read_player_runner(const uint8_t *keys, int player) {
-  if (!keys) return 0;
-  const KeybindsPlayer &rec = player_record(player);
-  uint32_t word = 0;
-  for (int bit = 0; bit < kKeybindsButtons; bit++) {
-    if (pressed(keys, rec.code[kRunnerBitRows[bit]])) word |= 1u << bit;
-  }
-  return word;
+  return quellforge_keybinds_table_read(&s_table, keys, player, kRunnerBitRows, kKeybindsButtons);
 }
 
 uint32_t keybinds_read_player(const uint8_t *keys, int player) {

@@ -37,6 +37,10 @@ constexpr Alias kAliases[] = {
     {"escape", SDL_SCANCODE_ESCAPE}, {"esc", SDL_SCANCODE_ESCAPE},    {"backspace", SDL_SCANCODE_BACKSPACE},
 };
 
+int32_t *player_codes(const KeybindsTable *table, int player) { return table->players[player == 2 ? 1 : 0]; }
+
+bool row_in_range(const KeybindsTable *table, int row) { return row >= 0 && row < table->format->rows; }
+
 }  // namespace
 
 void quellforge_keybinds_resolve_path(const char *given, char *dst) {
@@ -127,4 +131,47 @@ int quellforge_keybinds_init_file(const char *path, const KeybindsFileFormat *fo
   if (stat(path, &st) == 0) return 0;  // there, but unreadable: never overwrite it
   const int32_t *const out[2] = {players[0], players[1]};
   return quellforge_keybinds_write(path, format, out) ? 1 : 0;
+}
+
+int quellforge_keybinds_table_init(KeybindsTable *table, const char *given) {
+  quellforge_keybinds_resolve_path(given, table->path);
+  return quellforge_keybinds_init_file(table->path, table->format, table->players);
+}
+
+int quellforge_keybinds_table_save(const KeybindsTable *table) {
+  const char *path = table->path[0] ? table->path : "keybinds.ini";
+  const int32_t *const players[2] = {table->players[0], table->players[1]};
+  return quellforge_keybinds_write(path, table->format, players) ? 1 : 0;
+}
+
+int32_t quellforge_keybinds_table_get(const KeybindsTable *table, int player, int row) {
+  if (!row_in_range(table, row)) return 0;
+  return player_codes(table, player)[row];
+}
+
+void quellforge_keybinds_table_put(KeybindsTable *table, int player, int row, int32_t code) {
+  if (!row_in_range(table, row)) return;
+  player_codes(table, player)[row] = code;
+}
+
+void quellforge_keybinds_table_reset(KeybindsTable *table, int player) {
+  int32_t *codes = player_codes(table, player);
+  for (int row = 0; row < table->format->rows; row++) codes[row] = table->defaults[row];
+}
+
+const char *quellforge_keybinds_table_row_name(const KeybindsTable *table, int row) {
+  if (!row_in_range(table, row)) return "?";
+  return table->format->row_names[row];
+}
+
+uint32_t quellforge_keybinds_table_read(const KeybindsTable *table, const uint8_t *keys, int player,
+                                        const int *bit_rows, int bits) {
+  if (!keys) return 0;
+  const int32_t *codes = player_codes(table, player);
+  uint32_t word = 0;
+  for (int bit = 0; bit < bits; bit++) {
+    const int32_t code = codes[bit_rows[bit]];
+    if (code > 0 && code < SDL_NUM_SCANCODES && keys[code]) word |= 1u << bit;
+  }
+  return word;
 }

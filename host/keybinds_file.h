@@ -40,3 +40,31 @@ bool quellforge_keybinds_write(const char *path, const KeybindsFileFormat *forma
 // current bindings when it does not exist. Returns 1 after a load or a
 // write, 0 when it exists but cannot be read or cannot be created.
 int quellforge_keybinds_init_file(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]);
+
+// One module's live bindings as the operations below see them. The module
+// owns the storage the table points into and the table itself.
+struct KeybindsTable {
+  const KeybindsFileFormat *format;
+  int32_t *players[2];      // player 1, player 2: format->rows codes each
+  const int32_t *defaults;  // format->rows codes, restored by a reset
+  char path[512];           // the file, from init; empty before it
+};
+
+// The operations both modules offer over their table. Player arguments: 2
+// selects player 2, any other value player 1. A row outside the format
+// reads as 0 and as the name "?", and is never written.
+//
+// init: resolves the path beside `given` and loads or writes the file
+// (quellforge_keybinds_init_file). save: writes the file at that path, at
+// "keybinds.ini" before init; 1 when written, else 0.
+int quellforge_keybinds_table_init(KeybindsTable *table, const char *given);
+int quellforge_keybinds_table_save(const KeybindsTable *table);
+int32_t quellforge_keybinds_table_get(const KeybindsTable *table, int player, int row);
+void quellforge_keybinds_table_put(KeybindsTable *table, int player, int row, int32_t code);
+void quellforge_keybinds_table_reset(KeybindsTable *table, int player);
+const char *quellforge_keybinds_table_row_name(const KeybindsTable *table, int row);
+// A pad word from SDL's keyboard state array (SDL_NUM_SCANCODES entries):
+// bit b is set while the key of row bit_rows[b] is down, for b below `bits`.
+// 0 without a state array.
+uint32_t quellforge_keybinds_table_read(const KeybindsTable *table, const uint8_t *keys, int player,
+                                        const int *bit_rows, int bits);

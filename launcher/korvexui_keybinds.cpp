@@ -51,53 +51,28 @@ constexpr KeybindsFileFormat kFormat = {s_buttons, kKorvexuiKeybindsButtons, kHe
 constexpr int kShiftBitRows[12] = {5, 4, 2, 0, 11, 10, 9, 8, 6, 7, 3, 1};
 
 KorvexuiKeybinds s_binds = {{s_default_binds, s_default_binds}};
-char s_ini_path[512];
-
-KorvexuiKeybindsPlayer &player_record(int player) { return s_binds.player[player == 2 ? 1 : 0]; }
-
-bool pressed(const uint8_t *keys, int32_t code) { return code > 0 && code < SDL_NUM_SCANCODES && keys[code]; }
+KeybindsTable s_table = {&kFormat, {s_binds.player[0].code, s_binds.player[1].code}, s_default_binds.code, ""};
 
 }  // namespace
 
-int korvexui_keybinds_init(const char *path) {
-  quellforge_keybinds_resolve_path(path, s_ini_path);
-  int32_t *const players[2] = {s_binds.player[0].code, s_binds.player[1].code};
-  return quellforge_keybinds_init_file(s_ini_path, &kFormat, players);
-}
+int korvexui_keybinds_init(const char *path) { return quellforge_keybinds_table_init(&s_table, path); }
 
-int korvexui_keybinds_save() {
-  const char *path = s_ini_path[0] ? s_ini_path : "keybinds.ini";
-  const int32_t *const players[2] = {s_binds.player[0].code, s_binds.player[1].code};
-  return quellforge_keybinds_write(path, &kFormat, players) ? 1 : 0;
-}
+int korvexui_keybinds_save() { return quellforge_keybinds_table_save(&s_table); }
 
-int korvexui_keybinds_get_button(int player, int row) {
-  if (row < 0 || row >= kKorvexuiKeybindsButtons) return 0;
-  return player_record(player).code[row];
-}
+int korvexui_keybinds_get_button(int player, int row) { return quellforge_keybinds_table_get(&s_table, player, row); }
 
 void korvexui_keybinds_set_button(int player, int row, int scancode) {
-  if (row < 0 || row >= kKorvexuiKeybindsButtons) return;
-  player_record(player).code[row] = scancode;
+  quellforge_keybinds_table_put(&s_table, player, row, scancode);
 }
 
-void korvexui_keybinds_reset_player(int player) { player_record(player) = s_default_binds; }
+void korvexui_keybinds_reset_player(int player) { quellforge_keybinds_table_reset(&s_table, player); }
 
 int korvexui_keybinds_button_count() { return kKorvexuiKeybindsButtons; }
 
-const char *korvexui_keybinds_button_name(int row) {
-  if (row < 0 || row >= kKorvexuiKeybindsButtons) return "?";
-  return s_buttons[row];
-}
+const char *korvexui_keybinds_button_name(int row) { return quellforge_keybinds_table_row_name(&s_table, row); }
 
 KorvexuiKeybinds *korvexui_keybinds_get() { return &s_binds; }
 
 uint32_t korvexui_keybinds_read_player(const uint8_t *keys, int player) {
-  if (!keys) return 0;
-  const KorvexuiKeybindsPlayer &rec = player_record(player);
-  uint32_t word = 0;
-  for (int bit = 0; bit < 12; bit++) {
-    if (pressed(keys, rec.code[kShiftBitRows[bit]])) word |= 1u << bit;
-  }
-  return word;
+  return quellforge_keybinds_table_read(&s_table, keys, player, kShiftBitRows, 12);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "console/saveload.h"
+#include "runtime/p_unpack816.h"
 
 static_assert(std::endian::native == std::endian::little, "the save block is written in host byte order");
 
@@ -46,25 +47,7 @@ uint8_t interp816_getFlags(const InterpCpu *cpu) {
                    (cpu->dflag ? 0x08 : 0) | (cpu->i ? 0x04 : 0) | (cpu->z ? 0x02 : 0) | (cpu->c ? 0x01 : 0));
 }
 
-void interp816_setFlags(InterpCpu *cpu, uint8_t p) {
-  cpu->n = p >> 7 & 1;
-  cpu->v = p >> 6 & 1;
-  cpu->m = p >> 5 & 1;
-  cpu->xflag = p >> 4 & 1;
-  cpu->dflag = p >> 3 & 1;
-  cpu->i = p >> 2 & 1;
-  cpu->z = p >> 1 & 1;
-  cpu->c = p & 1;
-  if (cpu->e) {
-    cpu->s = (uint16_t)(0x0100 | (cpu->s & 0xFF));
-    cpu->m = cpu->xflag = 1;
-    cpu->x &= 0xFF;
-    cpu->y &= 0xFF;
-  } else if (p & 0x10) {
-    cpu->x &= 0xFF;
-    cpu->y &= 0xFF;
-  }
-}
+void interp816_setFlags(InterpCpu *cpu, uint8_t p) { p816_unpack(cpu, p); }
 
 void interp816_saveload(InterpCpu *cpu, SaveLoadStream *s) {
   sl_transfer(s, &cpu->a, 2);

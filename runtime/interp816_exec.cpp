@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/snes_cpu.h"
+#include "runtime/alu65816.h"
 
 const uint32_t cyclesPerOpcode[256] = {
     7, 6, 7, 4, 5, 3, 5, 6, 3, 2, 2, 4, 6, 4, 6, 5,  // 0x
@@ -167,85 +168,28 @@ inline uint16_t ptrBank0(InterpCpu *c, uint16_t adr) { return rdWord(c, adr, (ui
 
 // ---- operations on A, X, Y that are not memory routines ----
 
-inline void adcValue(InterpCpu *c, uint16_t value) {
+// An ADC or SBC result at the width of m: C and V from the arithmetic, the
+// value into A, N and Z from it.
+inline void setSum(InterpCpu *c, Alu816Result r) {
+  c->c = r.c;
+  c->v = r.v;
   if (c->m) {
-    int a = c->a & 0xFF, v = value & 0xFF, r;
-    if (c->dflag) {
-      r = (a & 0xF) + (v & 0xF) + c->c;
-      if (r >= 0xA) r = ((r + 6) & 0xF) + 0x10;
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      c->v = (~(a ^ v) & (v ^ r) & 0x80) != 0;
-      if (r > 0x9F) r += 0x60;
-    } else {
-      r = a + v + c->c;
-      c->v = (~(a ^ v) & (a ^ r) & 0x80) != 0;
-    }
-    c->c = r > 0xFF;
-    setA8(c, (uint8_t)r);
-    zn8(c, (uint8_t)r);
+    setA8(c, (uint8_t)r.value);
+    zn8(c, (uint8_t)r.value);
   } else {
-    int a = c->a, v = value, r;
-    if (c->dflag) {
-      r = (a & 0xF) + (v & 0xF) + c->c;
-      if (r >= 0xA) r = ((r + 6) & 0xF) + 0x10;
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      if (r >= 0xA0) r = ((r + 0x60) & 0xFF) + 0x100;
-      r = (a & 0xF00) + (v & 0xF00) + r;
-      if (r >= 0xA00) r = ((r + 0x600) & 0xFFF) + 0x1000;
-      r = (a & 0xF000) + (v & 0xF000) + r;
-      c->v = (~(a ^ v) & (v ^ r) & 0x8000) != 0;
-      if (r > 0x9FFF) r += 0x6000;
-    } else {
-      r = a + v + c->c;
-      c->v = (~(a ^ v) & (a ^ r) & 0x8000) != 0;
-    }
-    c->c = r > 0xFFFF;
-    c->a = (uint16_t)r;
+    c->a = r.value;
     zn16(c, c->a);
   }
 }
 
-// Decimal SBC adds the one's complement of the operand and adjusts each digit
-// downward. The arithmetic is unsigned: a digit that borrowed (sum below 6,
-// possible only with non-BCD operands) wraps, keeps its borrow bit in the
-// wider mask, and a final sum that goes below zero reads as a carry, as on
-// the real processor.
+inline void adcValue(InterpCpu *c, uint16_t value) {
+  setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
+                 : alu816_adc16(c->a, value, c->c, c->dflag));
+}
+
 inline void sbcValue(InterpCpu *c, uint16_t value) {
-  if (c->m) {
-    uint32_t a = c->a & 0xFF, v = ~value & 0xFF, r;
-    if (c->dflag) {
-      r = (a & 0xF) + (v & 0xF) + c->c;
-      if (r < 0x10) r = (r - 0x6) & ((r - 0x6) < 0x10 ? 0xF : 0x1F);
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      c->v = (~(a ^ v) & (a ^ r) & 0x80) != 0;
-      if (r < 0x100) r -= 0x60;
-    } else {
-      r = a + v + c->c;
-      c->v = (~(a ^ v) & (a ^ r) & 0x80) != 0;
-    }
-    c->c = r > 0xFF;
-    setA8(c, (uint8_t)r);
-    zn8(c, (uint8_t)r);
-  } else {
-    uint32_t a = c->a, v = ~value & 0xFFFF, r;
-    if (c->dflag) {
-      r = (a & 0xF) + (v & 0xF) + c->c;
-      if (r < 0x10) r = (r - 0x6) & ((r - 0x6) < 0x10 ? 0xF : 0x1F);
-      r = (a & 0xF0) + (v & 0xF0) + r;
-      if (r < 0x100) r = (r - 0x60) & ((r - 0x60) < 0x100 ? 0xFF : 0x1FF);
-      r = (a & 0xF00) + (v & 0xF00) + r;
-      if (r < 0x1000) r = (r - 0x600) & ((r - 0x600) < 0x1000 ? 0xFFF : 0x1FFF);
-      r = (a & 0xF000) + (v & 0xF000) + r;
-      c->v = (~(a ^ v) & (a ^ r) & 0x8000) != 0;
-      if (r < 0x10000) r -= 0x6000;
-    } else {
-      r = a + v + c->c;
-      c->v = (~(a ^ v) & (a ^ r) & 0x8000) != 0;
-    }
-    c->c = r > 0xFFFF;
-    c->a = (uint16_t)r;
-    zn16(c, c->a);
-  }
+  setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
+                 : alu816_sbc16(c->a, value, c->c, c->dflag));
 }
 
 inline void compare(InterpCpu *c, uint16_t reg, uint16_t value, bool narrow) {

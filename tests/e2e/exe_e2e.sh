@@ -12,28 +12,8 @@ case_name=$1
 program=$2
 carts=$3
 probe=$4
-
-if [ "$case_name" = window_inner ]; then
-  work=$5  # the outer run's folder, already holding the program
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cp "$program" "$work/brindlewick"
-fi
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-expect_line() {
-  grep -Fxq -- "$2" "$1" || fail "missing line in $(basename "$1"): $2"
-}
-
-reject_text() {
-  if grep -Fq -- "$2" "$1"; then fail "unexpected text in $(basename "$1"): $2"; fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
+exe_work_folder window_inner "${5:-}"  # $5: the outer run's folder
 
 # run <cartridge> [env assignments...]: the program headless in its folder.
 run() {
@@ -136,10 +116,7 @@ case "$case_name" in
     expect_wram 0x0311 128 "tilt-0 \$02 O1, high byte"
     ;;
   window)
-    if ! command -v xvfb-run >/dev/null || ! command -v xwd >/dev/null; then
-      echo "FAIL: xvfb-run and xwd are needed (scripts/setup.sh installs them)"
-      exit 1
-    fi
+    exe_need_xvfb
     xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_inner "$program" "$carts" "$probe" "$work"
     exit $?
     ;;
@@ -149,18 +126,7 @@ case "$case_name" in
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     cart="$carts/picture.sfc"
     (cd "$work" && SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=480 ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
-    pid=$!
-    shot=""
-    for _ in $(seq 1 50); do
-      if xwd -silent -name Brindlewick -out "$work/probe.xwd" 2>/dev/null; then
-        sleep 1  # let the picture settle past its first frames
-        xwd -silent -name Brindlewick -out "$work/shot.xwd" 2>/dev/null && shot="$work/shot.xwd"
-        break
-      fi
-      sleep 0.1
-    done
-    wait "$pid"
-    status=$?
+    exe_screenshot $!
     expect_clean_run "$cart"
     if [ -z "$shot" ]; then
       fail "no window named Brindlewick to take a screenshot of"

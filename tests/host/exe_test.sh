@@ -10,33 +10,12 @@ case_name=$1
 program=$2
 make_cart=$3
 xwd_probe=$4
-
-if [ "$case_name" = window_screenshot_inner ]; then
-  work=$5  # the outer run's folder, already holding the program
-else
-  work=$(mktemp -d)
-  trap 'rm -rf "$work"' EXIT
-  cp "$program" "$work/brindlewick"
-fi
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
-# expect_line <file> <exact line>
-expect_line() {
-  grep -Fxq -- "$2" "$1" || fail "missing line in $(basename "$1"): $2"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
+exe_work_folder window_screenshot_inner "${5:-}"  # $5: the outer run's folder
 
 # expect_text <file> <text anywhere>
 expect_text() {
   grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
-}
-
-reject_text() {
-  if grep -Fq -- "$2" "$1"; then fail "unexpected text in $(basename "$1"): $2"; fi
 }
 
 # run [args...]: the program headless in its folder; sets $status.
@@ -132,10 +111,7 @@ case "$case_name" in
     ;;
   window_screenshot)
     # The window under Xvfb: its size and what it shows, read back with xwd.
-    if ! command -v xvfb-run >/dev/null || ! command -v xwd >/dev/null; then
-      echo "FAIL: xvfb-run and xwd are needed (scripts/setup.sh installs them)"
-      exit 1
-    fi
+    exe_need_xvfb
     "$make_cart" "$cart"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_screenshot_inner "$program" "$make_cart" "$xwd_probe" \
       "$work"
@@ -144,18 +120,7 @@ case "$case_name" in
   window_screenshot_inner)
     cart="$work/Brindlewick (USA).sfc"
     (cd "$work" && SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=480 ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
-    pid=$!
-    shot=""
-    for _ in $(seq 1 50); do
-      if xwd -silent -name Brindlewick -out "$work/probe.xwd" 2>/dev/null; then
-        sleep 1  # let a good number of frames reach the window
-        xwd -silent -name Brindlewick -out "$work/shot.xwd" 2>/dev/null && shot="$work/shot.xwd"
-        break
-      fi
-      sleep 0.1
-    done
-    wait "$pid"
-    status=$?
+    exe_screenshot $!
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_game_ran
     if [ -z "$shot" ]; then

@@ -25,6 +25,7 @@
 #include "host/util.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
+#include "runtime/framedump.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/tier2_capture.h"
@@ -427,6 +428,7 @@ int RtlRunFrame(uint32_t input) {
   }
   WatchdogFrameEnd();
 
+  if (g_framedump_callback) g_framedump_callback((uint32_t)snes_frame_counter, g_ram);
   ppudma_frame_snapshot(snes_frame_counter);
   write_traces();
   snes_frame_counter++;

@@ -8,7 +8,9 @@
 #include "console/audio_resample.h"
 #include "console/frame_driver.h"
 #include "console/mod_audio.h"
+#include "console/msu1.h"
 #include "console/ppu.h"
+#include "console/snapshot.h"
 #include "console/snes.h"
 #include "host/audio_lock.h"
 #include "runtime/cpu_state.h"
@@ -25,7 +27,7 @@ bool s_manifest_writer_registered;
 void RtlRegisterGame(const GameInfo *info) {
   g_rtl_game_info = info;
   tier2_capture_set_default_enabled(info && info->tier2_default != 0);
-  // The MSU-1 unit's start-up (msu1_init) belongs here once that unit exists.
+  msu1_init();
   if (tier2_capture_enabled() && !s_manifest_writer_registered) {
     s_manifest_writer_registered = true;
     atexit(rtl_write_tier2_coverage_manifest);
@@ -38,6 +40,7 @@ const char *rtl_game_title() {
 
 void RtlReset(int flags) {
   rtl_reset_host_pacing();
+  rtl_state_generation_advance();
   snes_refresh_state_set(0, g_cpu.master);
   if (g_snes) {
     snes_reset(g_snes, true);

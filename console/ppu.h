@@ -206,6 +206,9 @@ void ppu_checkOverscan(Ppu *ppu);
 void ppu_handleVblank(Ppu *ppu);
 void ppu_rb_residue_get(const Ppu *ppu, PpuResidue *out);
 void ppu_rb_residue_set(Ppu *ppu, const PpuResidue *in);
+// Forgets the widescreen sprite history (sprite_history cleared, last_line
+// -1) after a state is restored; nothing without a PPU.
+void PpuResetWidescreenOamHistory(Ppu *ppu);
 void PpuBeginDrawing(Ppu *ppu, uint8_t *pixels, size_t pitch, uint32_t render_flags);
 // Frame start at line 0; lines 1-224: sprite evaluation into obj_line, then
 // the line is drawn into frame-buffer row line - 1. Other lines are ignored.

@@ -348,6 +348,9 @@ struct Rt {
     cpu->a = (uint16_t)(cpu->a >> 8 | cpu->a << 8);
     nz8((uint8_t)cpu->a);
   }
+  // CLC and SEC: the carry byte only (P is packed when it is needed whole).
+  void clc() { cpu->c = 0; }
+  void sec() { cpu->c = 1; }
 
   // ---- Arithmetic and logic on A ----
 

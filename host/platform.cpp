@@ -71,6 +71,11 @@ bool plat_mkdir(const char *dir) {
   return errno == EEXIST && stat(dir, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+int plat_mkdir_status(const char *dir) {
+  if (!dir || !*dir) return -1;
+  return mkdir(dir, 0777) == 0 ? 0 : -1;
+}
+
 bool plat_perf_counter(int64_t *out) {
   struct timespec ts;
   if (!out || clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;

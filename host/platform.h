@@ -17,6 +17,7 @@ bool plat_full_path(const char *path, char *dst, size_t size);
 
 bool plat_chdir(const char *dir);
 bool plat_mkdir(const char *dir);  // true also when it already exists as a directory
+int plat_mkdir_status(const char *dir);  // 0 when made now; non-zero when it exists already or cannot be made
 bool plat_getcwd(char *dst, size_t size);
 
 // High-resolution monotonic counter and its ticks per second.

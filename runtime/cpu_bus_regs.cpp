@@ -7,6 +7,7 @@
 #include "console/apu_sync.h"
 #include "console/cart.h"
 #include "console/dma.h"
+#include "console/msu1.h"
 #include "console/ppu.h"
 #include "console/ppu_raster.h"
 #include "console/snes.h"
@@ -17,13 +18,9 @@
 
 namespace {
 
-// The MSU-1 register file and the SA-1 are not part of this build yet: no
-// MSU-1 pack is ever enabled, and SA-1 boards load without a chip (their
-// register windows are reached only while the chip exists). These answer
-// as those units do in that state. Remove once their headers exist.
-bool msu1_enabled() { return false; }
-uint8_t msu1_read(uint16_t) { return 0; }
-void msu1_write(uint16_t, uint8_t) {}
+// The SA-1 is not part of this build yet: SA-1 boards load without a chip
+// (their register windows are reached only while the chip exists). This
+// answers as that unit does in that state. Remove once its header exists.
 uint8_t sa1_cpu_read(Sa1 *, uint8_t, uint16_t, uint8_t open_bus) { return open_bus; }
 
 Cart *bus_cart() { return g_snes ? g_snes->cart : nullptr; }

@@ -653,6 +653,67 @@ void interp_bridge_reset_dynamic_cache() {
   B.dynamic_progress_epoch = 0;
 }
 
+namespace {
+
+void put_u64(uint8_t *p, uint64_t v) {
+  for (int k = 0; k < 8; k++) p[k] = (uint8_t)(v >> (8 * k));
+}
+void put_u32(uint8_t *p, uint32_t v) {
+  for (int k = 0; k < 4; k++) p[k] = (uint8_t)(v >> (8 * k));
+}
+uint64_t get_u64(const uint8_t *p) {
+  uint64_t v = 0;
+  for (int k = 0; k < 8; k++) v |= (uint64_t)p[k] << (8 * k);
+  return v;
+}
+uint32_t get_u32(const uint8_t *p) { return (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
+
+}  // namespace
+
+uint32_t interp_bridge_rb_state_size() { return kInterpBridgeRbStateSize; }
+
+void interp_bridge_rb_state_save(uint8_t *dst) {
+  if (!dst) return;
+  memset(dst, 0, kInterpBridgeRbStateSize);
+  memcpy(dst, "SRBI", 4);
+  put_u64(dst + 8, B.apu_pending_master);
+  put_u64(dst + 16, g_interp_bridge_write_epoch);
+  put_u64(dst + 24, B.continuous_read_epoch);
+  put_u64(dst + 32, B.dynamic_progress_epoch);
+  put_u64(dst + 40, B.bus_master);
+  put_u32(dst + 48, B.bus_cycles);
+  put_u32(dst + 52, B.bus_timing_active ? 1 : 0);
+  put_u32(dst + 56, B.lle_resume_pc24);
+  put_u32(dst + 60, B.lle_wai_yield ? 1 : 0);
+  put_u64(dst + 64, B.lle_master_deadline);
+  for (int i = 0; i < 64; i++) {
+    uint8_t *e = dst + 72 + 8 * i;
+    put_u32(e, s_bridge_dynamic_values[i].addr);
+    e[4] = s_bridge_dynamic_values[i].value;
+    e[5] = s_bridge_dynamic_values[i].valid ? 1 : 0;
+  }
+}
+
+void interp_bridge_rb_state_load(const uint8_t *src) {
+  if (!src || memcmp(src, "SRBI", 4) != 0) return;
+  B.apu_pending_master = get_u64(src + 8);
+  g_interp_bridge_write_epoch = get_u64(src + 16);
+  B.continuous_read_epoch = get_u64(src + 24);
+  B.dynamic_progress_epoch = get_u64(src + 32);
+  B.bus_master = get_u64(src + 40);
+  B.bus_cycles = get_u32(src + 48);
+  B.bus_timing_active = get_u32(src + 52) != 0;
+  B.lle_resume_pc24 = get_u32(src + 56) & 0xFFFFFF;
+  B.lle_wai_yield = get_u32(src + 60) != 0;
+  B.lle_master_deadline = get_u64(src + 64);
+  for (int i = 0; i < 64; i++) {
+    const uint8_t *e = src + 72 + 8 * i;
+    s_bridge_dynamic_values[i].addr = get_u32(e);
+    s_bridge_dynamic_values[i].value = e[4];
+    s_bridge_dynamic_values[i].valid = e[5] != 0;
+  }
+}
+
 int interp816_opcode_hook() { return 0; }
 
 bool rtl_aot_node_denied(uint32_t pc24) { return in_file_targets(pc24 & 0xFFFFFF); }

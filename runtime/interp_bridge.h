@@ -127,6 +127,16 @@ int interp816_opcode_hook();
 // Whether calls to this address are never bounced (QUELLFORGE_LLE_INTERP_TARGET_FILE).
 bool rtl_aot_node_denied(uint32_t pc24);
 
+// The bridge's share of a rollback residue: a 584-byte block ("SRBI", the
+// pending audio time, the progress epochs, the bus timing of the current
+// instruction, the slice results and deadline, and the 64 value slots).
+// Save fills a zeroed block; load ignores a null block or one without the
+// tag.
+constexpr uint32_t kInterpBridgeRbStateSize = 584;
+uint32_t interp_bridge_rb_state_size();
+void interp_bridge_rb_state_save(uint8_t *dst);
+void interp_bridge_rb_state_load(const uint8_t *src);
+
 // Forgets every cached environment switch of the bridge and the run core,
 // so the next use reads them again (tests).
 void interp_bridge_reload_switches();

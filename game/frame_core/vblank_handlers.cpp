@@ -6,6 +6,7 @@
 // game's interpreted code clears it again.
 #include "game/form.h"
 #include "game/frame_core/frame_core.h"
+#include "game/frame_core/input.h"
 
 using form::interp;
 using form::kM0X0;
@@ -26,13 +27,13 @@ constexpr form::Target kVramQueueFlush =
 template <uint8_t B>
 constexpr form::Target kServiceChain =
     variant(Rt<B>::at(0x81B5), kM0X0, twin<B>(bank_00_81B5_M0X0, bank_80_81B5_M0X0));
-// Not translated yet: sound request service, joypad reading, quit check.
+template <uint8_t B>
+constexpr form::Target kJoypadRead = variant(Rt<B>::at(0x843C), kM0X0, twin<B>(bank_00_843C_M0X0, bank_80_843C_M0X0));
+template <uint8_t B>
+constexpr form::Target kQuitCheck = variant(Rt<B>::at(0x9EB2), kM0X0, twin<B>(bank_00_9EB2_M0X0, bank_80_9EB2_M0X0));
+// Not translated yet: sound request service.
 template <uint8_t B>
 constexpr form::Target kSoundService = interp(Rt<B>::at(0x9632));
-template <uint8_t B>
-constexpr form::Target kJoypadRead = interp(Rt<B>::at(0x843C));
-template <uint8_t B>
-constexpr form::Target kQuitCheck = interp(Rt<B>::at(0x9EB2));
 
 // Screen routines, far calls; not translated yet.
 constexpr form::Target kModeSevenScreen = interp(0x85989F);

@@ -9,6 +9,7 @@
 
 #include "runtime/interp_bridge.h"
 #include "tests/game/frame_core_listings.h"
+#include "tests/game/input_listings.h"
 
 namespace gamekit {
 namespace {
@@ -19,6 +20,7 @@ class SchedulerYieldTest : public GameKitTest {
  protected:
   void SetUp() override {
     place_frame_core(*this);
+    place_pause_quit(*this);  // the joypad reading and the quit check, over their stubs
     code(kMainLine).jsr(0x8237).op(0xCB);  // WAI
     boot(0x80);
     interp_bridge_set_scheduler_aot_policy(1);
@@ -72,14 +74,15 @@ TEST_F(SchedulerYieldTest, DeadlineInsideTheHandlerResumesAtItsBlock) {
   std::vector<Event> queries;
   for (const Event &e : g_kit.events)
     if (e.kind == Ev::kQuery) queries.push_back(e);
-  ASSERT_EQ(queries.size(), 14u) << "every deadline test of the handler chain";
+  ASSERT_EQ(queries.size(), 24u) << "every deadline test of the handler chain";
   EXPECT_EQ(get16(0x0044), 0xFFFF);
   EXPECT_EQ(get16(kSoundCalls), 1);
 
   // Deadlines at each test's clock: the slice ends there, the next slice
   // resumes the interpreter, and the frame ends the same.
   const std::set<uint32_t> blocks = {0x808237, 0x80823D, 0x80946E, 0x809486, 0x808245, 0x808249,
-                                     0x8081B5, 0x8081B8, 0x8081BB, 0x8081BE, 0x80824C};
+                                     0x8081B5, 0x8081B8, 0x80843C, 0x808445, 0x80846A, 0x808442,
+                                     0x8081BB, 0x809EB2, 0x809EC7, 0x8081BE, 0x80824C};
   std::set<uint32_t> seen;
   for (const Event &q : queries) {
     SCOPED_TRACE(testing::Message() << "deadline " << q.master);

@@ -4,6 +4,7 @@
 
 #include "game/frame_core/frame_core.h"
 #include "tests/game/frame_core_listings.h"
+#include "tests/game/input_listings.h"
 
 namespace gamekit {
 namespace {
@@ -18,7 +19,10 @@ const Handler kHandlers[] = {
 
 class VblankTest : public GameKitTest {
  protected:
-  void SetUp() override { place_frame_core(*this); }
+  void SetUp() override {
+    place_frame_core(*this);
+    place_pause_quit(*this);  // the joypad reading and the quit check, over their stubs
+  }
 
   static Case handler_case(uint32_t routine, uint16_t handshake) {
     return Case{routine, 2, [=](CpuState *) { put16(0x0044, handshake); }};
@@ -41,7 +45,8 @@ TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
         const uint16_t h = hc.h;
         const std::vector<uint32_t> expected =
             handshake == 0 ? in_bank(bank, {h, h, (uint16_t)(h + 0x06), 0x946E, 0x946E, 0x9486, (uint16_t)(h + 0x0E),
-                                            (uint16_t)(h + 0x12), 0x81B5, 0x81B5, 0x81B8, 0x81BB, 0x81BE,
+                                            (uint16_t)(h + 0x12), 0x81B5, 0x81B5, 0x81B8, 0x843C, 0x843C, 0x8445,
+                                            0x8445, 0x846A, 0x8442, 0x846A, 0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE,
                                             (uint16_t)(h + 0x15)})
                            : in_bank(bank, {h, h, (uint16_t)(h + 0x15)});
         EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | h, handshake)), expected);
@@ -55,7 +60,8 @@ TEST_F(VblankTest, ModeSevenHandlerAgreesWithItsListingAndYieldsAtEveryBlock) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0)),
               in_bank(bank, {0x83A7, 0x83A7, 0x83AD, 0x8E01, 0x8E01, 0x8E4B, 0x83B5, 0x946E, 0x946E, 0x9486, 0x83B8,
-                             0x83BC, 0x81B5, 0x81B5, 0x81B8, 0x81BB, 0x81BE, 0x83BF}));
+                             0x83BC, 0x81B5, 0x81B5, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442, 0x846A,
+                             0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE, 0x83BF}));
     EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0x0001)),
               in_bank(bank, {0x83A7, 0x83A7, 0x83C0, 0x83C4}));
   }
@@ -64,10 +70,17 @@ TEST_F(VblankTest, ModeSevenHandlerAgreesWithItsListingAndYieldsAtEveryBlock) {
 TEST_F(VblankTest, ServiceChainAgreesWithItsListing) {
   for (uint8_t bank : {0x00, 0x80}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const Case c{(uint32_t)bank << 16 | 0x81B5, 2, nullptr};
-    EXPECT_EQ(differential(c), in_bank(bank, {0x81B5, 0x81B5, 0x81B8, 0x81BB, 0x81BE}));
+    const Case c{(uint32_t)bank << 16 | 0x81B5, 2, [](CpuState *) {
+                   set_pad(0, kStart | kA);
+                   set_pad(1, kB);
+                 }};
+    EXPECT_EQ(differential(c), in_bank(bank, {0x81B5, 0x81B5, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442,
+                                              0x846A, 0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE}));
     const Outcome o = run(c, Path::kTranslated);
-    for (uint16_t counter : {kSoundCalls, kJoypadCalls, kQuitCalls}) EXPECT_EQ(o.word(counter), 1);
+    EXPECT_EQ(o.word(kSoundCalls), 1);
+    // Joypads read natively: held words of both pads.
+    EXPECT_EQ(o.word(0x0020), kStart | kA);
+    EXPECT_EQ(o.word(0x0022), kB);
   }
 }
 
@@ -87,17 +100,15 @@ TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
         if (w[i].addr == 0x00420B || w[i].addr == 0x80420B) dma = i;
       ASSERT_NE(dma, 0u) << "no OAM transfer";
       const std::vector<Event> c = o.of(Ev::kCall);
-      ASSERT_EQ(c.size(), 4u);
+      ASSERT_EQ(c.size(), 2u);  // joypads and the quit check run natively
       EXPECT_LT(w[dma].master, c[0].master);
       const std::vector<std::pair<uint32_t, uint32_t>> expected = {
           {hc.screen, h + 0x0E},
-          {(uint32_t)bank << 16 | 0x9632, (uint32_t)bank << 16 | 0x81B5},
-          {(uint32_t)bank << 16 | 0x843C, (uint32_t)bank << 16 | 0x81B8},
-          {(uint32_t)bank << 16 | 0x9EB2, (uint32_t)bank << 16 | 0x81BB}};
+          {(uint32_t)bank << 16 | 0x9632, (uint32_t)bank << 16 | 0x81B5}};
       EXPECT_EQ(calls(o), expected);
       EXPECT_EQ(c[0].value, 3u);  // far call frame
       EXPECT_EQ(c[1].value, 2u);
-      for (uint16_t counter : {kScreenCalls, kSoundCalls, kJoypadCalls, kQuitCalls}) EXPECT_EQ(o.word(counter), 1);
+      for (uint16_t counter : {kScreenCalls, kSoundCalls}) EXPECT_EQ(o.word(counter), 1);
     }
   }
 }
@@ -228,9 +239,7 @@ TEST_F(VblankTest, DeadlineBeforeTheServiceChainResumesThere) {
   // translated chain again, which ran once.
   EXPECT_EQ(o.yields(), std::vector<uint32_t>{0x808249});
   EXPECT_EQ(o.word(kSoundCalls), 1);
-  EXPECT_EQ(o.word(kQuitCalls), 1);
-  const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-      {0x85809B, 0x808245}, {0x809632, 0x8081B5}, {0x80843C, 0x8081B8}, {0x809EB2, 0x8081BB}};
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0x85809B, 0x808245}, {0x809632, 0x8081B5}};
   EXPECT_EQ(calls(o), expected);
 }
 

@@ -1,0 +1,95 @@
+// Snapshots: the whole console state as one byte stream ("SLTR" header,
+// every unit's block in a fixed order, then the game's own data), written to
+// and read from files or memory buffers; rollback buffers for run-ahead (a
+// snapshot, the game's rollback data and the scheduler residue); and the
+// execution state of an embedding host.
+//
+// A snapshot is outside input. A load that fails after its header was
+// accepted puts the console back as it was before the load, so a damaged or
+// foreign file never leaves a half-loaded console behind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "console/ppu.h"
+
+struct Snes;
+struct SaveLoadStream;
+
+constexpr uint32_t kSnapshotVersion = 9;     // written
+constexpr uint32_t kSnapshotOldestVersion = 6;  // oldest read
+constexpr size_t kSnapshotHeaderSize = 8;
+constexpr size_t kSnesStateBlockSize = 96;     // the console block, h_pos to the end
+constexpr size_t kSnesOldStateBlockSize = 40;  // versions 6 and 7, older layout
+constexpr size_t kInterpBridgeResidueSize = 584;
+
+// The runtime state a snapshot does not hold, kept with a rollback buffer.
+// Little-endian; gaps are zero.
+struct RollbackResidue {
+  char magic[4];  // "RBRS"
+  uint32_t version;  // 6
+  uint8_t cpu[56];  // the first 56 bytes of g_cpu; its work-RAM pointer is never restored
+  uint8_t apu_sched[16440];  // apu_port_sched_save
+  uint64_t master_clock;  // console
+  uint64_t apu_pace_cycles_estimate;
+  uint64_t apu_last_sync_cycles;
+  uint64_t apu_last_sync_master;
+  uint64_t apu_frame_start_master;
+  uint64_t main_cpu_cycles_estimate;
+  uint32_t frame_counter;
+  uint8_t apu_frame_time_valid;
+  uint8_t gap0[3];
+  uint8_t bridge[kInterpBridgeResidueSize];  // interp_bridge_rb_state_save
+  uint8_t reserved[440];
+  uint8_t memsel;
+  uint8_t last_hdmaen;
+  uint8_t interp_apu_driving;
+  uint8_t gap1[5];
+  uint64_t refresh_phase;
+  uint64_t refresh_charged_upto;
+  uint8_t hdma_pending_init;
+  uint8_t gap2[7];
+  PpuResidue ppu;
+};
+
+constexpr size_t kRollbackResidueSize = 18536;
+// Length word plus residue at the end of every rollback buffer.
+constexpr size_t kRollbackTrailerSize = kRollbackResidueSize + 4;
+constexpr size_t kRollbackSnapshotBound = 0x100000 + kRollbackTrailerSize;  // 1,067,116
+
+// Version used by every unit's _saveload; 0 means 7.
+void snes_saveload_set_version(uint32_t version);
+uint32_t snes_saveload_get_version();
+
+// The console state in the stream's direction, at the version set above.
+void snes_saveload(Snes *snes, SaveLoadStream *s);
+
+bool RtlSaveSnapshot(const char *path);
+// Bytes written, or 0 on failure; a null buffer only counts the size.
+size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity);
+bool RtlLoadSnapshot(const char *path);
+bool RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length);
+
+// Saves (op 1) or loads (any other op) the numbered slot file.
+bool RtlSaveLoad(int op, int slot);
+
+size_t RtlRollbackSaveToMemory(uint8_t *buffer, size_t capacity);
+bool RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length);
+size_t RtlRollbackSnapshotBound();
+
+void rtl_rb_residue_capture(RollbackResidue *residue);
+// Does not check the magic; callers do.
+void rtl_rb_residue_apply(const RollbackResidue *residue);
+
+// Execution state for an embedding host: the residue (and a CX4's clock)
+// through a stream, applied later once.
+void RtlSaveExecutionState(SaveLoadStream *s);
+bool RtlLoadExecutionState(SaveLoadStream *s);
+void RtlApplyExecutionState();
+
+// Bytes left to read in a file or memory stream, or -1.
+int64_t RtlStateBytesRemaining(SaveLoadStream *s);
+
+// Counts loaded states (and console resets).
+uint64_t RtlStateGeneration();
+void rtl_state_generation_advance();

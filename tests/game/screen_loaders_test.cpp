@@ -1,0 +1,105 @@
+// Screen asset loaders: against their listings (with a yield at every
+// block) and by the work RAM they fill and the set-ups they call.
+#include <gtest/gtest.h>
+
+#include "tests/game/asset_listings_g5.h"
+
+namespace gamekit {
+namespace {
+
+class ScreenLoadersTest : public GameKitTest {
+ protected:
+  void SetUp() override {
+    place_asset_loaders(*this);
+    rom_bytes(*this, 0xC71996, packed({0x11, 0x12, 0x13}));
+    rom_bytes(*this, 0xC70B29, packed({0x21, 0x22, 0x23, 0x24}));
+    rom_bytes(*this, 0xC31F7F, packed({0x31, 0x32}));
+  }
+  static Case loader(uint32_t routine) {
+    return Case{routine, 2, [](CpuState *) {
+                  put8(0x3B7F, 0x99);
+                  put8(0x3B82, 0x99);
+                }};
+  }
+};
+
+TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
+  struct Row {
+    uint16_t routine, call_block, rts_block;
+    bool chained;
+  };
+  const Row rows[] = {{0xE10A, 0, 0xE117, false}, {0xE118, 0, 0xE125, false}, {0xE66C, 0, 0xE679, false},
+                      {0xE126, 0xE129, 0xE12D, true}, {0xE12E, 0xE131, 0xE135, true}, {0xE136, 0xE139, 0xE13D, true}};
+  for (uint8_t bank : {0x01, 0x81}) {
+    for (const Row &r : rows) {
+      SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
+      const std::vector<uint32_t> resumes = differential(loader((uint32_t)bank << 16 | r.routine));
+      ASSERT_GE(resumes.size(), 3u);
+      EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
+      EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);
+      EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | r.rts_block);
+      if (r.chained) {
+        EXPECT_EQ(resumes[resumes.size() - 2], (uint32_t)bank << 16 | r.call_block);
+      }
+    }
+  }
+}
+
+TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
+  struct Row {
+    uint16_t routine;
+    uint32_t area;
+    std::vector<uint8_t> bytes;
+    uint16_t counter;  // the set-up's call counter, 0 for none
+  };
+  const Row rows[] = {
+      {0xE10A, 0x10000, {0x11, 0x12, 0x13}, 0},
+      {0xE118, 0x1C000, {0x21, 0x22, 0x23, 0x24}, 0},
+      {0xE126, 0x1C000, {0x21, 0x22, 0x23, 0x24}, kTwoKartSetups},
+      {0xE12E, 0x1C000, {0x21, 0x22, 0x23, 0x24}, kBg1Setups},
+      {0xE66C, 0x03B80, {0x31, 0x32}, 0},
+      {0xE136, 0x03B80, {0x31, 0x32}, kEightCharSetups},
+  };
+  for (uint8_t bank : {0x01, 0x81}) {
+    for (const Row &r : rows) {
+      SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
+      const Outcome o = run(loader((uint32_t)bank << 16 | r.routine), Path::kTranslated);
+      for (size_t i = 0; i < r.bytes.size(); i++) EXPECT_EQ(o.ram[r.area + i], r.bytes[i]);
+      EXPECT_EQ(o.ram[r.area + r.bytes.size()], r.area == 0x03B80 ? 0x99 : 0x00) << "the block's end";
+      for (uint16_t c : {kTwoKartSetups, kBg1Setups, kEightCharSetups})
+        EXPECT_EQ(o.word(c), c == r.counter ? 1 : 0) << std::hex << "counter $" << c;
+      EXPECT_EQ(o.ram[0x3B7F], 0x99) << "below the palette half";
+      EXPECT_EQ(o.word(0x0E8A), 0) << "no palette upload requested";
+    }
+  }
+}
+
+TEST_F(ScreenLoadersTest, FarCallsPushTheRoutinesOwnBank) {
+  // The set-up stand-in at $83:FB04 is replaced by one that keeps the
+  // return bank it finds on the stack.
+  code(0x83FB04).bytes({0xA3, 0x03, 0x8F, 0x20, 0x0F, 0x00, 0x6B});  // LDA 3,S; STA $000F20; RTL
+  for (uint8_t bank : {0x01, 0x81}) {
+    const Outcome o = run(loader((uint32_t)bank << 16 | 0xE136), Path::kTranslated);
+    EXPECT_EQ(o.ram[0x0F20], bank);
+  }
+}
+
+TEST_F(ScreenLoadersTest, YieldBetweenTheCallsResumesAtTheFarCall) {
+  for (uint8_t bank : {0x01, 0x81}) {
+    const Case c = loader((uint32_t)bank << 16 | 0xE136);
+    const Outcome full = run(c, Path::kTranslated);
+    int k = 0;
+    for (; k < full.queries; k++) {
+      const Outcome y = run(c, Path::kTranslated, k);
+      if (!y.yields().empty() && y.yields()[0] == ((uint32_t)bank << 16 | 0xE139)) {
+        EXPECT_EQ(y.word(kEightCharSetups), 1);
+        EXPECT_EQ(y.ram[0x3B80], 0x31);
+        break;
+      }
+    }
+    EXPECT_LT(k, full.queries) << "no yield at $E139";
+  }
+}
+
+}  // namespace
+}  // namespace gamekit

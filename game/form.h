@@ -603,6 +603,13 @@ struct Rt {
     cpu->host_return_valid = 2;
     return after_call(interp_tier_run_call_frame(cpu, target, at(site), 2, nullptr));
   }
+  // The same for tables whose translation runs entry X / 2 (rounded down)
+  // for every X below 2n, odd values included; larger values run the
+  // table's target in the interpreter.
+  uint32_t jsr_x_halved(uint16_t site, uint16_t table, const Target *entries, uint32_t n) {
+    if (cpu->x < 2 * n) return jsr(site, entries[cpu->x / 2]);
+    return jsr_x(site, table, entries, 0);
+  }
 
   // ---- Tail jumps ----
   // Each returns the routine's result; the routine's entry is popped.

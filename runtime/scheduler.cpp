@@ -16,6 +16,7 @@
 #include "runtime/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/run_core_fast.h"
 #include "runtime/tier2_capture.h"
 
 namespace {
@@ -157,6 +158,7 @@ void interp_run_core_reload_switches() {
   s_cap_reports = 0;
   s_nlr_reports = 0;
   s_diag_seen_count = 0;
+  run_core_fast_reload_switches();
 }
 
 uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOutcome *out) {
@@ -174,7 +176,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const uint64_t thresh = interp_apu_flush_thresh();
   const bool scheduler = args.sched_mode != kInterpRunPlain;
   const bool plain = !scheduler && !args.interrupt_run;
-  const bool with_yield_pc = scheduler && args.sched_mode != kInterpRunUntilQuiescent;
+  const bool until_quiescent = args.sched_mode == kInterpRunUntilQuiescent;
+  const bool with_yield_pc = scheduler && !until_quiescent;
   const bool publish_pc = present("QUELLFORGE_WLOG_STATE", &s_wlog_state);
   const bool trap_badpb = present("QUELLFORGE_TRAP_BADPB", &s_trap_badpb);
   Cart *const cart = g_snes ? g_snes->cart : nullptr;
@@ -189,6 +192,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   uint64_t seen_write = g_interp_bridge_write_epoch;
   uint64_t seen_progress = B.dynamic_progress_epoch;
   uint32_t steps = 0;
+  QuiescenceRing ring;
+  ring.cleared = false;
+  RunCoreDiag diag;
+  run_core_diag_begin(&diag, cpu, args.start_pc24);
 
   // Hands `target` to its translated routine, entered with frame kind
   // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
@@ -209,6 +216,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     B.bounce_owner_depth = saved_owner;
     g_interp_apu_driving = saved_driving;
     sync_cpu_to_interp(cpu, &ic);
+    if (diag.ibr && kind != 0)
+      fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n",
+              kind == 3 ? 0x22 : cpu_read8(cpu, (uint8_t)(site >> 16), (uint16_t)site), site, target, sp_pre, (int)r,
+              cpu->s);
 
     if (!B.unwind_active) {
       const bool returned = r == 0 || (r == 1 && scheduler) ||
@@ -258,6 +269,9 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_yield_stack_diag) && snes_frame_counter > 5389)
       fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
               snes_frame_counter, target, sp_pre, cpu->s, resume);
+    if (diag.ibr)
+      fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n", resume, cpu->s,
+              B.sched_yield_pc, scheduler ? 1 : 0, B.interp_bridge_depth);
     set_pc(ic, resume);
     steps++;
     return false;
@@ -274,6 +288,19 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (steps != 0 && !ic.i && g_snes && g_snes->irq_flag) return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = B.lle_master_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
+      if (until_quiescent) {
+        // The fixed-address fast paths live in banks $C0-$CC only.
+        if (pc24 >= 0xC00000 && pc24 <= 0xCCFFFF) {
+          const D9ffResult d9 = run_core_d9ff(cpu, &ic, deadline, steps == 0);
+          if (d9 == D9ffResult::kStopped) return stop_slice(cpu, ic, pc_of(ic), out);
+          if (d9 == D9ffResult::kLeft) continue;
+          if (!deadline) run_core_vblank_ff(cpu, &ic);
+        }
+        if (!deadline && run_core_quiescence_check(&ring, &ic)) {
+          B.lle_quiescent_yield = true;
+          return stop_slice(cpu, ic, pc24, out);
+        }
+      }
     }
 
     // 3. Pre-opcode hooks.
@@ -301,6 +328,18 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       }
     }
 
+    // Gates of runs with a yield address, and the hand-off of plain runs
+    // nested in one.
+    if (with_yield_pc) {
+      uint32_t resume = 0;
+      if (run_core_gate(cpu, &ic, &resume)) return stop_slice(cpu, ic, resume, out);
+    } else if (plain && B.sched_yield_pc != 0 && B.interp_bridge_depth > 1 &&
+               run_core_yield_handoff(cpu, &ic, steps)) {
+      sync_interp_to_cpu(&ic, cpu);
+      out->exit_pc24 = pc24;
+      return 1;
+    }
+
     // 5. Stop addresses of a resumed task.
     if (plain && args.stop_count > 0) {
       for (int k = 0; k < args.stop_count; k++) {
@@ -325,6 +364,9 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       fflush(stderr);
       exit(43);
     }
+    if (diag.any) run_core_diag_before(diag, cpu, &ic, pc24, op, trace.ring, trace.total);
+    const uint16_t d_before = ic.d, s_before = ic.s;
+    const uint8_t e_before = ic.e;
 
     // 7. One instruction and its time.
     const uint64_t before = cpu->master;
@@ -343,6 +385,9 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       snes_sync_master_clock(g_snes, cpu->master);
       if (cart) cart_sync_coprocessors(cart, cpu->master);
     }
+    if (diag.any)
+      run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, cycles, B.bus_cycles, B.bus_master,
+                          internal, cpu->master - before);
     if (first_step) {
       first_step = false;
       out->first_pc24 = pc_of(ic);
@@ -398,10 +443,16 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &result)) return result;
         continue;
       }
+      if (diag.ibr)
+        fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X (interp into target) sp=$%04X\n", op, pc24, target,
+                ic.s);
     }
 
     // 13. Plain runs end when a return pulls S above the exit S.
     if (plain && (op == 0x60 || op == 0x6B) && args.exit_s < ic.s) {
+      if (diag.ibr)
+        fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, pc24, ic.s, args.exit_s,
+                1);
       sync_interp_to_cpu(&ic, cpu);
       out->exit_pc24 = pc_of(ic);
       return 1;

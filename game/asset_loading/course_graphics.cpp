@@ -13,6 +13,8 @@
 #include "game/asset_loading/course_loaders.h"
 #include "game/asset_loading/unpack.h"
 #include "game/form.h"
+#include "game/mode_setup/course_words.h"
+#include "game/mode_setup/mode_entries.h"
 
 using form::interp;
 using form::kM0X0;
@@ -24,15 +26,15 @@ namespace {
 
 // Index helpers of the course set-up; not translated yet.
 template <uint8_t B>
-constexpr form::Target kVariantIndex = interp(Rt<B>::at(0xE84C));  // X = $0126 + ($0126 >> 1)
+constexpr form::Target kVariantIndex = variant(Rt<B>::at(0xE84C), kM0X0, twin<B>(bank_01_E84C_M0X0, bank_81_E84C_M0X0));  // X = $0126 + ($0126 >> 1)
 template <uint8_t B>
-constexpr form::Target kCourseIndex = interp(Rt<B>::at(0xE64A));   // X = 3 x $0124
+constexpr form::Target kCourseIndex = variant(Rt<B>::at(0xE64A), kM0X0, twin<B>(bank_01_E64A_M0X0, bank_81_E64A_M0X0));   // X = 3 x $0124
 
 // Unpackers into bank $7F and bank $7E.
 constexpr form::Target kUnpack7F = variant(0x84E09E, kM0X0, bank_84_E09E_M0X0);
 constexpr form::Target kUnpack7E = variant(0x84DF38, kM0X0, bank_84_DF38_M0X0);
-// Course-variant set-up; not translated yet.
-constexpr form::Target kVariantSetup = interp(0x83F2C3);
+// Course-variant set-up.
+constexpr form::Target kVariantSetup = variant(0x83F2C3, kM0X0, bank_83_F2C3_M0X0);
 
 constexpr form::Target kExpandChars = variant(0x84E378, kM0X0, bank_84_E378_M0X0);
 constexpr form::Target kStamps = variant(0x84F147, kM0X0, bank_84_F147_M0X0);

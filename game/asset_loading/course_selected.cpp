@@ -11,17 +11,19 @@
 #include "game/asset_loading/course_loaders.h"
 #include "game/asset_loading/unpack.h"
 #include "game/form.h"
+#include "game/mode_setup/course_words.h"
 
 using form::interp;
 using form::kM0X0;
 using form::Rt;
+using form::twin;
 using form::variant;
 
 namespace {
 
 // Index helper of the course set-up; not translated yet.
 template <uint8_t B>
-constexpr form::Target kVariantIndex = interp(Rt<B>::at(0xE84C));  // X = $0126 + ($0126 >> 1)
+constexpr form::Target kVariantIndex = variant(Rt<B>::at(0xE84C), kM0X0, twin<B>(bank_01_E84C_M0X0, bank_81_E84C_M0X0));  // X = $0126 + ($0126 >> 1)
 // Unpacker into bank $7F.
 constexpr form::Target kUnpack7F = variant(0x84E09E, kM0X0, bank_84_E09E_M0X0);
 

@@ -8,6 +8,7 @@
 // state, sets the next mode to 4 and starts a fade-out.
 #include "game/form.h"
 #include "game/frame_core/input.h"
+#include "game/sound/sound.h"
 
 using form::interp;
 using form::kM0X0;
@@ -21,8 +22,8 @@ template <uint8_t B>
 constexpr form::Target kReadPad = variant(Rt<B>::at(0x8445), kM0X0, twin<B>(bank_00_8445_M0X0, bank_80_8445_M0X0));
 // Both mirrors jump to the bank-$80 exit path.
 constexpr form::Target kExitPath = variant(0x8085FD, kM0X0, bank_80_85FD_M0X0);
-// Sound state reset; not translated yet.
-constexpr form::Target kSoundReset = interp(0x81F4B2);
+// Sound state reset, far call with 16- or 8-bit index registers.
+constexpr form::Target kSoundReset = {0x81F4B2, {bank_81_F4B2_M0X0, bank_81_F4B2_M0X1, nullptr, nullptr}};
 
 // The code of $8445 after its first block's charge, for the slot in X:
 // edge detection, the exit test and the update of the previous word.

@@ -8,6 +8,7 @@
 // cooldown $0E5E, request cooldown $0172, request word $0174. D is 0 and
 // the data bank shows low work RAM.
 #include "game/form.h"
+#include "game/sound/sound.h"
 #include "game/asset_loading/unpack.h"
 #include "game/frame_core/input.h"
 
@@ -28,7 +29,8 @@ constexpr form::Target kPauseCheck = variant(0x809F64, kM0X0, bank_80_9F64_M0X0)
 // The fixed block unpacks of a quit from the screens $0010 and $0012.
 constexpr form::Target kQuitFill = variant(0x81E576, kM0X0, bank_81_E576_M0X0);
 // Sound state reset; not translated yet.
-constexpr form::Target kSoundReset = interp(0x81F4B2);
+// M0X0 and M0X1 run natively; with M = 1 the interpreter runs it.
+constexpr form::Target kSoundReset = {0x81F4B2, {bank_81_F4B2_M0X0, bank_81_F4B2_M0X1, nullptr, nullptr}};
 
 // $9EB2: while $0E68 is set and no next mode is pending, the quit routine
 // for player 1, then player 2.

@@ -7,6 +7,7 @@
 #include "game/form.h"
 #include "game/frame_core/frame_core.h"
 #include "game/frame_core/input.h"
+#include "game/sound/sound.h"
 
 using form::interp;
 using form::kM0X0;
@@ -31,9 +32,9 @@ template <uint8_t B>
 constexpr form::Target kJoypadRead = variant(Rt<B>::at(0x843C), kM0X0, twin<B>(bank_00_843C_M0X0, bank_80_843C_M0X0));
 template <uint8_t B>
 constexpr form::Target kQuitCheck = variant(Rt<B>::at(0x9EB2), kM0X0, twin<B>(bank_00_9EB2_M0X0, bank_80_9EB2_M0X0));
-// Not translated yet: sound request service.
 template <uint8_t B>
-constexpr form::Target kSoundService = interp(Rt<B>::at(0x9632));
+constexpr form::Target kSoundService =
+    variant(Rt<B>::at(0x9632), kM0X0, twin<B>(bank_00_9632_M0X0, bank_80_9632_M0X0));
 
 // Screen routines, far calls; not translated yet.
 constexpr form::Target kModeSevenScreen = interp(0x85989F);

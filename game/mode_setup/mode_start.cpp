@@ -2,7 +2,9 @@
 // picture unit, sound program and DSP-1 brought to a known state, the
 // shared blocks unpacked, then interrupts on and a fade started.
 #include "game/asset_loading/unpack.h"
+#include "game/course/perspective.h"
 #include "game/form.h"
+#include "game/sound/sound.h"
 #include "game/frame_core/frame_core.h"
 #include "game/frame_core/screens.h"
 #include "game/mode_setup/mode_start.h"
@@ -16,11 +18,14 @@ constexpr form::Target kWramClear =
     form::variant((uint32_t)B << 16 | 0xE404, form::kM0X0, form::twin<B>(bank_01_E404_M0X0, bank_81_E404_M0X0));
 constexpr form::Target kBringUp = form::variant(0x808BEA, form::kM0X0, bank_80_8BEA_M0X0);
 template <uint8_t B>
-constexpr form::Target kSoundStart = form::interp((uint32_t)B << 16 | 0xF4D9);
+constexpr form::Target kSoundStart =
+    form::variant((uint32_t)B << 16 | 0xF4D9, form::kM0X0, form::twin<B>(bank_01_F4D9_M0X0, bank_81_F4D9_M0X0));
 template <uint8_t B>
-constexpr form::Target kDspReset = form::interp((uint32_t)B << 16 | 0xE3EA);
+constexpr form::Target kDspReset =
+    form::variant((uint32_t)B << 16 | 0xE3EA, form::kM0X0, form::twin<B>(bank_01_E3EA_M0X0, bank_81_E3EA_M0X0));
 template <uint8_t B>
-constexpr form::Target kPerspective = form::interp((uint32_t)B << 16 | 0xF7E1);
+constexpr form::Target kPerspective =
+    form::variant((uint32_t)B << 16 | 0xF7E1, form::kM0X0, form::twin<B>(bank_01_F7E1_M0X0, bank_81_F7E1_M0X0));
 constexpr form::Target kSharedBlocks = form::variant(0x81E576, form::kM0X0, bank_81_E576_M0X0);
 constexpr form::Target kArctangent = form::interp(0x81E4B3);
 constexpr form::Target kWiden = form::variant(0x00FF93, form::kM0X0, bank_00_FF93_M0X0);

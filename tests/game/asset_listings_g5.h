@@ -7,7 +7,8 @@
 //   say: X = A = $0126 + ($0126 >> 1), X = A = 3 x $0124.
 // - The unpackers $84:E09E and $84:DF38 as their own listings
 //   (asset_listings_g3.h); packed() builds a block of literal runs.
-// - Far leaves for $81:941C, $83:F2C3, $85:909B, $85:9799 and $83:FB04.
+// - Far leaves for $81:941C, $85:909B, $85:9799 and $83:FB04; the
+//   course-variant set-up $83:F2C3 as its own listing (listings_g11.h).
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -16,12 +17,13 @@
 #include <vector>
 
 #include "tests/game/asset_listings_g3.h"
+#include "tests/game/listings_g11.h"
 #include "tests/game/kit/game_kit.h"
 
 namespace gamekit {
 
 constexpr uint16_t kStampListCopies = 0x0F10;  // $81:941C
-constexpr uint16_t kVariantSetups = 0x0F12;    // $83:F2C3
+constexpr uint16_t kVariantSetupMark = 0x5E7A; // $0DD0 after $83:F2C3
 constexpr uint16_t kTwoKartSetups = 0x0F14;    // $85:909B
 constexpr uint16_t kBg1Setups = 0x0F16;        // $85:9799
 constexpr uint16_t kEightCharSetups = 0x0F18;  // $83:FB04
@@ -137,7 +139,10 @@ inline void place_stand_ins(GameKitTest &k) {
   lst(k, 0x01E64A).lda_abs(0x0124).asl_a().clc().adc_abs(0x0124).tax().rts();
   place_unpackers(k);
   k.stub(0x81941C, kStampListCopies, true);
-  k.stub(0x83F2C3, kVariantSetups, true);
+  // The course-variant set-up with every member's placement list empty:
+  // it leaves only $0DD0 = kVariantSetupMark and $0DD2 = 0.
+  g11::place_course_variant(k);
+  for (uint16_t list : {0xF0BD, 0xF0C1, 0xF0ED, 0xF0FB, 0xF117, 0xF139}) g11::place_list(k, list, {}, kVariantSetupMark);
   k.stub(0x85909B, kTwoKartSetups, true);
   k.stub(0x859799, kBg1Setups, true);
   k.stub(0x83FB04, kEightCharSetups, true);

@@ -220,7 +220,8 @@ TEST_F(CourseGraphicsTest, WholeSequenceFillsVramAndThePaletteImage) {
     for (int i = 0; i < 64; i++) ASSERT_EQ(o.ram[0x17000 + i], expanded(fixed, 0, i));
     const std::vector<uint8_t> inner = tile_map_block(16);
     for (size_t i = 0; i < inner.size(); i++) ASSERT_EQ(o.ram[0x1C000 + i], inner[i]);
-    EXPECT_EQ(o.word(kVariantSetups), 1);
+    EXPECT_EQ(o.word(0x0DD0), kVariantSetupMark);
+    EXPECT_EQ(o.word(0x0DD2), 0);
     EXPECT_EQ(o.word(kStampListCopies), 1);
     EXPECT_EQ(o.cpu.db, 0x80);
     EXPECT_EQ(o.cpu.m, 0);

@@ -6,18 +6,25 @@
 #include <cstdint>
 
 #include "tests/game/kit/game_kit.h"
+#include "tests/game/listings_g10.h"
 
 namespace gamekit {
 
 // Counter words of the stubs.
-constexpr uint16_t kSoundCalls = 0x0F00;     // $9632
 constexpr uint16_t kJoypadCalls = 0x0F02;    // $843C
 constexpr uint16_t kQuitCalls = 0x0F04;      // $9EB2
 constexpr uint16_t kScreenCalls = 0x0F06;    // $85:809B / 90D7 / 97C0 / BBAE / 989F, $83:FB76
 constexpr uint16_t kTwoKartCalls = 0x0F08;   // $85:90B1
 
+// Runs of the sound dispatch $9632: each writes APUIO0 once.
+inline int sound_dispatches(const std::vector<Event> &events) {
+  int n = 0;
+  for (const Event &e : events) n += e.kind == Ev::kWrite8 && (e.addr & 0xFFFF) == 0x2140;
+  return n;
+}
+
 inline void place_stubs(GameKitTest &k) {
-  k.stub(0x009632, kSoundCalls, false);
+  snd::place_dispatch(k, 0x00);  // the sound dispatch itself, translated
   k.stub(0x00843C, kJoypadCalls, false);
   k.stub(0x009EB2, kQuitCalls, false);
   for (uint32_t screen : {0x85809Bu, 0x8590D7u, 0x8597C0u, 0x85BBAEu, 0x85989Fu, 0x83FB76u})

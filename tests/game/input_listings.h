@@ -5,12 +5,31 @@
 // and call site to its address.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "tests/game/kit/game_kit.h"
+#include "tests/game/listings_g10.h"
 
 namespace gamekit {
 
-constexpr uint16_t kSoundResetCalls = 0x0F40;  // $81:F4B2
+// Runs of the sound state reset $81:F4B2: each clears the word $0120.
+inline int sound_resets(const std::vector<Event> &events) {
+  int n = 0;
+  for (const Event &e : events) n += e.kind == Ev::kWrite16 && (e.addr & 0xFFFF) == 0x0120;
+  return n;
+}
+
+// A resume list of the exit path with the sound state reset's two yields
+// (bank $81) before the block after its call, $8601.
+inline std::vector<uint32_t> with_sound_reset(std::vector<uint32_t> v) {
+  for (size_t i = 0; i < v.size(); i++) {
+    if ((v[i] & 0xFFFF) == 0x8601) {
+      v.insert(v.begin() + (long)i, {0x81F4B2, 0x81F4B2});
+      break;
+    }
+  }
+  return v;
+}
 constexpr uint16_t kQuitFillCalls = 0x0F42;    // $81:E576
 
 // Pad bits in JOY1/JOY2 order.
@@ -55,7 +74,7 @@ inline void place_joypad(GameKitTest &k) {
       .op8(0x85, 0x48)                      // STA $48
       .at(0x85E5).rts();
   k.code(0x0085FD).jsl(0x81F4B2).at(0x8601).lda_i16(0x0004).bra(0x85D8);
-  k.stub(0x81F4B2, kSoundResetCalls, true);
+  snd::place_startup(k, 0x81);  // the sound state reset itself, translated
 }
 
 // ---- Quit check, quit routine, pause dispatcher and checks, set-up ----

@@ -53,7 +53,7 @@ TEST_F(JoypadTest, ReadingAgreesWithItsListingAndYieldsAtEveryBlock) {
     EXPECT_EQ(differential(pads_case(one, Pads{kStart, 0, 0, 0, 1, 0, 2})),
               in_bank(bank, {0x8445, 0x8445, 0x8456, 0x845B, 0x846A}));
     EXPECT_EQ(differential(pads_case((uint32_t)bank << 16 | 0x85FD, quiet)),
-              in_bank(bank, {0x85FD, 0x85FD, 0x8601, 0x85D8}));
+              with_sound_reset(in_bank(bank, {0x85FD, 0x85FD, 0x8601, 0x85D8})));
   }
 }
 
@@ -61,14 +61,14 @@ TEST_F(JoypadTest, ReadingAgreesWithItsListingAndYieldsAtEveryBlock) {
 TEST_F(JoypadTest, ExitAgreesWithItsListingAndYieldsAtEveryBlock) {
   const Pads start1{kStart | kA, kX, 0, 0, 1};
   EXPECT_EQ(differential(pads_case(0x808445, start1)),
-            in_bank(0x80, {0x8445, 0x8445, 0x8456, 0x845B, 0x8460, 0x8465, 0x85FD, 0x85FD, 0x8601, 0x85D8}));
+            with_sound_reset(in_bank(0x80, {0x8445, 0x8445, 0x8456, 0x845B, 0x8460, 0x8465, 0x85FD, 0x85FD, 0x8601, 0x85D8})));
   EXPECT_EQ(differential(pads_case(0x80843C, start1)),
-            in_bank(0x80, {0x843C, 0x843C, 0x8445, 0x8445, 0x8456, 0x845B, 0x8460, 0x8465, 0x85FD, 0x85FD, 0x8601,
-                           0x85D8, 0x8442, 0x8456, 0x845B, 0x846A}));
+            with_sound_reset(in_bank(0x80, {0x843C, 0x843C, 0x8445, 0x8445, 0x8456, 0x845B, 0x8460, 0x8465, 0x85FD,
+                                            0x85FD, 0x8601, 0x85D8, 0x8442, 0x8456, 0x845B, 0x846A})));
   const Pads b2{0, kB, 0, 0, 1};
   EXPECT_EQ(differential(pads_case(0x80843C, b2)),
-            in_bank(0x80, {0x843C, 0x843C, 0x8445, 0x8445, 0x8456, 0x845B, 0x8460, 0x846A, 0x8442, 0x8456, 0x845B,
-                           0x8460, 0x8465, 0x85FD, 0x85FD, 0x8601, 0x85D8}));
+            with_sound_reset(in_bank(0x80, {0x843C, 0x843C, 0x8445, 0x8445, 0x8456, 0x845B, 0x8460, 0x846A, 0x8442,
+                                            0x8456, 0x845B, 0x8460, 0x8465, 0x85FD, 0x85FD, 0x8601, 0x85D8})));
 }
 
 TEST_F(JoypadTest, NewlyPressedAreTheHeldButtonsMissingFromThePreviousReading) {
@@ -114,7 +114,7 @@ TEST_F(JoypadTest, ExitNeedsEveryGateOpen) {
   for (const Row &r : rows) {
     SCOPED_TRACE(r.what);
     const Outcome o = run(pads_case(0x808445, r.pads), Path::kTranslated);
-    EXPECT_EQ(o.word(kSoundResetCalls), r.exits ? 1 : 0);
+    EXPECT_EQ(sound_resets(o.events), r.exits ? 1 : 0);
     EXPECT_EQ(o.word(0x0048), r.exits ? 0x8F00 : 0);
     EXPECT_EQ(o.word(0x0032), r.exits ? 4 : r.pads.next_mode);
     // An exit leaves the previous word alone.
@@ -133,7 +133,7 @@ TEST_F(JoypadTest, ExitOnPadOneStillReadsPadTwo) {
   EXPECT_EQ(o.word(0x0028), kStart);
   EXPECT_EQ(o.word(0x0022), kA | kR);  // pad 2 read to the end
   EXPECT_EQ(o.word(0x0026), kA | kR);
-  EXPECT_EQ(o.word(kSoundResetCalls), 1);
+  EXPECT_EQ(sound_resets(o.events), 1);
   EXPECT_EQ(o.cpu.a, kA | kR);
   EXPECT_EQ(o.cpu.x, 2);
 }
@@ -159,10 +159,8 @@ TEST_F(JoypadTest, LowBankExitRunsTheHighBankExitPath) {
   const Outcome o = run(pads_case(0x008445, p), Path::kTranslated);
   EXPECT_EQ(o.word(0x0032), 4);
   EXPECT_EQ(o.word(0x0048), 0x8F00);
-  const std::vector<Event> sound = o.of(Ev::kCall);
-  ASSERT_EQ(sound.size(), 1u);
-  EXPECT_EQ(sound[0].addr, 0x81F4B2u);
-  EXPECT_EQ(sound[0].site, 0x8085FDu);
+  EXPECT_TRUE(o.of(Ev::kCall).empty());  // the sound state reset runs natively
+  EXPECT_EQ(sound_resets(o.events), 1);
 }
 
 // Four direct-page accesses in the first block, one cycle each while D's

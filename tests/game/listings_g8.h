@@ -174,3 +174,128 @@ inline void place_all(GameKitTest &k, uint8_t bank) {
 }
 
 }  // namespace gamekit::g8
+
+#include <array>
+
+#include "console/cart.h"
+#include "console/dsp1.h"
+#include "console/snes.h"
+
+namespace gamekit::g8 {
+
+// The console's DSP-1 of the running cartridge.
+inline Dsp1 *dsp() { return g_snes && g_snes->cart ? g_snes->cart->dsp1 : nullptr; }
+
+// One view's parameter words in direct page (view index x).
+struct View {
+  uint16_t fx, fy, lfe, les, aas, azs, offset;  // $88 $8C $7C $84 $94 $80 $98
+};
+
+inline void put_view(const View &v, uint16_t x) {
+  put16(0x88 + x, v.fx);
+  put16(0x8C + x, v.fy);
+  put16(0x7C + x, v.lfe);
+  put16(0x84 + x, v.les);
+  put16(0x94 + x, v.aas);
+  put16(0x80 + x, v.azs);
+  put16(0x98 + x, v.offset);
+}
+
+// The results the DSP-1 commands give, computed by the command engine on a
+// state of its own: command $02 for a view, then command $0A line by line.
+struct Oracle {
+  Dsp1HleState st{};
+  int16_t proj[4]{};
+  bool ok = false;
+
+  explicit Oracle(const View &v) {
+    const int16_t in[7] = {(int16_t)v.fx, (int16_t)v.fy, 0, (int16_t)v.lfe, (int16_t)v.les, (int16_t)v.aas,
+                           (int16_t)v.azs};
+    int n = 0;
+    ok = dsp1_hle_execute_state(&st, 0x02, in, 7, proj, 4, &n) && n == 4;
+  }
+  std::array<uint16_t, 4> line(uint16_t l) {
+    int16_t in = (int16_t)l;
+    int16_t out[4]{};
+    int n = 0;
+    EXPECT_TRUE(dsp1_hle_execute_state(&st, 0x0A, &in, 1, out, 4, &n));
+    return {(uint16_t)out[0], (uint16_t)out[1], (uint16_t)out[2], (uint16_t)out[3]};
+  }
+
+  // The projection's words for view x, as the game derives them.
+  uint16_t raster_offset(uint16_t offset) const { return (uint16_t)(offset + proj[0]); }
+  uint16_t horizon(uint16_t offset, uint16_t x) const {
+    const uint16_t h = (uint16_t)(raster_offset(offset) + proj[1]);
+    if (x < 2) return h >= 0x20 ? 0x0001 : h;
+    return h >= 0x90 ? 0x0071 : h;
+  }
+  bool carry(uint16_t offset) const { return (uint16_t)proj[3] >= raster_offset(offset); }
+};
+
+// The differential check without the clocks, for the routines that poll
+// the DSP-1: a translated block makes its register accesses at the block's
+// start, the interpreter instruction by instruction, so the coprocessor's
+// ready bit can come a poll earlier or later and the cycle totals differ.
+// Registers, flags, work RAM, the bus writes and the call-name stack must
+// still agree, also with a yield forced at every deadline test; returns the
+// resume addresses of those yields.
+inline void expect_same_untimed(const Outcome &ref, const Outcome &got, const std::string &what) {
+  SCOPED_TRACE(what);
+  const CpuState &r = ref.cpu, &g = got.cpu;
+  EXPECT_EQ(got.end, RunEnd::kAddress);
+  EXPECT_EQ(g.a, r.a);
+  EXPECT_EQ(g.x, r.x);
+  EXPECT_EQ(g.y, r.y);
+  EXPECT_EQ(g.s, r.s);
+  EXPECT_EQ(g.d, r.d);
+  EXPECT_EQ(g.db, r.db);
+  EXPECT_EQ(g.pb, r.pb);
+  const uint8_t rf[] = {r.m, r.xflag, r.e, r.n, r.v, r.z, r.c, r.i, r.dflag};
+  const uint8_t gf[] = {g.m, g.xflag, g.e, g.n, g.v, g.z, g.c, g.i, g.dflag};
+  EXPECT_EQ(0, memcmp(rf, gf, sizeof(rf))) << "flags M X E N V Z C I D differ";
+  for (size_t i = 0; i < ref.ram.size(); i++) {
+    if (ref.ram[i] != got.ram[i]) {
+      ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
+      break;
+    }
+  }
+  const std::vector<Event> rw = ref.writes(), gw = got.writes();
+  EXPECT_EQ(gw.size(), rw.size()) << "bus writes";
+  for (size_t i = 0; i < rw.size() && i < gw.size(); i++) {
+    if (!(rw[i] == gw[i])) {
+      ADD_FAILURE() << "bus write " << i << ": " << describe(gw[i]) << ", interpreter " << describe(rw[i]);
+      break;
+    }
+  }
+  EXPECT_EQ(got.stack_depth, 0) << "call-name entries left";
+  EXPECT_FALSE(got.context_pending) << "tail-call context left pending";
+}
+
+inline std::vector<uint32_t> differential_untimed(GameKitTest &k, const Case &c) {
+  const Outcome ref = k.run(c, Path::kInterpreter);
+  const Outcome tr = k.run(c, Path::kTranslated);
+  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
+  expect_same_untimed(ref, tr, "translated");
+  EXPECT_TRUE(tr.yields().empty());
+  EXPECT_GT(tr.queries, 0) << "no translated routine ran";
+  std::vector<uint32_t> resumes;
+  for (int q = 0; q < tr.queries; q++) {
+    const Outcome y = k.run(c, Path::kTranslated, q);
+    std::ostringstream what;
+    what << "yield at deadline test " << q;
+    expect_same_untimed(ref, y, what.str());
+    const std::vector<uint32_t> ys = y.yields();
+    EXPECT_EQ(ys.size(), 1u) << what.str();
+    resumes.push_back(ys.empty() ? 0 : ys[0]);
+  }
+  return resumes;
+}
+
+// Test drivers at $D000 of the bank: view x projected, then one raster.
+inline void place_glue(GameKitTest &k, uint8_t bank) {
+  k.code((uint32_t)bank << 16 | 0xD000).ldx_i16(0x0000).jsr(0xF9E0).jsr(0xF97D).rts();
+  k.code((uint32_t)bank << 16 | 0xD010).ldx_i16(0x0000).jsr(0xF9E0).jsr(0xF907).rts();
+  k.code((uint32_t)bank << 16 | 0xD020).ldx_i16(0x0002).jsr(0xF9E0).jsr(0xF907).rts();
+}
+
+}  // namespace gamekit::g8

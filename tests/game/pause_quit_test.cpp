@@ -278,7 +278,7 @@ TEST_F(PauseQuitTest, QuitCombination) {
       g.pressed[1] = r.pressed;
       g.screen = r.screen;
       const Outcome o = run(game_case((uint32_t)bank << 16 | 0x9EB2, g), Path::kTranslated);
-      EXPECT_EQ(o.word(kSoundResetCalls), r.quits ? 2 : 0);
+      EXPECT_EQ(sound_resets(o.events), r.quits ? 2 : 0);
       bool unpacked = false;  // the fixed block unpacks ran (natively)
       for (const Event &e : o.events) unpacked |= std::string(e.name) == "bank_81_E576_M0X0";
       EXPECT_EQ(unpacked, r.fills);
@@ -298,7 +298,7 @@ TEST_F(PauseQuitTest, QuitCheckIdlesWithoutItsSwitchOrWithAModePending) {
     g.quit_on = next ? 1 : 0;
     g.next_mode = next;
     const Outcome o = run(game_case(0x809EB2, g), Path::kTranslated);
-    EXPECT_EQ(o.word(kSoundResetCalls), 0);
+    EXPECT_EQ(sound_resets(o.events), 0);
     EXPECT_EQ(o.word(0x0032), next);
   }
   // Both players in one frame: two exits, four sound resets.
@@ -307,7 +307,7 @@ TEST_F(PauseQuitTest, QuitCheckIdlesWithoutItsSwitchOrWithAModePending) {
   g.held[1] = kQuitCombo | kSelect;
   g.pressed[1] = kSelect;
   const Outcome o = run(game_case(0x809EB2, g), Path::kTranslated);
-  EXPECT_EQ(o.word(kSoundResetCalls), 4);
+  EXPECT_EQ(sound_resets(o.events), 4);
 }
 
 TEST_F(PauseQuitTest, SetUpChoosesGameTypeAndCourseWords) {

@@ -74,15 +74,17 @@ TEST_F(SchedulerYieldTest, DeadlineInsideTheHandlerResumesAtItsBlock) {
   std::vector<Event> queries;
   for (const Event &e : g_kit.events)
     if (e.kind == Ev::kQuery) queries.push_back(e);
-  ASSERT_EQ(queries.size(), 24u) << "every deadline test of the handler chain";
+  ASSERT_EQ(queries.size(), 41u) << "every deadline test of the handler chain";
   EXPECT_EQ(get16(0x0044), 0xFFFF);
-  EXPECT_EQ(get16(kSoundCalls), 1);
+  EXPECT_EQ(sound_dispatches(g_kit.events), 1);
 
   // Deadlines at each test's clock: the slice ends there, the next slice
   // resumes the interpreter, and the frame ends the same.
   const std::set<uint32_t> blocks = {0x808237, 0x80823D, 0x80946E, 0x809486, 0x808245, 0x808249,
                                      0x8081B5, 0x8081B8, 0x80843C, 0x808445, 0x80846A, 0x808442,
-                                     0x8081BB, 0x809EB2, 0x809EC7, 0x8081BE, 0x80824C};
+                                     0x8081BB, 0x809EB2, 0x809EC7, 0x8081BE, 0x80824C, 0x809632, 0x809639,
+                                     0x80963E, 0x809643, 0x809653, 0x809655, 0x809675, 0x8096DA, 0x80974A,
+                                     0x80975D, 0x80976B, 0x809790, 0x80979B, 0x80979D, 0x8097A1, 0x8097A3};
   std::set<uint32_t> seen;
   for (const Event &q : queries) {
     SCOPED_TRACE(testing::Message() << "deadline " << q.master);
@@ -95,7 +97,7 @@ TEST_F(SchedulerYieldTest, DeadlineInsideTheHandlerResumesAtItsBlock) {
     EXPECT_EQ(0, memcmp(ram.data(), g_ram, 0x0F10)) << "memory differs from the frame without a yield";
     EXPECT_EQ(g_cpu.a, end.a);
     EXPECT_EQ(g_cpu.s, end.s);
-    EXPECT_EQ(get16(kSoundCalls), 1);
+    EXPECT_EQ(sound_dispatches(g_kit.events), 1);
     EXPECT_EQ(get16(kScreenCalls), 1);
   }
   EXPECT_EQ(seen, blocks);

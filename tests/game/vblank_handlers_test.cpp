@@ -45,7 +45,7 @@ TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
         const uint16_t h = hc.h;
         const std::vector<uint32_t> expected =
             handshake == 0 ? in_bank(bank, {h, h, (uint16_t)(h + 0x06), 0x946E, 0x946E, 0x9486, (uint16_t)(h + 0x0E),
-                                            (uint16_t)(h + 0x12), 0x81B5, 0x81B5, 0x81B8, 0x843C, 0x843C, 0x8445,
+                                            (uint16_t)(h + 0x12), 0x81B5, 0x81B5, 0x9632, 0x9632, 0x9639, 0x963E, 0x9643, 0x9653, 0x9655, 0x9675, 0x96DA, 0x974A, 0x975D, 0x976B, 0x9790, 0x979B, 0x979D, 0x97A1, 0x97A3, 0x81B8, 0x843C, 0x843C, 0x8445,
                                             0x8445, 0x846A, 0x8442, 0x846A, 0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE,
                                             (uint16_t)(h + 0x15)})
                            : in_bank(bank, {h, h, (uint16_t)(h + 0x15)});
@@ -60,7 +60,7 @@ TEST_F(VblankTest, ModeSevenHandlerAgreesWithItsListingAndYieldsAtEveryBlock) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0)),
               in_bank(bank, {0x83A7, 0x83A7, 0x83AD, 0x8E01, 0x8E01, 0x8E4B, 0x83B5, 0x946E, 0x946E, 0x9486, 0x83B8,
-                             0x83BC, 0x81B5, 0x81B5, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442, 0x846A,
+                             0x83BC, 0x81B5, 0x81B5, 0x9632, 0x9632, 0x9639, 0x963E, 0x9643, 0x9653, 0x9655, 0x9675, 0x96DA, 0x974A, 0x975D, 0x976B, 0x9790, 0x979B, 0x979D, 0x97A1, 0x97A3, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442, 0x846A,
                              0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE, 0x83BF}));
     EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0x0001)),
               in_bank(bank, {0x83A7, 0x83A7, 0x83C0, 0x83C4}));
@@ -74,10 +74,10 @@ TEST_F(VblankTest, ServiceChainAgreesWithItsListing) {
                    set_pad(0, kStart | kA);
                    set_pad(1, kB);
                  }};
-    EXPECT_EQ(differential(c), in_bank(bank, {0x81B5, 0x81B5, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442,
+    EXPECT_EQ(differential(c), in_bank(bank, {0x81B5, 0x81B5, 0x9632, 0x9632, 0x9639, 0x963E, 0x9643, 0x9653, 0x9655, 0x9675, 0x96DA, 0x974A, 0x975D, 0x976B, 0x9790, 0x979B, 0x979D, 0x97A1, 0x97A3, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442,
                                               0x846A, 0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE}));
     const Outcome o = run(c, Path::kTranslated);
-    EXPECT_EQ(o.word(kSoundCalls), 1);
+    EXPECT_EQ(sound_dispatches(o.events), 1);
     // Joypads read natively: held words of both pads.
     EXPECT_EQ(o.word(0x0020), kStart | kA);
     EXPECT_EQ(o.word(0x0022), kB);
@@ -100,15 +100,13 @@ TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
         if (w[i].addr == 0x00420B || w[i].addr == 0x80420B) dma = i;
       ASSERT_NE(dma, 0u) << "no OAM transfer";
       const std::vector<Event> c = o.of(Ev::kCall);
-      ASSERT_EQ(c.size(), 2u);  // joypads and the quit check run natively
+      ASSERT_EQ(c.size(), 1u);  // sound, joypads and the quit check run natively
       EXPECT_LT(w[dma].master, c[0].master);
-      const std::vector<std::pair<uint32_t, uint32_t>> expected = {
-          {hc.screen, h + 0x0E},
-          {(uint32_t)bank << 16 | 0x9632, (uint32_t)bank << 16 | 0x81B5}};
+      const std::vector<std::pair<uint32_t, uint32_t>> expected = {{hc.screen, h + 0x0E}};
       EXPECT_EQ(calls(o), expected);
       EXPECT_EQ(c[0].value, 3u);  // far call frame
-      EXPECT_EQ(c[1].value, 2u);
-      for (uint16_t counter : {kScreenCalls, kSoundCalls}) EXPECT_EQ(o.word(counter), 1);
+      EXPECT_EQ(o.word(kScreenCalls), 1);
+      EXPECT_EQ(sound_dispatches(o.events), 1);
     }
   }
 }
@@ -166,7 +164,7 @@ TEST_F(VblankTest, HandlerAfterTheClaimDoesNoWork) {
   }
   EXPECT_EQ(get16(0x0044), 0xFFFF);
   for (const Event &e : g_kit.events) EXPECT_NE(e.kind, Ev::kCall) << describe(e);
-  EXPECT_EQ(get16(kSoundCalls), 0);
+  EXPECT_EQ(sound_dispatches(g_kit.events), 0);
 }
 
 TEST_F(VblankTest, FrameTickCountsAndRunsTheTwoKartLogic) {
@@ -238,8 +236,8 @@ TEST_F(VblankTest, DeadlineBeforeTheServiceChainResumesThere) {
   // The interpreter went on at the JSR $81B5 and handed the call to the
   // translated chain again, which ran once.
   EXPECT_EQ(o.yields(), std::vector<uint32_t>{0x808249});
-  EXPECT_EQ(o.word(kSoundCalls), 1);
-  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0x85809B, 0x808245}, {0x809632, 0x8081B5}};
+  EXPECT_EQ(sound_dispatches(o.events), 1);
+  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0x85809B, 0x808245}};
   EXPECT_EQ(calls(o), expected);
 }
 

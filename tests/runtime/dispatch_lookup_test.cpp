@@ -190,10 +190,10 @@ TEST_F(DispatchTest, InlineArgumentBytes) {
 }
 
 TEST_F(DispatchTest, DeselectingReturnsToTheBuiltInTable) {
-  // $00:9632 has a body in the test program, none in the game's table.
-  ASSERT_TRUE(cpu_dispatch_has_entry(cpu, 0x009632));
+  // $80:9000 has a body in the test program, none in the game's table.
+  ASSERT_TRUE(cpu_dispatch_has_entry(cpu, 0x809000));
   cpu_select_program(nullptr, 0, nullptr, 0);
-  EXPECT_FALSE(cpu_dispatch_has_entry(cpu, 0x009632));
+  EXPECT_FALSE(cpu_dispatch_has_entry(cpu, 0x809000));
   EXPECT_FALSE(cpu_dispatch_has_entry(cpu, 0x008000));  // built-in row without a body
 }
 

@@ -17,6 +17,7 @@ class RunCoreTest : public InterpRigTest {
   // $9100: LDA $8000 / BRA $9100 (reads ROM, never progresses)
   // $9200: WAI / INC $12 / RTS
   // $9300: CLI / NOP / BRA $9301
+  // $9400: INX / BRA $9400       (no writes, but never the same state twice)
   void SetUp() override {
     InterpRigTest::SetUp();
     CartBuilder cart = CartBuilder::lorom();
@@ -24,6 +25,7 @@ class RunCoreTest : public InterpRigTest {
     cart.place(0x009100, {0xAD, 0x00, 0x80, 0x80, 0xFB});
     cart.place(0x009200, {0xCB, 0xE6, 0x12, 0x60});
     cart.place(0x009300, {0x58, 0xEA, 0x80, 0xFD});
+    cart.place(0x009400, {0xE8, 0x80, 0xFD});
     start(cart);
   }
 };
@@ -123,12 +125,14 @@ TEST_F(RunCoreTest, ARunWithoutProgressGivesUpAtTheCap) {
       << err;
 
   // An until-quiescent run without a deadline restarts its count at every
-  // write, so only the loop that never writes gives up.
+  // write, so only the loop that never writes gives up (one whose state
+  // repeats is caught earlier as quiescent; see run_core_fast_test.cpp).
   g_cpu.master = 0;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009100), 0u);
+  EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009400), 0u);
   err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("[interp_cap] entry=$009100"), std::string::npos) << err;
+  EXPECT_NE(err.find("[interp_cap] entry=$009400"), std::string::npos) << err;
+  EXPECT_EQ(interp_bridge_lle_took_quiescent(), 0);
   interp_bridge_set_master_deadline(200000);
   EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009000), 1u);
   EXPECT_GT(word(0x10), 500 + 1000 / 2);  // went on past 1000 steps

@@ -15,7 +15,7 @@
 #include "game/asset_loading/unpack.h"
 #include "game/frame_core/race_order.h"
 #include "game/mode_setup/course_words.h"
-#include "game/course/perspective.h"
+#include "game/course/view_projection.h"
 #include "game/course/region_grid.h"
 #include "game/mode_setup/mode_start.h"
 #include "game/sound/sound.h"

@@ -7,7 +7,7 @@
 // The coprocessor routines wait on the status register at their block
 // starts; under the frame scheduler their entries hand them to the
 // interpreter, so the scheduler's timing of every transfer is the ROM's.
-#include "game/course/perspective.h"
+#include "game/course/view_projection.h"
 #include "game/form.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // picture unit, sound program and DSP-1 brought to a known state, the
 // shared blocks unpacked, then interrupts on and a fade started.
 #include "game/asset_loading/unpack.h"
-#include "game/course/perspective.h"
+#include "game/course/view_projection.h"
 #include "game/form.h"
 #include "game/sound/sound.h"
 #include "game/frame_core/frame_core.h"

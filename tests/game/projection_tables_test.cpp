@@ -3,7 +3,7 @@
 // through the cartridge's own DSP-1.
 #include <gtest/gtest.h>
 
-#include "game/course/perspective.h"
+#include "game/course/view_projection.h"
 #include "tests/game/listings_g8.h"
 
 namespace gamekit {

@@ -1,7 +1,7 @@
 // Perspective set-up at mode start: the DSP-1 reset, and the driver that
 // loads view 0's parameters, sweeps 128 azimuths through the coprocessor
 // into the sweep tables and finishes with the fixed view's line tables.
-#include "game/course/perspective.h"
+#include "game/course/view_projection.h"
 #include "game/form.h"
 
 namespace {

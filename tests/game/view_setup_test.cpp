@@ -4,7 +4,7 @@
 // own DSP-1.
 #include <gtest/gtest.h>
 
-#include "game/course/perspective.h"
+#include "game/course/view_projection.h"
 #include "runtime/interp_bridge.h"
 #include "tests/game/listings_g8.h"
 

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "console/watchdog.h"
 #include "game/korvex_dispatch.h"
 #include "runtime/alu65816.h"
 #include "runtime/cpu_bus.h"
@@ -118,6 +119,13 @@ struct Rt {
   // Watchdog, deadline test (yield to addr), then the block's base cycles at
   // this bank's clocks per cycle. Non-zero: the routine returns it.
   uint32_t block(uint16_t addr, uint32_t cycles) { return cpu_block_begin(cpu, at(addr), cycles); }
+  // A block that is no resume point (the routine's description names no
+  // address for it, so the interpreter must never be asked to resume
+  // there): the watchdog and the block's time, without a deadline test.
+  void step(uint32_t cycles) {
+    WatchdogCheck();
+    cpu_charge_block(cpu, Bank, cycles);
+  }
   // One conditional cycle (direct page with D's low byte set, page crossing,
   // taken branch).
   void extra() { cpu_charge_extra(cpu, Bank); }

@@ -20,6 +20,8 @@
 #include "game/mode_setup/mode_start.h"
 #include "game/sound/sound.h"
 #include "game/mode_setup/mode_entries.h"
+#include "game/mode_setup/views_objects.h"
+#include "game/course/racer_graphics.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -62,6 +64,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x008B9C, nullptr, nullptr, nullptr, bank_00_8B9C_M1X1),
     ROW(0x008BBF, nullptr, nullptr, nullptr, bank_00_8BBF_M1X1),
     ROW(0x008E01, bank_00_8E01_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x008EC5, bank_00_8EC5_M0X0, nullptr, nullptr, nullptr),
     ROW(0x00946E, bank_00_946E_M0X0, nullptr, nullptr, nullptr),
     ROW(0x00947A, nullptr, nullptr, nullptr, bank_00_947A_M1X1),
     ROW(0x00961B, bank_00_961B_M0X0, nullptr, nullptr, nullptr),
@@ -83,7 +86,11 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x00FF93, bank_00_FF93_M0X0, nullptr, nullptr, nullptr),
     ROW(0x00FF9A, bank_00_FF9A_M0X0, nullptr, nullptr, nullptr),
     // Bank $01
+    ROW(0x018179, bank_01_8179_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x0181C4, bank_01_81C4_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01BB70, bank_01_BB70_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01CB44, bank_01_CB44_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01CC26, bank_01_CC26_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01E000, Seq_01E000_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x01E067),
     ROW(0x01E0AC, bank_01_E0AC_M0X0, nullptr, nullptr, nullptr),
@@ -147,6 +154,12 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x01EB11, bank_01_EB11_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01EC47, bank_01_EC47_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01EC5E, bank_01_EC5E_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F155, bank_01_F155_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F160, bank_01_F160_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F173, bank_01_F173_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F189, bank_01_F189_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F19F, bank_01_F19F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F1AD, bank_01_F1AD_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01F346, bank_01_F346_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01F352, bank_01_F352_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01F3AA, bank_01_F3AA_M0X0, nullptr, nullptr, nullptr),
@@ -232,7 +245,13 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x808B9C, nullptr, nullptr, nullptr, bank_80_8B9C_M1X1),
     ROW(0x808BBF, nullptr, nullptr, nullptr, bank_80_8BBF_M1X1),
     ROW(0x808BEA, bank_80_8BEA_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x808D83, bank_80_8D83_M0X0, nullptr, nullptr, nullptr),
     ROW(0x808E01, bank_80_8E01_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x808E52, bank_80_8E52_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x808E60, bank_80_8E60_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x808E91, bank_80_8E91_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x808EED, bank_80_8EED_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x808F82, bank_80_8F82_M0X0, nullptr, nullptr, nullptr),
     ROW(0x80946E, bank_80_946E_M0X0, nullptr, nullptr, nullptr),
     ROW(0x80947A, nullptr, nullptr, nullptr, bank_80_947A_M1X1),
     ROW(0x80961B, bank_80_961B_M0X0, nullptr, nullptr, nullptr),
@@ -257,7 +276,9 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x80C25A, bank_80_C25A_M0X0, nullptr, nullptr, nullptr),
     ROW(0x80C279, bank_80_C279_M0X0, nullptr, nullptr, nullptr),
     // Bank $81
+    ROW(0x8181C4, bank_81_81C4_M0X0, nullptr, nullptr, nullptr),
     ROW(0x818522, bank_81_8522_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81853C, bank_81_853C_M0X0, nullptr, nullptr, nullptr),
     ROW(0x8193FA, bank_81_93FA_M0X0, nullptr, nullptr, nullptr),
     ROW(0x819409, bank_81_9409_M0X0, nullptr, nullptr, nullptr),
     ROW(0x8194C2, bank_81_94C2_M0X0, nullptr, nullptr, nullptr),
@@ -269,7 +290,12 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81BB70, bank_81_BB70_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x81BF93),
     ROW(0x81C35B, bank_81_C35B_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81CB35, bank_81_CB35_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81CB44, bank_81_CB44_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81CB98, bank_81_CB98_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CBE4, bank_81_CBE4_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81CBFF, bank_81_CBFF_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81CC26, bank_81_CC26_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E000, nullptr, nullptr, nullptr, bank_81_E000_M1X1),
     NO_BODY(0x81E067),
     ROW(0x81E0AC, bank_81_E0AC_M0X0, nullptr, nullptr, nullptr),
@@ -334,6 +360,12 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81EB11, bank_81_EB11_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81EC47, bank_81_EC47_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81EC5E, bank_81_EC5E_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F155, bank_81_F155_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F160, bank_81_F160_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F173, bank_81_F173_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F189, bank_81_F189_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F19F, bank_81_F19F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F1AD, bank_81_F1AD_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F346, bank_81_F346_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F352, bank_81_F352_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F3AA, bank_81_F3AA_M0X0, nullptr, nullptr, nullptr),

@@ -8,17 +8,17 @@
 #include "game/asset_loading/vram_jobs.h"
 #include "game/form.h"
 #include "game/frame_core/screens.h"
+#include "game/mode_setup/views_objects.h"
 
-using form::interp;
 using form::kM0X0;
 using form::Rt;
 using form::variant;
 
 namespace {
 
-// Far callees in bank $81: the bank-$81 call thunk (not translated yet)
-// and the ROM word-fill list.
-constexpr form::Target kBank81Thunk = interp(0x81CC26);
+// Far callees in bank $81: the bank-$81 call thunk and the ROM word-fill
+// list.
+constexpr form::Target kBank81Thunk = variant(0x81CC26, kM0X0, bank_81_CC26_M0X0);
 constexpr form::Target kWordFillList = variant(0x8194C2, kM0X0, bank_81_94C2_M0X0);
 
 constexpr form::Target kLinkAtEnd = variant(0x80C279, kM0X0, bank_80_C279_M0X0);

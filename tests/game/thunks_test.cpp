@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/game/screens_listings.h"
+#include "tests/game/views_objects_listings.h"
 
 namespace gamekit {
 namespace {
@@ -15,6 +16,9 @@ class ThunksTest : public GameKitTest {
  protected:
   void SetUp() override {
     place_screens(*this);
+    // The bank-$81 thunk and the leftover-sprite hider it calls for $00:B91B.
+    vo::place_object_lists(*this);
+    vo::place_view_params(*this);
     // PHB; SEP #$20; PLA; STA $0F16; REP #$20; STX $0F10; INC $0F18; RTS
     code(kProbe).phb().sep(0x20).pla().sta_abs(kSeenDb).rep(0x20).stx_abs(kSeenX).inc_abs(kStubCalls).rts();
     // Pointer words for $BA36 in bank $00: the probe, the VRAM queue flush,
@@ -97,19 +101,26 @@ TEST_F(ThunksTest, CallThroughPointerUsesItsOwnBank) {
 }
 
 TEST_F(ThunksTest, StubsFarCallTheirBankEightyOneRoutines) {
-  EXPECT_EQ(differential(Case{0x00B91B, 2, nullptr}), in_bank(0x00, {0xB91B, 0xB91B, 0xB922}));
+  // $00:B91B runs the hider $01:8179 through the bank-$81 thunk: view 2's
+  // end of last time is $0230, the new end $0220.
+  const Case hide{0x00B91B, 2, [](CpuState *) {
+                    put16(0x00B8, 2);
+                    put16(0x1EF2, 0x0230);
+                    put16(0x003C, 0x0220);
+                  }};
+  EXPECT_EQ(differential_less(*this, hide, 1),
+            (std::vector<uint32_t>{0x00B91B, 0x00B91B, 0x81CC26, 0x81CC26, 0x018179, 0x018179, 0x018185, 0x01818D,
+                                   0x0181A0, 0x81CC32, 0x00B922}));
   // The word-fill list runs natively; the ROM list is empty.
   EXPECT_EQ(differential(Case{0x80B93E, 2, nullptr}),
             (std::vector<uint32_t>{0x80B93E, 0x80B93E, 0x8194C2, 0x8194C2, 0x819578, 0x819578, 0x819579, 0x819586,
                                    0x8194CC, 0x80B942}));
 
-  const Outcome o = run(Case{0x00B91B, 2, nullptr}, Path::kTranslated);
-  EXPECT_EQ(o.word(kSeenX), 0x8179);
-  const std::vector<Event> calls = o.of(Ev::kCall);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].addr, 0x81CC26u);
-  EXPECT_EQ(calls[0].site, 0x00B91Eu);
-  EXPECT_EQ(calls[0].value, 3u);
+  const Outcome o = run(hide, Path::kTranslated);
+  EXPECT_TRUE(o.of(Ev::kCall).empty());
+  EXPECT_EQ(o.word(0x1F28), 0x8179);
+  EXPECT_EQ(o.word(0x1EF2), 0x0220);
+  EXPECT_EQ(o.word(0x0220), 0xE0E0);
   EXPECT_EQ(o.cpu.pb, 0x00);
 }
 

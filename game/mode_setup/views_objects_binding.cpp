@@ -34,8 +34,9 @@ constexpr form::Target kBindings[3] = {
 template <uint8_t B>
 uint32_t bind_by_game_type_F155(CpuState *cpu) {
   auto f = Rt<B>::begin(cpu);
-  FORM_BLOCK(f, 0xF155, 10);
+  FORM_BLOCK(f, 0xF155, 4);
   f.ldx16(f.dp(0x2E));                                 // LDX $2E
+  FORM_BLOCK(f, 0xF157, 6);
   if (cpu->x < 6) return f.jump(0xF157, kBindings<B>[cpu->x / 2]);  // JMP ($F15A,X)
   return f.jump_table(0xF157, 0xF15A, kBindings<B>, 0);
 }

@@ -44,11 +44,11 @@ TEST_F(ViewBindingTest, EveryGameTypeAgreesWithTheListing) {
     uint16_t game_type;
     std::vector<uint16_t> resumes;
   };
-  const std::vector<uint16_t> driven_twice = {0xF155, 0xF155, 0xF160, 0xF160, 0xF19F, 0xF19F, 0xF1BD, 0xF169,
+  const std::vector<uint16_t> driven_twice = {0xF155, 0xF155, 0xF157, 0xF160, 0xF160, 0xF19F, 0xF19F, 0xF1BD, 0xF169,
                                               0xF19F, 0xF19F, 0xF1BD, 0xF172};
-  const std::vector<uint16_t> slot0 = {0xF155, 0xF155, 0xF173, 0xF173, 0xF19F, 0xF19F, 0xF1BD, 0xF17C,
+  const std::vector<uint16_t> slot0 = {0xF155, 0xF155, 0xF157, 0xF173, 0xF173, 0xF19F, 0xF19F, 0xF1BD, 0xF17C,
                                        0xF1AD, 0xF1AD, 0xF1BD, 0xF188};
-  const std::vector<uint16_t> slot1 = {0xF155, 0xF155, 0xF189, 0xF189, 0xF1AD, 0xF1AD, 0xF1BD, 0xF195,
+  const std::vector<uint16_t> slot1 = {0xF155, 0xF155, 0xF157, 0xF189, 0xF189, 0xF1AD, 0xF1AD, 0xF1BD, 0xF195,
                                        0xF19F, 0xF19F, 0xF1BD, 0xF19E};
   // Odd game types take the entry below in the translation; the listing's
   // jump would read a misaligned table word (no game data has them).
@@ -137,7 +137,7 @@ TEST_F(ViewBindingTest, LargerGameTypesTakeTheTablesWordInTheInterpreter) {
       setup(cpu);
       put8(target, 0x60);  // RTS
     };
-    EXPECT_EQ(differential(c), in_bank(0x81, {0xF155, 0xF155}));
+    EXPECT_EQ(differential(c), in_bank(0x81, {0xF155, 0xF155, 0xF157}));
     const Outcome o = run(c, Path::kTranslated);
     const std::vector<Event> tails = o.of(Ev::kTail);
     ASSERT_EQ(tails.size(), 1u);

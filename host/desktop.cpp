@@ -24,6 +24,7 @@
 #include "host/rom_image_verify.h"
 #include "host/util.h"
 #include "launcher/launcher_entry.h"
+#include "launcher/launcher_files.h"
 
 uint8_t fb_pixels[256 * 1024];
 
@@ -150,6 +151,8 @@ void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectati
   if (expected && expected->has_digest) {
     d->expected_crc32 = expected->crc32[0];
     d->has_expected_crc32 = 1;
+    d->expected_crc32_alt = expected->crc32[1];
+    d->has_expected_crc32_alt = 1;
     d->expected_sha256 = &expected->sha256;
     d->expected_sha256_count = 1;
   }
@@ -486,6 +489,7 @@ int desktop_game_run(const DesktopHooks *hooks) {
 
 int desktop_main(int argc, char **argv) {
   plat_timer_period_begin(1);
+  quellforge_file_picker_set_handler(launcher_files_host_dialog);
   const DesktopHooks *hooks = desktop_default_hooks();
   static DesktopStartup startup;
   desktop_startup(argc, argv, hooks, &startup);

@@ -1,11 +1,75 @@
-// Temporary entry call: the launcher window is not built yet, so the call
-// reports that its window cannot open and changes nothing.
 #include "launcher/launcher_entry.h"
 
-#include <cstdio>
+#include <cstring>
 
-int korvex_launcher_run_window(const char *, HostSettings *, const LauncherHostDescriptor *, const char *,
-                               const char *, char *, size_t) {
-  fprintf(stderr, "[Launcher] The launcher window is not built yet.\n");
-  return kLauncherNoWindow;
+#include "host/host_settings.h"
+#include "launcher/launcher_binds.h"
+#include "launcher/launcher_boot_timing.h"
+#include "launcher/launcher_files.h"
+#include "launcher/launcher_media.h"
+#include "launcher/launcher_model.h"
+#include "launcher/launcher_platform.h"
+#include "launcher/launcher_settings.h"
+#include "launcher/launcher_theme.h"
+
+namespace {
+
+char g_last_relaunch_exe[512];
+
+}  // namespace
+
+int korvex_launcher_run_window(const char *title, HostSettings *settings, const LauncherHostDescriptor *d,
+                               const char *, const char *rom_guess, char *out_path, size_t out_path_size) {
+  g_last_relaunch_exe[0] = 0;
+  if (launcher_file_picker_selftest()) return kLauncherNoWindow;
+  launcher_boot_timing_mark("kui:run_window:enter");
+
+  LauncherPlatform platform{};
+  if (!launcher_platform_open(&platform, title ? title : "Launcher", 1100, 880)) return kLauncherNoWindow;
+
+  // The model lives for this call only (about 60 KB, on the stack).
+  LauncherModel model;
+  if (d) {
+    launcher_platform_set_icon(&platform, d->icon_path);
+    if (!d->resume_mode) launcher_settings_load(settings, d);
+    launcher_model_init(&model, settings, d, rom_guess);
+    model.settings_persisted = lps_streq_ci(d->console_name, "SUPER NINTENDO") != 0;
+    launcher_binds_load(&model, d->config_path, d->keybinds_path);
+  } else {
+    launcher_model_init(&model, settings, nullptr, rom_guess);
+    launcher_binds_load(&model, nullptr, nullptr);
+  }
+  HostSettings snapshot;
+  memcpy(&snapshot, &model.settings, sizeof(snapshot));
+  launcher_boot_timing_mark("kui:model+binds_ready");
+
+  LauncherTheme theme;
+  launcher_theme_build(launcher_theme_family(d ? d->console_id : nullptr), &theme);
+  const int action = launcher_backend_run(&platform, &model, &theme);
+
+  launcher_platform_close(&platform);
+  launcher_boot_timing_mark("kui:platform_closed");
+  launcher_model_commit(&model, settings);
+  launcher_settings_save(&model.settings, &snapshot, d);
+
+  if (action == kActionPlay || action == kActionRelaunch) {
+    if (out_path && out_path_size) {
+      const char *chosen = launcher_model_effective_rom_path(&model);
+      const char *path = chosen[0] ? chosen : (rom_guess ? rom_guess : "");
+      lm_copy_text(out_path, out_path_size, path);
+    }
+    if (action == kActionPlay) return kLauncherPlay;
+    lm_copy_text(g_last_relaunch_exe, sizeof(g_last_relaunch_exe), model.relaunch_exe);
+    return kLauncherRelaunch;
+  }
+  if (settings) memset(settings->netplay_match_start, 0, sizeof(settings->netplay_match_start));
+  return kLauncherQuit;
 }
+
+int korvex_launcher_relaunch_exe(char *buf, size_t size) {
+  if (!buf || size == 0 || !g_last_relaunch_exe[0]) return 0;
+  lm_copy_text(buf, size, g_last_relaunch_exe);
+  return 1;
+}
+
+void korvex_launcher_set_preserve_sdl(int preserve) { launcher_platform_set_quit_sdl(preserve ? 0 : 1); }

@@ -171,10 +171,13 @@ struct LauncherHostDescriptor {
   int32_t offers_scanlines;
   const char *const *netplay_displays;
   int32_t netplay_display_count;  // 0-16
+  // A second accepted CRC-32 (the host accepts either of two values).
+  uint32_t expected_crc32_alt;
+  int32_t has_expected_crc32_alt;
 };
 
 
-static_assert(sizeof(LauncherHostDescriptor) == 928, "the descriptor is shared with the launcher by layout");
+static_assert(sizeof(LauncherHostDescriptor) == 936, "the descriptor is shared with the launcher by layout");
 static_assert(offsetof(LauncherHostDescriptor, console_name) == 104);
 static_assert(offsetof(LauncherHostDescriptor, rom_cache_name) == 624);
 static_assert(offsetof(LauncherHostDescriptor, aspect_help) == 688);

@@ -227,6 +227,8 @@ TEST_F(StartupTest, DescriptorNamesTheGameTheConsoleAndTheFilesAndNothingElse) {
   EXPECT_STREQ(d.region, "USA");
   EXPECT_EQ(d.expected_crc32, g_expect.crc32[0]);
   EXPECT_EQ(d.has_expected_crc32, 1);
+  EXPECT_EQ(d.expected_crc32_alt, g_expect.crc32[1]);
+  EXPECT_EQ(d.has_expected_crc32_alt, 1);
   ASSERT_NE(d.expected_sha256, nullptr);
   EXPECT_EQ(memcmp(*d.expected_sha256, g_expect.sha256, 32), 0);
   EXPECT_EQ(d.expected_sha256_count, 1u);
@@ -249,6 +251,8 @@ TEST_F(StartupTest, DescriptorNamesTheGameTheConsoleAndTheFilesAndNothingElse) {
   rest.title = rest.region = nullptr;
   rest.expected_crc32 = 0;
   rest.has_expected_crc32 = 0;
+  rest.expected_crc32_alt = 0;
+  rest.has_expected_crc32_alt = 0;
   rest.expected_sha256 = nullptr;
   rest.expected_sha256_count = 0;
   rest.players = 0;

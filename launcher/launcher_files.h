@@ -1,0 +1,38 @@
+// File pickers: the desktop's open-file, save-file and select-folder dialogs
+// (zenity or kdialog, whichever is on PATH, run directly without a shell),
+// with caller-owned result buffers and a check of the chosen file against
+// the picker's patterns. Without either program the dialogs are not
+// available and the user interface uses its built-in browser instead.
+#pragma once
+#include <cstddef>
+
+#include "host/file_picker.h"
+
+// Results of the launcher_try_ pickers.
+enum : int {
+  kPickUnavailable = -2,  // no desktop dialog program, or it could not run
+  kPickBadBuffer = -1,
+  kPickCancelled = 0,  // also a file the patterns refuse
+  kPickChosen = 1,
+};
+
+int launcher_try_pick_file(const char *title, const char *const *patterns, int pattern_count,
+                           const char *filter_description, char *buf, size_t size);
+bool launcher_pick_file(const char *title, const char *const *patterns, int pattern_count,
+                        const char *filter_description, char *buf, size_t size);
+int launcher_try_pick_folder(const char *title, char *buf, size_t size);
+bool launcher_pick_folder(const char *title, char *buf, size_t size);
+int launcher_try_pick_save_file(const char *title, const char *const *patterns, int pattern_count,
+                                const char *filter_description, char *buf, size_t size);
+bool launcher_pick_save_file(const char *title, const char *const *patterns, int pattern_count,
+                             const char *filter_description, char *buf, size_t size);
+bool launcher_pick_rom(char *buf, size_t size);
+// True when zenity or kdialog is on PATH.
+bool launcher_native_file_picker_available();
+// Runs the picker self-test when KORVEX_UI_PICKER_SELFTEST asks for it; 1
+// when it ran.
+int launcher_file_picker_selftest();
+
+// Start-up's open-file dialog (host/file_picker.h) through the same desktop
+// dialogs; install it with quellforge_file_picker_set_handler.
+FilePickResult launcher_files_host_dialog(const FilePickRequest *request, char *out, size_t out_size);

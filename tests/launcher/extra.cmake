@@ -1,0 +1,18 @@
+# The launcher tests see the launcher window and the OpenGL read-back through
+# the linker's symbol wrapping: every call of a function named here from
+# another object goes to __wrap_<symbol> in window_double.cpp, which hands
+# it on to the real one (__real_<symbol>) unless a test has taken it over.
+target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp)
+set(_bwk_launcher_wrapped
+  _Z22launcher_platform_openP16LauncherPlatformPKcii                   # launcher_platform_open
+  _Z23launcher_platform_closeP16LauncherPlatform                       # launcher_platform_close
+  _Z26launcher_platform_set_iconP16LauncherPlatformPKc                 # launcher_platform_set_icon
+  _Z30launcher_platform_set_quit_sdli                                  # launcher_platform_set_quit_sdl
+  _Z33launcher_platform_refresh_metricsP16LauncherPlatform             # launcher_platform_refresh_metrics
+  _Z20launcher_backend_runP16LauncherPlatformP13LauncherModelPK13LauncherTheme  # launcher_backend_run
+  glReadPixels
+  glPixelStorei
+)
+foreach(_sym ${_bwk_launcher_wrapped})
+  target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
+endforeach()

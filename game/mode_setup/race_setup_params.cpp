@@ -61,7 +61,7 @@ next_word:
   f.dex();                                             // DEX
   f.dex();                                             // DEX
   if (f.bpl()) goto next_word;                         // BPL $EE12
-  FORM_BLOCK(f, 0xEE1E, 13);
+  FORM_BLOCK(f, 0xEE1E, 19);
   f.lda16(0x0004);                                     // LDA #$0004
   f.sta16(f.abs(0x0154));                              // STA $0154
   f.sta16(f.abs(0x0156));                              // STA $0156

@@ -22,6 +22,7 @@
 #include "game/mode_setup/mode_entries.h"
 #include "game/mode_setup/views_objects.h"
 #include "game/course/racer_graphics.h"
+#include "game/mode_setup/race_setup.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -154,6 +155,22 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x01EB11, bank_01_EB11_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01EC47, bank_01_EC47_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01EC5E, bank_01_EC5E_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EC95, bank_01_EC95_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01ECDD, bank_01_ECDD_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EDCF, bank_01_EDCF_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EDE0, bank_01_EDE0_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EDF2, bank_01_EDF2_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EE28, bank_01_EE28_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EE78, bank_01_EE78_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EE82, bank_01_EE82_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EE8C, bank_01_EE8C_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EE8F, bank_01_EE8F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EFB9, bank_01_EFB9_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01EFFF, bank_01_EFFF_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F011, bank_01_F011_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F01F, bank_01_F01F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F0C5, bank_01_F0C5_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01F148, bank_01_F148_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01F155, bank_01_F155_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01F160, bank_01_F160_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01F173, bank_01_F173_M0X0, nullptr, nullptr, nullptr),
@@ -192,6 +209,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x01FE20, bank_01_FE20_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01FE4C, bank_01_FE4C_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01FE81, bank_01_FE81_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x01FEB6, bank_01_FEB6_M0X0, nullptr, nullptr, nullptr),
     // Bank $05
     NO_BODY(0x058000),
     NO_BODY(0x058045),
@@ -360,6 +378,23 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81EB11, bank_81_EB11_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81EC47, bank_81_EC47_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81EC5E, bank_81_EC5E_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EC95, bank_81_EC95_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81ECDD, bank_81_ECDD_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EDCF, bank_81_EDCF_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EDE0, bank_81_EDE0_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EDF2, bank_81_EDF2_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EE28, bank_81_EE28_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EE78, bank_81_EE78_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EE82, bank_81_EE82_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EE8C, bank_81_EE8C_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EE8F, bank_81_EE8F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EFB9, bank_81_EFB9_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81EFFF, bank_81_EFFF_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F011, bank_81_F011_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F01F, bank_81_F01F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F098, bank_81_F098_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F0C5, bank_81_F0C5_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F148, bank_81_F148_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F155, bank_81_F155_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F160, bank_81_F160_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F173, bank_81_F173_M0X0, nullptr, nullptr, nullptr),
@@ -407,6 +442,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81FE20, bank_81_FE20_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FE4C, bank_81_FE4C_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FE81, bank_81_FE81_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81FEB6, bank_81_FEB6_M0X0, nullptr, nullptr, nullptr),
     // Bank $83
     ROW(0x83F010, bank_83_F010_M0X0, nullptr, nullptr, nullptr),
     ROW(0x83F023, bank_83_F023_M0X0, nullptr, nullptr, nullptr),

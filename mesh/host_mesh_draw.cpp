@@ -101,9 +101,9 @@ void host_mesh_stats_reset(HostMeshDrawStats *stats) {
 
 void vertex_shade(const HostMeshDrawParams *params, uint32_t flags, const float *world, const HostMeshVertex *vertex,
                   float *out_colour) {
-  out_colour[3] = vertex->colour[3] / 255.0f;
+  out_colour[3] = kHostMeshUnit[vertex->colour[3]];
   if (!(flags & kHostMeshLit)) {
-    for (int c = 0; c < 3; c++) out_colour[c] = vertex->colour[c] / 255.0f;
+    for (int c = 0; c < 3; c++) out_colour[c] = kHostMeshUnit[vertex->colour[c]];
     return;
   }
   const float n[3] = {vertex->normal[0] / 127.0f, vertex->normal[1] / 127.0f, vertex->normal[2] / 127.0f};
@@ -266,11 +266,11 @@ int host_mesh_draw(const HostMeshDrawParams *in) {
           if (!ctx.coverage[base + si]) continue;
           any = true;
           const uint32_t c = ctx.colour[base + si];
-          const float a = (float)(c >> 24) / 255.0f;
+          const float a = kHostMeshUnit[c >> 24];
           weight += a;
-          sum[0] += (float)((c >> 16) & 0xFF) / 255.0f * a;
-          sum[1] += (float)((c >> 8) & 0xFF) / 255.0f * a;
-          sum[2] += (float)(c & 0xFF) / 255.0f * a;
+          sum[0] += kHostMeshUnit[(c >> 16) & 0xFF] * a;
+          sum[1] += kHostMeshUnit[(c >> 8) & 0xFF] * a;
+          sum[2] += kHostMeshUnit[c & 0xFF] * a;
         }
       }
       if (!any || weight <= 0.0f) continue;
@@ -284,7 +284,7 @@ int host_mesh_draw(const HostMeshDrawParams *in) {
         for (int c = 0; c < 3; c++) out[c] = host_mesh_to_byte(sum[c] / weight);
       } else {
         for (int c = 0; c < 3; c++) {
-          const float t = (float)((target >> (16 - 8 * c)) & 0xFF) / 255.0f;
+          const float t = kHostMeshUnit[(target >> (16 - 8 * c)) & 0xFF];
           out[c] = host_mesh_to_byte(t + (sum[c] / weight - t) * coverage);
         }
       }

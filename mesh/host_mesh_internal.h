@@ -1,5 +1,6 @@
 // Pieces shared by the mesh loader, posing, draw pipeline and rasteriser.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -69,6 +70,15 @@ inline int32_t host_mesh_clamp_int(double v) {
   if (v < -1073741824.0) return -1073741824;
   return (int32_t)v;
 }
+
+// byte / 255 for every byte, so that per-sample code looks it up instead
+// of dividing (the values are the divisions' own results).
+constexpr std::array<float, 256> host_mesh_unit_table() {
+  std::array<float, 256> t{};
+  for (int i = 0; i < 256; i++) t[i] = (float)i / 255.0f;
+  return t;
+}
+inline constexpr std::array<float, 256> kHostMeshUnit = host_mesh_unit_table();
 
 // A colour value 0 to 1 as a byte: the integer part of v * 255 + 0.5,
 // values outside 0 to 1 (and NaN) clamped first.

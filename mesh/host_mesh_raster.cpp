@@ -15,18 +15,22 @@ namespace {
 int64_t address(int64_t c, int64_t n, int mode, int m) {
   if (mode == 2) return c < 0 ? 0 : c > n - 1 ? n - 1 : c;
   const int64_t p = m > 0 ? (int64_t)1 << (m < 30 ? m : 30) : n;
+  // Coordinates mostly lie within one period already; the divisions are
+  // only paid for those that do not.
   int64_t q;
   if (mode == 1) {
-    q = c % (2 * p);
-    if (q < 0) q += 2 * p;
-    if (q >= p) q = 2 * p - 1 - q;
+    const int64_t span = 2 * p;
+    q = c >= 0 && c < span ? c : c % span;
+    if (q < 0) q += span;
+    if (q >= p) q = span - 1 - q;
   } else {
-    q = c % p;
+    q = c >= 0 && c < p ? c : c % p;
     if (q < 0) q += p;
   }
   return q < n - 1 ? q : n - 1;
 }
 
+// A texel's channels as bytes (red, green, blue, alpha).
 void unpack(uint32_t word, float *rgba) {
   rgba[0] = (float)((word >> 16) & 0xFF);
   rgba[1] = (float)((word >> 8) & 0xFF);
@@ -37,11 +41,12 @@ void unpack(uint32_t word, float *rgba) {
 void sample_texture(const HostMeshTexture &tex, bool bilinear, float s, float t, float *out) {
   const int w = tex.width, h = tex.height;
   if (!bilinear) {
-    float c[4];
-    unpack(texel(w, h, tex.wrap_s, tex.wrap_t, tex.mask_s, tex.mask_t, tex.texels, host_mesh_clamp_int(floorf(s)),
-                 host_mesh_clamp_int(floorf(t))),
-           c);
-    for (int k = 0; k < 4; k++) out[k] = c[k] / 255.0f;
+    const uint32_t c = texel(w, h, tex.wrap_s, tex.wrap_t, tex.mask_s, tex.mask_t, tex.texels,
+                             host_mesh_clamp_int(floorf(s)), host_mesh_clamp_int(floorf(t)));
+    out[0] = kHostMeshUnit[(c >> 16) & 0xFF];
+    out[1] = kHostMeshUnit[(c >> 8) & 0xFF];
+    out[2] = kHostMeshUnit[c & 0xFF];
+    out[3] = kHostMeshUnit[c >> 24];
     return;
   }
   const float s1 = s - 0.5f, t1 = t - 0.5f;
@@ -107,8 +112,8 @@ void raster_triangle(HostMeshRasterContext *ctx, const HostMeshMaterial *materia
   const bool blendish = flags & (kHostMeshBlend | kHostMeshAdditive);
   float primary[4], secondary[4];
   for (int c = 0; c < 4; c++) {
-    primary[c] = material->primary_colour[c] / 255.0f;
-    secondary[c] = material->secondary_colour[c] / 255.0f;
+    primary[c] = kHostMeshUnit[material->primary_colour[c]];
+    secondary[c] = kHostMeshUnit[material->secondary_colour[c]];
   }
   const float *tint = ctx->params.tint;
   const float inv_k = 1.0f / k;
@@ -166,9 +171,13 @@ void raster_triangle(HostMeshRasterContext *ctx, const HostMeshMaterial *materia
       }
 
       const bool covered = ctx->coverage[idx] != 0;
-      const uint32_t d_word = ctx->colour[idx];
-      const float d[3] = {(float)((d_word >> 16) & 0xFF) / 255.0f, (float)((d_word >> 8) & 0xFF) / 255.0f,
-                          (float)(d_word & 0xFF) / 255.0f};
+      float d[3] = {0, 0, 0};  // the stored colour, read only when mixing with it
+      if (blendish && covered) {
+        const uint32_t dw = ctx->colour[idx];
+        d[0] = kHostMeshUnit[(dw >> 16) & 0xFF];
+        d[1] = kHostMeshUnit[(dw >> 8) & 0xFF];
+        d[2] = kHostMeshUnit[dw & 0xFF];
+      }
       float out[3];
       uint32_t alpha_byte = 255;
       bool store = true;

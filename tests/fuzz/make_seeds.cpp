@@ -18,6 +18,7 @@
 #include "host/keybinds.h"
 #include "launcher/korvexui_keybinds.h"
 #include "support/cart_builder.h"
+#include "support/mesh_fixture.h"
 
 using testkit::CartBuilder;
 
@@ -348,6 +349,39 @@ void diag_script_seeds() {
   for (const auto &[name, text] : cases) seed("diag_script", name, text);
 }
 
+// ---------------------------------------------------------------------------
+// Packed meshes: the builder's blobs, and copies damaged where the loader's
+// checks sit.
+
+void mesh_seeds() {
+  using namespace testkit;
+  auto put = [](const std::string &name, const MeshBlob &b) { seed("mesh_blob", name, std::string(b.begin(), b.end())); };
+  const MeshBlob minimal = mesh_minimal_blob(), sample = mesh_sample_blob();
+  put("minimal", minimal);
+  put("sample", sample);
+  put("grid_textured", mesh_grid_blob(4, 3, 0.5f, 4, kHostMeshBilinear | kHostMeshShade));
+  put("grid_blended", mesh_grid_blob(3, 3, 1.0f, 0, kHostMeshBlend | kHostMeshLit | kHostMeshCullBack));
+  MeshBlob b = sample;
+  mesh_set_u32(b, mesh_u32(b, kMeshLimbsOffset) + 32, 2);  // limbs 1 and 2 each other's parent
+  put("cycle", b);
+  b = sample;
+  mesh_set_u32(b, mesh_u32(b, kMeshPosesOffset) + 44, 0xFFFFFFFFu);  // pose range wraps in 32 bits
+  put("pose_wraps", b);
+  b = sample;
+  mesh_set_u32(b, mesh_u32(b, kMeshTexturesOffset) + 12 + 8, 0xFFFFFFFFu);  // texel range wraps
+  put("texels_wrap", b);
+  b = sample;
+  mesh_set_u32(b, kMeshTrianglesOffset, 0xFFFFFFFCu);  // section end wraps
+  put("section_wraps", b);
+  b = sample;
+  mesh_set_f32(b, mesh_u32(b, kMeshTrianglesOffset) + 4, 1000000.0f);  // largest coordinate
+  put("far_vertex", b);
+  b = minimal;
+  b.resize(84);
+  mesh_set_u32(b, kMeshTotalSize, 84);
+  put("header_only", b);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -369,6 +403,7 @@ int main(int argc, char **argv) {
   ini_write_seeds(configs);
   rom_cfg_seeds();
   diag_script_seeds();
+  mesh_seeds();
 
   std::filesystem::remove_all(tmp);
   printf("fuzz seeds: %d files in %s\n", s_written, s_root.c_str());

@@ -349,7 +349,7 @@ bool repeated_column(const WsShadowLayer &l, const Capture &cur, int c) {
   return true;
 }
 
-void history_merge(WsShadowLayer &l, int world, const Capture &cur, int shift) {
+void history_merge(WsShadowLayer &l, const Capture &cur, int shift) {
   const Motion m = judge_motion(l, cur, shift);
   const int W = l.west_keep > 0 ? l.west_keep : 12, E = l.east_keep;
   if (m.apply) shift_west_window(l, cur, m.apply, W);
@@ -394,7 +394,6 @@ void history_merge(WsShadowLayer &l, int world, const Capture &cur, int shift) {
             m.est, m.mass, m.reveal, m.deck_d, m.world_dty, m.apply, m.ldeck, m.best, m.id, l.world_y,
             (unsigned)l.scroll_y, m.wrap);
   }
-  (void)world;
 }
 
 void frame_world(WsShadowLayer &l, int world, const Ppu *ppu) {
@@ -445,7 +444,7 @@ void frame_world(WsShadowLayer &l, int world, const Ppu *ppu) {
       if (!l.retain_history && in_map(cur.col + c, cur.row + r)) store_game_tile(l, cur.col + c, cur.row + r, e);
     }
   }
-  if (l.retain_history) history_merge(l, world, cur, shift);
+  if (l.retain_history) history_merge(l, cur, shift);
   l.prev_scroll_row = l.scroll_y >> shift;
 }
 

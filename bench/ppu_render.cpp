@@ -1,6 +1,7 @@
-// Full frames of the live line renderer: a busy Mode 1 scene (three
-// layers, 64 sprites, sub-screen colour math, a window) and a rotated
-// Mode 7 scene. Reports drawn lines per second and milliseconds per frame.
+// Full frames of the line renderers: a busy Mode 1 scene (three layers, 64
+// sprites, sub-screen colour math, a window) drawn by the live compositor
+// and by the alternative layer renderer, and a rotated Mode 7 scene.
+// Reports drawn lines per second and milliseconds per frame.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -39,10 +40,10 @@ void palette(Ppu *p, Rng &rng) {
   for (int i = 0; i < 512; i++) w(p, 0x22, (uint8_t)rng.next());
 }
 
-Ppu *busy_mode1(std::vector<uint8_t> &fb) {
+Ppu *busy_mode1(std::vector<uint8_t> &fb, uint32_t render_flags) {
   Ppu *p = ppu_init();
   ppu_reset(p);
-  PpuBeginDrawing(p, fb.data(), 1024, 0);
+  PpuBeginDrawing(p, fb.data(), 1024, render_flags);
   Rng rng;
   // Maps: BG1 $0000 (64 wide), BG2 $0800, BG3 $0C00; characters BG1/BG2
   // at $2000, BG3 at $4000, sprites at $6000.
@@ -117,11 +118,20 @@ void run_frames(benchmark::State &state, Ppu *p) {
 
 void BM_FrameMode1Busy(benchmark::State &state) {
   std::vector<uint8_t> fb(256 * 256 * 4);
-  Ppu *p = busy_mode1(fb);
+  Ppu *p = busy_mode1(fb, 0);
   run_frames(state, p);
   ppu_free(p);
 }
 BENCHMARK(BM_FrameMode1Busy)->Unit(benchmark::kMicrosecond);
+
+// The same scene through the alternative renderer (render_flags bit 0).
+void BM_FrameMode1BusyAlternative(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 1);
+  run_frames(state, p);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1BusyAlternative)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMode7(benchmark::State &state) {
   std::vector<uint8_t> fb(256 * 256 * 4);

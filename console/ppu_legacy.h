@@ -28,3 +28,37 @@ void PpuWindows_Clear(PpuWindows *win, const Ppu *ppu, int layer, int line);
 // Window evaluation of the layer on `line` with the given side margins
 // (callers pass extra_left_cur and extra_right_cur).
 void PpuWindows_CalcWithExtra(PpuWindows *win, const Ppu *ppu, int layer, int line, int left, int right);
+
+// ---------------------------------------------------------------------------
+// Layer drawing. Line-buffer entries (column x at entry x + 272): bits 12-15
+// depth (larger is in front), 8-11 layer code (0-3 BG1-BG4, 4 sprite with
+// colour math, 5 backdrop, 6 sprite without), 0-7 CGRAM index. A layer
+// pixel of colour c is written as z + c, z being the layer's depth word for
+// the tile's priority plus the palette base, where the entry is below z.
+
+// One screen's (0 main, 1 sub) layers of the line by BG mode, into
+// bg_line[screen] (which the caller has cleared to 0x0500).
+void PpuDrawBackgrounds(Ppu *ppu, int line, int screen);
+// obj_line into bg_line[screen] over the sprite window's outside spans:
+// copied, or (copy false) keeping the larger entry.
+void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy);
+
+// Drawers of background layer 0-3 into `dst` with the depth words of a set
+// and a clear tile priority bit.
+void PpuDrawBackground_2bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo);
+void PpuDrawBackground_4bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo);
+void PpuDrawBackground_2bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo);
+void PpuDrawBackground_4bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo);
+// Mode 2 offset-per-tile (BG1 and BG2).
+void PpuDrawBackground_4bpp_opt(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo);
+// 16 x 16 tiles of 2 or 4 bits per pixel.
+void PpuDrawBackgroundBig(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo,
+                          int bpp);
+// Choose the drawer (16 x 16, mosaic or plain) and the widescreen merge the
+// line needs.
+void PpuDrawBackground_2bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo, bool mosaic);
+void PpuDrawBackground_4bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo, bool mosaic);

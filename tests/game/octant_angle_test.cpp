@@ -106,6 +106,9 @@ TEST_F(OctantAngleTest, LookupOfEachPathAndOctant) {
     EXPECT_EQ(out.cpu.xflag, 0);
     EXPECT_EQ(out.word(0x00), m.w00);
     EXPECT_EQ(out.word(0x02), m.w02);
+    if (r.dx == 0 && r.dy == 0) {
+      for (const Event &e : out.writes()) EXPECT_EQ(e.addr & 0xFFFF00, 0x000100u) << "only the call's return frame";
+    }
     // The axes and the zero vector leave V as it was; W itself and minus
     // T[k] leave it as the index addition set it (clear: k < 4096).
     if (r.octant == 0) {

@@ -16,6 +16,8 @@
 #include "game/frame_core/race_order.h"
 #include "game/mode_setup/course_words.h"
 #include "game/course/view_projection.h"
+#include "game/course/angle_lookup.h"
+#include "game/course/mode7_pointers.h"
 #include "game/course/region_grid.h"
 #include "game/mode_setup/mode_start.h"
 #include "game/sound/sound.h"
@@ -348,6 +350,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81E3EA, bank_81_E3EA_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E3FA, bank_81_E3FA_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E404, bank_81_E404_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81E4B3, bank_81_E4B3_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E50D, bank_81_E50D_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E576, bank_81_E576_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E584, bank_81_E584_M0X0, nullptr, nullptr, nullptr),
@@ -420,6 +423,16 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81F5E2, bank_81_F5E2_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F5F8, bank_81_F5F8_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F60A, bank_81_F60A_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F638, bank_81_F638_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F6C7, bank_81_F6C7_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F6D2, bank_81_F6D2_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F6DD, bank_81_F6DD_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F6E8, bank_81_F6E8_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F6F3, bank_81_F6F3_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F6FE, bank_81_F6FE_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F705, bank_81_F705_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F710, bank_81_F710_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81F722, bank_81_F722_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x81F7D3),
     ROW(0x81F7E1, bank_81_F7E1_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81F7F5, bank_81_F7F5_M0X0, nullptr, nullptr, nullptr),
@@ -431,6 +444,11 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81F9E0, bank_81_F9E0_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FA4B, bank_81_FA4B_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FA54, bank_81_FA54_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81FA61, bank_81_FA61_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81FA7C, bank_81_FA7C_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81FA81, bank_81_FA81_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81FA9D, bank_81_FA9D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81FAF6, bank_81_FAF6_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FB4F, bank_81_FB4F_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FB7E, bank_81_FB7E_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81FBB4, bank_81_FBB4_M0X0, nullptr, nullptr, nullptr),

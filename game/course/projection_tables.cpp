@@ -7,6 +7,10 @@
 // The coprocessor routines wait on the status register at their block
 // starts; under the frame scheduler their entries hand them to the
 // interpreter, so the scheduler's timing of every transfer is the ROM's.
+// They yield to the deadline at their entries and at the steps known to
+// start at their addresses (the polls at $FA15, $F9A3, $F91F and $F94A,
+// the results at $FA1B); the other blocks run on without a yield.
+#include "game/course/quiet_block.h"
 #include "game/course/view_projection.h"
 #include "game/form.h"
 
@@ -16,6 +20,7 @@ using form::kM0X0;
 using form::Rt;
 using form::twin;
 using form::variant;
+using course::quiet_block;
 
 constexpr uint32_t kDspData = 0x006000;
 constexpr uint32_t kDspStatus = 0x007000;
@@ -69,7 +74,7 @@ wait:
     FORM_TRY(f.jsr(0xFA29, kClamps<B>[cpu->x >> 1]));
   else
     FORM_TRY(f.jsr_x(0xFA29, 0xFA47, kClamps<B>, 0));
-  FORM_BLOCK(f, 0xFA2C, 57);
+  quiet_block(f, 0xFA2C, 57);
   f.sta16(f.dpx(0xA0));               // STA $A0,X
   f.sec();                            // SEC
   f.lda16(f.lng(kDspData));           // LDA $006000  Cx
@@ -92,10 +97,10 @@ uint32_t clamp0_FA4B(CpuState *cpu) {
   FORM_BLOCK(f, 0xFA4B, 5);
   f.cmp16(0x0020);                    // CMP #$0020
   if (f.bcc()) goto done;             // BCC $FA53
-  FORM_BLOCK(f, 0xFA50, 3);
+  quiet_block(f, 0xFA50, 3);
   f.lda16(0x0001);                    // LDA #$0001
 done:
-  FORM_BLOCK(f, 0xFA53, 6);
+  quiet_block(f, 0xFA53, 6);
   return f.rts(0xFA53);               // RTS
 }
 
@@ -106,10 +111,10 @@ uint32_t clamp1_FA54(CpuState *cpu) {
   FORM_BLOCK(f, 0xFA54, 5);
   f.cmp16(0x0090);                    // CMP #$0090
   if (f.bcc()) goto done;             // BCC $FA5C
-  FORM_BLOCK(f, 0xFA59, 3);
+  quiet_block(f, 0xFA59, 3);
   f.lda16(0x0071);                    // LDA #$0071
 done:
-  FORM_BLOCK(f, 0xFA5C, 6);
+  quiet_block(f, 0xFA5C, 6);
   return f.rts(0xFA5C);               // RTS
 }
 
@@ -138,7 +143,7 @@ wait:
   FORM_BLOCK(f, 0xF9A3, 8);
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto wait;             // BPL $F9A3
-  FORM_BLOCK(f, 0xF9A9, 44);
+  quiet_block(f, 0xF9A9, 44);
   f.lda16(f.lng(kDspData));           // LDA $006000  A
   f.sta16(f.lngx(0x7E4000));          // STA $7E4000,X
   f.lda16(f.lng(kDspData));           // LDA $006000  B, dropped
@@ -150,10 +155,10 @@ wait:
   f.dey();                            // DEY
   if (f.bne()) goto wait;             // BNE $F9A3
 end:
-  FORM_BLOCK(f, 0xF9C6, 8);
+  quiet_block(f, 0xF9C6, 8);
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto end;              // BPL $F9C6
-  FORM_BLOCK(f, 0xF9CC, 33);
+  quiet_block(f, 0xF9CC, 33);
   f.lda16(0x8000);                    // LDA #$8000
   f.sta16(f.lng(kDspData));           // STA $006000 x 4: the raster ends
   f.sta16(f.lng(kDspData));
@@ -164,7 +169,8 @@ end:
 
 // $F907, X = view index, after the projection of that view: raster lines
 // from $A0 - $9C (one less when the projection left the carry clear); the
-// four values of 112 lines to the line tables.
+// four values of 112 lines to the line tables. The raster is ended with the
+// ready status word itself, where $F97D writes $8000.
 template <uint8_t B>
 uint32_t view_raster_F907(CpuState *cpu) {
   auto f = Rt<B>::begin(cpu);
@@ -182,7 +188,7 @@ wait:
   FORM_BLOCK(f, 0xF91F, 8);
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto wait;             // BPL $F91F
-  FORM_BLOCK(f, 0xF925, 56);
+  quiet_block(f, 0xF925, 56);
   f.lda16(f.lng(kDspData));           // LDA $006000
   f.sta16(f.lngx(0x7E3C80));          // STA $7E3C80,X  A
   f.lda16(f.lng(kDspData));
@@ -195,18 +201,16 @@ wait:
   f.inx();                            // INX
   f.dey();                            // DEY
   if (f.bne()) goto wait;             // BNE $F91F
-  FORM_BLOCK(f, 0xF94A, 3);
-  f.lda16(0x8000);                    // LDA #$8000
 end:
-  FORM_BLOCK(f, 0xF94D, 7);
-  f.bit16(f.abs(0x7000));             // BIT $7000
-  if (f.bpl()) goto end;              // BPL $F94D
-  FORM_BLOCK(f, 0xF952, 30);
-  f.sta16(f.lng(kDspData));           // STA $006000 x 4: the raster ends
+  FORM_BLOCK(f, 0xF94A, 8);
+  f.lda16(f.lng(kDspStatus));         // LDA $007000
+  if (f.bpl()) goto end;              // BPL $F94A
+  quiet_block(f, 0xF950, 30);
+  f.sta16(f.lng(kDspData));           // STA $006000 x 4: the status word of
+  f.sta16(f.lng(kDspData));           // that poll ends the raster
   f.sta16(f.lng(kDspData));
   f.sta16(f.lng(kDspData));
-  f.sta16(f.lng(kDspData));
-  return f.rts(0xF962);               // RTS
+  return f.rts(0xF960);               // RTS
 }
 
 }  // namespace

@@ -18,3 +18,10 @@ set(_bwk_kit_wrapped
 foreach(_sym ${_bwk_kit_wrapped})
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
 endforeach()
+
+# The scripted DSP-1 of the perspective tests: the cartridge's DSP-1 bus
+# handlers go through tests/game/scripted_dsp1.cpp.
+target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/scripted_dsp1.cpp)
+foreach(_sym _Z9dsp1_readP4Dsp1h _Z10dsp1_writeP4Dsp1hh)
+  target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
+endforeach()

@@ -96,6 +96,7 @@ inline void place_mode_start(GameKitTest &k) {
   snd::place_startup(k, 0x01);
   snd::place_startup(k, 0x81);
   k.stub(0x81E4B3, kArctangentCalls, true);
+  k.stand_ins.push_back(0x81E4B3);
 }
 
 // Resume addresses within [lo, hi] of one bank, in order.

@@ -84,13 +84,12 @@ inline void place_projection_code(GameKitTest &k, uint8_t bank) {
   lda_l(a, kDr);
   sta_lx(a, 0x7E3F20);
   a.inx().inx().op(0x88).bne(0xF91F);  // DEY
-  a.at(0xF94A).lda_i16(0x8000);
-  a.at(0xF94D).op16(0x2C, 0x7000);  // BIT $7000
-  bpl(a, 0xF94D);
-  a.at(0xF952);
-  for (int i = 0; i < 4; i++) sta_l(a, kDr);
-  a.at(0xF962).rts();
-  a.nop();  // the byte before the sweep
+  lda_l(a.at(0xF94A), kSr);
+  bpl(a, 0xF94A);
+  a.at(0xF950);
+  for (int i = 0; i < 4; i++) sta_l(a, kDr);  // the status word, four times
+  a.at(0xF960).rts();
+  a.nop().nop().nop();  // the bytes before the sweep
   // $F964 direction sweep.
   a.at(0xF964).stz_dp(0x94);
   a.at(0xF966).ldx_i16(0x0000).at(0xF969).jsr(0xF9E0).at(0xF96C).jsr(0xF97D);

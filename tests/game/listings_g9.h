@@ -29,6 +29,7 @@ inline void place_angle_stand_in(GameKitTest &k) {
   k.code(0x81F638)
       .op8(kStyDp, 0x02).op(kTya).asl_a().clc().op8(kAdcDp, 0x02)
       .op8(kStxDp, 0x00).clc().op8(kAdcDp, 0x00).op(kXba).and_i16(0xFF00).clc().rtl();
+  k.stand_ins.push_back(0x81F638);
 }
 
 // One shape handler: entry, pass head, cells, pass end, RTS, pass step.

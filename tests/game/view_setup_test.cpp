@@ -4,9 +4,13 @@
 // own DSP-1.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "game/course/view_projection.h"
 #include "runtime/interp_bridge.h"
+#include "tests/game/asset_listings_g5.h"
 #include "tests/game/listings_g8.h"
+#include "tests/game/scripted_dsp1.h"
 
 namespace gamekit {
 namespace {
@@ -56,6 +60,11 @@ class PerspectiveTest : public GameKitTest {
     }
   }
 
+  void TearDown() override {
+    sdsp::stop();
+    GameKitTest::TearDown();
+  }
+
   static Case bank_case(uint32_t routine, std::function<void(CpuState *)> more = nullptr, bool memsel = false) {
     return Case{routine, 2, [=](CpuState *cpu) {
                   cpu->db = (uint8_t)(routine >> 16);
@@ -83,7 +92,6 @@ class PerspectiveTest : public GameKitTest {
 TEST_F(PerspectiveTest, ResetWrites128CommandBytesAndAgreesWithItsListing) {
   std::vector<uint16_t> blocks = {0xE3EA, 0xE3EA};
   for (int i = 0; i < 128; i++) blocks.push_back(0xE3F0);
-  blocks.push_back(0xE3F7);
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     const Case c = bank_case((uint32_t)bank << 16 | 0xE3EA, [](CpuState *cpu) { cpu->a = 0x1234; }, bank == 0x81);
@@ -172,20 +180,86 @@ TEST_F(PerspectiveTest, ViewLoadTakesTheRecordOfTheViewKind) {
 
 // ---- Driver ----
 
+// The quit path's $4000 (or any other non-zero word) in $0140: not one
+// transfer to the coprocessor, and $A4, the view block and the tables keep
+// their contents.
 TEST_F(PerspectiveTest, DriverDoesNothingWhileSkipWordIsSet) {
   for (uint8_t bank : {0x01, 0x81}) {
+    for (uint16_t skip : {0x4000, 0x0001}) {
+      SCOPED_TRACE(testing::Message() << std::hex << "bank $" << (int)bank << " skip $" << skip);
+      const Case c = bank_case((uint32_t)bank << 16 | 0xF7E1, [=](CpuState *) {
+        put16(0x0140, skip);
+        put16(0xA4, 0x0004);
+        put_view(View{1, 2, 3, 4, 0x1200, 6, 7}, 0);
+        fill_tables();
+        sdsp::start({});
+      });
+      EXPECT_EQ(differential(c), in_bank(bank, {0xF7E1, 0xF7E1, 0xF7F4}));
+      const Outcome out = run(c, Path::kTranslated);
+      EXPECT_TRUE(sdsp::g_script.log.empty());
+      EXPECT_TRUE(off_stack_writes(out).empty());
+      EXPECT_EQ(out.word(0xA4), 0x0004);
+      EXPECT_EQ(out.word(0x94), 0x1200);
+      EXPECT_EQ(out.word(0x98), 7);
+    }
+  }
+}
+
+// The sweep against the scripted DSP-1: 128 passes of command $02 with
+// view 0's words in the order $88, $8C, 0, $7C, $84, $94, $80 and the
+// angles $0000 to $7F00, each followed by command $0A for its row; $94 ends
+// at $8000 and the view words keep the last pass's values.
+TEST_F(PerspectiveTest, SweepSendsOneProjectionAndOneRasterPerAngle) {
+  const View v{0x0200, 0x0300, 0x0180, 0x0100, 0x5555, 0x2000, 0x0040};
+  for (uint8_t bank : {0x81, 0x01}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const Case c = bank_case((uint32_t)bank << 16 | 0xF7E1, [](CpuState *) {
-      put16(0x0140, 0x0100);
-      put16(0xA4, 0x0004);
-      put16(0x94, 0x1200);
-    });
-    EXPECT_EQ(differential(c), in_bank(bank, {0xF7E1, 0xF7E1, 0xF7F4}));
+    const Case c = bank_case((uint32_t)bank << 16 | 0xF964, [=](CpuState *) {
+      put_view(v, 0);
+      fill_tables();
+      sdsp::start({}, 0x84, 0);  // every result 0
+    }, bank == 0x81);
+    if (bank == 0x81) {
+      const std::vector<uint32_t> resumes = sampled_differential(*this, c, 12, 3001);
+      const std::vector<uint32_t> blocks =
+          in_bank(bank, {0xF964, 0xF966, 0xF97C, 0xF9E0, 0xFA15, 0xFA1B, 0xFA4B, 0xF97D, 0xF9A3});
+      const std::set<uint32_t> named(blocks.begin(), blocks.end());
+      for (uint32_t r : resumes) EXPECT_TRUE(named.count(r)) << "yield at $" << std::hex << r;
+    }
     const Outcome out = run(c, Path::kTranslated);
-    EXPECT_TRUE(off_stack_writes(out).empty());
-    EXPECT_EQ(out.word(0xA4), 0x0004);
-    EXPECT_EQ(out.word(0x94), 0x1200);
-    EXPECT_EQ(dsp1_command_count(dsp(), 0x02), 0u);
+    // With results of 0: $9C = $98, the horizon 1 (from $40), carry clear,
+    // so every raster starts at 28 - $40 - 1.
+    std::string pass;
+    {
+      std::vector<sdsp::Transfer> t = {{'c', 0x02}, {'p', v.fx}, {'p', v.fy}, {'p', 0}, {'p', v.lfe}, {'p', v.les},
+                                       {'p', 0xFFFF}, {'p', v.azs}, {'s', 0x8484}};
+      for (int i = 0; i < 4; i++) t.push_back({'r', 0});
+      t.push_back({'c', 0x0A});
+      t.push_back({'p', (uint16_t)(0x1C - 0x40 - 1)});
+      for (int line = 0; line < 96; line++) {
+        t.push_back({'s', 0x8484});
+        for (int i = 0; i < 4; i++) t.push_back({'r', 0});
+      }
+      t.push_back({'s', 0x8484});
+      for (int i = 0; i < 4; i++) t.push_back({'p', 0x8000});
+      pass = sdsp::text(t);
+    }
+    std::string want;
+    for (uint32_t k = 0; k < 128; k++) {
+      char angle[8];
+      snprintf(angle, sizeof angle, "p%X", (unsigned)(k << 8));
+      std::string p = pass;
+      p.replace(p.find("pFFFF"), 5, angle);
+      want += (k ? " " : "") + p;
+    }
+    EXPECT_EQ(sdsp::text(sdsp::transfers(sdsp::g_script.log, out.events)), want);
+    EXPECT_EQ(out.word(0x94), 0x8000);
+    EXPECT_EQ(out.word(0x9C), 0x0040);
+    EXPECT_EQ(out.word(0xA0), 0x0001);
+    EXPECT_EQ(out.word(0x7C), v.lfe);
+    EXPECT_EQ(out.cpu.a, 0x8000);
+    // Row k of both angle tables holds the (zero) results of its pass.
+    for (uint32_t a = 0x4000; a < 0x10000; a += 2) ASSERT_EQ(out.word((uint16_t)a), 0) << std::hex << "$7E:" << a;
+    EXPECT_EQ(out.word(0x3F20), 0x5A5A);
   }
 }
 
@@ -195,11 +269,8 @@ TEST_F(PerspectiveTest, FixedViewFillsTheLineTablesFromKindSix) {
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     const Case c = bank_case((uint32_t)bank << 16 | 0xFB7E, [](CpuState *) { fill_tables(); }, bank == 0x81);
-    const std::vector<uint32_t> resumes = squeeze(differential_untimed(*this, c));
-    ASSERT_GE(resumes.size(), 8u);
-    EXPECT_EQ(std::vector<uint32_t>(resumes.begin(), resumes.begin() + 5),
-              in_bank(bank, {0xFB7E, 0xFB4F, 0xFB89, 0xF9E0, 0xFA15}));
-    EXPECT_EQ(std::vector<uint32_t>(resumes.end() - 3, resumes.end()), in_bank(bank, {0xF94D, 0xF952, 0xFB8F}));
+    EXPECT_EQ(squeeze(differential_untimed(*this, c)),
+              in_bank(bank, {0xFB7E, 0xFB4F, 0xF9E0, 0xFA15, 0xFA1B, 0xFA4B, 0xF907, 0xF91F, 0xF94A, 0xFB8F}));
 
     const Outcome out = run(c, Path::kTranslated);
     EXPECT_EQ(out.word(0xA4), 6);
@@ -268,7 +339,7 @@ TEST_F(PerspectiveTest, DriverSweepsHalfATurnThenTheFixedView) {
 // the rest from the ROM, with the same tables as a result.
 class PerspectiveSchedulerTest : public PerspectiveTest {
  protected:
-  static constexpr uint32_t kMainLine = 0x01D100;  // JSR $FB7E; WAI
+  static constexpr uint16_t kMainLine = 0xD100;  // JSR $FB7E; WAI
 
   void SetUp() override {
     PerspectiveTest::SetUp();
@@ -283,48 +354,56 @@ class PerspectiveSchedulerTest : public PerspectiveTest {
 };
 
 TEST_F(PerspectiveSchedulerTest, CoprocessorRoutinesAreLeftToTheInterpreter) {
-  code(kMainLine).jsr(0xFB7E).op(0xCB);  // WAI
-  boot(0x01);
-  interp_bridge_reset_between_frames();
-  kit_reset();
-  g_kit.own_bridge = false;
-  g_cpu.db = 0x01;
-  fill_tables();
-  g_kit.log = true;
-  interp_bridge_set_master_deadline(g_cpu.master + 10000000);
-  EXPECT_NE(interp_bridge_run_until_quiescent(&g_cpu, kMainLine), 0u);
-  interp_bridge_set_master_deadline(0);
-  EXPECT_TRUE(interp_bridge_lle_took_wai());
-  g_kit.log = false;
+  for (uint8_t bank : {0x01, 0x81}) {
+    SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
+    const uint32_t main_line = (uint32_t)bank << 16 | kMainLine;
+    code(main_line).jsr(0xFB7E).op(0xCB);  // WAI
+    boot(bank);
+    interp_bridge_reset_between_frames();
+    kit_reset();
+    g_kit.own_bridge = false;
+    g_cpu.db = bank;
+    fill_tables();
+    g_kit.log = true;
+    interp_bridge_set_master_deadline(g_cpu.master + 10000000);
+    EXPECT_NE(interp_bridge_run_until_quiescent(&g_cpu, main_line), 0u);
+    interp_bridge_set_master_deadline(0);
+    EXPECT_TRUE(interp_bridge_lle_took_wai());
+    g_kit.log = false;
 
-  std::vector<uint32_t> yields;
-  bool projection_wrote = false, raster_wrote = false, load_wrote = false;
-  for (const Event &e : g_kit.events) {
-    if (e.kind == Ev::kYield) yields.push_back(e.addr);
-    if (e.kind != Ev::kWrite8 && e.kind != Ev::kWrite16) continue;
-    const std::string name = e.name ? e.name : "";
-    projection_wrote |= name == "bank_01_F9E0_M0X0";
-    raster_wrote |= name == "bank_01_F907_M0X0";
-    load_wrote |= name == "bank_01_FB4F_M0X0";
-  }
-  ASSERT_FALSE(yields.empty());
-  EXPECT_EQ(yields[0], 0x01F9E0u) << "the projection yields at its own entry";
-  EXPECT_TRUE(load_wrote) << "the view parameter load ran natively";
-  EXPECT_FALSE(projection_wrote);
-  EXPECT_FALSE(raster_wrote);
-  EXPECT_EQ(g_korvex_stack_top, 0);
+    const std::string prefix = bank == 0x81 ? "bank_81_" : "bank_01_";
+    std::vector<uint32_t> yields;
+    bool projection_wrote = false, raster_wrote = false, load_wrote = false, dsp_before_yield = false;
+    for (const Event &e : g_kit.events) {
+      if (e.kind == Ev::kYield) yields.push_back(e.addr);
+      if (e.kind != Ev::kWrite8 && e.kind != Ev::kWrite16) continue;
+      dsp_before_yield |= yields.empty() && e.addr == kDr;
+      const std::string name = e.name ? e.name : "";
+      projection_wrote |= name == prefix + "F9E0_M0X0";
+      raster_wrote |= name == prefix + "F907_M0X0";
+      load_wrote |= name == prefix + "FB4F_M0X0";
+    }
+    ASSERT_FALSE(yields.empty());
+    EXPECT_EQ(yields[0], (uint32_t)bank << 16 | 0xF9E0) << "the projection yields at its own entry";
+    EXPECT_FALSE(dsp_before_yield) << "the data register was written before the projection yielded";
+    EXPECT_TRUE(load_wrote) << "the view parameter load ran natively";
+    EXPECT_FALSE(projection_wrote);
+    EXPECT_FALSE(raster_wrote);
+    EXPECT_EQ(g_korvex_stack_top, 0);
 
-  EXPECT_EQ(get16(0xA4), 6);
-  const View v = loaded_view(6, 0);
-  Oracle o(v);
-  ASSERT_TRUE(o.ok);
-  const uint16_t first = (uint16_t)(o.horizon(v.offset, 0) - o.raster_offset(v.offset) - 1 + o.carry(v.offset));
-  for (uint32_t j = 0; j < 112; j++) {
-    const std::array<uint16_t, 4> m = o.line((uint16_t)(first + j));
-    for (int t = 0; t < 4; t++)
-      ASSERT_EQ(get16((uint16_t)(0x3C80 + 0xE0 * t + 2 * j)), m[t]) << "table " << t << " line " << j;
+    EXPECT_EQ(get16(0xA4), 6);
+    const View v = loaded_view(6, 0);
+    Oracle o(v);
+    ASSERT_TRUE(o.ok);
+    const uint16_t first = (uint16_t)(o.horizon(v.offset, 0) - o.raster_offset(v.offset) - 1 + o.carry(v.offset));
+    for (uint32_t j = 0; j < 112; j++) {
+      const std::array<uint16_t, 4> m = o.line((uint16_t)(first + j));
+      for (int t = 0; t < 4; t++)
+        ASSERT_EQ(get16((uint16_t)(0x3C80 + 0xE0 * t + 2 * j)), m[t]) << "table " << t << " line " << j;
+    }
+    EXPECT_EQ(dsp()->hle.phase, kDsp1HleIdle);
+    interp_bridge_reset_between_frames();
   }
-  EXPECT_EQ(dsp()->hle.phase, kDsp1HleIdle);
 }
 
 }  // namespace

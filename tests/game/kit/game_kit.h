@@ -90,6 +90,7 @@ struct KitState {
   int deadline_queries = 0;        // deadline tests made since the run began
   bool in_bounce = false;          // tail and rewritten-return fallbacks yield to their target
   std::vector<uint32_t> stops;     // fallback targets that are not run (recorded only)
+  std::vector<uint32_t> stand_ins; // callees a test replaces: never handed to their translation
   int64_t call_result = -1;        // >= 0: run_call_frame returns this without running
   bool unwind_active = false;      // a yield waits for the run that owns it
   uint32_t unwind_pc = 0;
@@ -108,6 +109,12 @@ inline void kit_note(Ev kind, uint32_t addr, uint32_t site, uint32_t value, uint
 
 inline bool kit_is_stop(uint32_t pc24) {
   for (uint32_t s : g_kit.stops)
+    if (s == (pc24 & 0xFFFFFF)) return true;
+  return false;
+}
+
+inline bool kit_is_stand_in(uint32_t pc24) {
+  for (uint32_t s : g_kit.stand_ins)
     if (s == (pc24 & 0xFFFFFF)) return true;
   return false;
 }
@@ -226,7 +233,7 @@ inline RunEnd kit_run(uint32_t pc24, const RunOptions &opt) {
     if (!opt.bounce || !(op == 0x20 || op == 0x22 || op == 0xFC)) continue;
     const uint32_t target = (uint32_t)ic.pb << 16 | ic.pc;
     kit_store(&ic, &g_cpu);
-    if (!cpu_dispatch_has_entry(&g_cpu, target)) continue;
+    if (!cpu_dispatch_has_entry(&g_cpu, target) || kit_is_stand_in(target)) continue;
     const uint32_t r = cpu_dispatch_pc_paired(&g_cpu, target, op == 0x22 ? 3 : 2);
     kit_load(&ic, &g_cpu);
     if (g_kit.unwind_active) {
@@ -352,6 +359,7 @@ struct Case {
   int call = 2;      // 2 JSR, 3 JSL; 0: the run starts at the routine itself
   std::function<void(CpuState *)> setup;
   uint32_t stop = 0;  // with call 0: where the interpreted run ends
+  int cap = 200000;   // interpreted instructions a run may take
 };
 
 class GameKitTest : public ::testing::Test {
@@ -445,6 +453,7 @@ class GameKitTest : public ::testing::Test {
     if (HasFatalFailure()) return out;
     kit_reset();
     g_kit.stops = stops;
+    g_kit.stand_ins = stand_ins;
     g_kit.in_bounce = in_bounce;
     g_kit.force_deadline_at = force_k;
     if (c.setup) c.setup(&g_cpu);
@@ -452,6 +461,7 @@ class GameKitTest : public ::testing::Test {
     RunOptions o;
     o.stop_pc = c.call ? driver + (c.call == 3 ? 4 : 3) : c.stop;
     o.bounce = path == Path::kTranslated;
+    o.cap = c.cap;
     if (c.call) {
       out.end = kit_run(driver, o);
     } else if (path == Path::kInterpreter || !cpu_dispatch_has_entry(&g_cpu, c.routine)) {
@@ -539,6 +549,9 @@ class GameKitTest : public ::testing::Test {
   testkit::CartBuilder cart = testkit::CartBuilder::dsp_hirom();
   std::vector<uint8_t> image;
   std::vector<uint32_t> stops;  // fallback targets recorded, not run
+  // Callees whose listing here is a test's stand-in: the interpreter runs
+  // the stand-in even where the callee has a translation.
+  std::vector<uint32_t> stand_ins;
   bool in_bounce = false;
 
 };

@@ -658,6 +658,14 @@ struct Rt {
     if (!(cpu->x & 1) && cpu->x / 2u < n) return tail(at(site), entries[cpu->x / 2]);
     return jump_interp(site, (uint32_t)cpu->pb << 16 | table_word(table));
   }
+  // The same for tables whose translation takes entry X / 2 (rounded down)
+  // for every X below 2n, odd values included; larger values jump to the
+  // table's word in the interpreter.
+  uint32_t jump_table_halved(uint16_t site, uint16_t table, const Target *entries, uint32_t n) {
+    cpu->host_return_valid = fr.kind;
+    if (cpu->x < 2 * n) return tail(at(site), entries[cpu->x / 2]);
+    return jump_interp(site, (uint32_t)cpu->pb << 16 | table_word(table));
+  }
   // The table jump of routines that enter a resolved entry's variant for
   // their own mode: only while the live mode is own_mode; an index past the
   // n entries pops first and jumps to the table's word.

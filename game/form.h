@@ -118,6 +118,8 @@ struct Rt {
   // Watchdog, deadline test (yield to addr), then the block's base cycles at
   // this bank's clocks per cycle. Non-zero: the routine returns it.
   uint32_t block(uint16_t addr, uint32_t cycles) { return cpu_block_begin(cpu, at(addr), cycles); }
+  // A block that is no resume point: watchdog and time, no deadline test.
+  void charge(uint32_t cycles) { cpu_block_charge(cpu, Bank, cycles); }
   // One conditional cycle (direct page with D's low byte set, page crossing,
   // taken branch).
   void extra() { cpu_charge_extra(cpu, Bank); }
@@ -807,6 +809,13 @@ inline uint32_t alias(CpuState *cpu, const char *name, uint32_t pc, KorvexRoutin
   do {                                                                   \
     if (uint32_t form_r_ = (f).block((addr), (cycles))) return form_r_; \
   } while (0)
+
+// Starts a block at which the routine does not yield: where the routine's
+// description gives no block starts, only the routine's own address and the
+// addresses it names are resume points (the interpreter resumes the
+// cartridge's code there, whose layout a listing rebuilt from the
+// instructions may not match). The block's time is charged all the same.
+#define FORM_STEP(f, cycles) (f).charge(cycles)
 
 // Makes a call; returns from the routine unless the callee returned
 // normally.

@@ -110,7 +110,8 @@ static inline void timer_step(ApuTimer *t, uint8_t reload) {
   }
 }
 
-void apu_cycle(Apu *apu) {
+// Queued writes due by now reach the input ports.
+static void apply_due_port_writes(Apu *apu) {
   while (apu->port_queue_write != apu->port_queue_read) {
     const ApuPortWrite &w = apu->port_queue[apu->port_queue_read & 0x3FF];
     if (w.due_cycle > apu->total_cycles) break;
@@ -118,6 +119,10 @@ void apu_cycle(Apu *apu) {
     audio_trace_on_cpu_port_apply(w.port & 3, w.value);
     apu->port_queue_read++;
   }
+}
+
+void apu_cycle(Apu *apu) {
+  apply_due_port_writes(apu);
   if (apu->cpu_cycles_left == 0) apu->cpu_cycles_left = (uint8_t)spc_runOpcode(apu->spc);
   apu->cpu_cycles_left--;
   if ((apu->cycles & 31) == 0) dsp_cycle(apu->dsp);
@@ -235,6 +240,11 @@ bool apu_runToGuestCycle(Apu *apu, uint64_t guest, uint32_t budget) {
   uint32_t ran = 0;
   for (;;) {
     if (apu->total_cycles >= target) {
+      // Writes due by the target that the unit has already reached are
+      // applied here, as the next cycle's first step would: running that
+      // cycle for them would leave the unit one cycle past the target for
+      // every such write, a lead the next write's re-anchoring keeps.
+      apply_due_port_writes(apu);
       if (apu->port_queue_write == apu->port_queue_read) return true;
       if (apu->port_queue[apu->port_queue_read & 0x3FF].due_cycle > target) return true;
     }

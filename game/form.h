@@ -122,10 +122,7 @@ struct Rt {
   // A block that is no resume point (the routine's description names no
   // address for it, so the interpreter must never be asked to resume
   // there): the watchdog and the block's time, without a deadline test.
-  void step(uint32_t cycles) {
-    WatchdogCheck();
-    cpu_charge_block(cpu, Bank, cycles);
-  }
+  void step(uint32_t cycles) { cpu_block_charge(cpu, Bank, cycles); }
   // One conditional cycle (direct page with D's low byte set, page crossing,
   // taken branch).
   void extra() { cpu_charge_extra(cpu, Bank); }
@@ -666,6 +663,14 @@ struct Rt {
     if (!(cpu->x & 1) && cpu->x / 2u < n) return tail(at(site), entries[cpu->x / 2]);
     return jump_interp(site, (uint32_t)cpu->pb << 16 | table_word(table));
   }
+  // The same for tables whose translation takes entry X / 2 (rounded down)
+  // for every X below 2n, odd values included; larger values jump to the
+  // table's word in the interpreter.
+  uint32_t jump_table_halved(uint16_t site, uint16_t table, const Target *entries, uint32_t n) {
+    cpu->host_return_valid = fr.kind;
+    if (cpu->x < 2 * n) return tail(at(site), entries[cpu->x / 2]);
+    return jump_interp(site, (uint32_t)cpu->pb << 16 | table_word(table));
+  }
   // The table jump of routines that enter a resolved entry's variant for
   // their own mode: only while the live mode is own_mode; an index past the
   // n entries pops first and jumps to the table's word.
@@ -807,6 +812,13 @@ inline uint32_t alias(CpuState *cpu, const char *name, uint32_t pc, KorvexRoutin
   do {                                                                   \
     if (uint32_t form_r_ = (f).block((addr), (cycles))) return form_r_; \
   } while (0)
+
+// Starts a block at which the routine does not yield: where the routine's
+// description gives no block starts, only the routine's own address and the
+// addresses it names are resume points (the interpreter resumes the
+// cartridge's code there, whose layout a listing rebuilt from the
+// instructions may not match). The block's time is charged all the same.
+#define FORM_STEP(f, cycles) (f).step(cycles)
 
 // Makes a call; returns from the routine unless the callee returned
 // normally.

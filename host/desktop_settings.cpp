@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/host_paths.h"
+#include "host/line_reader.h"
 #include "launcher/launcher_ini.h"
 
 HostSettings g_settings;
@@ -25,7 +26,9 @@ int find_value(const char *section, const char *key, char *buf, size_t size, con
   FILE *f = fopen(g_config_path, "r");
   if (!f) return 0;
   char current[kSectionMax + 1] = "";
-  while (fgets(buf, (int)size, f)) {
+  bool fits;
+  while (read_text_line(f, buf, size, &fits)) {
+    if (!fits) continue;  // a line longer than the buffer is ignored whole
     char *p = buf;
     while (blank(*p)) p++;
     if (!*p || *p == '\n' || *p == '\r' || *p == '#' || *p == ';') continue;

@@ -1,5 +1,7 @@
 #include "host/desktop_window.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host_settings.h"
@@ -84,7 +86,30 @@ void desktop_window_upload(DesktopWindow *w, const uint8_t *pixels, int pitch) {
   SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
 }
 
-void desktop_window_present(DesktopWindow *w) { SDL_RenderPresent(w->renderer); }
+namespace {
+
+long long s_presented_signal = -1;  // frame to report; 0: none; -1: not read yet
+long long s_presented;
+
+}  // namespace
+
+void desktop_window_present(DesktopWindow *w) {
+  SDL_RenderPresent(w->renderer);
+  if (s_presented_signal < 0) {
+    const char *v = getenv("BWK_DIAG_PRESENTED");
+    const long long n = v ? strtoll(v, nullptr, 10) : 0;
+    s_presented_signal = n > 0 ? n : 0;
+  }
+  if (++s_presented == s_presented_signal) {
+    printf("[Window] frame %lld presented\n", s_presented);
+    fflush(stdout);
+  }
+}
+
+void desktop_window_reload_switches() {
+  s_presented_signal = -1;
+  s_presented = 0;
+}
 
 void desktop_window_toggle_fullscreen(DesktopWindow *w) {
   w->fs = !w->fs;

@@ -44,7 +44,13 @@ void desktop_window_destroy(DesktopWindow *w);
 // order blue, green, red, unused) into the texture and draws it over the
 // whole logical area.
 void desktop_window_upload(DesktopWindow *w, const uint8_t *pixels, int pitch);
+// Shows what has been drawn. With the diagnostic switch BWK_DIAG_PRESENTED
+// set to N (read once), the Nth call then prints "[Window] frame N
+// presented" on standard output: window tests wait for that line before
+// they take a screenshot.
 void desktop_window_present(DesktopWindow *w);
+// Reads the switch again and restarts the count (tests).
+void desktop_window_reload_switches();
 
 // Flips the fullscreen state: desktop fullscreen when it is now set, else
 // windowed.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/atomic_file.h"
+#include "host/line_reader.h"
 
 namespace {
 
@@ -80,7 +81,9 @@ bool quellforge_keybinds_load(const char *path, const KeybindsFileFormat *format
   if (!f) return false;
   int32_t *current = nullptr;
   char buf[256];
-  while (fgets(buf, sizeof(buf), f)) {
+  bool fits;
+  while (read_text_line(f, buf, sizeof(buf), &fits)) {
+    if (!fits) continue;  // a line longer than the buffer is ignored whole
     char *line = trim(buf);
     if (!*line || *line == '#' || *line == ';') continue;
     if (*line == '[') {

@@ -11,6 +11,7 @@
 #include "host/crc32.h"
 #include "host/file_picker.h"
 #include "host/host_paths.h"
+#include "host/line_reader.h"
 #include "host/sha256.h"
 #include "rom_digest_config.h"
 
@@ -195,7 +196,9 @@ int quellforge_rom_cache_read(char *buf, size_t size) {
   if (!rom_cfg_path(path, sizeof(path))) return 0;
   FILE *f = fopen(path, "r");
   if (!f) return 0;
-  if (size < 2 || !fgets(buf, (int)(size > 0x7FFFFFFF ? 0x7FFFFFFF : size), f)) buf[0] = 0;
+  // The first line is the path; one longer than the buffer is no path.
+  bool fits = true;
+  if (size < 2 || !read_text_line(f, buf, size, &fits) || !fits) buf[0] = 0;
   fclose(f);
   size_t n = strlen(buf);
   while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;

@@ -91,7 +91,7 @@ uint8_t *bps_decode(const uint8_t *source, uint64_t source_len, const uint8_t *p
   if (metadata_size > footer - pos) return nullptr;
   if (metadata_must_be_empty && metadata_size != 0) return nullptr;
   pos += metadata_size;
-  if (target_size > SIZE_MAX) return nullptr;
+  if (target_size > kRomPatchMaxOutput) return nullptr;
 
   uint8_t *target = static_cast<uint8_t *>(malloc(target_size ? (size_t)target_size : 1));
   if (!target) return nullptr;
@@ -171,8 +171,8 @@ int ips_apply(const uint8_t *source, uint64_t source_len, const uint8_t *patch, 
   const uint64_t w = (uint64_t)width;
   if (patch_len < 5 + w) return 0;
 
+  if (source_len > kRomPatchMaxOutput) return 0;
   uint64_t cap = source_len ? source_len : 4096;
-  if (cap > SIZE_MAX) return 0;
   uint8_t *buf = static_cast<uint8_t *>(malloc((size_t)cap));
   if (!buf) return 0;
   if (source_len) memcpy(buf, source, (size_t)source_len);
@@ -201,10 +201,12 @@ int ips_apply(const uint8_t *source, uint64_t source_len, const uint8_t *patch, 
       pos += 3;
       end = offset + count;
     }
+    // No output beyond the limit, and no allocation toward one.
+    if (end > kRomPatchMaxOutput) goto fail;
     if (end > cap) {
       uint64_t new_cap = cap;
-      while (new_cap < end) new_cap = new_cap > UINT64_MAX / 2 ? end : new_cap * 2;
-      if (new_cap > SIZE_MAX) goto fail;
+      while (new_cap < end) new_cap *= 2;
+      if (new_cap > kRomPatchMaxOutput) new_cap = kRomPatchMaxOutput;
       uint8_t *grown = static_cast<uint8_t *>(realloc(buf, (size_t)new_cap));
       if (!grown) goto fail;
       buf = grown;

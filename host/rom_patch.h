@@ -5,8 +5,13 @@
 // overflow. The appliers allocate the output; the caller releases it with
 // free(). They return 1 on success (both destinations set) and 0 on failure
 // (destinations untouched, nothing left allocated); failures print nothing.
+// An output larger than kRomPatchMaxOutput is refused before anything is
+// allocated for it: no cartridge image of this console comes near it, and a
+// patch of a few bytes could otherwise ask for gigabytes.
 #pragma once
 #include <cstdint>
+
+constexpr uint64_t kRomPatchMaxOutput = 64ull << 20;  // 64 MiB
 
 // Chooses by the patch's magic: "BPS1" goes to bps_apply, everything else
 // to ips_apply (which rejects what is neither "PATCH" nor "IPS32").

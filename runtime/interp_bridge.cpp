@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/apu.h"
 #include "console/apu_sync.h"
 #include "console/cart.h"
 #include "console/snes.h"
@@ -116,8 +117,8 @@ inline void note_value(uint8_t bank, uint16_t a, uint8_t value) {
   }
 }
 
-bool sdd1_board() { return g_snes && g_snes->cart && g_snes->cart->kind == kCartSdd1; }
 bool sa1_board() { return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1; }
+bool sdd1_board() { return g_snes && g_snes->cart && g_snes->cart->kind == kCartSdd1; }
 
 // The read-side rules of one byte already read (epochs only).
 inline void after_read(uint8_t bank, uint16_t a, uint8_t value) {
@@ -339,11 +340,18 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
 
 // ---- Audio ----
 
+// Once the unit's clock is anchored to the frame timeline, the sync alone
+// brings it to the CPU's present through the guest-clock mapping; running
+// the catch-up as well would give it the same time twice and put it ahead
+// of that mapping, a lead that every port write's re-anchoring then keeps.
+// Until the first write anchors it, the sync cannot run the unit and the
+// catch-up keeps it going (the boot loader must answer before any write).
 void bridge_apu_flush() {
   const bool timeline = rtl_apu_frame_timeline_active();
   const bool own_timeline = (rtl_apu_extended_frame_timing() && timeline) || (sa1_board() && timeline);
+  const bool anchored = timeline && g_snes && g_snes->apu && g_snes->apu->anchor_valid;
   RtlApuLock();
-  if (!own_timeline) {
+  if (!own_timeline && !anchored) {
     g_apu_last_sync_master = g_cpu.master;
     if (g_snes) {
       g_snes->apu_catchup += (double)B.apu_pending_master * kApuCyclesPerMaster;

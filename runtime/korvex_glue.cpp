@@ -60,6 +60,11 @@ uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
   return 0;
 }
 
+void cpu_block_charge(CpuState *cpu, uint8_t bank, uint32_t cycles) {
+  WatchdogCheck();
+  cpu_charge_block(cpu, bank, cycles);
+}
+
 uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
   return cpu_return_epilogue_with(cpu, frame, site, frame_size, &kLiveBridge);
 }

@@ -135,6 +135,10 @@ void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
 // deadline test, then the block's time. Returns 0 to go on, else the yield
 // result the routine returns.
 uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles);
+// A block that may not yield (its start is not known to be an instruction
+// boundary of the cartridge's code): the watchdog and the block's time, for
+// code of `bank`, without a deadline test.
+void cpu_block_charge(CpuState *cpu, uint8_t bank, uint32_t cycles);
 
 // The two bridge questions the return glue asks; tests may substitute them.
 struct KorvexBounceQueries {

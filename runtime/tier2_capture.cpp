@@ -84,15 +84,26 @@ bool verbose() {
   return s_verbose == 1;
 }
 
-// Quote, backslash and control characters become "_".
-void json_safe_title(const char *title, char *out, size_t cap) {
+// The title as JSON string text, from at most max_chars of its bytes: quote,
+// backslash and control characters become "_", and a byte of $80 or above
+// is written as the escape of the character of that code, so the file stays
+// valid UTF-8 whatever the cartridge holds. `out` holds 6 * max_chars + 1.
+void json_safe_title(const char *title, char *out, size_t max_chars) {
+  static const char kHex[] = "0123456789ABCDEF";
   if (!title || !*title) title = "unknown";
-  size_t n = 0;
-  for (; title[n] && n + 1 < cap; n++) {
+  size_t o = 0;
+  for (size_t n = 0; title[n] && n < max_chars; n++) {
     const unsigned char c = (unsigned char)title[n];
-    out[n] = c == '"' || c == '\\' || c < 0x20 || c == 0x7F ? '_' : (char)c;
+    if (c >= 0x80) {
+      memcpy(out + o, "\\u00", 4);
+      out[o + 4] = kHex[c >> 4];
+      out[o + 5] = kHex[c & 15];
+      o += 6;
+    } else {
+      out[o++] = c == '"' || c == '\\' || c < 0x20 || c == 0x7F ? '_' : (char)c;
+    }
   }
-  out[n] = 0;
+  out[o] = 0;
 }
 
 void init_paths(const char *title) {
@@ -306,8 +317,8 @@ int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t ta
     }
     if (verbose()) fprintf(stderr, "[tier2] append-only dispatch-miss journal: %s\n", path);
   }
-  char safe[128];
-  json_safe_title(title, safe, sizeof safe);
+  char safe[6 * 127 + 1];
+  json_safe_title(title, safe, 127);
   fprintf(s_journal,
           "{\"schema\":\"quellforge tier2 discovery v1\",\"capture_id\":\"%s\",\"rom_title\":\"%s\","
           "\"site_pc24\":\"0x%06X\",\"target_pc24\":\"0x%06X\",\"entry_mx\":\"%s\",\"site_kind\":\"%s\","
@@ -345,8 +356,8 @@ void Tier2CoverageWriteManifest(const char *path, const char *title) {
     fprintf(stderr, "[tier2] cannot write coverage manifest: %s\n", path ? path : "");
     return;
   }
-  char safe[64];
-  json_safe_title(title, safe, sizeof safe);
+  char safe[6 * 63 + 1];
+  json_safe_title(title, safe, 63);
   fprintf(f,
           "{\n  \"schema\": \"quellforge tier2 coverage v1\",\n  \"rom_title\": \"%s\",\n  \"total_tier_hits\": %ld,\n"
           "  \"distinct_sites\": %d,\n  \"overflowed_tuples\": %llu,\n  \"journal_write_failures\": %llu,\n"

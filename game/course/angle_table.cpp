@@ -17,12 +17,10 @@
 #include "game/course/angle_lookup.h"
 
 #include "game/asset_loading/unpack.h"
-#include "game/course/quiet_block.h"
 #include "game/form.h"
 
 namespace {
 
-using course::quiet_block;
 using form::kM0X0;
 using form::Rt;
 using form::variant;
@@ -39,34 +37,34 @@ uint32_t angle_table_E4B3(CpuState *cpu) {
   f.ldx16(0x0000);                    // LDX #$0000
   f.ldy16(0x1F46);                    // LDY #$1F46
   FORM_TRY(f.jsl(0xE4BE, kUnpack));   // JSL $84E09E  $C6:1F46 to $7F:0000
-  quiet_block(f, 0xE4C2, 7);
+  FORM_STEP(f, 7);  // $E4C2
   f.ldx16(0x0000);                    // LDX #$0000   offset i * 64 + j
   f.stz16(f.dp(0x10));                // STZ $10      i
 row:
-  quiet_block(f, 0xE4C7, 4);
+  FORM_STEP(f, 4);  // $E4C7
   f.stz16(f.dp(0x12));                // STZ $12      j
 column:
-  quiet_block(f, 0xE4C9, 14);
+  FORM_STEP(f, 14);  // $E4C9
   f.phx16();                          // PHX
   f.ldy16(f.dp(0x12));                // LDY $12
   f.cpy16(f.dp(0x10));                // CPY $10
   if (f.bcc()) goto below;            // BCC $E4DC
-  quiet_block(f, 0xE4D0, 14);
+  FORM_STEP(f, 14);  // $E4D0
   f.ldx16(f.dp(0x10));                // LDX $10
   f.phy16();                          // PHY
   FORM_TRY(f.jsr(0xE4D3, kAngle));    // JSR $F722    (i, j)
-  quiet_block(f, 0xE4D6, 16);
+  FORM_STEP(f, 16);  // $E4D6
   f.rep(0x10);                        // REP #$10
   f.ply16();                          // PLY
   f.plx16();                          // PLX
   goto store;                         // BRA $E4EE
 below:
-  quiet_block(f, 0xE4DC, 18);
+  FORM_STEP(f, 18);  // $E4DC
   f.ldx16(f.dp(0x12));                // LDX $12
   f.ldy16(f.dp(0x10));                // LDY $10
   f.phy16();                          // PHY
   FORM_TRY(f.jsr(0xE4E1, kAngle));    // JSR $F722    (j, i)
-  quiet_block(f, 0xE4E4, 21);
+  FORM_STEP(f, 21);  // $E4E4
   f.rep(0x10);                        // REP #$10
   f.ply16();                          // PLY
   f.plx16();                          // PLX
@@ -75,27 +73,27 @@ below:
   f.eor8(0xFF);                       // EOR #$FF
   f.inc_a8();                         // INC A        $40 - angle
 store:
-  quiet_block(f, 0xE4EE, 19);
+  FORM_STEP(f, 19);  // $E4EE
   f.sta8(f.lngx(0x7F9000));           // STA $7F9000,X
   f.inx();                            // INX
   f.rep(0x30);                        // REP #$30
   f.lda16(f.dp(0x12));                // LDA $12
   f.cmp16(0x003F);                    // CMP #$003F
   if (f.beq()) goto next_row;         // BEQ $E500
-  quiet_block(f, 0xE4FC, 10);
+  FORM_STEP(f, 10);  // $E4FC
   f.inc16(f.dp(0x12));                // INC $12
   goto column;                        // BRA $E4C9
 next_row:
-  quiet_block(f, 0xE500, 11);
+  FORM_STEP(f, 11);  // $E500
   f.lda16(f.dp(0x10));                // LDA $10
   f.inc_a16();                        // INC A
   f.cmp16(0x0040);                    // CMP #$0040
   if (f.beq()) goto done;             // BEQ $E50C
-  quiet_block(f, 0xE508, 7);
+  FORM_STEP(f, 7);  // $E508
   f.sta16(f.dp(0x10));                // STA $10
   goto row;                           // BRA $E4C7
 done:
-  quiet_block(f, 0xE50C, 6);
+  FORM_STEP(f, 6);  // $E50C
   return f.rtl(0xE50C);               // RTL
 }
 
@@ -107,53 +105,53 @@ uint32_t angle_F722(CpuState *cpu) {
   f.stz16(f.dp(0x04));                // STZ $04      octant code
   f.tya16();                          // TYA
   if (f.beq()) goto y_zero;           // BEQ $F79D
-  quiet_block(f, 0xF727, 2);
+  FORM_STEP(f, 2);  // $F727
   if (f.bpl()) goto y_positive;       // BPL $F72F
-  quiet_block(f, 0xF729, 12);
+  FORM_STEP(f, 12);  // $F729
   f.eor16(0xFFFF);                    // EOR #$FFFF
   f.inc_a16();                        // INC A
   f.inc16(f.dp(0x04));                // INC $04      bit 0: y negative
 y_positive:
-  quiet_block(f, 0xF72F, 10);
+  FORM_STEP(f, 10);  // $F72F
   f.sta16(f.dp(0x06));                // STA $06      |y|
   f.tay();                            // TAY
   f.txa16();                          // TXA
   if (f.beq()) goto x_zero;           // BEQ $F7AF
-  quiet_block(f, 0xF735, 2);
+  FORM_STEP(f, 2);  // $F735
   if (f.bpl()) goto x_positive;       // BPL $F73F
-  quiet_block(f, 0xF737, 19);
+  FORM_STEP(f, 19);  // $F737
   f.eor16(0xFFFF);                    // EOR #$FFFF
   f.inc_a16();                        // INC A
   f.inc16(f.dp(0x04));                // INC $04
   f.inc16(f.dp(0x04));                // INC $04      bit 1: x negative
 x_positive:
-  quiet_block(f, 0xF73F, 6);
+  FORM_STEP(f, 6);  // $F73F
   f.cmp16(f.dp(0x06));                // CMP $06
   if (f.bcc()) goto x_smaller;        // BCC $F749
-  quiet_block(f, 0xF743, 11);
+  FORM_STEP(f, 11);  // $F743
   f.sta16(f.dp(0x06));                // STA $06      larger: |x|
   f.sty16(f.dp(0x0A));                // STY $0A      smaller: |y|
   goto reduce;                        // BRA $F750
 x_smaller:
-  quiet_block(f, 0xF749, 14);
+  FORM_STEP(f, 14);  // $F749
   f.sta16(f.dp(0x0A));                // STA $0A      smaller: |x|
   f.lda16(0x0004);                    // LDA #$0004
   f.tsb16(f.dp(0x04));                // TSB $04      bit 2: |x| < |y|
 reduce:
-  quiet_block(f, 0xF750, 7);
+  FORM_STEP(f, 7);  // $F750
   f.stz16(f.dp(0x08));                // STZ $08
   f.lda16(0x0100);                    // LDA #$0100
 halve:
-  quiet_block(f, 0xF755, 6);
+  FORM_STEP(f, 6);  // $F755
   f.cmp16(f.dp(0x06));                // CMP $06
   if (f.bcs()) goto divide;           // BCS $F761
-  quiet_block(f, 0xF759, 24);
+  FORM_STEP(f, 24);  // $F759
   f.lsr16(f.dp(0x06));                // LSR $06
   f.lsr16(f.dp(0x0A));                // LSR $0A
   f.ror16(f.dp(0x08));                // ROR $08      the bit shifted out
   goto halve;                         // BRA $F755
 divide:
-  quiet_block(f, 0xF761, 42);
+  FORM_STEP(f, 42);  // $F761
   f.lda16(f.dp(0x09));                // LDA $09      smaller * 256
   f.sta16(f.abs(0x4204));             // STA $4204    WRDIVL/H
   f.lda16(f.dp(0x06));                // LDA $06
@@ -162,17 +160,17 @@ divide:
   f.ldx16(f.abs(0x4214));             // LDX $4214    quotient
   f.cpx16(0x0100);                    // CPX #$0100
   if (f.bcc()) goto look_up;          // BCC $F77D
-  quiet_block(f, 0xF77A, 3);
+  FORM_STEP(f, 3);  // $F77A
   f.ldx16(0x00FF);                    // LDX #$00FF
 look_up:
-  quiet_block(f, 0xF77D, 21);
+  FORM_STEP(f, 21);  // $F77D
   f.sep(0x30);                        // SEP #$30
   f.lda8(f.lngx(0x7F0000));           // LDA $7F0000,X  arctangent
   f.ldx8(f.dp(0x04));                 // LDX $04
   f.pha8();                           // PHA
   f.lda8(f.lngx(0x81F7C3));           // LDA $81F7C3,X  negate?
   if (f.beq()) goto add;              // BEQ $F796
-  quiet_block(f, 0xF78C, 21);
+  FORM_STEP(f, 21);  // $F78C
   f.pla8();                           // PLA
   f.eor8(0xFF);                       // EOR #$FF
   f.inc_a8();                         // INC A
@@ -180,39 +178,39 @@ look_up:
   f.adc8(f.rd8(f.lngx(0x81F7CB)));    // ADC $81F7CB,X  base angle
   return f.rts(0xF795);               // RTS
 add:
-  quiet_block(f, 0xF796, 17);
+  FORM_STEP(f, 17);  // $F796
   f.pla8();                           // PLA
   f.clc();                            // CLC
   f.adc8(f.rd8(f.lngx(0x81F7CB)));    // ADC $81F7CB,X
   return f.rts(0xF79C);               // RTS
 y_zero:
-  quiet_block(f, 0xF79D, 4);
+  FORM_STEP(f, 4);  // $F79D
   f.txa16();                          // TXA
   if (f.beq()) goto zero;             // BEQ $F7AA
-  quiet_block(f, 0xF7A0, 5);
+  FORM_STEP(f, 5);  // $F7A0
   f.sep(0x30);                        // SEP #$30
   if (f.bmi()) goto minus_x;          // BMI $F7A7
-  quiet_block(f, 0xF7A4, 8);
+  FORM_STEP(f, 8);  // $F7A4
   f.lda8(0x40);                       // LDA #$40
   return f.rts(0xF7A6);               // RTS
 minus_x:
-  quiet_block(f, 0xF7A7, 8);
+  FORM_STEP(f, 8);  // $F7A7
   f.lda8(0xC0);                       // LDA #$C0
   return f.rts(0xF7A9);               // RTS
 zero:
-  quiet_block(f, 0xF7AA, 11);
+  FORM_STEP(f, 11);  // $F7AA
   f.sep(0x30);                        // SEP #$30
   f.lda8(0x00);                       // LDA #$00
   return f.rts(0xF7AE);               // RTS
 x_zero:
-  quiet_block(f, 0xF7AF, 8);
+  FORM_STEP(f, 8);  // $F7AF
   f.sep(0x30);                        // SEP #$30
   f.lda8(f.dp(0x04));                 // LDA $04      y negative?
   if (f.beq()) goto along_y;          // BEQ $F7B7
-  quiet_block(f, 0xF7B5, 2);
+  FORM_STEP(f, 2);  // $F7B5
   f.lda8(0x80);                       // LDA #$80
 along_y:
-  quiet_block(f, 0xF7B7, 6);
+  FORM_STEP(f, 6);  // $F7B7
   return f.rts(0xF7B7);               // RTS
 }
 

@@ -14,12 +14,10 @@
 // The routines yield to the deadline only at their entries.
 #include "game/course/mode7_pointers.h"
 
-#include "game/course/quiet_block.h"
 #include "game/form.h"
 
 namespace {
 
-using course::quiet_block;
 using form::kM0X0;
 using form::Rt;
 using form::variant;
@@ -42,17 +40,17 @@ uint32_t pointers_FA61(CpuState *cpu) {
   FORM_BLOCK(f, 0xFA61, 12);
   f.ldx16(f.dp(0xA4));                            // LDX $A4
   FORM_TRY(f.jsr_x(0xFA63, 0xFA6C, kByMode, 8));  // JSR ($FA6C,X)
-  quiet_block(f, 0xFA66, 12);
+  FORM_STEP(f, 12);  // $FA66
   f.ldx16(f.dp(0xA6));                                // LDX $A6
   FORM_TRY(f.jsr_x(0xFA68, 0xFA74, kByMode + 4, 4));  // JSR ($FA74,X)
-  quiet_block(f, 0xFA6B, 6);
+  FORM_STEP(f, 6);  // $FA6B
   return f.rtl(0xFA6B);  // RTL
 }
 
 // $FA84, X = 4 or 10: the view's entries at the four line tables.
 template <uint8_t B>
 uint32_t line_tables_FA84(Rt<B> &f) {
-  quiet_block(f, 0xFA84, 42);
+  FORM_STEP(f, 42);  // $FA84
   f.lda16(0x3C80);               // LDA #$3C80
   f.sta16(f.abx_w(0x0640));      // STA $0640,X
   f.lda16(0x3D60);               // LDA #$3D60
@@ -98,28 +96,28 @@ uint32_t angle_rows(Rt<B> &f, uint16_t at, uint8_t angle, uint16_t entry) {
   f.sta8(f.abs(0x4202));         // STA $4202  192 times
   f.lda8(f.dp(angle));           // LDA $95
   if (f.bpl()) goto fold_k;      // BPL
-  quiet_block(f, (uint16_t)(at + 0x17), 2);
+  FORM_STEP(f, 2);  // entry + $17
   f.eor8(0xFF);                  // EOR #$FF
 fold_k:
-  quiet_block(f, (uint16_t)(at + 0x19), 13);
+  FORM_STEP(f, 13);  // entry + $19
   f.sta8(f.abs(0x4203));         // STA $4203  fold(k)
   f.lda8(f.dp(angle));           // LDA $95
   f.sec();                       // SEC
   f.sbc8(0x40);                  // SBC #$40
   if (f.bpl()) goto fold_minus;  // BPL
-  quiet_block(f, (uint16_t)(at + 0x23), 2);
+  FORM_STEP(f, 2);  // entry + $23
   f.eor8(0xFF);                  // EOR #$FF
 fold_minus:
-  quiet_block(f, (uint16_t)(at + 0x25), 11);
+  FORM_STEP(f, 11);  // entry + $25
   f.tay();                       // TAY        fold(k - $40)
   f.lda8(f.dp(angle));           // LDA $95
   f.clc();                       // CLC
   f.adc8(0x40);                  // ADC #$40
   if (f.bpl()) goto fold_plus;   // BPL
-  quiet_block(f, (uint16_t)(at + 0x2D), 2);
+  FORM_STEP(f, 2);  // entry + $2D
   f.eor8(0xFF);                  // EOR #$FF
 fold_plus:
-  quiet_block(f, (uint16_t)(at + 0x2F), 83);
+  FORM_STEP(f, 83);  // entry + $2F
   f.tax();                                        // TAX        fold(k + $40)
   f.rep(0x30);                                    // REP #$30
   f.lda16(f.abs(0x4216));                         // LDA $4216  192 fold(k)

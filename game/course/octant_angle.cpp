@@ -10,12 +10,10 @@
 // The routines yield to the deadline only at their entries.
 #include "game/course/angle_lookup.h"
 
-#include "game/course/quiet_block.h"
 #include "game/form.h"
 
 namespace {
 
-using course::quiet_block;
 using form::kM0X0;
 using form::Rt;
 using form::variant;
@@ -44,41 +42,41 @@ uint32_t octant_angle_F638(CpuState *cpu) {
   f.ldx16(0x0000);                    // LDX #$0000   octant index
   f.cmp16(0x0000);                    // CMP #$0000
   if (f.beq()) goto dx_zero;          // BEQ $F6A7
-  quiet_block(f, 0xF641, 2);
+  FORM_STEP(f, 2);  // $F641
   if (f.bpl()) goto dx_positive;      // BPL $F64A
-  quiet_block(f, 0xF643, 8);
+  FORM_STEP(f, 8);  // $F643
   f.ldx16(0x0004);                    // LDX #$0004
   f.eor16(0xFFFF);                    // EOR #$FFFF
   f.inc_a16();                        // INC A
 dx_positive:
-  quiet_block(f, 0xF64A, 8);
+  FORM_STEP(f, 8);  // $F64A
   f.sta16(f.dp(0x00));                // STA $00      |dx|
   f.tya16();                          // TYA
   if (f.beq()) goto dy_zero;          // BEQ $F6B8
-  quiet_block(f, 0xF64F, 2);
+  FORM_STEP(f, 2);  // $F64F
   if (f.bpl()) goto dy_positive;      // BPL $F657
-  quiet_block(f, 0xF651, 9);
+  FORM_STEP(f, 9);  // $F651
   f.eor16(0xFFFF);                    // EOR #$FFFF
   f.inc_a16();                        // INC A
   f.inx();                            // INX
   f.inx();                            // INX
 dy_positive:
-  quiet_block(f, 0xF657, 10);
+  FORM_STEP(f, 10);  // $F657
   f.sta16(f.dp(0x02));                // STA $02      |dy|
   f.cmp16(f.dp(0x00));                // CMP $00
   if (f.bcs()) goto near_y;           // BCS $F67A
-  quiet_block(f, 0xF65D, 3);
+  FORM_STEP(f, 3);  // $F65D
   f.lda16(0x003F);                    // LDA #$003F
 halve_x:
-  quiet_block(f, 0xF660, 6);
+  FORM_STEP(f, 6);  // $F660
   f.cmp16(f.dp(0x00));                // CMP $00
   if (f.bcs()) goto index_x;          // BCS $F66A
-  quiet_block(f, 0xF664, 17);
+  FORM_STEP(f, 17);  // $F664
   f.lsr16(f.dp(0x00));                // LSR $00
   f.lsr16(f.dp(0x02));                // LSR $02
   goto halve_x;                       // BRA $F660
 index_x:
-  quiet_block(f, 0xF66A, 25);
+  FORM_STEP(f, 25);  // $F66A
   f.lda16(f.dp(0x02));                // LDA $02
   f.xba();                            // XBA
   f.lsr_a16();                        // LSR A
@@ -86,23 +84,23 @@ index_x:
   f.clc();                            // CLC
   f.adc16(f.rd16(f.dp(0x00)));        // ADC $00      |dy| * 64 + |dx|
   FORM_TRY(f.jsr_x(0xF672, 0xF697, kNearX, 4));  // JSR ($F697,X)
-  quiet_block(f, 0xF675, 11);
+  FORM_STEP(f, 11);  // $F675
   f.and16(0xFF00);                    // AND #$FF00
   f.clc();                            // CLC
   return f.rtl(0xF679);               // RTL
 near_y:
-  quiet_block(f, 0xF67A, 3);
+  FORM_STEP(f, 3);  // $F67A
   f.lda16(0x003F);                    // LDA #$003F
 halve_y:
-  quiet_block(f, 0xF67D, 6);
+  FORM_STEP(f, 6);  // $F67D
   f.cmp16(f.dp(0x02));                // CMP $02
   if (f.bcs()) goto index_y;          // BCS $F687
-  quiet_block(f, 0xF681, 17);
+  FORM_STEP(f, 17);  // $F681
   f.lsr16(f.dp(0x00));                // LSR $00
   f.lsr16(f.dp(0x02));                // LSR $02
   goto halve_y;                       // BRA $F67D
 index_y:
-  quiet_block(f, 0xF687, 25);
+  FORM_STEP(f, 25);  // $F687
   f.lda16(f.dp(0x00));                // LDA $00
   f.xba();                            // XBA
   f.lsr_a16();                        // LSR A
@@ -110,39 +108,39 @@ index_y:
   f.clc();                            // CLC
   f.adc16(f.rd16(f.dp(0x02)));        // ADC $02      |dx| * 64 + |dy|
   FORM_TRY(f.jsr_x(0xF68F, 0xF69F, kNearY, 4));  // JSR ($F69F,X)
-  quiet_block(f, 0xF692, 11);
+  FORM_STEP(f, 11);  // $F692
   f.and16(0xFF00);                    // AND #$FF00
   f.clc();                            // CLC
   return f.rtl(0xF696);               // RTL
 dx_zero:
-  quiet_block(f, 0xF6A7, 4);
+  FORM_STEP(f, 4);  // $F6A7
   f.tya16();                          // TYA
   if (f.bne()) goto along_y;          // BNE $F6AC
-  quiet_block(f, 0xF6AA, 8);
+  FORM_STEP(f, 8);  // $F6AA
   f.sec();                            // SEC          the zero vector
   return f.rtl(0xF6AB);               // RTL
 along_y:
-  quiet_block(f, 0xF6AC, 2);
+  FORM_STEP(f, 2);  // $F6AC
   if (f.bmi()) goto minus_y;          // BMI $F6B3
-  quiet_block(f, 0xF6AE, 11);
+  FORM_STEP(f, 11);  // $F6AE
   f.lda16(0x8000);                    // LDA #$8000
   f.clc();                            // CLC
   return f.rtl(0xF6B2);               // RTL
 minus_y:
-  quiet_block(f, 0xF6B3, 11);
+  FORM_STEP(f, 11);  // $F6B3
   f.lda16(0x0000);                    // LDA #$0000
   f.clc();                            // CLC
   return f.rtl(0xF6B7);               // RTL
 dy_zero:
-  quiet_block(f, 0xF6B8, 5);
+  FORM_STEP(f, 5);  // $F6B8
   f.cpx16(0x0000);                    // CPX #$0000
   if (f.bne()) goto minus_x;          // BNE $F6C2
-  quiet_block(f, 0xF6BD, 11);
+  FORM_STEP(f, 11);  // $F6BD
   f.lda16(0x4000);                    // LDA #$4000
   f.clc();                            // CLC
   return f.rtl(0xF6C1);               // RTL
 minus_x:
-  quiet_block(f, 0xF6C2, 11);
+  FORM_STEP(f, 11);  // $F6C2
   f.lda16(0xC000);                    // LDA #$C000
   f.clc();                            // CLC
   return f.rtl(0xF6C6);               // RTL

@@ -10,7 +10,6 @@
 // They yield to the deadline at their entries and at the steps known to
 // start at their addresses (the polls at $FA15, $F9A3, $F91F and $F94A,
 // the results at $FA1B); the other blocks run on without a yield.
-#include "game/course/quiet_block.h"
 #include "game/course/view_projection.h"
 #include "game/form.h"
 
@@ -20,7 +19,6 @@ using form::kM0X0;
 using form::Rt;
 using form::twin;
 using form::variant;
-using course::quiet_block;
 
 constexpr uint32_t kDspData = 0x006000;
 constexpr uint32_t kDspStatus = 0x007000;
@@ -74,7 +72,7 @@ wait:
     FORM_TRY(f.jsr(0xFA29, kClamps<B>[cpu->x >> 1]));
   else
     FORM_TRY(f.jsr_x(0xFA29, 0xFA47, kClamps<B>, 0));
-  quiet_block(f, 0xFA2C, 57);
+  FORM_STEP(f, 57);  // $FA2C
   f.sta16(f.dpx(0xA0));               // STA $A0,X
   f.sec();                            // SEC
   f.lda16(f.lng(kDspData));           // LDA $006000  Cx
@@ -97,10 +95,10 @@ uint32_t clamp0_FA4B(CpuState *cpu) {
   FORM_BLOCK(f, 0xFA4B, 5);
   f.cmp16(0x0020);                    // CMP #$0020
   if (f.bcc()) goto done;             // BCC $FA53
-  quiet_block(f, 0xFA50, 3);
+  FORM_STEP(f, 3);  // $FA50
   f.lda16(0x0001);                    // LDA #$0001
 done:
-  quiet_block(f, 0xFA53, 6);
+  FORM_STEP(f, 6);  // $FA53
   return f.rts(0xFA53);               // RTS
 }
 
@@ -111,10 +109,10 @@ uint32_t clamp1_FA54(CpuState *cpu) {
   FORM_BLOCK(f, 0xFA54, 5);
   f.cmp16(0x0090);                    // CMP #$0090
   if (f.bcc()) goto done;             // BCC $FA5C
-  quiet_block(f, 0xFA59, 3);
+  FORM_STEP(f, 3);  // $FA59
   f.lda16(0x0071);                    // LDA #$0071
 done:
-  quiet_block(f, 0xFA5C, 6);
+  FORM_STEP(f, 6);  // $FA5C
   return f.rts(0xFA5C);               // RTS
 }
 
@@ -143,7 +141,7 @@ wait:
   FORM_BLOCK(f, 0xF9A3, 8);
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto wait;             // BPL $F9A3
-  quiet_block(f, 0xF9A9, 44);
+  FORM_STEP(f, 44);  // $F9A9
   f.lda16(f.lng(kDspData));           // LDA $006000  A
   f.sta16(f.lngx(0x7E4000));          // STA $7E4000,X
   f.lda16(f.lng(kDspData));           // LDA $006000  B, dropped
@@ -155,10 +153,10 @@ wait:
   f.dey();                            // DEY
   if (f.bne()) goto wait;             // BNE $F9A3
 end:
-  quiet_block(f, 0xF9C6, 8);
+  FORM_STEP(f, 8);  // $F9C6
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto end;              // BPL $F9C6
-  quiet_block(f, 0xF9CC, 33);
+  FORM_STEP(f, 33);  // $F9CC
   f.lda16(0x8000);                    // LDA #$8000
   f.sta16(f.lng(kDspData));           // STA $006000 x 4: the raster ends
   f.sta16(f.lng(kDspData));
@@ -188,7 +186,7 @@ wait:
   FORM_BLOCK(f, 0xF91F, 8);
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto wait;             // BPL $F91F
-  quiet_block(f, 0xF925, 56);
+  FORM_STEP(f, 56);  // $F925
   f.lda16(f.lng(kDspData));           // LDA $006000
   f.sta16(f.lngx(0x7E3C80));          // STA $7E3C80,X  A
   f.lda16(f.lng(kDspData));
@@ -205,7 +203,7 @@ end:
   FORM_BLOCK(f, 0xF94A, 8);
   f.lda16(f.lng(kDspStatus));         // LDA $007000
   if (f.bpl()) goto end;              // BPL $F94A
-  quiet_block(f, 0xF950, 30);
+  FORM_STEP(f, 30);  // $F950
   f.sta16(f.lng(kDspData));           // STA $006000 x 4: the status word of
   f.sta16(f.lng(kDspData));           // that poll ends the raster
   f.sta16(f.lng(kDspData));

@@ -37,11 +37,11 @@ uint32_t streaming_8E52(CpuState *cpu) {
   f.phk();                                             // PHK
   f.plb();                                             // PLB
   FORM_TRY(f.jsr(0x8E55, kFirstPass));                 // JSR $8E60
-  f.step(6);
+  FORM_STEP(f, 6);
   FORM_TRY(f.jsr(0x8E58, kSecondPass));                // JSR $8E91
-  f.step(6);
+  FORM_STEP(f, 6);
   FORM_TRY(f.jsr(0x8E5B, kQueueFlush));                // JSR $8E01
-  f.step(10);
+  FORM_STEP(f, 10);
   f.plb();                                             // PLB
   return f.rtl(0x8E5F);                                // RTL
 }
@@ -55,33 +55,33 @@ uint32_t first_pass_8E60(CpuState *cpu) {
   f.lda16(f.dp(0x38));                                 // LDA $38
   f.ror_a16();                                         // ROR A
   if (f.bcs()) goto next_slot;                         // BCS $8E6D     odd frame
-  f.step(9);
+  FORM_STEP(f, 9);
   f.lda16(0x0000);                                     // LDA #$0000
   FORM_TRY(f.jsr(0x8E6A, kFirstSet));                  // JSR $8EED     slot 0
 next_slot:
-  f.step(17);
+  FORM_STEP(f, 17);
   f.lda16(f.abs(0x0E4C));                              // LDA $0E4C
   f.inc_a16();                                         // INC A
   f.and16(0x0007);                                     // AND #$0007
   f.sta16(f.abs(0x0E4C));                              // STA $0E4C
   if (f.beq()) goto next_slot;                         // BEQ $8E6D
-  f.step(6);
+  FORM_STEP(f, 6);
   FORM_TRY(f.jsr(0x8E79, kFirstSet));                  // JSR $8EED
-  f.step(5);
+  FORM_STEP(f, 5);
   f.cpx16(0x0019);                                     // CPX #$0019
   if (f.bcs()) goto loop_done;                         // BCS $8E88
-  f.step(9);
+  FORM_STEP(f, 9);
   f.lda16(f.dp(0x1E));                                 // LDA $1E
   f.cmp16(0x0007);                                     // CMP #$0007
   if (f.bcc()) goto next_slot;                         // BCC $8E6D
 loop_done:
-  f.step(5);
+  FORM_STEP(f, 5);
   f.cpx16(0x0025);                                     // CPX #$0025
   if (f.bcs()) goto done;                              // BCS $8E90
-  f.step(6);
+  FORM_STEP(f, 6);
   FORM_TRY(f.jsr(0x8E8D, kUploadList));                // JSR $8D83
 done:
-  f.step(6);
+  FORM_STEP(f, 6);
   return f.rts(0x8E90);                                // RTS
 }
 
@@ -94,34 +94,34 @@ uint32_t second_pass_8E91(CpuState *cpu) {
   f.lda16(f.dp(0x38));                                 // LDA $38
   f.ror_a16();                                         // ROR A         the carry goes into bit 15
   if (f.beq()) goto next_slot;                         // BEQ $8E9E
-  f.step(9);
+  FORM_STEP(f, 9);
   f.lda16(0x0001);                                     // LDA #$0001
   FORM_TRY(f.jsr(0x8E9B, kSecondSet));                 // JSR $8F82     slot 1
 next_slot:
-  f.step(20);
+  FORM_STEP(f, 20);
   f.lda16(f.abs(0x0E4E));                              // LDA $0E4E
   f.inc_a16();                                         // INC A
   f.and16(0x0007);                                     // AND #$0007
   f.sta16(f.abs(0x0E4E));                              // STA $0E4E
   f.cmp16(0x0001);                                     // CMP #$0001
   if (f.beq()) goto next_slot;                         // BEQ $8E9E
-  f.step(6);
+  FORM_STEP(f, 6);
   FORM_TRY(f.jsr(0x8EAD, kSecondSet));                 // JSR $8F82
-  f.step(5);
+  FORM_STEP(f, 5);
   f.cpx16(0x0049);                                     // CPX #$0049
   if (f.bcs()) goto loop_done;                         // BCS $8EBC
-  f.step(9);
+  FORM_STEP(f, 9);
   f.lda16(f.dp(0x1E));                                 // LDA $1E
   f.cmp16(0x0007);                                     // CMP #$0007
   if (f.bcc()) goto next_slot;                         // BCC $8E9E
 loop_done:
-  f.step(5);
+  FORM_STEP(f, 5);
   f.cpx16(0x0055);                                     // CPX #$0055
   if (f.bcs()) goto done;                              // BCS $8EC4
-  f.step(6);
+  FORM_STEP(f, 6);
   FORM_TRY(f.jsr(0x8EC1, kUploadList));                // JSR $8D83
 done:
-  f.step(6);
+  FORM_STEP(f, 6);
   return f.rts(0x8EC4);                                // RTS
 }
 

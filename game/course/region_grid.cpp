@@ -132,7 +132,7 @@ points:
   f.sta16(f.dp(0x00));                                 // STA $00
   if (count == 0) goto close_points;
 point_loop:
-  FORM_BLOCK(f, 0xFC34, 85);
+  FORM_BLOCK(f, 0xFC34, 82);
   f.lda16(f.indly(0x0C));                              // LDA [$0C],Y
   f.and16(0x00FF);                                     // AND #$00FF
   f.asl_a16();                                         // ASL A
@@ -157,7 +157,7 @@ point_loop:
   f.dec16(f.dp(0x00));                                 // DEC $00
   if (f.bne()) goto point_loop;                        // BNE $FC34
 close_points:
-  FORM_BLOCK(f, 0xFC5C, 34);
+  FORM_BLOCK(f, 0xFC5C, 32);
   f.lda16(f.abs(0x0900));                              // LDA $0900
   f.sta16(f.abx_w(0x0900));                            // STA $0900,X
   f.lda16(f.abs(0x0A00));                              // LDA $0A00
@@ -244,7 +244,7 @@ point_direction:
   f.sbc16(f.dp(0x14));                                 // SBC $14
   f.tax();                                             // TAX
   FORM_TRY(f.jsl(0xFCEB, kAngle));                     // JSL $81F638
-  FORM_BLOCK(f, 0xFCEF, 26);
+  FORM_BLOCK(f, 0xFCEF, 25);
   f.plx16();                                           // PLX
   f.sep(0x20);                                         // SEP #$20
   f.xba();                                             // XBA

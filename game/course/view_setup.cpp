@@ -5,7 +5,6 @@
 // The routines yield to the deadline at their entries, their loop heads and
 // the steps known to start at their addresses ($E3F0, $F7E6, $F7F4, $F966,
 // $F97C, $FB8F); the blocks after their calls run on without a yield.
-#include "game/course/quiet_block.h"
 #include "game/course/view_projection.h"
 #include "game/form.h"
 
@@ -15,7 +14,6 @@ using form::kM0X0;
 using form::Rt;
 using form::twin;
 using form::variant;
-using course::quiet_block;
 
 template <uint8_t B>
 constexpr form::Target kViewLoad = variant(Rt<B>::at(0xFB4F), kM0X0, twin<B>(bank_01_FB4F_M0X0, bank_81_FB4F_M0X0));
@@ -48,7 +46,7 @@ loop:
   f.sta8(f.lng(0x006000));        // STA $006000
   f.dex();                        // DEX
   if (f.bne()) goto loop;         // BNE $E3F0
-  quiet_block(f, 0xE3F7, 9);
+  FORM_STEP(f, 9);  // $E3F7
   f.rep(0x30);                    // REP #$30
   return f.rts(0xE3F9);           // RTS
 }
@@ -65,9 +63,9 @@ uint32_t perspective_F7E1(CpuState *cpu) {
   f.ldx16(0x0000);                // LDX #$0000
   f.stx16(f.dp(0xA4));            // STX $A4
   FORM_TRY(f.jsr(0xF7EB, kViewLoad<B>));
-  quiet_block(f, 0xF7EE, 6);
+  FORM_STEP(f, 6);  // $F7EE
   FORM_TRY(f.jsr(0xF7EE, kSweep<B>));
-  quiet_block(f, 0xF7F1, 6);
+  FORM_STEP(f, 6);  // $F7F1
   FORM_TRY(f.jsr(0xF7F1, kFixedView<B>));
 done:
   FORM_BLOCK(f, 0xF7F4, 6);
@@ -114,9 +112,9 @@ loop:
   FORM_BLOCK(f, 0xF966, 9);
   f.ldx16(0x0000);                // LDX #$0000
   FORM_TRY(f.jsr(0xF969, kProjection<B>));
-  quiet_block(f, 0xF96C, 6);
+  FORM_STEP(f, 6);  // $F96C
   FORM_TRY(f.jsr(0xF96C, kSweepRaster<B>));
-  quiet_block(f, 0xF96F, 18);
+  FORM_STEP(f, 18);  // $F96F
   f.lda16(f.dp(0x94));            // LDA $94
   f.clc();                        // CLC
   f.adc16(0x0100);                // ADC #$0100
@@ -137,9 +135,9 @@ uint32_t fixed_view_FB7E(CpuState *cpu) {
   f.sta16(f.dp(0xA4));            // STA $A4
   f.ldx16(0x0000);                // LDX #$0000
   FORM_TRY(f.jsr(0xFB86, kViewLoad<B>));
-  quiet_block(f, 0xFB89, 6);
+  FORM_STEP(f, 6);  // $FB89
   FORM_TRY(f.jsr(0xFB89, kProjection<B>));
-  quiet_block(f, 0xFB8C, 6);
+  FORM_STEP(f, 6);  // $FB8C
   FORM_TRY(f.jsr(0xFB8C, kViewRaster<B>));
   FORM_BLOCK(f, 0xFB8F, 6);
   return f.rts(0xFB8F);           // RTS

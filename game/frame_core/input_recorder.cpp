@@ -10,7 +10,6 @@
 #include "game/form.h"
 #include "game/frame_core/input.h"
 
-using form::Ea;
 using form::kM0X0;
 using form::Rt;
 using form::variant;
@@ -18,14 +17,6 @@ using form::variant;
 namespace {
 
 constexpr uint32_t kStreamOffsets = 0x84E6DE;  // ROM words, one per pad
-
-// (dp),Y read: one more cycle when the index leaves the pointer's page.
-template <class F>
-Ea indy_read(F &f, uint8_t off) {
-  const uint16_t ptr = f.rd16(f.dp(off));
-  if ((uint16_t)(ptr + f.cpu->y) >> 8 != ptr >> 8) f.extra();
-  return Ea{(((uint32_t)f.cpu->db << 16 | ptr) + f.cpu->y) & 0xFFFFFF, false};
-}
 
 // Stream base into dp $04: the pad's ROM offset plus $6018 (X = slot).
 template <class F>
@@ -42,7 +33,7 @@ template <class F>
 uint32_t held_buttons_E791(F &f) {
   FORM_BLOCK(f, 0xE791, 12);
   f.sep(0x20);                                         // SEP #$20
-  f.lda8(indy_read(f, 0x04));                          // LDA ($04),Y
+  f.lda8(f.indy(0x04));                          // LDA ($04),Y
   f.bit8((uint8_t)0x80);                               // BIT #$80
   if (f.beq()) goto no_l;                              // BEQ $E79D
   FORM_BLOCK(f, 0xE799, 6);
@@ -50,7 +41,7 @@ uint32_t held_buttons_E791(F &f) {
   f.sta8(f.dpx(0x20));                                 // STA $20,X     L
 no_l:
   FORM_BLOCK(f, 0xE79D, 9);
-  f.lda8(indy_read(f, 0x04));                          // LDA ($04),Y
+  f.lda8(f.indy(0x04));                          // LDA ($04),Y
   f.bit8((uint8_t)0x02);                               // BIT #$02
   if (f.beq()) goto b_and_y;                           // BEQ $E7A9
   FORM_BLOCK(f, 0xE7A3, 10);
@@ -59,11 +50,11 @@ no_l:
   f.sta8(f.dpx(0x20));                                 // STA $20,X     R
 b_and_y:
   FORM_BLOCK(f, 0xE7A9, 22);
-  f.lda8(indy_read(f, 0x04));                          // LDA ($04),Y
+  f.lda8(f.indy(0x04));                          // LDA ($04),Y
   f.and8(0x60);                                        // AND #$60
   f.asl_a8();                                          // ASL A
   f.sta8(f.dpx(0x21));                                 // STA $21,X     B, Y
-  f.lda8(indy_read(f, 0x04));                          // LDA ($04),Y
+  f.lda8(f.indy(0x04));                          // LDA ($04),Y
   f.and8(0x18);                                        // AND #$18
   if (f.beq()) goto done;                              // BEQ $E7BD
   FORM_BLOCK(f, 0xE7B6, 14);
@@ -95,13 +86,13 @@ uint32_t new_press(F &f, uint16_t test, uint8_t bit, uint8_t offset, uint8_t val
   const bool first = test == 0xE723;
   FORM_BLOCK(f, test, first ? 12 : 9);
   if (first) f.sep(0x20);                              // SEP #$20
-  f.lda8(indy_read(f, 0x04));                          // LDA ($04),Y
+  f.lda8(f.indy(0x04));                          // LDA ($04),Y
   f.bit8(bit);                                         // BIT #bit
   if (f.beq()) return form::kNext;                     // BEQ next test
   FORM_BLOCK(f, (uint16_t)(test + (first ? 8 : 6)), 13);
   f.dey();                                             // DEY
   f.dey();                                             // DEY
-  f.lda8(indy_read(f, 0x04));                          // LDA ($04),Y   previous record
+  f.lda8(f.indy(0x04));                          // LDA ($04),Y   previous record
   f.bit8(bit);                                         // BIT #bit
   if (f.bne()) goto step;                              // BNE step forward
   if (set_only) {
@@ -174,7 +165,7 @@ uint32_t playback_E6E3(CpuState *cpu) {
   return held_buttons_E791(f);                         // JMP $E791
 next_record:
   FORM_BLOCK(f, 0xE706, 10);
-  f.lda16(indy_read(f, 0x04));                         // LDA ($04),Y
+  f.lda16(f.indy(0x04));                         // LDA ($04),Y
   f.inc_a16();                                         // INC A
   if (f.bne()) goto decode;                            // BNE $E70F
   FORM_BLOCK(f, 0xE70B, 12);
@@ -186,7 +177,7 @@ decode:
   FORM_TRY(f.jsr(0xE710, kRecordDecode<B>));           // JSR $E723
   FORM_BLOCK(f, 0xE713, 35);
   f.dey();                                             // DEY
-  f.lda16(indy_read(f, 0x04));                         // LDA ($04),Y
+  f.lda16(f.indy(0x04));                         // LDA ($04),Y
   f.and16(0x01FF);                                     // AND #$01FF
   f.sta16(f.abx_w(0xFF08));                            // STA $FF08,X   repeat count
   f.iny();                                             // INY
@@ -215,7 +206,7 @@ uint32_t record_E7C0(CpuState *cpu) {
   FORM_BLOCK(f, 0xE7E3, 24);
   f.dey();                                             // DEY
   f.dey();                                             // DEY
-  f.ora16(indy_read(f, 0x04));                         // ORA ($04),Y   last record
+  f.ora16(f.indy(0x04));                         // ORA ($04),Y   last record
   f.sta16(f.indy(0x04));                               // STA ($04),Y
   f.iny();                                             // INY
   f.iny();                                             // INY
@@ -278,7 +269,7 @@ compare:
   f.sta8(f.dp(0x00));                                  // STA $00       button byte
   f.cmp8(f.abx(0xFF0C));                               // CMP $FF0C,X
   f.sta8(f.abx_w(0xFF0C));                             // STA $FF0C,X
-  if (f.bne()) goto changed;                           // BNE $E856
+  if (f.bne()) goto new_record;                        // BNE $E858
   FORM_BLOCK(f, 0xE847, 15);
   f.rep(0x20);                                         // REP #$20
   f.lda16(f.abx(0xFF08));                              // LDA $FF08,X
@@ -291,6 +282,7 @@ compare:
 changed:
   FORM_BLOCK(f, 0xE856, 3);
   f.sep(0x20);                                         // SEP #$20
+new_record:
   FORM_BLOCK(f, 0xE858, 34);
   f.ldy16(f.abx(0xFF04));                              // LDY $FF04,X
   f.lda8(0x00);                                        // LDA #$00
@@ -306,7 +298,7 @@ changed:
   f.dey();                                             // DEY
   f.dey();                                             // DEY
   f.dey();                                             // DEY
-  f.ora16(indy_read(f, 0x04));                         // ORA ($04),Y   previous record
+  f.ora16(f.indy(0x04));                         // ORA ($04),Y   previous record
   f.sta16(f.indy(0x04));                               // STA ($04),Y
   f.iny();                                             // INY
   f.iny();                                             // INY

@@ -95,13 +95,15 @@ constexpr form::Target kByGameType[3] = {
     variant(Rt<B>::at(0x9EF1), kM0X0, twin<B>(bank_00_9EF1_M0X0, bank_80_9EF1_M0X0)),
 };
 
-// $9EC8: jumps through the table at $9ECD by the game type dp $2E.
+// $9EC8: jumps through the table at $9ECD by the game type dp $2E; game
+// types 0-5 take entry type / 2 (an odd type that of the even one below),
+// larger ones the ROM table's word.
 template <uint8_t B>
 uint32_t pause_dispatch_9EC8(CpuState *cpu) {
   auto f = Rt<B>::begin(cpu);
   FORM_BLOCK(f, 0x9EC8, 10);
   f.ldx16(f.dp(0x2E));                                 // LDX $2E
-  return f.jump_table(0x9ECA, 0x9ECD, kByGameType<B>, 3);  // JMP ($9ECD,X)
+  return f.jump_table_halved(0x9ECA, 0x9ECD, kByGameType<B>, 3);  // JMP ($9ECD,X)
 }
 
 // $9ED3: game type 0, player 2's pause check first.

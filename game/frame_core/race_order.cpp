@@ -5,6 +5,10 @@
 // set, and every record that moves gets its new position x 2 in its order
 // index (+$E6). Records are reached on the direct page (D = 0), the table
 // through the data bank $80.
+//
+// Yields come only at the routines' own addresses and at the pass loop's
+// head $A00C (the insertion step's loop head is its own address); the other
+// blocks charge their time without a deadline test.
 #include "game/form.h"
 #include "game/frame_core/race_order.h"
 
@@ -26,7 +30,7 @@ uint32_t race_order_9FFF(CpuState *cpu) {
   f.phk();                                             // PHK
   f.plb();                                             // PLB
   FORM_TRY(f.jsr(0xA002, kPass));                      // JSR $A007
-  FORM_BLOCK(f, 0xA005, 10);
+  FORM_STEP(f, 10);  // $A005
   f.plb();                                             // PLB
   return f.rtl(0xA006);                                // RTL
 }
@@ -44,13 +48,13 @@ next_position:
   FORM_BLOCK(f, 0xA00C, 10);
   f.phy16();                                           // PHY
   FORM_TRY(f.jsr(0xA00D, kInsertionStep));             // JSR $A027
-  FORM_BLOCK(f, 0xA010, 14);
+  FORM_STEP(f, 14);  // $A010
   f.ply16();                                           // PLY
   f.iny();                                             // INY
   f.iny();                                             // INY
   f.cpy16(0x0010);                                     // CPY #$0010
   if (f.bcc()) goto next_position;                     // BCC $A00C
-  FORM_BLOCK(f, 0xA018, 16);
+  FORM_STEP(f, 16);  // $A018
   f.ply16();                                           // PLY
   f.plx16();                                           // PLX
   return f.rts(0xA01A);                                // RTS
@@ -66,24 +70,24 @@ step:
   FORM_BLOCK(f, 0xA027, 5);
   f.cpy16(0x0000);                                     // CPY #$0000
   if (f.beq()) goto done;                              // BEQ $A05B   at the front
-  FORM_BLOCK(f, 0xA02C, 7);
+  FORM_STEP(f, 7);  // $A02C
   f.ldx16(f.aby(0x010E));                              // LDX $010E,Y
   if (f.beq()) goto done;                              // BEQ $A05B   empty position
-  FORM_BLOCK(f, 0xA031, 16);
+  FORM_STEP(f, 16);  // $A031
   f.lda16(f.dpx(0xC0));                                // LDA $C0,X   its key
   f.phx16();                                           // PHX
   f.ldx16(f.aby(0x010C));                              // LDX $010C,Y the record ahead
   if (f.beq()) goto pull_done;                         // BEQ $A05A
-  FORM_BLOCK(f, 0xA039, 7);
+  FORM_STEP(f, 7);  // $A039
   f.cmp16(f.dpx(0xC0));                                // CMP $C0,X
   if (f.beq()) goto pull_done;                         // BEQ $A05A   equal keys stay
-  FORM_BLOCK(f, 0xA03D, 2);
+  FORM_STEP(f, 2);  // $A03D
   if (f.bcc()) goto pull_done;                         // BCC $A05A   smaller key
-  FORM_BLOCK(f, 0xA03F, 10);
+  FORM_STEP(f, 10);  // $A03F
   f.lda16(f.dpx(0x10));                                // LDA $10,X
   f.bit16(0x0020);                                     // BIT #$0020
   if (f.bne()) goto pull_done;                         // BNE $A05A   a stop
-  FORM_BLOCK(f, 0xA046, 44);
+  FORM_STEP(f, 44);  // $A046
   f.txa16();                                           // TXA
   f.sta16(f.aby_w(0x010E));                            // STA $010E,Y the one ahead moves back
   f.tya16();                                           // TYA
@@ -98,10 +102,10 @@ step:
   f.tay();                                             // TAY
   goto step;                                           // BRA $A027
 pull_done:
-  FORM_BLOCK(f, 0xA05A, 5);
+  FORM_STEP(f, 5);  // $A05A
   f.plx16();                                           // PLX
 done:
-  FORM_BLOCK(f, 0xA05B, 6);
+  FORM_STEP(f, 6);  // $A05B
   return f.rts(0xA05B);                                // RTS
 }
 

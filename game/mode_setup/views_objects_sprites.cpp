@@ -76,7 +76,7 @@ uint32_t hide_leftover_sprites_8179(CpuState *cpu) {
   f.sec();                                             // SEC
   f.sbc16(f.dp(0x3C));                                 // SBC $3C
   if (f.bmi()) goto record;                            // BMI $81A0
-  f.step(2);
+  FORM_STEP(f, 2);
   if (f.beq()) goto record;                            // BEQ $81A0
   FORM_BLOCK(f, 0x8185, 16);
   f.lsr_a16();                                         // LSR A x 4

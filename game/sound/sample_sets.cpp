@@ -5,6 +5,10 @@
 //
 // Set table at $F47E: 3-byte entries (address word, bank byte) by byte
 // offset. Per-course entry offsets at $F46D by the course word $0126.
+//
+// Yields come only at the routines' own addresses (the $F352 presets that
+// $F346 runs on into included); the blocks inside them charge their time
+// without a deadline test, as their addresses come from a rebuilt listing.
 #include "game/asset_loading/unpack.h"
 #include "game/form.h"
 #include "game/sound/sound.h"
@@ -64,42 +68,42 @@ uint32_t presets_F352(CpuState *cpu) {
 // The shared load from $F427 with X = entry offset, and its tail at $F366.
 template <uint8_t B>
 uint32_t shared_load(Rt<B> &f) {
-  FORM_BLOCK(f, 0xF427, 7);
+  FORM_STEP(f, 7);  // $F427
   f.lda16(f.abs(0x0E32));                              // LDA $0E32
   if (f.bne()) goto done;                              // BNE $F463
-  FORM_BLOCK(f, 0xF42C, 24);
+  FORM_STEP(f, 24);  // $F42C
   f.ldy16(f.abx(0xF47E));                              // LDY $F47E,X
   f.lda16(f.abx(0xF480));                              // LDA $F480,X
   f.and16(0x00FF);                                     // AND #$00FF
   f.ldx16(0xC000);                                     // LDX #$C000
   FORM_TRY(f.jsl(0xF438, kUnpack));                    // JSL $84:E09E
-  FORM_BLOCK(f, 0xF43C, 27);
+  FORM_STEP(f, 27);  // $F43C
   f.sep(0x20);                                         // SEP #$20
   f.stz8(f.abs(0x2143));                               // STZ $2143
   f.stz8(f.abs(0x2142));                               // STZ $2142
   f.stz8(f.abs(0x2141));                               // STZ $2141
   f.stz8(f.abs(0x2140));                               // STZ $2140
   FORM_TRY(f.jsl(0xF44A, kDelay));                     // JSL $81:F4FD
-  FORM_BLOCK(f, 0xF44E, 14);
+  FORM_STEP(f, 14);  // $F44E
   f.lda8(0x1F);                                        // LDA #$1F
   f.sta8(f.abs(0x2140));                               // STA $2140
   FORM_TRY(f.jsl(0xF453, kDelay));                     // JSL $81:F4FD
-  FORM_BLOCK(f, 0xF457, 13);
+  FORM_STEP(f, 13);  // $F457
   f.ldy16(0xC000);                                     // LDY #$C000
   f.lda8(0x7F);                                        // LDA #$7F
   FORM_TRY(f.jsl(0xF45C, kUpload));                    // JSL $81:F504
-  FORM_BLOCK(f, 0xF460, 3);
+  FORM_STEP(f, 3);  // $F460
   goto finish;                                         // JMP $F366
 done:
-  FORM_BLOCK(f, 0xF463, 6);
+  FORM_STEP(f, 6);  // $F463
   return f.rts(0xF463);                                // RTS
 finish:
-  FORM_BLOCK(f, 0xF366, 21);
+  FORM_STEP(f, 21);  // $F366
   f.rep(0x30);                                         // REP #$30
   f.stz16(f.abs(0x2140));                              // STZ $2140
   f.stz16(f.abs(0x2142));                              // STZ $2142
   FORM_TRY(f.jsl(0xF36E, kDelay));                     // JSL $81:F4FD
-  FORM_BLOCK(f, 0xF372, 6);
+  FORM_STEP(f, 6);  // $F372
   return f.rts(0xF372);                                // RTS
 }
 
@@ -109,7 +113,7 @@ uint32_t preset_loader(CpuState *cpu) {
   auto f = Rt<B>::begin(cpu);
   FORM_BLOCK(f, Entry, 6);
   FORM_TRY(f.jsr(Entry, kPresets<B>));                 // JSR $F346
-  FORM_BLOCK(f, Entry + 3, 6);
+  FORM_STEP(f, 6);  // entry + 3
   f.ldx16(Offset);                                     // LDX #offset
   return shared_load(f);                               // BRA $F427
 }
@@ -133,14 +137,14 @@ uint32_t loader_F3F8(CpuState *cpu) {
   auto f = Rt<B>::begin(cpu);
   FORM_BLOCK(f, 0xF3F8, 6);
   FORM_TRY(f.jsr(0xF3F8, kPresets<B>));                // JSR $F346
-  FORM_BLOCK(f, 0xF3FB, 10);
+  FORM_STEP(f, 10);  // $F3FB
   f.ldx16(0x001E);                                     // LDX #$001E
   f.lda16(f.abs(0x190E));                              // LDA $190E
   if (f.beq()) goto load;                              // BEQ $F406
-  FORM_BLOCK(f, 0xF403, 3);
+  FORM_STEP(f, 3);  // $F403
   f.ldx16(0x0021);                                     // LDX #$0021
 load:
-  FORM_BLOCK(f, 0xF406, 3);
+  FORM_STEP(f, 3);  // $F406
   return shared_load(f);                               // BRA $F427
 }
 
@@ -166,14 +170,14 @@ uint32_t loader_F418(CpuState *cpu) {
   FORM_BLOCK(f, 0xF418, 7);
   f.lda16(f.abs(0x0E50));                              // LDA $0E50
   if (f.bne()) goto done;                              // BNE $F463
-  FORM_BLOCK(f, 0xF41D, 15);
+  FORM_STEP(f, 15);  // $F41D
   f.ldx16(f.abs(0x0126));                              // LDX $0126
   f.lda16(f.abx(0xF46D));                              // LDA $F46D,X
   f.and16(0x00FF);                                     // AND #$00FF
   f.tax();                                             // TAX
   return shared_load(f);
 done:
-  FORM_BLOCK(f, 0xF463, 6);
+  FORM_STEP(f, 6);  // $F463
   return f.rts(0xF463);                                // RTS
 }
 
@@ -201,7 +205,7 @@ uint32_t dispatcher_F3AA(CpuState *cpu) {
   FORM_BLOCK(f, 0xF3AA, 7);
   f.lda16(f.abs(0x0120));                              // LDA $0120
   if (f.bne()) goto loaded;                            // BNE $F3A2
-  FORM_BLOCK(f, 0xF3AF, 39);
+  FORM_STEP(f, 39);  // $F3AF
   f.dec16(f.abs(0x0120));                              // DEC $0120
   f.stz16(f.abs(0x0E0C));                              // STZ $0E0C
   f.stz16(f.abs(0x0E6A));                              // STZ $0E6A
@@ -209,15 +213,15 @@ uint32_t dispatcher_F3AA(CpuState *cpu) {
   f.sta16(f.abs(0x2140));                              // STA $2140
   f.stz16(f.abs(0x2142));                              // STZ $2142
   FORM_TRY(f.jsl(0xF3C1, kDelay));                     // JSL $81:F4FD
-  FORM_BLOCK(f, 0xF3C5, 10);
+  FORM_STEP(f, 10);  // $F3C5
   f.ldx16(f.dp(0x32));                                 // LDX $32
   return f.jump_table_own(0xF3C7, 0xF3CA, kLoaders, 15, kM0X0);  // JMP ($F3CA,X)
 loaded:
-  FORM_BLOCK(f, 0xF3A2, 9);
+  FORM_STEP(f, 9);  // $F3A2
   f.ldx16(f.dp(0x32));                                 // LDX $32
   f.cpx16(0x000A);                                     // CPX #$000A
   if (f.beq()) return f.jump(0xF3A7, kPresetsSecond<B>);  // BEQ $F352
-  FORM_BLOCK(f, 0xF3A9, 6);
+  FORM_STEP(f, 6);  // $F3A9
   return f.rts(0xF3A9);                                // RTS
 }
 

@@ -65,7 +65,7 @@ uint32_t append_F5E2(CpuState *cpu) {
   f.ldx16(f.abs(0x0E6A));                              // LDX $0E6A
   f.cpx16(0x0006);                                     // CPX #$0006
   if (f.bcs()) goto done;                              // BCS $F5F6
-  FORM_BLOCK(f, 0xF5EA, 25);
+  FORM_BLOCK(f, 0xF5EA, 23);
   f.sta16(f.abx_w(0x0E6C));                            // STA $0E6C,X
   f.tya16();                                           // TYA
   f.sta16(f.abx_w(0x0E74));                            // STA $0E74,X

@@ -89,13 +89,30 @@ TEST_F(PortQueue, RunToGuestCycleAppliesEveryQueuedWrite) {
   // Guest 1200 maps to cycle 200, but the target is never before the last
   // due cycle, so the write due at 500 is applied too.
   EXPECT_TRUE(apu_runToGuestCycle(apu, 1200, 1u << 20));
-  EXPECT_EQ(apu->total_cycles, 501u);
+  EXPECT_EQ(apu->total_cycles, 500u) << "applied at its due cycle, without running past it";
   EXPECT_EQ(apu->in_ports[0], 0x02);
   EXPECT_EQ(apu_portQueueDepth(apu), 0u);
   EXPECT_TRUE(apu_runToGuestCycle(apu, 3000, 1u << 20));
   EXPECT_EQ(apu->total_cycles, 2000u);
   EXPECT_TRUE(apu_runToGuestCycle(apu, 2500, 1u << 20));
   EXPECT_EQ(apu->total_cycles, 2000u) << "already past the target";
+}
+
+// A write due exactly where the unit stands is applied without a cycle
+// more: the unit stays on the guest clock however many such writes come.
+TEST_F(PortQueue, WritesDueAtTheTargetDoNotMoveTheUnitOn) {
+  ASSERT_TRUE(apu_schedulePortWrite(apu, 0, 0x01, 1000));  // anchors guest 1000 at cycle 0
+  for (int k = 0; k < 50; k++) {
+    SCOPED_TRACE(k);
+    const uint64_t guest = 1000 + 10 * (uint64_t)k;
+    ASSERT_TRUE(apu_schedulePortWrite(apu, 1, (uint8_t)k, guest));
+    ASSERT_TRUE(apu_schedulePortWrite(apu, 2, (uint8_t)k, guest));  // the same clock: a 16-bit write
+    EXPECT_TRUE(apu_runToGuestCycle(apu, guest, 1u << 20));
+    EXPECT_EQ(apu->total_cycles, 10 * (uint64_t)k);
+    EXPECT_EQ(apu->in_ports[1], (uint8_t)k);
+    EXPECT_EQ(apu->in_ports[2], (uint8_t)k);
+    EXPECT_EQ(apu->apu_anchor, 0u) << "never re-anchored";
+  }
 }
 
 TEST_F(PortQueue, RunToGuestCycleReturnsAtOnceWithoutWorkOrAnchor) {

@@ -335,6 +335,60 @@ TEST_F(Dsp1Protocol, ResyncRecoversFromAnyPartlySentCommand) {
   }
 }
 
+// The same after a cut behind every byte of the view set-up, the raster
+// and the square root (parameters of real calls), with the $80 bytes sent
+// as a polling loop does and as a tight loop does (no time between them):
+// whatever the $80 bytes complete the command to, the chip ends idle, RQM
+// rises, and the next commands are served (a rejected completion keeps its
+// report).
+TEST_F(Dsp1Protocol, ResyncRecoversFromACutAfterEveryByte) {
+  struct Command {
+    uint8_t cmd;
+    std::vector<int16_t> params;
+  };
+  const Command commands[] = {
+      {0x02, kView},
+      {0x0A, {0x0040}},
+      {0x28, {1000, 0, 0}},
+      {0x28, {3, 4, 0}},
+  };
+  Dsp1HleState ref = {};
+  const std::vector<int16_t> want_view = reference(&ref, 0x02, kView);
+  const std::vector<int16_t> point = {0x0830, 0x0C40, 0};
+  const std::vector<int16_t> want_point = reference(&ref, 0x06, point);
+  for (const uint64_t gap : {8, 0}) {
+    for (const Command &c : commands) {
+      for (size_t cut = 0; cut < 2 * c.params.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << "command $" << std::hex << int(c.cmd) << std::dec << " cut after "
+                                        << cut << " parameter bytes, " << gap << " clocks between $80 bytes");
+        host().command(0x02, kView, 4);
+        ASSERT_TRUE(host().wait_ready());
+        testing::internal::CaptureStderr();
+        host().write(c.cmd);
+        for (size_t i = 0; i < cut; ++i) {
+          ASSERT_TRUE(host().wait_ready());
+          const uint16_t word = (uint16_t)c.params[i / 2];
+          host().write((uint8_t)(i & 1 ? word >> 8 : word));
+        }
+        for (int i = 0; i < 128; ++i) {
+          host().write(0x80);
+          host().advance(gap);
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.cmd == 0x02) {  // the tilt completes as $80xx: out of range
+          EXPECT_NE(err.find("[dsp1] HLE stopped on unsupported or invalid command 02;"), std::string::npos);
+        }
+        EXPECT_EQ(dsp1_hle_failed(dsp()), 0);
+        EXPECT_EQ(dsp()->hle.phase, kDsp1HleIdle);
+        EXPECT_TRUE(host().wait_ready());
+        EXPECT_EQ(host().command(0x02, kView, 4), want_view);
+        EXPECT_EQ(host().command(0x06, point, 3), want_point);
+        dsp1_reset(dsp());
+      }
+    }
+  }
+}
+
 TEST_F(Dsp1Protocol, RejectedParametersAreReportedAndTheNextCommandIsServed) {
   testing::internal::CaptureStderr();
   host().command(0x02, {0, 0, 0, 0x100, 0x100, 0, static_cast<int16_t>(0x8080)}, 0);

@@ -125,11 +125,12 @@ case "$case_name" in
     # error but leaks: the system's GL driver keeps blocks it never frees.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     cart="$carts/picture.sfc"
-    (cd "$work" && SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=480 ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
-    exe_screenshot $!
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=30 ./brindlewick "$cart" >"$work/out.txt" \
+      2>"$work/err.txt") &
+    exe_screenshot $! 30
     expect_clean_run "$cart"
     if [ -z "$shot" ]; then
-      fail "no window named Brindlewick to take a screenshot of"
+      fail "no window named Brindlewick to take a screenshot of after frame 30"
     else
       # Points of the picture that do not move with the BG1 scroll (see
       # picture_test.cpp): the backdrop bands, BG2 and two sprites.

@@ -9,7 +9,8 @@
 // terminated texts of at most 39 characters, and nothing else in the record
 // changes; both readers agree on whether the key is there and on its value;
 // the value found is the one the reading rules give (a small model of them
-// below), trimmed and cut to 127 characters.
+// below), trimmed and cut to 127 characters; a line too long for the
+// reader's buffer is ignored whole.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -27,20 +28,15 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// The reading rules: pieces of at most 255 characters, comments, sections
-// (cut to 63 characters), keys before the first section answering for all,
-// the first matching line winning.
+// The reading rules: lines of at most 255 characters before their line end
+// (longer ones are skipped whole), comments, sections (cut to 63
+// characters), keys before the first section answering for all, the first
+// matching line winning.
 bool model_find(const std::string &file, const char *section, const char *key, std::string *value) {
   char current[64] = "";
-  size_t pos = 0;
-  while (pos < file.size()) {
-    size_t end = pos;
-    while (end < file.size() && end - pos < 255) {
-      if (file[end++] == '\n') break;
-    }
-    std::string piece = file.substr(pos, end - pos);
-    pos = end;
-    std::string line(piece.c_str());  // the reader sees text up to a NUL
+  for (const std::string &raw : fuzzkit::text_lines(file)) {
+    if (raw.size() > 255) continue;
+    std::string line(raw.c_str());  // the reader sees text up to a NUL
     size_t p = 0;
     while (p < line.size() && blank(line[p])) p++;
     if (p == line.size() || line[p] == '\n' || line[p] == '\r' || line[p] == '#' || line[p] == ';') continue;

@@ -37,14 +37,9 @@ std::string trim(const std::string &s) {
 // The reading rules over `rows` rows, starting from `codes`.
 void model_load(const std::string &file, int rows, int32_t codes[2][16]) {
   int player = -1;
-  size_t pos = 0;
-  while (pos < file.size()) {
-    size_t end = pos;
-    while (end < file.size() && end - pos < 255) {
-      if (file[end++] == '\n') break;
-    }
-    std::string line = trim(std::string(file.substr(pos, end - pos).c_str()));
-    pos = end;
+  for (const std::string &raw : fuzzkit::text_lines(file)) {
+    if (raw.size() > 255) continue;  // too long for the reader: ignored whole
+    std::string line = trim(std::string(raw.c_str()));
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
       std::string name = line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1);

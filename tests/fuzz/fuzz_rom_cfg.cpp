@@ -4,14 +4,15 @@
 // Input layout: bytes 0-1 the buffer size (0-1099), the rest the file.
 //
 // Invariants: no crash, no write outside the buffer; the text read is the
-// file's first line, cut to the buffer (size - 1 characters) and at a NUL
-// byte, without its trailing line feeds and carriage returns; the result is
+// file's first line when it fits the buffer (size - 1 characters), else
+// nothing, cut at a NUL byte, without its trailing carriage returns; the result is
 // 1 exactly when that text is not empty, and an empty buffer otherwise; a
 // path read and written back reads the same again.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "host/host_paths.h"
@@ -24,11 +25,9 @@ std::string s_cfg;
 // The text the reader must give for the file and a buffer of `size` bytes.
 std::string expected_text(const std::string &file, size_t size) {
   if (size < 2) return std::string();
-  size_t end = 0;
-  while (end < file.size() && end < size - 1) {
-    if (file[end++] == '\n') break;
-  }
-  std::string line(file.substr(0, end).c_str());
+  const std::vector<std::string> lines = fuzzkit::text_lines(file);
+  if (lines.empty() || lines[0].size() > size - 1) return std::string();  // no line, or one too long
+  std::string line(lines[0].c_str());
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   return line;
 }

@@ -51,6 +51,24 @@ inline void keep_report_channel() {
     if (!(cond)) ::fuzzkit::fail(__FILE__, __LINE__, #cond, (detail)); \
   } while (0)
 
+// The lines of a text as the program's line reader gives them: split at
+// line feeds, a carriage return directly before one dropped, no empty line
+// after a final line feed.
+inline std::vector<std::string> text_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    const bool fed = end != std::string::npos;
+    if (!fed) end = text.size();
+    size_t stop = end;
+    if (fed && stop > pos && text[stop - 1] == '\r') stop--;
+    lines.push_back(text.substr(pos, stop - pos));
+    pos = fed ? end + 1 : end;
+  }
+  return lines;
+}
+
 // A private folder, in memory when the system offers one, removed with its
 // contents at exit.
 class ScratchDir {

@@ -19,6 +19,7 @@
 #include "launcher/korvexui_keybinds.h"
 #include "support/cart_builder.h"
 #include "support/mesh_fixture.h"
+#include "support/patch_builder.h"
 
 using testkit::CartBuilder;
 
@@ -380,6 +381,45 @@ void mesh_seeds() {
   b.resize(84);
   mesh_set_u32(b, kMeshTotalSize, 84);
   put("header_only", b);
+// A source cut from a fixture cartridge image, and patches of every kind for
+// it: ordinary ones, damaged ones, and the two that ask for gigabytes.
+void rom_patch_seeds() {
+  const std::vector<uint8_t> image = CartBuilder::dsp_hirom().build();
+  const testkit::PatchBytes source(image.begin() + 0xFFC0 - 0x200, image.begin() + 0xFFC0 + 0x40);  // header
+  auto input = [&](const testkit::PatchBytes &src, const testkit::PatchBytes &patch) {
+    std::string s;
+    s += (char)(src.size() & 0xFF);
+    s += (char)(src.size() >> 8);
+    s.append(src.begin(), src.end());
+    s.append(patch.begin(), patch.end());
+    return s;
+  };
+  testkit::PatchBytes target = source;
+  target[0x1C0] ^= 0xFF;
+  target.insert(target.end(), {1, 2, 3, 3, 3, 3});
+  testkit::Bps bps;
+  bps.source_read(0x1C0).target_read({target[0x1C0]}).source_copy(source.size() - 0x1C1, 0x1C1);
+  bps.target_read({1, 2, 3}).target_copy(3, (int64_t)source.size() + 2);  // repeats the byte just written
+  const testkit::PatchBytes good_bps = bps.build(source, target);
+  testkit::PatchBytes cut_bps(good_bps.begin(), good_bps.end() - 5);
+  testkit::PatchBytes bad_crc = good_bps;
+  bad_crc.back() ^= 1;
+  const struct {
+    const char *name;
+    testkit::PatchBytes src, patch;
+  } cases[] = {
+      {"ips_records", source, testkit::Ips().record(0x10, {0xAA, 0xBB}).run(0x40, 8, 0x55).done()},
+      {"ips_past_the_end", source, testkit::Ips().record((uint64_t)source.size() + 16, {0x01}).done()},
+      {"ips_without_eof", source, testkit::Ips().record(0x20, {0x99}).bytes},
+      {"ips_empty_source", {}, testkit::Ips().run(0, 64, 0x11).done()},
+      {"ips32_records", source, testkit::Ips(true).record(0x100, {1, 2, 3}).run(0x300, 4, 7).done()},
+      {"bps_all_actions", source, good_bps},
+      {"bps_cut", source, cut_bps},
+      {"bps_bad_crc", source, bad_crc},
+      {"ips32_asks_4gib", source, testkit::ips32_asking_4gib()},
+      {"bps_asks_4gib", source, testkit::bps_asking_4gib(source)},
+  };
+  for (const auto &c : cases) seed("rom_patch", c.name, input(c.src, c.patch));
 }
 
 }  // namespace
@@ -404,6 +444,7 @@ int main(int argc, char **argv) {
   rom_cfg_seeds();
   diag_script_seeds();
   mesh_seeds();
+  rom_patch_seeds();
 
   std::filesystem::remove_all(tmp);
   printf("fuzz seeds: %d files in %s\n", s_written, s_root.c_str());

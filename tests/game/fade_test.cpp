@@ -1,5 +1,5 @@
-// The brightness fade stepper: against its listing (with a yield at every
-// block) and by the INIDISP values of whole fades.
+// The brightness fade stepper: against its listing (with a yield at each of
+// its deadline tests) and by the INIDISP values of whole fades.
 #include <gtest/gtest.h>
 
 #include "console/ppu.h"
@@ -45,24 +45,23 @@ class FadeTest : public GameKitTest {
   }
 };
 
-TEST_F(FadeTest, StepperAgreesWithItsListingAndYieldsAtEveryBlock) {
+// Every path agrees with the listing, and the stepper yields only at its
+// own address (the entry step and its first block): its description names
+// no other block start.
+TEST_F(FadeTest, StepperAgreesWithItsListingAndYieldsOnlyAtItsAddress) {
   struct Row {
     const char *what;
     uint16_t fade, step;
-    std::vector<uint16_t> blocks;
   };
   const std::vector<Row> rows = {
-      {"idle", 0x0000, 0x0060, {0xB181, 0xB181, 0xB1B3}},
-      {"fading out", 0x8F00, 0x0060, {0xB181, 0xB181, 0xB185, 0xB187, 0xB190, 0xB1B0, 0xB1B3}},
-      {"fade-out ends", 0x8030, 0x0060, {0xB181, 0xB181, 0xB185, 0xB187, 0xB197, 0xB1B0, 0xB1B3}},
-      {"fading in", 0x0100, 0x0060, {0xB181, 0xB181, 0xB185, 0xB19E, 0xB1A7, 0xB1B0, 0xB1B3}},
-      {"fade-in ends", 0x0EA0, 0x0060, {0xB181, 0xB181, 0xB185, 0xB19E, 0xB1AB, 0xB1B0, 0xB1B3}},
+      {"idle", 0x0000, 0x0060},          {"fading out", 0x8F00, 0x0060}, {"fade-out ends", 0x8030, 0x0060},
+      {"fading in", 0x0100, 0x0060},     {"fade-in ends", 0x0EA0, 0x0060},
   };
   for (uint8_t bank : {0x00, 0x80}) {
     for (const Row &r : rows) {
       SCOPED_TRACE(testing::Message() << r.what << ", bank $" << std::hex << (int)bank);
       EXPECT_EQ(differential(fade_case((uint32_t)bank << 16 | 0xB181, r.fade, r.step, 0x0A00)),
-                in_bank(bank, r.blocks));
+                in_bank(bank, {0xB181, 0xB181}));
     }
   }
   // Decimal mode reaches the subtraction and addition as on the processor.

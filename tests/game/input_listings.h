@@ -186,6 +186,17 @@ namespace gamekit {
 // reference run here charges the documented count, so that the translated
 // run can be held to it cycle for cycle.
 
+// (dp),Y reads: the interpreter adds a cycle when the index carries out of
+// the pointer's page; the routines' blocks do not count one.
+inline bool indirect_y_read(uint8_t op) {
+  switch (op) {
+    case 0x11: case 0x31: case 0x51: case 0x71: case 0xB1: case 0xD1: case 0xF1:
+      return true;
+    default:
+      return false;
+  }
+}
+
 inline bool interpreter_adds_index_write_cycle(uint8_t op) {
   switch (op) {
     case 0x91: case 0x99: case 0x9D: case 0x9E:              // STA (dp),Y / abs,Y / abs,X, STZ abs,X
@@ -230,8 +241,15 @@ inline Outcome documented_run(GameKitTest &k, const Case &c) {
     }
     const uint8_t op = kit_bus_read(nullptr, here);
     const bool wide_index = !ic.xflag;
+    bool crosses = false;
+    if (indirect_y_read(op)) {
+      const uint16_t dp = (uint16_t)(ic.d + kit_bus_read(nullptr, (here & 0xFF0000) | (uint16_t)(here + 1)));
+      const uint32_t ptr = kit_bus_read(nullptr, dp) | (uint32_t)kit_bus_read(nullptr, (uint16_t)(dp + 1)) << 8;
+      crosses = (ptr + ic.y) >> 8 != ptr >> 8;
+    }
     int cycles = interp816_runOpcode(&ic);
     if (wide_index && interpreter_adds_index_write_cycle(op)) cycles--;
+    if (crosses) cycles--;
     g_cpu.cycles += (uint64_t)cycles;
     g_cpu.master += (uint64_t)cycles * cpu_clocks_per_cycle((uint8_t)(here >> 16));
     snes_refresh_charge();
@@ -361,7 +379,7 @@ inline void place_recorder(GameKitTest &k) {
       .op8(0xB5, 0x21).op8(0x29, 0xC0).lsr_a().op8(0x05, 0x00).op8(0x85, 0x00)
       .op8(0xB5, 0x28).op8(0x29, 0x80).beq(0xE83B)
       .at(0xE839).lda_i8(0x04)
-      .at(0xE83B).op8(0x05, 0x00).op8(0x85, 0x00).op16(0xDD, 0xFF0C).op16(0x9D, 0xFF0C).bne(0xE856)
+      .at(0xE83B).op8(0x05, 0x00).op8(0x85, 0x00).op16(0xDD, 0xFF0C).op16(0x9D, 0xFF0C).bne(0xE858)
       .at(0xE847).rep(0x20).op16(0xBD, 0xFF08).inc_a().op16(0x89, 0x0200).bne(0xE856)
       .at(0xE852).op16(0x9D, 0xFF08).at(0xE855).rts()
       .at(0xE856).sep(0x20)

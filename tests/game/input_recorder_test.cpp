@@ -2,6 +2,8 @@
 // yield at every block) and by what a recording plays back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/frame_core/input.h"
 #include "tests/game/input_listings.h"
 
@@ -75,11 +77,24 @@ TEST_F(RecorderTest, StepsAgreeWithTheirListingsAndYieldAtEveryBlock) {
   Pad rec_full{1, 0x05E4, 2, 0, kL};
   Pad rec_511{1, 0x00E6, 511, 0x02, kR};
   const auto stop = [] { put16(0x1F24, 0x0002); };
+  // Playback reads whose (dp),Y address leaves the stream base's page
+  // ($7F:6018 + $E8 = $7F:6100): the blocks count no page-crossing cycle.
+  Pad play_cross{2, 0x00E8, 0};
+  check(step_case(0, play_cross, [] { put_records(kStream1 + 0xE4, {0x2A00, 0x0000, 0xD401, 0xFFFF}); }));
   for (const Pad &p : {play, play_repeat, play_end}) {
     check(step_case(0, p, records));
     check(step_case(2, p, [] { put_records(0x7F6618, {0x8005, 0xFFFF}); }));
   }
   for (const Pad &p : {rec_same, rec_new, rec_full, rec_511}) check(step_case(0, p, records));
+  // A changed button byte goes from the compare straight to the new record
+  // at $E858; only a full count passes the SEP at $E856 first.
+  const std::vector<uint32_t> changed = check(step_case(0, rec_new, records));
+  const auto compare = std::find(changed.begin(), changed.end(), 0x84E83Bu);
+  ASSERT_NE(compare, changed.end());
+  ASSERT_NE(compare + 1, changed.end());
+  EXPECT_EQ(compare[1], 0x84E858u);
+  const std::vector<uint32_t> full = check(step_case(0, rec_511, records));
+  EXPECT_NE(std::find(full.begin(), full.end(), 0x84E856u), full.end());
   check(step_case(2, rec_new, stop));
   check(step_case(0, Pad{1, 4, 0}, stop));
   // Idle, disabled and paused steps.

@@ -334,24 +334,38 @@ TEST_F(PauseQuitTest, SetUpChoosesGameTypeAndCourseWords) {
   }
 }
 
-// Game types the table does not cover go to the interpreter with the ROM
-// word at $9ECD + X as target, odd ones included.
-TEST_F(PauseQuitTest, DispatcherHandsOtherGameTypesToTheInterpreter) {
+// Game types 0-5 run the routine of type / 2, odd ones that of the even
+// type below; above 5 the interpreter takes the ROM word at $9ECD + X.
+TEST_F(PauseQuitTest, DispatcherPicksTheRoutineByHalfTheGameType) {
   struct Row {
-    uint16_t type;
-    uint32_t target;
+    uint16_t type, slot;
+    bool pauses;
   };
-  for (const Row &r : {Row{1, 0x80E29E}, Row{6, 0x8002A2}}) {
-    SCOPED_TRACE(testing::Message() << "game type " << r.type);
-    stops = {r.target};
-    Game g;
-    g.type = r.type;
-    const Outcome o = run(game_case(0x809EC8, g), Path::kTranslated);
-    const std::vector<Event> t = o.of(Ev::kTail);
-    ASSERT_EQ(t.size(), 1u);
-    EXPECT_EQ(t[0].addr, r.target);
-    EXPECT_EQ(t[0].site, 0x809ECAu);
+  const Row rows[] = {{1, 0, true}, {1, 2, true},  {3, 0, true},
+                      {3, 2, false}, {5, 2, true}, {5, 0, false}};
+  for (uint8_t bank : {0x00, 0x80}) {
+    for (const Row &r : rows) {
+      SCOPED_TRACE(testing::Message() << "game type " << r.type << ", Start on slot " << r.slot << ", bank $"
+                                      << std::hex << (int)bank);
+      Game g;
+      g.type = r.type;
+      g.pressed[r.slot / 2] = kStart;
+      const Outcome o = run(game_case((uint32_t)bank << 16 | 0x9EC8, g), Path::kTranslated);
+      EXPECT_TRUE(o.of(Ev::kTail).empty()) << "no jump left to the interpreter";
+      EXPECT_EQ(o.word(0x0162), r.pauses ? 0xC000 : 0);
+      EXPECT_EQ(o.word(0x0164), r.pauses ? r.slot : 0);
+      EXPECT_EQ(o.end, RunEnd::kAddress);
+      EXPECT_EQ(o.cpu.s, 0x01F0);
+    }
   }
+  stops = {0x8002A2};
+  Game g;
+  g.type = 6;
+  const Outcome o = run(game_case(0x809EC8, g), Path::kTranslated);
+  const std::vector<Event> t = o.of(Ev::kTail);
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].addr, 0x8002A2u) << "the word at $9ECD + 6";
+  EXPECT_EQ(t[0].site, 0x809ECAu);
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ class RaceOrderTest : public GameKitTest {
   void SetUp() override { g6::place_race_order(*this); }
 };
 
-const std::vector<uint32_t> kBlocks = in_bank(0x80, {0x9FFF, 0xA005, 0xA007, 0xA00C, 0xA010, 0xA018, 0xA027, 0xA02C,
-                                                      0xA031, 0xA039, 0xA03D, 0xA03F, 0xA046, 0xA05A, 0xA05B});
+// The resume points: the three routines' own addresses and the pass's loop
+// head (the insertion step's loop head is its own address).
+const std::vector<uint32_t> kBlocks = in_bank(0x80, {0x9FFF, 0xA007, 0xA00C, 0xA027});
 
 struct Row {
   const char *what;
@@ -87,15 +88,13 @@ TEST_F(RaceOrderTest, AgreesWithItsListing) {
   }
 }
 
-TEST_F(RaceOrderTest, YieldsResumeAtEveryBlockAndLoopHead) {
+TEST_F(RaceOrderTest, YieldsResumeOnlyAtTheEntriesAndLoopHeads) {
   const Grid g{{5, 9, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty, kEmpty}};
   std::vector<uint16_t> expect = {0x9FFF, 0x9FFF, 0xA007, 0xA007,
                                   // Y = 2: one swap, then the step's loop at the front
-                                  0xA00C, 0xA027, 0xA027, 0xA02C, 0xA031, 0xA039, 0xA03D, 0xA03F, 0xA046, 0xA027,
-                                  0xA05B, 0xA010};
+                                  0xA00C, 0xA027, 0xA027, 0xA027};
   for (int y = 4; y < 16; y += 2)  // empty positions
-    expect.insert(expect.end(), {0xA00C, 0xA027, 0xA027, 0xA02C, 0xA05B, 0xA010});
-  expect.insert(expect.end(), {0xA018, 0xA005});
+    expect.insert(expect.end(), {0xA00C, 0xA027, 0xA027});
   EXPECT_EQ(differential_less(*this, pass(g), 2), in_bank(0x80, expect));
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <set>
 
 #include "game/course/region_grid.h"
+#include "tests/game/asset_listings_g5.h"
 #include "tests/game/listings_g9.h"
 
 namespace gamekit {
@@ -184,20 +186,31 @@ class RegionGridTest : public GameKitTest {
     EXPECT_EQ(o.cpu.x, 0x1000);
   }
 
+  // The builder's absolute indexed stores into the point arrays ($0800,X,
+  // $0801,X, $0900,X, $0A00,X): its blocks charge them at their documented
+  // count, one cycle less than the interpreter while X is 16 bits wide.
+  static bool point_store(const Event &e) {
+    return e.name && (strcmp(e.name, "bank_01_FBB4_M0X0") == 0 || strcmp(e.name, "bank_81_FBB4_M0X0") == 0) &&
+           (e.addr & 0xFFFF) >= 0x0800 && (e.addr & 0xFFFF) < 0x0C00;
+  }
+
   // The differential check with a yield forced at the first `head`
-  // deadline tests, at every `stride`-th one after them and at the last.
+  // deadline tests, at every `stride`-th one after them and at the last,
+  // allowing for those stores.
   std::set<uint32_t> sampled_differential(const Case &c, int head, int stride) {
     const Outcome ref = run(c, Path::kInterpreter);
+    const uint8_t bank = (uint8_t)(c.routine >> 16);
+    auto allowed = [&](const Outcome &o) { return allow_indexed_stores(ref, o, bank, point_store); };
     const Outcome tr = run(c, Path::kTranslated);
     EXPECT_EQ(ref.end, RunEnd::kAddress);
-    expect_same(ref, tr, "translated");
+    expect_same(ref, allowed(tr), "translated");
     std::set<uint32_t> resumes;
     std::set<int> ks;
     for (int k = 0; k < tr.queries; k = k < head ? k + 1 : k + stride) ks.insert(k);
     if (tr.queries > 0) ks.insert(tr.queries - 1);
     for (int k : ks) {
       const Outcome y = run(c, Path::kTranslated, k);
-      expect_same(ref, y, "yield at deadline test " + std::to_string(k));
+      expect_same(ref, allowed(y), "yield at deadline test " + std::to_string(k));
       for (uint32_t a : y.yields()) resumes.insert(a);
       if (HasFailure()) break;
     }

@@ -4,6 +4,8 @@
 // presets of $F346/$F352.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/apu.h"
 #include "console/snes.h"
 #include "game/sound/sound.h"
@@ -45,6 +47,19 @@ class SampleSetTest : public GameKitTest {
                 }};
   }
 
+  // A yield inside this Part's code resumes only at a routine's own
+  // address: the blocks inside the routines are no resume points.
+  static void expect_entry_resume(const Outcome &y, const std::string &what) {
+    static const uint16_t kEntries[] = {0xF346, 0xF352, 0xF3AA, 0xF3E8, 0xF3F0,
+                                        0xF3F8, 0xF40A, 0xF412, 0xF413, 0xF418};
+    for (uint32_t pc : y.yields()) {
+      const uint16_t a = (uint16_t)pc;
+      if ((pc >> 16 & 0x7F) != 0x01 || a < 0xF346 || a >= 0xF46D) continue;  // another routine's block
+      EXPECT_NE(std::find(std::begin(kEntries), std::end(kEntries), a), std::end(kEntries))
+          << what << ": resumes at $" << std::hex << pc;
+    }
+  }
+
   // Differential check with yields at the first deadline tests and at a
   // spread of the later ones (the delays make tens of thousands).
   void sampled_differential(const Case &c) {
@@ -54,7 +69,9 @@ class SampleSetTest : public GameKitTest {
     expect_same(ref, tr, "translated");
     for (int k = 0; k < tr.queries; k += (k < 24 ? 1 : 4099)) {
       const Outcome y = run(c, Path::kTranslated, k);
-      expect_same(ref, y, "yield at deadline test " + std::to_string(k));
+      const std::string what = "yield at deadline test " + std::to_string(k);
+      expect_same(ref, y, what);
+      expect_entry_resume(y, what);
     }
     expect_same(ref, run(c, Path::kTranslated, tr.queries - 1), "last yield");
   }
@@ -203,6 +220,7 @@ TEST_F(SampleSetTest, DispatcherIndexOutsideTheCompiledEntries) {
 
 TEST_F(SampleSetTest, PresetsAndEmptyRoutine) {
   for (uint8_t bank : {0x01, 0x81}) {
+    // $F346 runs on into the entry $F352, a resume point of its own.
     EXPECT_EQ(differential(call((uint32_t)bank << 16 | 0xF346, nullptr)), in_bank(bank, {0xF346, 0xF346, 0xF352}));
     const Outcome o = run(call((uint32_t)bank << 16 | 0xF346, nullptr), Path::kTranslated);
     EXPECT_EQ(o.word(0x0E0C), 1);

@@ -2,15 +2,27 @@
 // width, the append $81:F5E2, the lock word $0E32 and a full queue.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/sound/sound.h"
+#include "tests/game/asset_listings_g5.h"
 #include "tests/game/listings_g10.h"
 
 namespace gamekit {
 namespace {
 
+// The append's STA $0E6C,X and STA $0E74,X with 16-bit X: its block charges
+// them at their documented count, one cycle less than the interpreter.
+bool append_store(const Event &e) {
+  return e.name && strcmp(e.name, "bank_81_F5E2_M0X0") == 0 && (e.addr & 0xFFFF) >= 0x0E6C &&
+         (e.addr & 0xFFFF) < 0x0E7C;
+}
+
 class SoundQueueTest : public GameKitTest {
  protected:
   void SetUp() override { snd::place_queue(*this); }
+
+  std::vector<uint32_t> check(const Case &c) { return indexed_store_differential(*this, c, 0x81, append_store); }
 
   static Case request(uint16_t code, uint16_t index, uint16_t lock, uint8_t xflag) {
     return Case{0x81F5A7, 3, [=](CpuState *cpu) {
@@ -31,11 +43,11 @@ class SoundQueueTest : public GameKitTest {
 TEST_F(SoundQueueTest, RequestAgreesWithItsListing) {
   for (uint8_t xflag : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "X=" << (int)xflag);
-    EXPECT_EQ(differential(request(0x1234, 2, 0, xflag)),
+    EXPECT_EQ(check(request(0x1234, 2, 0, xflag)),
               in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B6, 0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6, 0xF5BC}));
-    EXPECT_EQ(differential(request(0x1234, 6, 0, xflag)),
+    EXPECT_EQ(check(request(0x1234, 6, 0, xflag)),
               in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B6, 0xF5E2, 0xF5E2, 0xF5F6, 0xF5BC}));
-    EXPECT_EQ(differential(request(0x1234, 4, 0x0100, xflag)), in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5BC}));
+    EXPECT_EQ(check(request(0x1234, 4, 0x0100, xflag)), in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5BC}));
   }
 }
 
@@ -82,7 +94,7 @@ TEST_F(SoundQueueTest, FourRequestsKeepTheFirstThreeInOrder) {
   const Case c{0x81D000, 2, [](CpuState *) {}};
   const Outcome ref = run(c, Path::kInterpreter);
   const Outcome o = run(c, Path::kTranslated);
-  expect_same(ref, o, "translated");
+  expect_same(ref, allow_indexed_stores(ref, o, 0x81, append_store), "translated");
   EXPECT_EQ(o.word(0x0E6A), 6);
   EXPECT_EQ(o.word(0x0E6C), 0x11);
   EXPECT_EQ(o.word(0x0E6E), 0x22);
@@ -95,7 +107,7 @@ TEST_F(SoundQueueTest, AppendStoresTheCallersParameter) {
                  cpu->a = 0x0031;
                  cpu->y = 0x0080;
                }};
-  EXPECT_EQ(differential(c), in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
+  EXPECT_EQ(check(c), in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
   const Outcome o = run(c, Path::kTranslated);
   EXPECT_EQ(o.word(0x0E70), 0x0031);
   EXPECT_EQ(o.word(0x0E78), 0x0080);

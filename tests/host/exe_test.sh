@@ -119,12 +119,13 @@ case "$case_name" in
     ;;
   window_screenshot_inner)
     cart="$work/Brindlewick (USA).sfc"
-    (cd "$work" && SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=480 ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
-    exe_screenshot $!
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=30 ./brindlewick "$cart" >"$work/out.txt" \
+      2>"$work/err.txt") &
+    exe_screenshot $! 30
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_game_ran
     if [ -z "$shot" ]; then
-      fail "no window named Brindlewick to take a screenshot of"
+      fail "no window named Brindlewick to take a screenshot of after frame 30"
     else
       "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
       cat "$work/probe.txt"

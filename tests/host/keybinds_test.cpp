@@ -240,6 +240,18 @@ TEST_P(KeybindsModule, SectionsAndKeys) {
   }
 }
 
+// A line longer than the reader's buffer is ignored whole: a comment whose
+// tail reads "start = Tab" binds nothing.
+TEST_P(KeybindsModule, OverlongLinesAreIgnoredWhole) {
+  // Blanks fill most of it: a reader that cut the line into pieces would
+  // read its last piece as "start = Tab".
+  const std::string comment = "# " + std::string(2000, 'c') + std::string(5000 - 2002 - 11, ' ') + "start = Tab";
+  ASSERT_EQ(comment.size(), 5000u);
+  load("[player1]\n" + comment + "\nselect = Tab\n");
+  EXPECT_EQ(m().get(1, kStart), m().defaults[kStart]);
+  EXPECT_EQ(m().get(1, kStart + 1), SDL_SCANCODE_TAB) << "select";
+}
+
 TEST_P(KeybindsModule, SaveAndReloadRoundTrip) {
   ASSERT_NE(m().init(dir.file("game.exe").c_str()), 0);
   m().set(1, 0, SDL_SCANCODE_F1);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/crc32.h"
+#include "support/patch_builder.h"
 
 namespace {
 
@@ -16,101 +17,11 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes text(const std::string &s) { return Bytes(s.begin(), s.end()); }
 
-void append(Bytes &b, const Bytes &more) { b.insert(b.end(), more.begin(), more.end()); }
+void append(Bytes &b, const Bytes &more) { testkit::patch_append(b, more); }
 
-void put_be(Bytes &b, uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; i--) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-void put_le32(Bytes &b, uint32_t v) {
-  for (int i = 0; i < 4; i++) b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-// ---- IPS writer ----
-struct Ips {
-  int width = 3;
-  Bytes bytes;
-  explicit Ips(bool ips32 = false) : width(ips32 ? 4 : 3), bytes(text(ips32 ? "IPS32" : "PATCH")) {}
-  Ips &record(uint64_t offset, const Bytes &data) {
-    put_be(bytes, offset, width);
-    put_be(bytes, data.size(), 2);
-    append(bytes, data);
-    return *this;
-  }
-  Ips &run(uint64_t offset, uint16_t count, uint8_t fill) {
-    put_be(bytes, offset, width);
-    put_be(bytes, 0, 2);
-    put_be(bytes, count, 2);
-    bytes.push_back(fill);
-    return *this;
-  }
-  Bytes done() const {
-    Bytes b = bytes;
-    append(b, text(width == 4 ? "EEOF" : "EOF"));
-    return b;
-  }
-};
-
-// ---- BPS writer ----
-void put_number(Bytes &b, uint64_t v) {
-  for (;;) {
-    uint8_t x = v & 0x7F;
-    v >>= 7;
-    if (v == 0) {
-      b.push_back(0x80 | x);
-      return;
-    }
-    b.push_back(x);
-    v--;
-  }
-}
-
-void put_offset(Bytes &b, int64_t rel) { put_number(b, rel < 0 ? ((uint64_t)(-rel) << 1) | 1 : (uint64_t)rel << 1); }
-
-struct Bps {
-  Bytes actions;
-  Bps &source_read(uint64_t len) {
-    put_number(actions, (len - 1) << 2 | 0);
-    return *this;
-  }
-  Bps &target_read(const Bytes &data) {
-    put_number(actions, (data.size() - 1) << 2 | 1);
-    append(actions, data);
-    return *this;
-  }
-  Bps &source_copy(uint64_t len, int64_t rel) {
-    put_number(actions, (len - 1) << 2 | 2);
-    put_offset(actions, rel);
-    return *this;
-  }
-  Bps &target_copy(uint64_t len, int64_t rel) {
-    put_number(actions, (len - 1) << 2 | 3);
-    put_offset(actions, rel);
-    return *this;
-  }
-  Bps &raw(const Bytes &b) {
-    append(actions, b);
-    return *this;
-  }
-  // A patch with consistent CRCs for `source` and `target`; the sizes and
-  // metadata written may differ from the real ones to build hostile patches.
-  Bytes build(const Bytes &source, const Bytes &target, uint64_t source_size, uint64_t target_size,
-              const Bytes &metadata = {}, bool good_target_crc = true) const {
-    Bytes b = text("BPS1");
-    put_number(b, source_size);
-    put_number(b, target_size);
-    put_number(b, metadata.size());
-    append(b, metadata);
-    append(b, actions);
-    put_le32(b, crc32_compute(source.data(), source.size()));
-    put_le32(b, crc32_compute(target.data(), target.size()) ^ (good_target_crc ? 0u : 1u));
-    put_le32(b, crc32_compute(b.data(), b.size()));
-    return b;
-  }
-  Bytes build(const Bytes &source, const Bytes &target) const {
-    return build(source, target, source.size(), target.size());
-  }
-};
+using testkit::Bps;
+using testkit::Ips;
+using testkit::put_le32;
 
 // Applies through a given entry point and keeps the output in a vector.
 struct Result {
@@ -422,6 +333,42 @@ TEST(BpsEntryChecks, MissingDestinationsOrSource) {
   EXPECT_EQ(bps_apply(nullptr, 8, patch.data(), patch.size(), &out, &len), 0);
   EXPECT_EQ(ApplyBps(src.data(), 8, patch.data(), patch.size(), nullptr), nullptr);
   EXPECT_EQ(out, nullptr);
+}
+
+// ---------------------------------------------------------------- output limit
+
+// Outputs beyond 64 MiB are refused: patches of a few bytes that ask for
+// gigabytes fail at once (the fuzz target checks that nothing is allocated
+// for them), and the limit itself is reachable.
+TEST(RomPatchLimit, OutputsAbove64MiBAreRefused) {
+  const Bytes src = counting(64);
+  const struct {
+    const char *what;
+    Applier f;
+    Bytes patch;
+  } refused[] = {
+      {"IPS32 at 4 GiB", ips_apply, testkit::ips32_asking_4gib()},
+      {"IPS32 at 4 GiB, by magic", rom_patch_apply, testkit::ips32_asking_4gib()},
+      {"BPS of 4 GiB", bps_apply, testkit::bps_asking_4gib(src)},
+      {"BPS of 4 GiB, by magic", rom_patch_apply, testkit::bps_asking_4gib(src)},
+      {"BPS of 4 GiB, no metadata", apply_bps_adapter, testkit::bps_asking_4gib(src)},
+      {"BPS one byte past the limit", bps_apply,
+       Bps().target_read({0x11}).build(src, {0x11}, src.size(), kRomPatchMaxOutput + 1)},
+      {"IPS32 one byte past the limit", ips_apply, Ips(true).record(kRomPatchMaxOutput, {0x01}).done()},
+      {"IPS32 run one byte past the limit", ips_apply, Ips(true).run(kRomPatchMaxOutput - 2, 3, 0x01).done()},
+  };
+  for (const auto &c : refused) {
+    SCOPED_TRACE(c.what);
+    const Result r = run(c.f, src, c.patch);
+    EXPECT_EQ(r.ok, 0);
+    EXPECT_TRUE(r.untouched);
+  }
+  const Result at_limit = run(ips_apply, src, Ips(true).record(kRomPatchMaxOutput - 1, {0x01}).done());
+  ASSERT_EQ(at_limit.ok, 1);
+  EXPECT_EQ(at_limit.out.size(), kRomPatchMaxOutput);
+  EXPECT_EQ(at_limit.out.back(), 0x01);
+  Bytes big(kRomPatchMaxOutput + 1, 0);
+  EXPECT_EQ(run(ips_apply, big, Ips().done()).ok, 0) << "a source above the limit";
 }
 
 // ---------------------------------------------------------------- format choice

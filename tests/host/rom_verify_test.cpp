@@ -287,11 +287,24 @@ TEST_F(RomCacheTest, ReadingEdgeCases) {
   }
 }
 
-TEST_F(RomCacheTest, LongLineIsCutToTheBuffer) {
-  ASSERT_TRUE(write_text(cfg(), "abcdefghij\n"));
+// A first line longer than the buffer is no path (cut, it would name another
+// file): nothing is remembered. A line that just fits is read, also with a
+// carriage return before its line feed.
+TEST_F(RomCacheTest, LineLongerThanTheBufferIsNoPath) {
   char buf[5];
-  EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 1);
-  EXPECT_STREQ(buf, "abcd");
+  const struct {
+    const char *text, *path;
+  } cases[] = {
+      {"abcdefghij\n", ""}, {"abcde\n", ""}, {"abcd\n", "abcd"}, {"abcd\r\n", "abcd"}, {"abcd", "abcd"},
+      {"abcdefghij\nabc\n", ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(write_text(cfg(), c.text));
+    memset(buf, 'x', sizeof(buf));
+    EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), c.path[0] ? 1 : 0);
+    EXPECT_STREQ(buf, c.path);
+  }
   EXPECT_EQ(quellforge_rom_cache_read(buf, 0), 0);
 }
 

@@ -88,6 +88,38 @@ TEST_F(IniReader, IntegersAndLongValues) {
   EXPECT_EQ(ini_read_int("Sound", "A", &v), 0);
 }
 
+// A line longer than the reader's buffer is read to its end and ignored
+// whole: the tail of a long comment never sets a value, and neither does a
+// long key line. The lines around it are read as usual.
+TEST_F(IniReader, OverlongLinesAreIgnoredWhole) {
+  // Blanks fill most of it: a reader that cut the line into pieces would
+  // read its last piece as "Volume = 5".
+  const std::string comment = "# " + std::string(2000, 'c') + std::string(5000 - 2002 - 10, ' ') + "Volume = 5";
+  ASSERT_EQ(comment.size(), 5000u);
+  put("[Sound]\n" + comment + "\nAudioFreq = 48000\n");
+  int v = -1;
+  EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 0);
+  EXPECT_EQ(v, -1);
+  EXPECT_EQ(ini_read_int("Sound", "AudioFreq", &v), 1);
+  EXPECT_EQ(v, 48000);
+
+  put("[Sound]\r\nVolume = " + std::string(300, '7') + "\r\nVolume = 42\r\n");
+  EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 1);
+  EXPECT_EQ(v, 42) << "the long line is skipped, the next one answers";
+  // The longest line that fits: 255 characters before the line end.
+  put("[Sound]\nVolume = 9" + std::string(255 - 10, ' ') + "\r\n");
+  EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 1);
+  EXPECT_EQ(v, 9);
+  put("[Sound]\nVolume = 8" + std::string(256 - 10, ' ') + "\n");
+  EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 0);
+
+  HostSettings s;
+  quellforge_settings_defaults(&s);
+  put("[Sound]\n" + comment + "\n");
+  quellforge_settings_read(&s);
+  EXPECT_EQ(s.volume, 100) << "the default stays";
+}
+
 TEST(HostSettingsRecord, DefaultsClearEverythingElse) {
   HostSettings s;
   memset(&s, 0xA5, sizeof(s));

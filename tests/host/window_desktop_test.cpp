@@ -124,6 +124,28 @@ TEST_F(WindowTest, FrameBufferBytesBlueGreenRedReachTheScreenAsThoseColours) {
   desktop_window_present(&w_);
 }
 
+// BWK_DIAG_PRESENTED=N: one line on standard output once the Nth frame has
+// been presented, nothing before or after it; unset or 0, nothing at all.
+TEST_F(WindowTest, PresentedSignalComesOnceAfterTheNthFrame) {
+  create();
+  const struct {
+    const char *value;
+    int line_after;  // the present after which the line comes, 0 for none
+  } cases[] = {{"3", 3}, {"1", 1}, {nullptr, 0}, {"0", 0}, {"-2", 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "(unset)");
+    testkit::ScopedEnv env("BWK_DIAG_PRESENTED", c.value);
+    desktop_window_reload_switches();
+    for (int n = 1; n <= 5; n++) {
+      testing::internal::CaptureStdout();
+      desktop_window_present(&w_);
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out, n == c.line_after ? "[Window] frame " + std::to_string(n) + " presented\n" : "") << n;
+    }
+  }
+  desktop_window_reload_switches();
+}
+
 TEST_F(WindowTest, FullscreenSettingOpensFullscreenAndF11LeavesIt) {
   settings_.fullscreen = 1;
   create();

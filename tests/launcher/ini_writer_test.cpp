@@ -115,6 +115,18 @@ TEST(IniWriter, OverlongLineAndHeaderAreCut) {
   EXPECT_EQ(read_text(path), "[" + repeat('s', 94) + "\nK = " + repeat('v', 763) + "\n");
 }
 
+// The writer reads lines whole: a 5,000-character comment that ends in the
+// key is kept as it is and is not taken for the key's line.
+TEST(IniWriter, LongCommentEndingInTheKeyIsKept) {
+  TempDir dir;
+  const std::string path = dir.file("config.ini");
+  const std::string comment = "# " + repeat('c', 2000) + repeat(' ', 5000 - 2002 - 10) + "Volume = 5";
+  ASSERT_EQ(comment.size(), 5000u);
+  ASSERT_TRUE(write_text(path, "[Sound]\n" + comment + "\n"));
+  launcher_ini_kv_write(path.c_str(), "Sound", "Volume", "80");
+  EXPECT_EQ(read_text(path), "[Sound]\n" + comment + "\nVolume = 80\n");
+}
+
 // Writing is all or nothing: a write that fails part-way leaves the old file.
 class IniWriterFailures : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "runtime/alu65816.h"
 #include "runtime/interp816.h"
 #include "support/flat_bus.h"
 
@@ -323,9 +324,15 @@ TEST_F(Exec816, AdcAndSbcFollowBinaryAndDecimalRules) {
       {true, false, true, 0x0000, 0x0001, 1, 0x9999, 0, 0, 0, 1},
       {false, false, true, 0x0958, 0x0042, 0, 0x1000, 0, 0, 0, 0},
       {true, false, true, 0x1000, 0x0001, 1, 0x0999, 1, 0, 0, 0},
-      // decimal with operands that are not BCD (as measured on hardware)
-      {true, true, true, 0xB5, 0xEF, 0, 0x7F, 0, 0, 0, 0},
-      {true, true, true, 0x15, 0xE6, 1, 0xC9, 1, 0, 0, 1},
+      // decimal with digits that are not BCD: a digit sum below zero keeps
+      // its low bits and passes no borrow on; a final sum below zero gives
+      // C = 0 (results of an accurate reference, one measured on hardware)
+      {true, true, true, 0x00, 0x8F, 0, 0x1A, 0, 0, 0, 0},
+      {true, true, true, 0x00, 0xA5, 0, 0xF4, 0, 0, 0, 1},
+      {true, true, true, 0x90, 0x0F, 1, 0x8B, 1, 0, 0, 1},
+      {true, true, true, 0xB5, 0xEF, 0, 0x6F, 0, 0, 0, 0},
+      {true, true, true, 0x15, 0xE6, 1, 0xC9, 0, 0, 0, 1},
+      {true, false, true, 0x0000, 0x6EAA, 0, 0x3BFF, 0, 0, 0, 0},
       // binary
       {false, true, false, 0x7F, 0x01, 0, 0x80, 0, 0, 1, 1},
       {false, true, false, 0xFF, 0x01, 0, 0x00, 1, 1, 0, 0},
@@ -353,6 +360,41 @@ TEST_F(Exec816, AdcAndSbcFollowBinaryAndDecimalRules) {
     EXPECT_EQ(cpu.z, k.z);
     EXPECT_EQ(cpu.v, k.v);
     EXPECT_EQ(cpu.n, k.n);
+  }
+}
+
+// Valid BCD operands add and subtract as decimal numbers do, at both widths,
+// with C as the carry out (ADC) or "no borrow" (SBC).
+TEST(Alu816, ValidBcdArithmeticIsDecimalArithmetic) {
+  auto bcd = [](int n, int digits) {
+    int v = 0;
+    for (int d = 0; d < digits; d++, n /= 10) v |= (n % 10) << (4 * d);
+    return v;
+  };
+  for (int x = 0; x < 100; x++) {
+    for (int y = 0; y < 100; y++) {
+      for (int c = 0; c < 2; c++) {
+        const Alu816Result sum = alu816_adc8((uint8_t)bcd(x, 2), (uint8_t)bcd(y, 2), (uint32_t)c, true);
+        ASSERT_EQ(sum.value, bcd((x + y + c) % 100, 2)) << x << " + " << y << " + " << c;
+        ASSERT_EQ(sum.c, x + y + c >= 100);
+        const int diff = x - y - (1 - c);
+        const Alu816Result sub = alu816_sbc8((uint8_t)bcd(x, 2), (uint8_t)bcd(y, 2), (uint32_t)c, true);
+        ASSERT_EQ(sub.value, bcd((diff + 100) % 100, 2)) << x << " - " << y << " c=" << c;
+        ASSERT_EQ(sub.c, diff >= 0);
+      }
+    }
+  }
+  for (int x = 0; x < 10000; x += 37) {
+    for (int y = 0; y < 10000; y += 41) {
+      const int c = (x + y) & 1;
+      const Alu816Result sum = alu816_adc16((uint16_t)bcd(x, 4), (uint16_t)bcd(y, 4), (uint32_t)c, true);
+      ASSERT_EQ(sum.value, bcd((x + y + c) % 10000, 4)) << x << " + " << y << " + " << c;
+      ASSERT_EQ(sum.c, x + y + c >= 10000);
+      const int diff = x - y - (1 - c);
+      const Alu816Result sub = alu816_sbc16((uint16_t)bcd(x, 4), (uint16_t)bcd(y, 4), (uint32_t)c, true);
+      ASSERT_EQ(sub.value, bcd((diff + 10000) % 10000, 4)) << x << " - " << y << " c=" << c;
+      ASSERT_EQ(sub.c, diff >= 0);
+    }
   }
 }
 

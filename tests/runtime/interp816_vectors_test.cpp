@@ -29,11 +29,35 @@ struct Exclusion {
   const char *reason;
 };
 
+// The byte at a 24-bit address in a case's initial RAM list (0 when absent).
+uint8_t initial_byte(const json &in, uint32_t adr) {
+  for (auto &pair : in["ram"])
+    if (pair[0].get<uint32_t>() == adr) return (uint8_t)pair[1].get<int>();
+  return 0;
+}
+
+// 8-bit decimal SBC #imm (emulation mode) where the low digit's sum is 5 or
+// less, or the final sum is below $60: only non-BCD digits get there.
+bool decimal_sbc_goes_below_zero(const json &in) {
+  const int p = in["p"].get<int>();
+  if (!(p & 0x08)) return false;
+  const uint32_t pc = (uint32_t)in["pbr"].get<int>() << 16 | (uint16_t)(in["pc"].get<int>() + 1);
+  const int a = in["a"].get<int>() & 0xFF, v = ~initial_byte(in, pc) & 0xFF, c = p & 1;
+  int low = (a & 0xF) + (v & 0xF) + c;
+  if (low <= 5) return true;
+  if (low <= 0xF) low -= 6;
+  return (a & 0xF0) + (v & 0xF0) + low < 0x60;
+}
+
 const std::vector<Exclusion> &exclusions() {
   static const std::vector<Exclusion> rules = {
       {0x1B, true, [](const json &in) { return (in["a"].get<int>() >> 8) != 0x01; },
        "TCS copies all 16 bits of A into S in emulation mode too (no forced page $01)"},
       {0x9A, true, nullptr, "TXS copies all 16 bits of X into S in emulation mode too (no forced page $01)"},
+      {0xE9, true, decimal_sbc_goes_below_zero,
+       "decimal SBC whose digit sum falls below zero (non-BCD digits) follows the processor: no borrow bit "
+       "from the low digit, C = 0 when the final sum goes below zero (the vectors come from an emulator that "
+       "keeps them)"},
   };
   return rules;
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "console/apu_sync.h"
 #include "runtime/interp816.h"
 #include "runtime/run_core_fast.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"
+#include "support/korvex_program.h"
 
 namespace {
 
@@ -319,6 +321,85 @@ TEST_F(GateTest, UntilQuiescentRunsHaveNoGates) {
   EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009200), 1u);
   interp_bridge_set_master_deadline(0);
   EXPECT_GE(g_cpu.master, 5000u);
+}
+
+// ---- Yield-address hand-off of nested plain runs ----
+
+int s_depth_at_release;  // bridge depth at the code after the wait
+uint32_t s_nested_pc;
+
+// Translated $9400: runs s_nested_pc in a plain bridge run nested in the
+// caller's run, and passes its result on.
+uint32_t nested_plain_run(CpuState *cpu) { return interp_bridge_run(cpu, s_nested_pc); }
+
+class HandOffTest : public InterpRigTest {
+ protected:
+  // $9300: JSR $9400 / INC $14 / WAI / BRA                (main line)
+  // $9500: INC $10 / LDA $0030 / BEQ $9502 / INC $12 / RTS (waits at $9502)
+  // $9600: 16 x NOP / INC $10 / LDA $0030 / BNE $9612 / INC $12 / RTS
+  void SetUp() override {
+    InterpRigTest::SetUp();
+    CartBuilder cart = CartBuilder::lorom();
+    cart.place(0x009300, {0x20, 0x00, 0x94, 0xE6, 0x14, 0xCB, 0x80, 0xFD});
+    cart.place(0x009500, {0xE6, 0x10, 0xAD, 0x30, 0x00, 0xF0, 0xFB, 0xE6, 0x12, 0x60});
+    cart.place(0x009600, std::vector<uint8_t>(16, 0xEA));
+    cart.place(0x009610, {0xE6, 0x10, 0xAD, 0x30, 0x00, 0xD0, 0xFB, 0xE6, 0x12, 0x60});
+    start(cart, {row(0x009400, nested_plain_run)});
+    s_depth_at_release = -1;
+    auto note_depth = [](CpuState *, uint32_t) { s_depth_at_release = g_interp_bridge.interp_bridge_depth; };
+    interp_bridge_set_pre_opcode_hook(0x009507, note_depth);
+    interp_bridge_set_pre_opcode_hook(0x009617, note_depth);
+  }
+  // One slice of the main line as a scheduler run whose yield address is
+  // `yield_pc`, waiting for the flag $0030 to read `want`, with the nested
+  // run at `nested`; the slice ends at the main line's WAI either way.
+  static void slice(uint32_t nested, uint32_t yield_pc, uint8_t want) {
+    s_nested_pc = nested;
+    interp_bridge_set_master_deadline(g_cpu.master + 100000);
+    EXPECT_EQ(interp_bridge_run_loop(&g_cpu, 0x009300, yield_pc, 0x0030, want), 1u);
+    interp_bridge_set_master_deadline(0);
+    EXPECT_EQ(interp_bridge_lle_took_wai(), 1);
+    EXPECT_EQ(g_ram[0x14], 1) << "the main line went on after its call";
+    EXPECT_EQ(g_ram[0x10], 1);
+    EXPECT_EQ(g_ram[0x12], 1);
+    EXPECT_EQ(g_cpu.s, 0x01FF);
+    EXPECT_FALSE(interp_bridge_yield_pending());
+  }
+};
+
+TEST_F(HandOffTest, ANestedPlainRunHandsTheYieldAddressToTheSchedulerRun) {
+  ScopedEnv watch("QUELLFORGE_IBRWATCH", "9300-9300");
+  run_core_fast_reload_switches();
+  g_ram[0x30] = 1;
+  testing::internal::CaptureStderr();
+  slice(0x009500, 0x009502, 1);
+  const std::string err = testing::internal::GetCapturedStderr();
+  // The nested run stopped at $9502 with the flag set; the scheduler run took
+  // over there and ran the rest of $9500 itself, returning to the main line.
+  EXPECT_EQ(s_depth_at_release, 1);
+  EXPECT_NE(err.find("[ibr] nested yield hand-off -> $009502 sp=$01FD flag=$01 owner_depth=1\n"), std::string::npos)
+      << err;
+  run_core_fast_reload_switches();
+}
+
+TEST_F(HandOffTest, WithoutTheAwaitedFlagTheNestedRunGoesOn) {
+  g_ram[0x30] = 2;
+  slice(0x009500, 0x009502, 1);
+  EXPECT_EQ(s_depth_at_release, 2) << "the code after the wait ran in the nested run";
+}
+
+TEST_F(HandOffTest, AFlagPollLoopHandsOffOnceTheRunHasMadeSixteenSteps) {
+  // $9612 is LDA $0030 / BNE back on the flag address, reached after 17
+  // steps of the nested run: it counts as the yield address.
+  g_ram[0x30] = 0;
+  slice(0x009600, 0x00FFF0, 0);
+  EXPECT_EQ(s_depth_at_release, 1);
+
+  // The same loop reached within 16 steps is run on by the nested run.
+  SetUp();
+  g_ram[0x30] = 0;
+  slice(0x009610, 0x00FFF0, 0);
+  EXPECT_EQ(s_depth_at_release, 2);
 }
 
 // ---- Traces ----

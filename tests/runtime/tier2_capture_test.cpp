@@ -123,6 +123,35 @@ TEST_F(Tier2Test, AJournalPathAloneWritesOneLinePerNewRecord) {
   EXPECT_EQ(tier2_record_count(), 2);
 }
 
+// Title bytes of $80 and above reach the files as escapes of the characters
+// with those codes: both files stay valid UTF-8 JSON, which a strict reader
+// parses (json::parse refuses invalid UTF-8). The manifest keeps 63 bytes.
+TEST_F(Tier2Test, TitleBytesAboveAsciiAreEscaped) {
+  TempDir dir;
+  const std::string title = "Kart\x80\xE9\xFF \"x\"";
+  const std::string m_path = dir.file("m.json");
+  Tier2CoverageWriteManifest(m_path.c_str(), title.c_str());
+  std::ifstream m_in(m_path);
+  const json m = json::parse(m_in);
+  EXPECT_EQ(m["rom_title"], "Kart\u0080\u00E9\u00FF _x_");
+  const std::string long_title(70, '\xC3');
+  Tier2CoverageWriteManifest(m_path.c_str(), long_title.c_str());
+  std::ifstream long_in(m_path);
+  const std::string want = json::parse(long_in)["rom_title"];
+  std::string expect;
+  for (int i = 0; i < 63; i++) expect += "\u00C3";
+  EXPECT_EQ(want, expect);
+
+  const std::string j_path = dir.file("misses.jsonl");
+  setenv("QUELLFORGE_TIER2_JOURNAL", j_path.c_str(), 1);
+  tier2_capture_reset();
+  ASSERT_EQ(tier2_capture_append_discovery(title.c_str(), 0x008000, 0x009000, "M0X0", "call_gap", -1, 3), 1);
+  tier2_capture_close();
+  const std::vector<json> lines = journal_lines(j_path);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["rom_title"], "Kart\u0080\u00E9\u00FF _x_");
+}
+
 TEST_F(Tier2Test, TheOffSwitchBeatsAJournalPath) {
   TempDir dir;
   const std::string path = dir.file("misses.jsonl");

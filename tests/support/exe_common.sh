@@ -41,20 +41,26 @@ exe_need_xvfb() {
   fi
 }
 
-# exe_screenshot <pid>: waits up to about five seconds for the window named
-# Brindlewick, takes a screenshot a second after it appears (past its first
-# frames), then waits for the program. Sets $shot (the .xwd file, empty
-# without a window) and $status (the program's exit status).
+# exe_screenshot <pid> <frame>: waits for the program (started in the
+# background with BWK_DIAG_PRESENTED=<frame>, its standard output going to
+# $work/out.txt) to print that the frame has been presented, then takes a
+# screenshot of the window named Brindlewick, asks the program to quit (SDL
+# turns SIGTERM into a quit event) and waits for it. The wait for the line
+# ends early when the program ends, and gives up after 100 seconds. Sets
+# $shot (the .xwd file; empty when the line or the window never came) and
+# $status (the program's exit status).
 exe_screenshot() {
+  local pid=$1 line="[Window] frame $2 presented"
   shot=""
-  for _ in $(seq 1 50); do
-    if xwd -silent -name Brindlewick -out "$work/probe.xwd" 2>/dev/null; then
-      sleep 1
+  for _ in $(seq 1 1000); do
+    if grep -Fxq -- "$line" "$work/out.txt" 2>/dev/null; then
       xwd -silent -name Brindlewick -out "$work/shot.xwd" 2>/dev/null && shot="$work/shot.xwd"
       break
     fi
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
-  wait "$1"
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"
   status=$?
 }

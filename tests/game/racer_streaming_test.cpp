@@ -281,7 +281,9 @@ TEST_F(RacerStreamingTest, PassesAgreeWithTheirListing) {
         put16(0x004A, 0);
       }));
       for (uint32_t a : resumes) {
-        if (a >= 0x808E52 && a <= 0x808EC4) EXPECT_EQ(a, 0x800000u | routine);
+        if (a >= 0x808E52 && a <= 0x808EC4) {
+          EXPECT_EQ(a, 0x800000u | routine);
+        }
       }
     }
   }

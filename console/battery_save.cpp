@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/game_rtl.h"
 #include "console/snes.h"
+#include "host/atomic_file.h"
 #include "host/platform.h"
 
 namespace {
@@ -14,6 +16,52 @@ constexpr size_t kPathSize = 128;
 char s_save_root[kRootSize] = "saves";
 
 bool has_battery_ram() { return g_sram && g_sram_size > 0; }
+
+// The battery RAM as last stored (or loaded), for the keeper.
+struct SramKeeper {
+  bool active;
+  int frames;                   // calls since the last comparison
+  bool failing;                 // the last write failed (its line was printed)
+  std::vector<uint8_t> stored;  // what the file holds
+};
+SramKeeper s_keeper;
+
+// The size of a regular file, -1 when it cannot be opened as one.
+long file_size(const char *path) {
+  FILE *f = plat_open_regular_file(path, nullptr);
+  if (!f) return -1;
+  const long size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
+  fclose(f);
+  return size;
+}
+
+// Writes the battery RAM; the failure line is left to the caller. Only a
+// whole file becomes the backup: one cut short (the backup was loaded in its
+// place) is replaced and the backup kept.
+bool write_sram_quietly(char *path, size_t size) {
+  RtlEnsureSaveDir();
+  RtlSramFilePath(path, size);
+  char backup[kPathSize + 12];
+  snprintf(backup, sizeof backup, "%s.bak", path);
+  if (file_size(path) < (long)g_sram_size && file_size(backup) >= (long)g_sram_size)
+    return quellforge_replace_file(path, g_sram, (size_t)g_sram_size);
+  return quellforge_replace_file_keeping_backup(path, backup, g_sram, (size_t)g_sram_size);
+}
+
+// Stores the RAM when it differs from what the file holds.
+void store_when_changed() {
+  if (!has_battery_ram()) return;
+  if (s_keeper.stored.size() == (size_t)g_sram_size && memcmp(s_keeper.stored.data(), g_sram, (size_t)g_sram_size) == 0)
+    return;
+  char path[kPathSize];
+  if (write_sram_quietly(path, sizeof path)) {
+    s_keeper.stored.assign(g_sram, g_sram + g_sram_size);
+    s_keeper.failing = false;
+    return;
+  }
+  if (!s_keeper.failing) fprintf(stderr, "Unable to write %s\n", path);
+  s_keeper.failing = true;
+}
 
 }  // namespace
 
@@ -82,27 +130,53 @@ void RtlReadSram() {
   if (g_rtl_game_info && g_rtl_game_info->name) RtlMigrateLegacySram(g_rtl_game_info->name);
   char path[kPathSize];
   RtlSramFilePath(path, sizeof path);
-  FILE *f = fopen(path, "rb");
+  const long want = (long)g_sram_size;
+  // A write cut between its two renames leaves only the backup; a file cut
+  // short by a crash elsewhere is worth less than a whole backup.
+  if (file_size(path) < want) {
+    char backup[kPathSize + 12];
+    snprintf(backup, sizeof backup, "%s.bak", path);
+    if (file_size(backup) >= want) {
+      if (FILE *b = plat_open_regular_file(backup, nullptr)) {
+        const bool whole = fread(g_sram, 1, (size_t)g_sram_size, b) == (size_t)g_sram_size;
+        fclose(b);
+        if (whole) {
+          fprintf(stderr, "[saves] %s is missing or short; loaded the backup %s\n", path, backup);
+          return;
+        }
+      }
+    }
+  }
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return;
   if (fread(g_sram, 1, (size_t)g_sram_size, f) != (size_t)g_sram_size) fprintf(stderr, "Error reading %s\n", path);
   fclose(f);
 }
 
-void RtlWriteSram() {
-  if (!has_battery_ram()) return;
-  RtlEnsureSaveDir();
+bool RtlWriteSram() {
+  if (!has_battery_ram()) return false;
   char path[kPathSize];
-  RtlSramFilePath(path, sizeof path);
-  char backup[kPathSize + 12];
-  snprintf(backup, sizeof backup, "%s.bak", path);
-  rename(path, backup);
-  FILE *f = fopen(path, "wb");
-  if (!f) {
-    fprintf(stderr, "Unable to write %s\n", path);
-    return;
-  }
-  bool ok = fwrite(g_sram, 1, (size_t)g_sram_size, f) == (size_t)g_sram_size;
-  ok = fclose(f) == 0 && ok;
-  // The previous contents are still in the backup.
-  if (!ok) fprintf(stderr, "Unable to write %s\n", path);
+  if (write_sram_quietly(path, sizeof path)) return true;
+  fprintf(stderr, "Unable to write %s\n", path);
+  return false;
+}
+
+void RtlSramKeeperStart() {
+  s_keeper = SramKeeper{};
+  RtlReadSram();
+  if (has_battery_ram()) s_keeper.stored.assign(g_sram, g_sram + g_sram_size);
+  s_keeper.active = true;
+}
+
+void RtlSramKeeperFrame() {
+  if (!s_keeper.active) return;
+  if (++s_keeper.frames < kSramCheckInterval) return;
+  s_keeper.frames = 0;
+  store_when_changed();
+}
+
+void RtlSramKeeperStop() {
+  if (!s_keeper.active) return;
+  store_when_changed();
+  s_keeper = SramKeeper{};
 }

@@ -18,8 +18,29 @@ int RtlSaveSlotPath(int slot, char *buffer, size_t size);
 int RtlSramFilePath(char *buffer, size_t size);
 
 // Battery RAM from "<root>/save.srm" (a missing file changes nothing).
+// When that file is missing or shorter than the battery RAM while
+// "<root>/save.srm.bak" is whole, the backup is loaded instead, with one line
+// saying so.
 void RtlReadSram();
-// Battery RAM to "<root>/save.srm", the previous file kept as ".bak".
-void RtlWriteSram();
+// Battery RAM to "<root>/save.srm", the previous file kept as ".bak". The
+// new contents go to a temporary file that is flushed to the disk before it
+// replaces the file, so a failed write keeps both old files as they were.
+// A file shorter than the battery RAM never replaces a whole backup.
+// False (and "Unable to write <path>" on standard error) when it fails.
+bool RtlWriteSram();
 // Copies "saves/<name>.srm" to "saves/save.srm" when only the former exists.
 void RtlMigrateLegacySram(const char *game_name);
+
+// Keeping the battery RAM on disk while the game runs. Start (at game start,
+// before the first frame) loads the file and takes the RAM as stored;
+// RtlSramKeeperFrame, called between frames, compares the RAM with what was
+// last stored once every 60 calls and writes it when it differs; Stop (at a
+// normal exit) writes it when it differs and ends the keeping. Nothing
+// happens before Start or after Stop. A write that fails is tried again at
+// the next comparison; its "Unable to write" line comes once per run of
+// failures.
+void RtlSramKeeperStart();
+void RtlSramKeeperFrame();
+void RtlSramKeeperStop();
+// The frames between two comparisons.
+constexpr int kSramCheckInterval = 60;

@@ -13,6 +13,7 @@
 #include "console/apu.h"
 #include "console/apu_sync.h"
 #include "console/audio_trace.h"
+#include "console/battery_save.h"
 #include "console/dma.h"
 #include "console/dsp.h"
 #include "console/game_rtl.h"
@@ -432,7 +433,11 @@ int RtlRunFrame(uint32_t input) {
   ppudma_frame_snapshot(snes_frame_counter);
   write_traces();
   snes_frame_counter++;
-  if (!g_rtl_speculative_frame) advance_audio_to_frame_end();
+  if (!g_rtl_speculative_frame) {
+    advance_audio_to_frame_end();
+    // Between frames: the battery RAM goes to its file when it changed.
+    RtlSramKeeperFrame();
+  }
   count_fps();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "console/snapshot.h"
 
 #include <cstddef>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -269,7 +270,7 @@ bool RtlSaveSnapshot(const char *path) {
   const bool built = buffer && RtlSaveSnapshotToMemory(buffer, size) == size;
   if (!built) printf("Save write error: %s\n", path);
   const bool written = built && quellforge_replace_file(path, buffer, size);
-  if (built && !written) printf("Failed fopen for save: %s\n", path);
+  if (built && !written) printf("Failed to write save %s: %s\n", path, strerror(errno));
   free(buffer);
   return written;
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/battery_save.h"
 #include "console/cart.h"
 #include "console/game_rtl.h"
 #include "console/ppu.h"
 #include "console/snes.h"
+#include "host/atomic_file.h"
 #include "host/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
@@ -71,10 +73,27 @@ const ConsoleTableRow kConsoleTable[] = {
 void copy_text(char *dst, size_t size, const char *src) { snprintf(dst, size, "%s", src ? src : ""); }
 
 bool readable(const char *path) {
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return false;
   fclose(f);
   return true;
+}
+
+// What a write cut short left beside the settings files.
+void remove_settings_leftovers() {
+  char rom_cfg[kPathSize];
+  quellforge_remove_leftover_temps(g_config_path);
+  quellforge_remove_leftover_temps(g_keybinds_path);
+  if (quellforge_settings_path("rom.cfg", rom_cfg, sizeof(rom_cfg))) quellforge_remove_leftover_temps(rom_cfg);
+}
+
+// Saves live in "saves" beside the settings; leftovers of cut writes there
+// go before anything is read.
+void set_save_root() {
+  char root[kPathSize];
+  const bool fits = quellforge_settings_save_root(root, sizeof(root)) && strlen(root) < 96;
+  RtlSetSaveRoot(fits ? root : "saves");
+  quellforge_remove_leftover_temps_in(RtlSaveRoot());
 }
 
 void print_banner() {
@@ -105,14 +124,16 @@ bool verify_only(const DesktopHooks *hooks, const char *path, char *err, size_t 
   return true;
 }
 
-void play(DesktopStartup *out, const char *path) {
+void play(DesktopStartup *out, const char *path, bool remember = false) {
   out->play = true;
+  out->remember = remember;
   out->status = 0;
   copy_text(out->path, sizeof(out->path), path);
 }
 
 void finish(DesktopStartup *out, int status) {
   out->play = false;
+  out->remember = false;
   out->status = status;
   out->path[0] = 0;
 }
@@ -192,6 +213,7 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
 
   quellforge_settings_defaults(&g_settings);
   quellforge_settings_build_paths();
+  remove_settings_leftovers();
   quellforge_settings_read(&g_settings);
 
   char err[256];
@@ -251,11 +273,11 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
     finish(out, 0);
     return;
   }
-  quellforge_rom_cache_write(to_play);
-  play(out, to_play);
+  // rom.cfg is written at game start, once the path has verified.
+  play(out, to_play, true);
 }
 
-bool desktop_game_load(const char *path, const DesktopHooks *hooks) {
+bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hooks) {
   keybinds_init(g_keybinds_path);
 
   char err[512] = "";
@@ -269,6 +291,7 @@ bool desktop_game_load(const char *path, const DesktopHooks *hooks) {
     return false;
   }
   printf("[ROM] Verified successfully (%zu bytes payload): %s\n", (size_t)size, path);
+  if (remember) quellforge_rom_cache_write(path);
 
   RtlRegisterGame(&kGameInfo);
   Snes *snes = hooks->console_init(payload, (int32_t)size);
@@ -282,6 +305,8 @@ bool desktop_game_load(const char *path, const DesktopHooks *hooks) {
     hooks_die(hooks, "ROM does not have DSP-1 coprocessor!");
     return false;
   }
+  set_save_root();
+  RtlSramKeeperStart();
   return true;
 }
 
@@ -430,6 +455,7 @@ void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *o
 void shutdown(GameSession *g) {
   printf("[Game] Quitting cleanly...\n");
   fflush(stdout);
+  RtlSramKeeperStop();
   input_close_controllers();
   if (g->audio_open) host_audio_close_device();
   RtlApuLockDestroy();
@@ -494,6 +520,6 @@ int desktop_main(int argc, char **argv) {
   static DesktopStartup startup;
   desktop_startup(argc, argv, hooks, &startup);
   if (!startup.play) return startup.status;
-  if (!desktop_game_load(startup.path, hooks)) return 1;
+  if (!desktop_game_load(startup.path, startup.remember, hooks)) return 1;
   return desktop_game_run(hooks);
 }

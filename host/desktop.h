@@ -36,25 +36,30 @@ const DesktopHooks *desktop_default_hooks();
 // What start-up decided.
 struct DesktopStartup {
   bool play;           // start the game with path
+  bool remember;       // the launcher chose path: remember it once it verifies
   int status;          // exit status when not playing
   char path[1024];
 };
 
 // Start-up after the timer request: ROM path from the command line, the
-// working directory beside the executable, the banner, the settings, and
-// the decision (direct start, remembered ROM under Skip Launcher, or the
-// launcher followed by the settings write-back and rom.cfg).
+// working directory beside the executable (or the settings in the working
+// directory when that folder is read-only), leftovers of cut writes
+// removed, the banner, the settings, and the decision (direct start,
+// remembered ROM under Skip Launcher, or the launcher followed by the
+// settings write-back).
 void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out);
 
 // Game start up to the console: key bindings, the ROM verified and loaded
-// again, the game registered and the console initialised on it; a ROM that
-// fails, a console that fails and a board without the DSP-1 end in Die.
-// Returns true when the console is ready.
-bool desktop_game_load(const char *path, const DesktopHooks *hooks);
+// again (and, with remember, written to rom.cfg once it verified), the game
+// registered and the console initialised on it, then the save root beside
+// the settings and the battery RAM from its file. A ROM that fails, a
+// console that fails and a board without the DSP-1 end in Die. Returns true
+// when the console is ready.
+bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hooks);
 
 // The rest of game start (SDL, diagnostic switches, audio lock, window,
-// drawing target, audio device, controllers), the game loop and shutdown.
-// Returns the exit status.
+// drawing target, audio device, controllers), the game loop and shutdown
+// (which stores the battery RAM when it changed). Returns the exit status.
 int desktop_game_run(const DesktopHooks *hooks);
 
 // The whole program.

@@ -140,9 +140,9 @@ int ini_read_string(const char *section, const char *key, char dst[128]) {
 }
 
 void quellforge_settings_build_paths() {
-  if (!quellforge_exe_dir_path("config.ini", g_config_path, sizeof(g_config_path)))
+  if (!quellforge_settings_path("config.ini", g_config_path, sizeof(g_config_path)))
     snprintf(g_config_path, sizeof(g_config_path), "%s", "config.ini");
-  if (!quellforge_exe_dir_path("keybinds.ini", g_keybinds_path, sizeof(g_keybinds_path)))
+  if (!quellforge_settings_path("keybinds.ini", g_keybinds_path, sizeof(g_keybinds_path)))
     snprintf(g_keybinds_path, sizeof(g_keybinds_path), "%s", "keybinds.ini");
 }
 

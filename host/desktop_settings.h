@@ -3,8 +3,9 @@
 #pragma once
 #include "host/host_settings.h"
 
-// Full paths of config.ini and keybinds.ini beside the executable; the bare
-// file names until quellforge_settings_build_paths finds the directory.
+// Full paths of config.ini and keybinds.ini in the settings folder (beside
+// the executable, or the working directory when that folder is read-only);
+// the bare file names until quellforge_settings_build_paths finds it.
 extern char g_config_path[1024];
 extern char g_keybinds_path[1024];
 
@@ -17,7 +18,8 @@ extern char g_keybinds_path[1024];
 int ini_read_int(const char *section, const char *key, int *dst);
 int ini_read_string(const char *section, const char *key, char dst[128]);
 
-// Points g_config_path and g_keybinds_path at the executable's directory.
+// Points g_config_path and g_keybinds_path at the settings folder
+// (quellforge_settings_path).
 void quellforge_settings_build_paths();
 
 // Clears the record, then: window scale 3, linear filtering 1, audio on,

@@ -11,6 +11,31 @@ namespace {
 std::string s_exe_override;
 bool s_has_override = false;
 
+// The settings folder once the anchoring has chosen it (with its trailing
+// separator; empty: the executable's directory), and whether it is the
+// working directory.
+std::string s_settings_dir;
+bool s_settings_in_cwd = false;
+
+void settings_in(const std::string &dir, bool is_cwd) {
+  s_settings_dir = dir;
+  s_settings_in_cwd = is_cwd;
+}
+
+// The working directory takes the settings: say so once when it cannot
+// keep them either.
+void settings_in_cwd() {
+  char cwd[1024];
+  std::string dir = plat_getcwd(cwd, sizeof(cwd)) ? std::string(cwd) : std::string(".");
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  settings_in(dir, true);
+  if (!plat_dir_writable(dir.c_str()))
+    fprintf(stderr,
+            "[Launcher] The current directory '%s' is not writable either; settings and saves will not be "
+            "kept.\n",
+            dir.c_str());
+}
+
 // The executable's directory with its trailing separator, or "./" when it
 // cannot be determined.
 std::string exe_dir() {
@@ -36,6 +61,7 @@ bool undeterminable(const std::string &dir) {
 void quellforge_paths_override_exe(const char *exe_path) {
   s_has_override = exe_path != nullptr;
   s_exe_override = exe_path ? exe_path : "";
+  settings_in("", false);
 }
 
 int quellforge_abspath(const char *path, char *dst, size_t size) {
@@ -81,22 +107,44 @@ int quellforge_exe_basename(char *dst, size_t size) {
 
 int quellforge_anchor_to_exe_dir() {
   std::string dir = exe_dir();
-  if (undeterminable(dir)) return 0;
-  std::string probe = dir + ".quellforge_write_probe";
-  FILE *f = probe.size() <= 1023 ? fopen(probe.c_str(), "wb") : nullptr;
-  if (!f) {
+  if (undeterminable(dir)) {
+    settings_in("", true);
+    return 0;
+  }
+  if (!plat_dir_writable(dir.c_str())) {
     fprintf(stderr,
             "[Launcher] Executable directory '%s' is not writable; config and saves stay in the current "
             "directory.\n",
             dir.c_str());
+    settings_in_cwd();
     return 0;
   }
-  fclose(f);
-  remove(probe.c_str());
   if (!plat_chdir(dir.c_str())) {
     fprintf(stderr, "[Launcher] Could not change directory to '%s'.\n", dir.c_str());
+    settings_in(dir, false);
     return 0;
   }
   fprintf(stderr, "[Launcher] Config/saves anchored to '%s'.\n", dir.c_str());
+  settings_in(dir, true);
   return 1;
+}
+
+int quellforge_settings_path(const char *name, char *dst, size_t size) {
+  if (!name || !dst || size == 0) return 0;
+  if (s_settings_dir.empty()) {
+    if (quellforge_exe_dir_path(name, dst, size)) return 1;
+    const int n = snprintf(dst, size, "%s", name);
+    return n >= 0 && (size_t)n < size;
+  }
+  const int n = snprintf(dst, size, "%s%s", s_settings_dir.c_str(), name);
+  return n >= 0 && (size_t)n < size;
+}
+
+int quellforge_settings_save_root(char *dst, size_t size) {
+  if (!dst || size == 0) return 0;
+  if (s_settings_in_cwd) {
+    const int n = snprintf(dst, size, "%s", "saves");
+    return n >= 0 && (size_t)n < size;
+  }
+  return quellforge_settings_path("saves", dst, size);
 }

@@ -8,5 +8,18 @@ int quellforge_exe_dir_path(const char *name, char *dst, size_t size);
 int quellforge_exe_basename(char *dst, size_t size);
 int quellforge_anchor_to_exe_dir();
 
-// Tests stand in for the executable's own path (null restores the real one).
+// The folder that keeps config.ini, keybinds.ini, rom.cfg and the save
+// folder. Until quellforge_anchor_to_exe_dir has run it is the executable's
+// directory (the working directory when that is unknown). Afterwards it is
+// the executable's directory when that took the probe file, else the
+// working directory, as the anchoring announces; when that is not writable
+// either, one line says that settings and saves will not be kept.
+// quellforge_settings_path: that folder followed by name; 1 when it fit.
+int quellforge_settings_path(const char *name, char *dst, size_t size);
+// The save root for that folder: "saves" when the folder is the working
+// directory, else its full path; 1 when it fit.
+int quellforge_settings_save_root(char *dst, size_t size);
+
+// Tests stand in for the executable's own path (null restores the real one);
+// the settings folder goes back to the executable's directory.
 void quellforge_paths_override_exe(const char *exe_path);

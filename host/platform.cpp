@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +75,45 @@ bool plat_mkdir(const char *dir) {
 int plat_mkdir_status(const char *dir) {
   if (!dir || !*dir) return -1;
   return mkdir(dir, 0777) == 0 ? 0 : -1;
+}
+
+namespace {
+
+bool (*s_dir_writable_answer)(const char *dir) = nullptr;
+
+}  // namespace
+
+bool plat_dir_writable(const char *dir) {
+  if (!dir) return false;
+  if (s_dir_writable_answer) return s_dir_writable_answer(dir);
+  std::string probe = std::string(dir) + ".quellforge_write_probe";
+  if (probe.size() > 1023) return false;
+  FILE *f = fopen(probe.c_str(), "wb");
+  if (!f) return false;
+  fclose(f);
+  remove(probe.c_str());
+  return true;
+}
+
+void plat_set_dir_writable_answer(bool (*answer)(const char *dir)) { s_dir_writable_answer = answer; }
+
+FILE *plat_open_regular_file(const char *path, bool *not_regular) {
+  if (not_regular) *not_regular = false;
+  if (!path || !*path) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (not_regular) *not_regular = true;
+    close(fd);
+    return nullptr;
+  }
+  // Plain blocking reads from here on.
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "rb");
+  if (!f) close(fd);
+  return f;
 }
 
 bool plat_perf_counter(int64_t *out) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Full path of the running executable. False when it cannot be determined
 // or does not fit (including its terminator).
@@ -19,6 +20,21 @@ bool plat_chdir(const char *dir);
 bool plat_mkdir(const char *dir);  // true also when it already exists as a directory
 int plat_mkdir_status(const char *dir);  // 0 when made now; non-zero when it exists already or cannot be made
 bool plat_getcwd(char *dst, size_t size);
+
+// Whether new files can be made in a folder (given with its trailing
+// separator): a probe file, the folder followed by ".quellforge_write_probe",
+// is created, closed and removed. Rights the process holds (root writes into
+// read-only folders) count as the system gives them.
+bool plat_dir_writable(const char *dir);
+// Replaces the answer of plat_dir_writable (tests); null restores the probe.
+void plat_set_dir_writable_answer(bool (*answer)(const char *dir));
+
+// Opens a file for reading as raw bytes only when it is a regular file: the
+// open itself never waits (a FIFO without a writer, a device), and anything
+// that is not a regular file is closed again at once. Null when the file
+// cannot be opened or is not a regular file; *not_regular (when given) tells
+// the two apart.
+FILE *plat_open_regular_file(const char *path, bool *not_regular);
 
 // High-resolution monotonic counter and its ticks per second.
 bool plat_perf_counter(int64_t *out);

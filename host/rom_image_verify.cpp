@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "host/atomic_file.h"
 #include "host/crc32.h"
 #include "host/file_picker.h"
 #include "host/host_paths.h"
 #include "host/line_reader.h"
+#include "host/platform.h"
 #include "host/sha256.h"
 #include "rom_digest_config.h"
 
@@ -57,10 +60,7 @@ void show_wrong_rom(const char *text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, "Wrong ROM", text, nullptr);
 }
 
-bool rom_cfg_path(char *dst, size_t size) {
-  if (quellforge_exe_dir_path("rom.cfg", dst, size)) return true;
-  return snprintf(dst, size, "rom.cfg") < (int)size;
-}
+bool rom_cfg_path(char *dst, size_t size) { return quellforge_settings_path("rom.cfg", dst, size); }
 
 // The first argument after the program name that is not empty and does not
 // start with '-', made absolute into out (copied, truncated, when that fails).
@@ -74,8 +74,10 @@ bool command_line_rom(int argc, char **argv, char *out, size_t out_size) {
   return false;
 }
 
-void remember_and_announce(const char *path) {
-  quellforge_rom_cache_write(path);
+// Only a ROM that verified is remembered: a rejected one would replace the
+// good path of an earlier start.
+void announce(const char *path, bool remember) {
+  if (remember) quellforge_rom_cache_write(path);
   printf("[Launcher] ROM: %s\n", path);
 }
 
@@ -93,8 +95,10 @@ int resolve_verified(int argc, char **argv, char *out, size_t out_size, Verifier
                      const char *mismatch_kind) {
   if (!out || out_size == 0) return 0;
   out[0] = 0;
+  bool verified = true;
   if (command_line_rom(argc, argv, out, out_size)) {
-    if (!verify(out, expected))
+    verified = verify(out, expected);
+    if (!verified)
       fprintf(stderr, "[Launcher] Warning: %s mismatch for '%s' - continuing anyway\n", mismatch_kind, out);
   } else if (!(quellforge_rom_cache_read(out, out_size) && verify(out, expected))) {
     for (;;) {
@@ -102,7 +106,7 @@ int resolve_verified(int argc, char **argv, char *out, size_t out_size, Verifier
       if (verify(out, expected)) break;
     }
   }
-  remember_and_announce(out);
+  announce(out, verified);
   return 1;
 }
 
@@ -132,9 +136,12 @@ uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectat
     set_error(err, err_size, "No ROM path provided.");
     return nullptr;
   }
-  FILE *f = fopen(path, "rb");
+  bool not_regular = false;
+  FILE *f = plat_open_regular_file(path, &not_regular);
   if (!f) {
-    set_error(err, err_size, "Cannot open ROM file: %s", path);
+    // A folder, FIFO or device is no cartridge image (and a FIFO must not
+    // hold start-up waiting for a writer).
+    set_error(err, err_size, not_regular ? "ROM path is not a file: %s" : "Cannot open ROM file: %s", path);
     return nullptr;
   }
   long file_size = fseek(f, 0, SEEK_END) == 0 ? ftell(f) : -1;
@@ -194,7 +201,7 @@ int quellforge_rom_cache_read(char *buf, size_t size) {
   buf[0] = 0;
   char path[1024];
   if (!rom_cfg_path(path, sizeof(path))) return 0;
-  FILE *f = fopen(path, "r");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return 0;
   // The first line is the path; one longer than the buffer is no path.
   bool fits = true;
@@ -209,11 +216,9 @@ int quellforge_rom_cache_write(const char *path) {
   if (!path || !path[0]) return 0;
   char cfg[1024];
   if (!rom_cfg_path(cfg, sizeof(cfg))) return 0;
-  FILE *f = fopen(cfg, "w");
-  if (!f) return 0;
-  bool ok = fprintf(f, "%s\n", path) >= 0;
-  ok = fflush(f) == 0 && !ferror(f) && ok;
-  return fclose(f) == 0 && ok;
+  // Replaced whole: a full disk keeps the previous path instead of an empty file.
+  std::string text = std::string(path) + "\n";
+  return quellforge_replace_file(cfg, text.data(), text.size()) ? 1 : 0;
 }
 
 int rom_image_load(const char *path, RomImage *image) {
@@ -221,7 +226,7 @@ int rom_image_load(const char *path, RomImage *image) {
   image->data = nullptr;
   image->payload = nullptr;
   image->payload_size = 0;
-  FILE *f = path && path[0] ? fopen(path, "rb") : nullptr;
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) {
     fprintf(stderr, "[Launcher] Cannot open '%s'\n", path ? path : "");
     return 0;
@@ -246,7 +251,7 @@ int rom_image_load(const char *path, RomImage *image) {
 }
 
 int quellforge_rom_is_readable(const char *path) {
-  FILE *f = path && path[0] ? fopen(path, "rb") : nullptr;
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return 0;
   fclose(f);
   return 1;
@@ -334,11 +339,12 @@ int quellforge_launcher_resolve_rom_sha256_multi(int argc, char **argv, char *ou
       have = false;
     }
   }
-  if (digests && count > 0 && quellforge_rom_match_sha256(out, digests, count) < 0)
+  const bool recognised = !(digests && count > 0 && quellforge_rom_match_sha256(out, digests, count) < 0);
+  if (!recognised)
     fprintf(stderr,
             "[Launcher] Warning: '%s' is not a recognized ROM for this build - loading anyway; the game may "
             "misbehave.\n",
             out);
-  remember_and_announce(out);
+  announce(out, recognised);
   return 1;
 }

@@ -21,7 +21,9 @@ const RomDigestExpectation *quellforge_rom_expected_digests();
 
 // Reads, checks and returns the payload (malloc'd, exactly 524288 bytes,
 // caller frees) and stores its size. On failure returns null and writes one
-// error text into err (truncated to err_size). Never prints, except for one
+// error text into err (truncated to err_size). Only a regular file is
+// opened, without waiting: a folder, FIFO or device is refused as "not a
+// file". Never prints, except for one
 // line per process saying that the digest checks are skipped when the build
 // has no digest configured.
 uint8_t *load_and_verify_rom(const char *path, uint64_t *size_out, char *err, size_t err_size);
@@ -29,8 +31,10 @@ uint8_t *load_and_verify_rom(const char *path, uint64_t *size_out, char *err, si
 uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectation *expected,
                                        uint64_t *size_out, char *err, size_t err_size);
 
-// rom.cfg beside the executable (or in the working directory when the
-// executable's directory is unknown): one line holding the last ROM played.
+// rom.cfg in the settings folder (quellforge_settings_path): one line
+// holding the last ROM played. Reading takes only a regular file; writing
+// replaces the file whole (quellforge_replace_file), so a failed write keeps
+// the previous path.
 int quellforge_rom_cache_read(char *buf, size_t size);
 int quellforge_rom_cache_write(const char *path);
 

@@ -9,6 +9,7 @@
 #include "console/game_rtl.h"
 #include "console/snes.h"
 #include "support/cart_builder.h"
+#include "support/file_faults.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ class BatterySaveTest : public ::testing::Test {
     RtlSetSaveRoot(nullptr);
   }
   void TearDown() override {
+    // The keeper ends without a write (no battery RAM to store).
+    g_sram = nullptr;
+    g_sram_size = 0;
+    RtlSramKeeperStop();
     g_rtl_game_info = saved_game_;
     g_sram = saved_sram_;
     g_sram_size = saved_size_;
@@ -174,6 +179,150 @@ TEST_F(BatterySaveTest, MigrationOnlyForTheDefaultRoot) {
   // A legacy name that is the new name itself is no migration.
   RtlMigrateLegacySram("save");
   EXPECT_EQ(testkit::read_text("saves/save.srm"), "");
+}
+
+
+// The trial of a cut write: 2 KiB of battery RAM, a 1 KiB size limit during
+// one store, then two more stores. Every file keeps a good image, and the
+// damaged one never becomes the backup.
+TEST_F(BatterySaveTest, FailedWriteKeepsBothFilesAndLaterStoresGoOn) {
+  std::vector<uint8_t> ram(2048);
+  g_sram = ram.data();
+  g_sram_size = (int32_t)ram.size();
+  auto image = [&](uint8_t v) {
+    std::fill(ram.begin(), ram.end(), v);
+    return Bytes(ram.size(), v);
+  };
+  const Bytes v1 = image(1);
+  ASSERT_TRUE(RtlWriteSram());
+  const Bytes v2 = image(2);
+  ASSERT_TRUE(RtlWriteSram());
+  image(3);
+  testing::internal::CaptureStderr();
+  {
+    testkit::ScopedFileSizeLimit limit(1024);
+    EXPECT_FALSE(RtlWriteSram());
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
+  EXPECT_EQ(read_bytes("saves/save.srm"), v2);
+  EXPECT_EQ(read_bytes("saves/save.srm.bak"), v1);
+  EXPECT_EQ(testkit::dir_entries("saves"), (std::set<std::string>{"save.srm", "save.srm.bak"}));
+
+  const Bytes v4 = image(4);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_bytes("saves/save.srm"), v4);
+  EXPECT_EQ(read_bytes("saves/save.srm.bak"), v2);
+  const Bytes v5 = image(5);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_bytes("saves/save.srm"), v5);
+  EXPECT_EQ(read_bytes("saves/save.srm.bak"), v4);
+}
+
+// Which file a start loads when the battery save is missing or cut short.
+TEST_F(BatterySaveTest, WholeBackupStandsInForAMissingOrShortFile) {
+  struct Case {
+    const char *what;
+    int srm;  // bytes of save.srm (0x11 each), -1: none
+    int bak;  // bytes of save.srm.bak (0x22 each), -1: none
+    uint8_t first, last;
+    const char *printed;
+  };
+  const Case cases[] = {
+      {"whole file", 16, 16, 0x11, 0x11, ""},
+      {"file longer than the RAM", 20, -1, 0x11, 0x11, ""},
+      {"file missing, whole backup", -1, 16, 0x22, 0x22,
+       "[saves] saves/save.srm is missing or short; loaded the backup saves/save.srm.bak\n"},
+      {"file cut short, whole backup", 3, 16, 0x22, 0x22,
+       "[saves] saves/save.srm is missing or short; loaded the backup saves/save.srm.bak\n"},
+      {"file cut short, short backup", 3, 5, 0x11, 0xEE, "Error reading saves/save.srm\n"},
+      {"neither", -1, -1, 0xEE, 0xEE, ""},
+      {"short backup only", -1, 5, 0xEE, 0xEE, ""},
+  };
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    remove("saves/save.srm");
+    remove("saves/save.srm.bak");
+    if (c.srm >= 0) {
+      ASSERT_TRUE(testkit::write_file("saves/save.srm", Bytes((size_t)c.srm, 0x11)));
+    }
+    if (c.bak >= 0) {
+      ASSERT_TRUE(testkit::write_file("saves/save.srm.bak", Bytes((size_t)c.bak, 0x22)));
+    }
+    memset(sram_, 0xEE, sizeof sram_);
+    testing::internal::CaptureStderr();
+    RtlReadSram();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+    EXPECT_EQ(sram_[0], c.first);
+    EXPECT_EQ(sram_[15], c.last);
+  }
+
+  // The next store replaces a file cut short without making it the backup.
+  ASSERT_TRUE(testkit::write_file("saves/save.srm", Bytes(3, 0x11)));
+  ASSERT_TRUE(testkit::write_file("saves/save.srm.bak", Bytes(16, 0x22)));
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  testing::internal::GetCapturedStderr();
+  sram_[0] = 0x23;
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_bytes("saves/save.srm.bak"), Bytes(16, 0x22));
+  EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(sram_, sram_ + 16));
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_bytes("saves/save.srm.bak"), Bytes(sram_, sram_ + 16));
+}
+
+// The keeper compares once every 60 frames and writes only a change.
+TEST_F(BatterySaveTest, KeeperWritesOnlyWhatChangedAtItsChecks) {
+  auto frames = [](int n) {
+    for (int i = 0; i < n; i++) RtlSramKeeperFrame();
+  };
+  // 2 KiB, as on the cartridge: a 1 KiB size limit cuts a write short while
+  // the captured standard error (a file as well) still takes its line.
+  std::vector<uint8_t> ram(2048, 0xEE);
+  g_sram = ram.data();
+  g_sram_size = (int32_t)ram.size();
+  RtlSramKeeperFrame();  // not started: nothing happens
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  ASSERT_TRUE(testkit::write_file("saves/save.srm", Bytes(ram.size(), 0x30)));
+  RtlSramKeeperStart();
+  EXPECT_EQ(ram[0], 0x30);  // loaded before the first frame
+  remove("saves/save.srm");  // from now on a write shows as a new file
+  frames(600);
+  EXPECT_EQ(testkit::dir_entries("saves").size(), 0u) << "unchanged RAM is not written";
+
+  ram[4] = 0x31;
+  frames(kSramCheckInterval - 1);
+  EXPECT_EQ(testkit::dir_entries("saves").size(), 0u);
+  frames(1);
+  Bytes want(ram.size(), 0x30);
+  want[4] = 0x31;
+  EXPECT_EQ(read_bytes("saves/save.srm"), want);
+  frames(600);
+  EXPECT_EQ(testkit::dir_entries("saves"), (std::set<std::string>{"save.srm"})) << "one write for one change";
+
+  // A write that fails says so once, is tried again at each check, and
+  // lands once the disk takes it.
+  ram[5] = 0x32;
+  testing::internal::CaptureStderr();
+  {
+    testkit::ScopedFileSizeLimit limit(1024);
+    frames(3 * kSramCheckInterval);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
+  EXPECT_EQ(read_bytes("saves/save.srm"), want);
+  frames(kSramCheckInterval);
+  want[5] = 0x32;
+  EXPECT_EQ(read_bytes("saves/save.srm"), want);
+
+  // Stop writes a change made since the last check, and ends the keeping.
+  ram[6] = 0x33;
+  RtlSramKeeperStop();
+  want[6] = 0x33;
+  EXPECT_EQ(read_bytes("saves/save.srm"), want);
+  ram[7] = 0x34;
+  frames(2 * kSramCheckInterval);
+  RtlSramKeeperStop();
+  EXPECT_EQ(read_bytes("saves/save.srm"), want);
 }
 
 }  // namespace

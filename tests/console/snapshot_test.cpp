@@ -215,7 +215,7 @@ TEST_F(SnapshotTest, MissingOrUnwritableFiles) {
   EXPECT_FALSE(RtlLoadSnapshot(dir.file("none.sav").c_str()));
   const std::string bad = dir.file("no/such/dir.sav");
   EXPECT_FALSE(RtlSaveSnapshot(bad.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed fopen for save: " + bad + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write save " + bad + ": No such file or directory\n");
 }
 
 // A write that fails part-way (here: the disk full at 4 KiB) keeps the
@@ -233,7 +233,7 @@ TEST_F(SnapshotTest, FailedWriteKeepsThePreviousSnapshot) {
     testkit::ScopedFileSizeLimit limit(4096);
     EXPECT_FALSE(RtlSaveSnapshot(path.c_str()));
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed fopen for save: " + path + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write save " + path + ": File too large\n");
   EXPECT_EQ(testkit::read_text(path), before);
   EXPECT_EQ(testkit::dir_entries(dir.path()), (std::set<std::string>{"slot.sav"}));
   ASSERT_TRUE(RtlLoadSnapshot(path.c_str()));

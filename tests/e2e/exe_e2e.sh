@@ -69,6 +69,23 @@ expect_colour() {
   done
 }
 
+# byte_at <file> <offset>: one byte of a file, in decimal.
+byte_at() {
+  od -An -tu1 -v -j "$2" -N 1 "$1" | tr -d ' '
+}
+
+# expect_save <file> <runs> <what>: a whole battery save of the battery
+# cartridge after <runs> runs: 2048 bytes, the pattern, the run counter last.
+expect_save() {
+  local size
+  size=$(stat -c %s "$1" 2>/dev/null)
+  [ "$size" = 2048 ] || { fail "$3: $(basename "$1") holds ${size:-no} bytes, expected 2048"; return; }
+  [ "$(byte_at "$1" 0)" = 165 ] || fail "$3: byte 0 of $(basename "$1")"          # 0 ^ $A5
+  [ "$(byte_at "$1" 1)" = 164 ] || fail "$3: byte 1 of $(basename "$1")"          # 1 ^ $A5
+  [ "$(byte_at "$1" 2046)" = 91 ] || fail "$3: byte \$7FE of $(basename "$1")"    # $FE ^ $A5
+  [ "$(byte_at "$1" 2047)" = "$2" ] || fail "$3: run counter of $(basename "$1") is $(byte_at "$1" 2047), expected $2"
+}
+
 case "$case_name" in
   picture)
     # Thirty frames: the NMI handler runs once a frame from frame 0 on.
@@ -114,6 +131,68 @@ case "$case_name" in
     expect_wram 0x030D 1 "\$02 O3, high byte"
     expect_wram 0x0310 1 "tilt-0 \$02 O1, low byte"
     expect_wram 0x0311 128 "tilt-0 \$02 O1, high byte"
+    ;;
+  battery)
+    # The battery RAM survives between runs: the second run finds the first
+    # run's pattern at reset, before its first frame.
+    cart="$carts/battery.sfc"
+    saves="$work/saves"
+    run "$cart" BWK_DIAG_FRAMES=5 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$cart"
+    expect_wram 0x0012 165 "ready marker"
+    expect_wram 0x0100 0 "first run: battery RAM starts cleared"
+    expect_wram 0x0110 0 "first run: no run counted yet"
+    expect_save "$saves/save.srm" 1 "after the first run"
+    [ ! -e "$saves/save.srm.bak" ] || fail "a backup after the first store"
+
+    rm -f "$work/wram.jsonl"
+    run "$cart" BWK_DIAG_FRAMES=5 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$cart"
+    expect_wram 0x0100 165 "second run: pattern byte 0 found at reset"
+    expect_wram 0x010F 170 "second run: pattern byte 15 found at reset"
+    expect_wram 0x0110 1 "second run: one run counted"
+    expect_save "$saves/save.srm" 2 "after the second run"
+    expect_save "$saves/save.srm.bak" 1 "backup after the second run"
+
+    # A store cut short by a 1 KiB file size limit: the program goes on and
+    # ends normally, says so once, and both files stay byte for byte.
+    cp "$saves/save.srm" "$work/srm.before"
+    cp "$saves/save.srm.bak" "$work/bak.before"
+    (trap '' XFSZ; ulimit -f 1; run "$cart" BWK_DIAG_FRAMES=130; exit "$status")
+    status=$?
+    expect_clean_run "$cart"
+    [ "$(grep -c '^Unable to write saves/save.srm$' "$work/err.txt")" -eq 1 ] || fail "one line for the failed store"
+    cmp -s "$saves/save.srm" "$work/srm.before" || fail "save.srm changed by the failed store"
+    cmp -s "$saves/save.srm.bak" "$work/bak.before" || fail "save.srm.bak changed by the failed store"
+    [ "$(ls "$saves" | tr '\n' ' ')" = "save.srm save.srm.bak " ] || fail "left in saves/: $(ls "$saves")"
+
+    # Two more starts and stores: the damaged image never reaches the backup.
+    run "$cart" BWK_DIAG_FRAMES=5
+    expect_clean_run "$cart"
+    expect_save "$saves/save.srm" 3 "first store after the failure"
+    expect_save "$saves/save.srm.bak" 2 "backup after the failure"
+    run "$cart" BWK_DIAG_FRAMES=5
+    expect_clean_run "$cart"
+    expect_save "$saves/save.srm" 4 "second store after the failure"
+    expect_save "$saves/save.srm.bak" 3 "backup of the second store"
+
+    # A battery save cut short loads the whole backup, which stays the backup.
+    head -c 100 "$saves/save.srm" >"$work/short" && mv "$work/short" "$saves/save.srm"
+    rm -f "$work/wram.jsonl"
+    run "$cart" BWK_DIAG_FRAMES=5 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$cart"
+    expect_line "$work/err.txt" "[saves] saves/save.srm is missing or short; loaded the backup saves/save.srm.bak"
+    expect_wram 0x0110 3 "the backup's run counter"
+    expect_save "$saves/save.srm" 4 "store after loading the backup"
+    expect_save "$saves/save.srm.bak" 3 "the backup kept"
+
+    # Neither file: battery RAM starts cleared.
+    rm -f "$saves/save.srm" "$saves/save.srm.bak" "$work/wram.jsonl"
+    run "$cart" BWK_DIAG_FRAMES=5 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$cart"
+    expect_wram 0x0100 0 "no save: battery RAM cleared"
+    expect_wram 0x0110 0 "no save: no run counted"
+    expect_save "$saves/save.srm" 1 "store after starting without a save"
     ;;
   window)
     exe_need_xvfb

@@ -209,6 +209,7 @@ void check_loaded(Cart *cart, const uint8_t *image, int32_t size, int winner, co
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::keep_report_channel();
+  fuzzkit::prefault_large_blocks();
   // One console for the whole run; every input gets a fresh cartridge.
   s_snes = snes_init(s_ram);
   FUZZ_CHECK(s_snes != nullptr && s_snes->cart != nullptr);

@@ -6,15 +6,19 @@
 //           one (kShapes, low bits) and the rest of the input repeated as
 //           its contents;
 //           bits 4-5: the path given: the file, an empty path, a missing
-//           file, a folder;
+//           file, a folder, or with bit 6 also set a FIFO without a writer
+//           (only the file is built from the rest);
 //   byte 1  the digests expected (kExpect*);
 //   bytes 2-3  the size of the error buffer, 0-767.
 //
 // Invariants: no crash, no write outside the error buffer; the checks run
 // in their order (path, open, size, payload size, SHA-256, CRC-32) and the
-// first one that fails gives its message, cut to the buffer; a refused file
-// returns nothing and leaves the size alone; an accepted one returns the
-// last 524288 bytes of the file.
+// first one that fails gives its message, cut to the buffer (a folder or a
+// FIFO is "not a file", and the FIFO is refused without waiting for a
+// writer); a refused file returns nothing and leaves the size alone; an
+// accepted one returns the last 524288 bytes of the file.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -48,7 +52,7 @@ enum Expect : uint8_t {
   kExpectCount,
 };
 
-enum PathKind { kPathFile = 0, kPathEmpty, kPathMissing, kPathFolder };
+enum PathKind { kPathFile = 0, kPathEmpty, kPathMissing, kPathFolder, kPathFifo };
 
 // The payload's own digests, worked out once per input.
 struct PayloadDigests {
@@ -57,13 +61,34 @@ struct PayloadDigests {
   uint32_t crc32;
 };
 
-PayloadDigests digests_of(const uint8_t *payload) {
+// The harness keeps the last file it wrote and the last payload it hashed:
+// a run of inputs that differ only in their first four bytes (shape, digests
+// expected, error buffer) then costs neither a new file nor a second hash.
+// These two helpers carry no coverage feedback, so that whether an input
+// finds the file or the digests already there does not steer the fuzzer.
+#define FUZZ_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
+FUZZ_NO_COVERAGE PayloadDigests digests_of(const uint8_t *payload) {
+  static std::string last;  // the payload hashed last
+  static PayloadDigests last_digests;
   PayloadDigests d{};
   if (!payload) return d;
+  if (last.size() == kPayload && memcmp(last.data(), payload, kPayload) == 0) return last_digests;
   d.present = true;
   sha256_compute(payload, kPayload, d.sha256);
   d.crc32 = crc32_compute(payload, kPayload);
+  last.assign((const char *)payload, kPayload);
+  last_digests = d;
   return d;
+}
+
+FUZZ_NO_COVERAGE void write_if_changed(const std::string &path, const std::string &contents) {
+  static std::string written;  // what the file holds
+  static bool have = false;
+  if (have && written == contents) return;
+  fuzzkit::write_bytes(path, contents);
+  written = contents;
+  have = true;
 }
 
 // The message the loader must give, or nothing when it must accept the file.
@@ -73,6 +98,11 @@ std::string expected_error(PathKind kind, const std::string &path, uint64_t file
   if (kind == kPathEmpty) return "No ROM path provided.";
   if (kind == kPathMissing) {
     snprintf(text, sizeof(text), "Cannot open ROM file: %s", path.c_str());
+    return text;
+  }
+  if (kind == kPathFolder || kind == kPathFifo) {
+    // Refused before its size is read (neither has one worth reporting).
+    snprintf(text, sizeof(text), "ROM path is not a file: %s", path.c_str());
     return text;
   }
   if (file_size < kPayload) {
@@ -130,6 +160,7 @@ RomDigestExpectation make_expectation(uint8_t mode, const PayloadDigests &own, c
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   fuzzkit::keep_report_channel();
+  fuzzkit::prefault_large_blocks();
   return 0;
 }
 
@@ -140,19 +171,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t err_size = (size_t)((data[2] | data[3] << 8) % 768);
   const uint8_t *rest = data + 4;
   const size_t rest_size = size - 4;
-  const PathKind kind = (PathKind)((shape >> 4) & 3);
+  PathKind kind = (PathKind)((shape >> 4) & 3);
+  if (kind == kPathFolder && (shape & 0x40)) kind = kPathFifo;
 
-  // Kept between inputs: a half-megabyte text is not worth building anew.
+  // Only a file that is handed over is built, written and hashed.
   static std::string file;
   file.clear();
-  if (shape & 0x80) {
-    // The rest of the input, repeated by doubling.
-    const size_t want = kShapes[shape & 15];
-    file.assign((const char *)rest, std::min(rest_size, want));
-    if (file.empty()) file.assign(want, '\0');
-    while (file.size() < want) file.append(file, 0, std::min(file.size(), want - file.size()));
-  } else {
-    file.assign((const char *)rest, rest_size);
+  if (kind == kPathFile) {
+    if (shape & 0x80) {
+      // The rest of the input, repeated by doubling.
+      const size_t want = kShapes[shape & 15];
+      file.assign((const char *)rest, std::min(rest_size, want));
+      if (file.empty()) file.assign(want, '\0');
+      while (file.size() < want) file.append(file, 0, std::min(file.size(), want - file.size()));
+    } else {
+      file.assign((const char *)rest, rest_size);
+    }
   }
 
   fuzzkit::ScratchDir &dir = fuzzkit::scratch();
@@ -160,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   switch (kind) {
     case kPathFile:
       path = dir.file("game.sfc");
-      fuzzkit::write_bytes(path, file);
+      write_if_changed(path, file);
       break;
     case kPathEmpty:
       break;
@@ -170,17 +204,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case kPathFolder:
       path = dir.path();
       break;
+    case kPathFifo: {
+      path = dir.file("pipe.sfc");
+      static const bool made = mkfifo(path.c_str(), 0600) == 0;
+      FUZZ_CHECK(made);
+      break;
+    }
   }
 
   const uint8_t fill[3] = {rest_size ? rest[0] : (uint8_t)0, rest_size > 1 ? rest[1] : (uint8_t)0,
                            rest_size > 2 ? rest[2] : (uint8_t)0};
   const uint8_t *payload = file.size() >= kPayload ? (const uint8_t *)file.data() + (file.size() - kPayload) : nullptr;
-  // Digests are worked out only where a check will need them.
+  // Digests are worked out only where a check will need them: a file of the
+  // accepted payload size, checked against digests. Other paths fail before
+  // any hashing, so their expectation is made from no digests at all.
   const RomDigestExpectation *build = quellforge_rom_expected_digests();
-  const bool hashed = mode != kExpectNothing && mode != kExpectSwitchedOff && (mode != kExpectBuild || build->has_digest);
-  const PayloadDigests own = hashed && (file.size() % 1024 == 512 ? file.size() - 512 : file.size()) == kPayload
-                                 ? digests_of(payload)
-                                 : PayloadDigests{};
+  const bool hashed = kind == kPathFile && mode != kExpectNothing && mode != kExpectSwitchedOff &&
+                      (mode != kExpectBuild || build->has_digest) &&
+                      (file.size() % 1024 == 512 ? file.size() - 512 : file.size()) == kPayload;
+  const PayloadDigests own = hashed ? digests_of(payload) : PayloadDigests{};
   RomDigestExpectation chosen = make_expectation(mode, own, fill);
   const RomDigestExpectation *expect = mode == kExpectBuild     ? build
                                        : mode == kExpectNothing ? nullptr
@@ -194,11 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   uint8_t *got = load_and_verify_rom_expecting(kind == kPathEmpty ? "" : path.c_str(), expect, &size_out, err,
                                                err_size);
 
-  if (kind == kPathFolder) {
-    // Whatever a folder reads as, it is no cartridge image.
-    FUZZ_CHECK(got == nullptr);
-    if (err_size) FUZZ_CHECK(memchr(err, 0, err_size) != nullptr);
-  } else {
+  {
     const std::string want = expected_error(kind, path, file.size(), expect, own);
     if (want.empty()) {
       FUZZ_CHECK_MSG(got != nullptr, err_size ? fuzzkit::printable(std::string(err, strnlen(err, err_size))) : "");
@@ -218,6 +256,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!err_size) FUZZ_CHECK(err[0] == 0x5A);
   free(got);
   free(err);
-  if (kind == kPathFile) fuzzkit::remove_file(path);
   return 0;
 }

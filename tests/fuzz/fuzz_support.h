@@ -3,6 +3,8 @@
 // with a readable message.
 #pragma once
 #include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -28,6 +30,33 @@ inline int &report_fd() {
 
 inline void keep_report_channel() {
   if (report_fd() < 0) report_fd() = dup(2);
+}
+
+// Blocks of a quarter megabyte and more (a cartridge image, a ROM file read
+// whole) come fresh from the system on every input, and on a virtual
+// machine every first touch of one of their pages is a costly fault. This
+// hook asks for all their pages in one call as the block is handed out;
+// the code under test and the sanitizers see the same block as before.
+inline void prefault_hook(const volatile void *block, size_t size) {
+  constexpr size_t kLarge = 256 << 10;
+  constexpr uintptr_t kPage = 4096;
+  if (size < kLarge) return;
+  const uintptr_t start = ((uintptr_t)block + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = ((uintptr_t)block + size) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  if (end > start) madvise((void *)start, end - start, MADV_POPULATE_WRITE);
+#else
+  (void)start;
+  (void)end;
+#endif
+}
+
+inline void no_free_hook(const volatile void *) {}
+
+// The sanitizer takes a pair of hooks or none.
+inline void prefault_large_blocks() {
+  static bool installed = false;
+  if (!installed) installed = __sanitizer_install_malloc_and_free_hooks(prefault_hook, no_free_hook) != 0;
 }
 
 [[noreturn]] inline void fail(const char *file, int line, const char *what, const std::string &detail) {

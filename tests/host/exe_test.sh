@@ -66,8 +66,24 @@ case "$case_name" in
     expect_line "$work/err.txt" "Path: $work/short.sfc"
     expect_line "$work/err.txt" "Expected: Brindlewick (USA)"
     expect_line "$work/err.txt" "FATAL: ROM Error: $msg"
-    expect_line "$work/rom.cfg" "$work/short.sfc"
+    # Only a ROM that verified is remembered.
+    [ ! -e "$work/rom.cfg" ] || fail "rom.cfg remembers the rejected ROM"
     reject_text "$work/out.txt" "[Game]"
+    ;;
+  fifo_rom)
+    # A FIFO without a writer as the ROM is refused at once (a plain open
+    # would wait for ever), and so is a folder; neither is remembered.
+    mkfifo "$work/pipe.sfc"
+    printf '%s\n' "$work/pipe.sfc" >"$work/rom.cfg"
+    run "$work/pipe.sfc"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    expect_line "$work/err.txt" "[ROM] Explicit ROM rejected (ROM path is not a file: $work/pipe.sfc), opening launcher..."
+    expect_line "$work/err.txt" "FATAL: ROM Error: ROM path is not a file: $work/pipe.sfc"
+    mkdir "$work/folder.sfc"
+    run "$work/folder.sfc"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    expect_line "$work/err.txt" "FATAL: ROM Error: ROM path is not a file: $work/folder.sfc"
+    expect_line "$work/rom.cfg" "$work/pipe.sfc"
     ;;
   direct_start | copier_header)
     # A command-line ROM that verifies starts at once, without the launcher
@@ -101,6 +117,57 @@ case "$case_name" in
     [ "$(grep -c '^\[perf\] frames=' "$work/perf.txt")" -eq 1 ] || fail "expected one frames line in perf.txt"
     grep -Eq '^\[perf\] frames=3 fps=[0-9.]+ run=[0-9.]+ms upload=[0-9.]+ms present=[0-9.]+ms wait=[0-9.]+ms max_run=[0-9.]+ms max_present=[0-9.]+ms max_frame=[0-9.]+ms max_gap=[0-9.]+ms slow20=[0-9]+ slow33=[0-9]+ main_lock=[0-9.]+ms/[0-9]+ max=[0-9.]+ms audio_cb=[0-9]+ cb_time=[0-9.]+ms cb_lock=[0-9.]+ms prefill=[0-9]+ slices=[0-9]+ dsp_slices=[0-9]+ decomp_slices=[0-9]+ mode=[0-9]+ state=[0-9]+$' \
       "$work/perf.txt" || fail "frames line in perf.txt: $(grep frames= "$work/perf.txt")"
+    ;;
+  readonly_folder)
+    # The program in a folder it cannot write to, run by a user without
+    # rights there (root writes anywhere, so a root run drops to "nobody"):
+    # settings, key bindings, rom.cfg and saves go to the working directory,
+    # as start-up says; with no writable folder at all it says once that
+    # nothing will be kept.
+    prog="$work/prog"
+    home="$work/home"
+    mkdir -p "$prog" "$home"
+    mv "$work/brindlewick" "$prog/"
+    "$make_cart" "$prog/Brindlewick (USA).sfc"
+    chmod 755 "$work" "$prog" "$prog/brindlewick"
+    chmod 644 "$prog/Brindlewick (USA).sfc"
+    chmod 555 "$prog"
+    as_user=()
+    if [ "$(id -u)" -eq 0 ]; then
+      command -v setpriv >/dev/null || { echo "FAIL: setpriv is needed to run as an unprivileged user"; exit 1; }
+      chown 65534:65534 "$home"
+      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    # run_as <folder> [args...]
+    run_as() {
+      local dir=$1
+      shift
+      (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=3 "${as_user[@]}" \
+        "$prog/brindlewick" "$@" >"$work/out.txt" 2>"$work/err.txt")
+      status=$?
+    }
+    run_as "$home"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (no ROM)"
+    expect_line "$work/err.txt" \
+      "[Launcher] Executable directory '$prog/' is not writable; config and saves stay in the current directory."
+    reject_text "$work/err.txt" "will not be kept"
+    [ -s "$home/config.ini" ] || fail "config.ini not written to the working directory"
+    run_as "$home" "$prog/Brindlewick (USA).sfc"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (direct start)"
+    expect_game_ran
+    [ -s "$home/keybinds.ini" ] || fail "keybinds.ini not written to the working directory"
+    for f in config.ini keybinds.ini rom.cfg saves; do
+      [ ! -e "$prog/$f" ] || fail "$f written into the read-only program folder"
+    done
+    # Nothing writable: one line says so, and the game still runs.
+    run_as "$prog" "$prog/Brindlewick (USA).sfc"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (nothing writable)"
+    [ "$(grep -c 'settings and saves will not be kept' "$work/err.txt")" -eq 1 ] ||
+      fail "expected one line saying settings will not be kept"
+    expect_line "$work/err.txt" \
+      "[Launcher] The current directory '$prog/' is not writable either; settings and saves will not be kept."
+    expect_game_ran
+    chmod 755 "$prog"
     ;;
   bad_script)
     "$make_cart" "$cart"

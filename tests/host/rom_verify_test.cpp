@@ -94,6 +94,11 @@ TEST_F(RomVerifyTest, BadImagesGiveExactlyOneMessageAndNothing) {
   altered[1000] ^= 1;
   const std::string plain = put("plain.sfc", payload);
   const std::string not_a_dir = plain + "/rom.sfc";
+  // A FIFO without a writer would hold a plain open for ever.
+  const std::string fifo = dir.file("pipe.sfc");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string folder = dir.file("folder.sfc");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
 
   struct Case {
     const char *what;
@@ -106,6 +111,9 @@ TEST_F(RomVerifyTest, BadImagesGiveExactlyOneMessageAndNothing) {
       {"empty path", "", false, &good, "No ROM path provided."},
       {"missing file", dir.file("missing.sfc"), false, &good, "Cannot open ROM file: " + dir.file("missing.sfc")},
       {"path through a file", not_a_dir, false, &good, "Cannot open ROM file: " + not_a_dir},
+      {"FIFO", fifo, false, &good, "ROM path is not a file: " + fifo},
+      {"folder", folder, false, &good, "ROM path is not a file: " + folder},
+      {"device", "/dev/zero", false, &good, "ROM path is not a file: /dev/zero"},
       {"one byte short", put("short.sfc", std::vector<uint8_t>(payload.begin(), payload.end() - 1)), false, &good,
        "ROM file size too small: 524287 bytes (expected 524,288)."},
       {"empty file", put("empty.sfc", {}), false, &good, "ROM file size too small: 0 bytes (expected 524,288)."},
@@ -312,15 +320,24 @@ TEST_F(RomCacheTest, WritingNothingOrFailing) {
   EXPECT_EQ(quellforge_rom_cache_write(""), 0);
   EXPECT_EQ(quellforge_rom_cache_write(nullptr), 0);
   EXPECT_EQ(testkit::dir_entries(dir.path()).count("rom.cfg"), 0u);
+  // A full disk: the previous path stays whole, and nothing is left beside it.
+  ASSERT_EQ(quellforge_rom_cache_write("/old.sfc"), 1);
   {
-    // A full disk: the line does not reach the file.
     testkit::ScopedFileSizeLimit limit(4);
     EXPECT_EQ(quellforge_rom_cache_write("/a/path/longer/than/four/bytes.sfc"), 0);
   }
+  EXPECT_EQ(testkit::read_text(cfg()), "/old.sfc\n");
+  EXPECT_EQ(testkit::dir_entries(dir.path()), (std::set<std::string>{"rom.cfg"}));
   remove(cfg().c_str());
   ASSERT_EQ(mkdir(cfg().c_str(), 0755), 0);  // rom.cfg is a folder
   EXPECT_EQ(quellforge_rom_cache_write("x.sfc"), 0);
+  char buf[64];
+  EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
   rmdir(cfg().c_str());
+  // A FIFO in its place reads as nothing remembered, without waiting.
+  ASSERT_EQ(mkfifo(cfg().c_str(), 0600), 0);
+  EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
+  remove(cfg().c_str());
 }
 
 TEST_F(RomCacheTest, UnknownExecutableDirectoryUsesTheWorkingDirectory) {
@@ -366,6 +383,16 @@ TEST_F(RomVerifyTest, ImageLoadFailures) {
   EXPECT_EQ(quellforge_rom_is_readable(empty.c_str()), 1);
   EXPECT_EQ(quellforge_rom_is_readable(dir.file("none.bin").c_str()), 0);
   EXPECT_EQ(quellforge_rom_is_readable(""), 0);
+
+  // Only regular files, and a FIFO without a writer does not hold the call.
+  const std::string fifo = dir.file("pipe.bin");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string &odd : {fifo, dir.path(), std::string("/dev/zero")}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(rom_image_load(odd.c_str(), &img), 0) << odd;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] Cannot open '" + odd + "'\n");
+    EXPECT_EQ(quellforge_rom_is_readable(odd.c_str()), 0) << odd;
+  }
 }
 
 TEST_F(RomVerifyTest, Crc32Verification) {
@@ -482,7 +509,8 @@ TEST_F(ResolveTest, CommandLineComesFirstEvenWhenItDoesNotVerify) {
             std::string::npos)
       << o.err;
   EXPECT_EQ(o.out, "[Launcher] ROM: " + bad_path + "\n");
-  EXPECT_EQ(testkit::read_text(cfg()), bad_path + "\n");
+  // Used, but not remembered: the good path of an earlier start stays.
+  EXPECT_EQ(testkit::read_text(cfg()), good_path + "\n");
 
   // A relative argument is made absolute.
   testkit::ScopedCwd cwd(dir.path());
@@ -566,7 +594,8 @@ TEST_F(ResolveTest, MultiDigestResolutionLoadsUnknownRomsWithAWarning) {
                        "' is not a recognized ROM for this build - loading anyway; the game may misbehave.\n"),
             std::string::npos)
       << o.err;
-  EXPECT_EQ(testkit::read_text(cfg()), bad_path + "\n");
+  // An unrecognised ROM is loaded but not remembered.
+  EXPECT_EQ(testkit::read_text(cfg()), dir.file("gone.sfc") + "\n");
 
   // A command-line path is taken without any readability check.
   o = run({"game", dir.file("nowhere.sfc")}, multi);

@@ -65,7 +65,8 @@ TEST_F(StartupTest, LauncherFlagSkipsVerificationAndOffersTheRomAsGuess) {
   EXPECT_EQ(out_, banner() + "[Launcher] Opening native Brindlewick launcher (--launcher)...\n");
   ASSERT_TRUE(r.play);
   EXPECT_EQ(std::string(r.path), good_);
-  EXPECT_EQ(read_text("rom.cfg"), good_ + "\n");
+  EXPECT_TRUE(r.remember);
+  EXPECT_EQ(read_text("rom.cfg"), "");  // written once game start has verified it
 }
 
 TEST_F(StartupTest, LauncherFlagMustBeExact) {
@@ -158,7 +159,8 @@ TEST_F(StartupTest, LauncherResultDecidesWhatIsPlayedAndRemembered) {
     EXPECT_EQ(r.status, 0);
     const std::string expect = c.play ? (c.play_out_path ? c.out_path : bad_) : "";
     EXPECT_EQ(std::string(r.path), expect);
-    EXPECT_EQ(read_text("rom.cfg"), c.play ? expect + "\n" : "");
+    EXPECT_EQ(r.remember, c.play);
+    EXPECT_EQ(read_text("rom.cfg"), "");
     const bool quit_line = out_.find("[Launcher] User exited launcher.\n") != std::string::npos;
     EXPECT_EQ(quit_line, c.result == 1);
   }

@@ -79,7 +79,7 @@ TEST_F(StartupTest, RealConsoleRefusesABoardWithoutTheDsp1) {
   std::string died;
   testing::internal::CaptureStdout();
   try {
-    desktop_game_load(lorom.c_str(), &hooks);
+    desktop_game_load(lorom.c_str(), true, &hooks);
   } catch (const DieCalled &d) {
     died = d.message;
   }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/battery_save.h"
 #include "console/cart.h"
 #include "console/snes.h"
 #include "host/crc32.h"
@@ -134,6 +135,16 @@ class StartupTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // Game start began keeping the battery RAM: end that without a write,
+    // so that later frames of this test program touch no file.
+    uint8_t *sram = g_sram;
+    const int32_t sram_size = g_sram_size;
+    g_sram = nullptr;
+    g_sram_size = 0;
+    RtlSramKeeperStop();
+    g_sram = sram;
+    g_sram_size = sram_size;
+    RtlSetSaveRoot(nullptr);
     cwd_.reset();
     quellforge_paths_override_exe(nullptr);
     snprintf(g_config_path, sizeof(g_config_path), "%s", saved_config_.c_str());
@@ -158,13 +169,13 @@ class StartupTest : public ::testing::Test {
 
   // Runs game start up to the console; returns the Die message, or "" when
   // the console is ready.
-  std::string load(const std::string &path, bool *ready = nullptr) {
+  std::string load(const std::string &path, bool *ready = nullptr, bool remember = false) {
     std::string died;
     bool ok = false;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     try {
-      ok = desktop_game_load(path.c_str(), &kTestHooks);
+      ok = desktop_game_load(path.c_str(), remember, &kTestHooks);
     } catch (const DieCalled &d) {
       died = d.message;
     }

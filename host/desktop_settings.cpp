@@ -7,6 +7,7 @@
 
 #include "host/host_paths.h"
 #include "host/line_reader.h"
+#include "host/platform.h"
 #include "launcher/launcher_ini.h"
 
 HostSettings g_settings;
@@ -23,7 +24,7 @@ bool blank(char c) { return c == ' ' || c == '\t'; }
 
 // Finds the key and points *value at its trimmed value inside buf.
 int find_value(const char *section, const char *key, char *buf, size_t size, const char **value) {
-  FILE *f = fopen(g_config_path, "r");
+  FILE *f = plat_open_regular_file(g_config_path, nullptr);
   if (!f) return 0;
   char current[kSectionMax + 1] = "";
   bool fits;

@@ -10,6 +10,7 @@
 
 #include "host/atomic_file.h"
 #include "host/line_reader.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ const char *quellforge_keybinds_scancode_name(int32_t code) {
 }
 
 bool quellforge_keybinds_load(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]) {
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return false;
   int32_t *current = nullptr;
   char buf[256];

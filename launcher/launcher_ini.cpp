@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/atomic_file.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool has_content(std::string_view line) { return skip_blanks(line, 0) < line.siz
 enum class ReadResult { kMissing, kRead, kFailed };
 
 ReadResult read_lines(const char *path, std::vector<std::string> *lines) {
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) {
     struct stat st;
     return stat(path, &st) == 0 ? ReadResult::kFailed : ReadResult::kMissing;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/platform.h"
 #include "launcher/launcher_ini.h"
 
 namespace {
@@ -167,7 +168,7 @@ const char *launcher_settings_path(const LauncherHostDescriptor *d) {
 
 void launcher_settings_load(HostSettings *settings, const LauncherHostDescriptor *d) {
   if (!settings || !launcher_settings_supported(d)) return;
-  FILE *f = fopen(launcher_settings_path(d), "rb");
+  FILE *f = plat_open_regular_file(launcher_settings_path(d), nullptr);
   if (!f) return;
   char line[kLineBuffer];
   char section[64] = "";

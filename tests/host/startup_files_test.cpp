@@ -181,3 +181,16 @@ TEST_F(StartupFilesTest, AFifoIsNeverTakenForTheRomGuessOrTheRememberedRom) {
       << err_;
   EXPECT_EQ(g_launcher.calls, 1);
 }
+
+TEST_F(StartupFilesTest, FifosInPlaceOfTheSettingsFilesAreNeitherReadNorReplaced) {
+  // Without a writer, opening any of these for reading would wait forever.
+  ASSERT_EQ(mkfifo("config.ini", 0600), 0);
+  ASSERT_EQ(mkfifo("keybinds.ini", 0600), 0);
+  g_launcher.result = 1;
+  start({});
+  struct stat st;
+  ASSERT_EQ(stat("config.ini", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "config.ini replaced";
+  ASSERT_EQ(stat("keybinds.ini", &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "keybinds.ini replaced";
+}

@@ -25,6 +25,7 @@
 #include "game/mode_setup/views_objects.h"
 #include "game/course/racer_graphics.h"
 #include "game/mode_setup/race_setup.h"
+#include "game/mode_setup/screens_records.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -116,6 +117,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x01E2A8, bank_01_E2A8_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01E2B9, bank_01_E2B9_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x01E2CC),
+    ROW(0x01E2F3, bank_01_E2F3_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x01E34F),
     NO_BODY(0x01E388),
     NO_BODY(0x01E390),
@@ -301,6 +303,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81853C, bank_81_853C_M0X0, nullptr, nullptr, nullptr),
     ROW(0x8193FA, bank_81_93FA_M0X0, nullptr, nullptr, nullptr),
     ROW(0x819409, bank_81_9409_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81941C, bank_81_941C_M0X0, nullptr, nullptr, nullptr),
     ROW(0x8194C2, bank_81_94C2_M0X0, nullptr, nullptr, nullptr),
     ROW(0x8194F4, bank_81_94F4_M0X0, nullptr, nullptr, nullptr),
     ROW(0x819578, bank_81_9578_M0X0, nullptr, nullptr, nullptr),
@@ -308,14 +311,22 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x819638, bank_81_9638_M0X0, nullptr, nullptr, nullptr),
     ROW(0x819699, bank_81_9699_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81BB70, bank_81_BB70_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81BF30, bank_81_BF30_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81BF65, bank_81_BF65_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x81BF93),
     ROW(0x81C35B, bank_81_C35B_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81C733, bank_81_C733_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CB35, bank_81_CB35_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CB44, bank_81_CB44_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CB98, bank_81_CB98_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CBE4, bank_81_CBE4_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CBFF, bank_81_CBFF_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81CC26, bank_81_CC26_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81DB5C, bank_81_DB5C_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81DB6F, bank_81_DB6F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81DB94, bank_81_DB94_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81DEF1, bank_81_DEF1_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x81DF14, bank_81_DF14_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E000, nullptr, nullptr, nullptr, bank_81_E000_M1X1),
     NO_BODY(0x81E067),
     ROW(0x81E0AC, bank_81_E0AC_M0X0, nullptr, nullptr, nullptr),
@@ -338,6 +349,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x81E2A8, bank_81_E2A8_M0X0, nullptr, nullptr, nullptr),
     ROW(0x81E2B9, bank_81_E2B9_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x81E2CC),
+    ROW(0x81E2F3, bank_81_E2F3_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x81E34F),
     NO_BODY(0x81E388),
     NO_BODY(0x81E390),
@@ -469,6 +481,11 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x83F04A, bank_83_F04A_M0X0, nullptr, nullptr, nullptr),
     ROW(0x83F057, bank_83_F057_M0X0, nullptr, nullptr, nullptr),
     ROW(0x83F2C3, bank_83_F2C3_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x83FB04, bank_83_FB04_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x83FB76, bank_83_FB76_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x83FB85, nullptr, nullptr, nullptr, bank_83_FB85_M1X1),
+    ROW(0x83FC9B, bank_83_FC9B_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x83FCBC, bank_83_FCBC_M0X0, nullptr, nullptr, nullptr),
     // Bank $84
     ROW(0x84D500, bank_84_D500_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84D98D, bank_84_D98D_M0X0, nullptr, nullptr, nullptr),

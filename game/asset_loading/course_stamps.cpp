@@ -13,14 +13,16 @@
 // $11-$13 list pointer, $14 entries done in the row.
 #include "game/asset_loading/course_loaders.h"
 #include "game/form.h"
+#include "game/mode_setup/screens_records.h"
 
-using form::interp;
+using form::kM0X0;
 using form::Rt;
+using form::variant;
 
 namespace {
 
 // The list copy to $7F:DF80; not translated yet.
-constexpr form::Target kCopyStampList = interp(0x81941C);
+constexpr form::Target kCopyStampList = variant(0x81941C, kM0X0, bank_81_941C_M0X0);
 
 template <uint8_t B>
 uint32_t stamps_F147(CpuState *cpu) {

@@ -11,6 +11,7 @@
 #include "game/asset_loading/course_loaders.h"
 #include "game/asset_loading/unpack.h"
 #include "game/form.h"
+#include "game/mode_setup/screens_records.h"
 
 using form::interp;
 using form::kM0X0;
@@ -23,10 +24,10 @@ namespace {
 // Unpackers into bank $7F and bank $7E.
 constexpr form::Target kUnpack7F = variant(0x84E09E, kM0X0, bank_84_E09E_M0X0);
 constexpr form::Target kUnpack7E = variant(0x84DF38, kM0X0, bank_84_DF38_M0X0);
-// Screen set-ups; not translated yet.
+// Screen set-ups; those of bank $85 are not translated yet.
 constexpr form::Target kTwoKartSetup = interp(0x85909B);
 constexpr form::Target kBg1OnlySetup = interp(0x859799);
-constexpr form::Target kEightCharacterSetup = interp(0x83FB04);
+constexpr form::Target kEightCharacterSetup = variant(0x83FB04, kM0X0, bank_83_FB04_M0X0);
 
 template <uint8_t B>
 constexpr form::Target kE118 = variant(Rt<B>::at(0xE118), kM0X0, twin<B>(bank_01_E118_M0X0, bank_81_E118_M0X0));

@@ -7,6 +7,7 @@
 #include "game/form.h"
 #include "game/frame_core/frame_core.h"
 #include "game/frame_core/input.h"
+#include "game/mode_setup/screens_records.h"
 #include "game/sound/sound.h"
 
 using form::interp;
@@ -36,9 +37,13 @@ template <uint8_t B>
 constexpr form::Target kSoundService =
     variant(Rt<B>::at(0x9632), kM0X0, twin<B>(bank_00_9632_M0X0, bank_80_9632_M0X0));
 
-// Screen routines, far calls; not translated yet.
+// Screen routines, far calls; those of bank $85 are not translated yet.
 constexpr form::Target kModeSevenScreen = interp(0x85989F);
 constexpr form::Target kTwoKartFrameLogic = interp(0x8590B1);
+template <uint32_t Screen>
+constexpr form::Target kScreen = interp(Screen);
+template <>
+constexpr form::Target kScreen<0x83FB76> = variant(0x83FB76, kM0X0, bank_83_FB76_M0X0);
 
 // Handlers $8237, $824D, $8263, $8279 and $82E4: claim the frame, send the
 // sprite table, run the screen's routine, then the service chain.
@@ -53,7 +58,7 @@ uint32_t vblank_handler(CpuState *cpu) {
   f.sta16(f.lng(kHandshake));                          // STA $000044
   FORM_TRY(f.jsr(H + 0x0B, kOamUpload<B>));            // JSR $946E
   FORM_BLOCK(f, H + 0x0E, 8);
-  FORM_TRY(f.jsl(H + 0x0E, interp(Screen)));           // JSL screen routine
+  FORM_TRY(f.jsl(H + 0x0E, kScreen<Screen>));          // JSL screen routine
   FORM_BLOCK(f, H + 0x12, 6);
   FORM_TRY(f.jsr(H + 0x12, kServiceChain<B>));         // JSR $81B5
 done:

@@ -7,8 +7,11 @@
 //   say: X = A = $0126 + ($0126 >> 1), X = A = 3 x $0124.
 // - The unpackers $84:E09E and $84:DF38 as their own listings
 //   (asset_listings_g3.h); packed() builds a block of literal runs.
-// - Far leaves for $81:941C, $85:909B, $85:9799 and $83:FB04; the
-//   course-variant set-up $83:F2C3 as its own listing (listings_g11.h).
+// - Far leaves for $85:909B and $85:9799; the course-variant set-up
+//   $83:F2C3 as its own listing (listings_g11.h); the block copy $81:941C
+//   and the eight-character screen set-up $83:FB04 as their own listings
+//   (screens_records_listings.h), the latter over far leaves for the
+//   scene routines of bank $85 it calls.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -18,15 +21,17 @@
 
 #include "tests/game/asset_listings_g3.h"
 #include "tests/game/listings_g11.h"
+#include "tests/game/screens_records_listings.h"
 #include "tests/game/kit/game_kit.h"
 
 namespace gamekit {
 
-constexpr uint16_t kStampListCopies = 0x0F10;  // $81:941C
 constexpr uint16_t kVariantSetupMark = 0x5E7A; // $0DD0 after $83:F2C3
 constexpr uint16_t kTwoKartSetups = 0x0F14;    // $85:909B
 constexpr uint16_t kBg1Setups = 0x0F16;        // $85:9799
-constexpr uint16_t kEightCharSetups = 0x0F18;  // $83:FB04
+constexpr uint16_t kEightCharSetups = 0x0F18;  // $85:84C5, the scene set-up $83:FB04 calls first
+constexpr uint16_t kSceneBackgrounds = 0x0F1A; // $85:BAC8
+constexpr uint16_t kSceneSprites = 0x0F1C;     // $85:BAD0
 
 // The instructions the listings use beyond the kit's assembler.
 class G5Asm {
@@ -138,14 +143,26 @@ inline void place_stand_ins(GameKitTest &k) {
   lst(k, 0x01E84C).lda_abs(0x0126).lsr_a().clc().adc_abs(0x0126).tax().rts();
   lst(k, 0x01E64A).lda_abs(0x0124).asl_a().clc().adc_abs(0x0124).tax().rts();
   place_unpackers(k);
-  k.stub(0x81941C, kStampListCopies, true);
+  sr::place_block_copies(k);
   // The course-variant set-up with every member's placement list empty:
   // it leaves only $0DD0 = kVariantSetupMark and $0DD2 = 0.
   g11::place_course_variant(k);
   for (uint16_t list : {0xF0BD, 0xF0C1, 0xF0ED, 0xF0FB, 0xF117, 0xF139}) g11::place_list(k, list, {}, kVariantSetupMark);
   k.stub(0x85909B, kTwoKartSetups, true);
   k.stub(0x859799, kBg1Setups, true);
-  k.stub(0x83FB04, kEightCharSetups, true);
+  sr::place_bank83_screen(k);
+  k.stub(0x8584C5, kEightCharSetups, true);
+  k.stub(0x85BAC8, kSceneBackgrounds, true);
+  k.stub(0x85BAD0, kSceneSprites, true);
+}
+
+// The course's 128-byte block at $7F:DF80 as $81:941C copies it: from the
+// ROM at $85:D000 or, with $0E68 non-zero, from the battery RAM at
+// $30:7000 (read through the bus of the console that ran).
+inline void expect_course_block(const Outcome &o, uint16_t course, uint16_t source) {
+  const uint32_t from = (source ? 0x307000u : 0x85D000u) + 128u * course;
+  for (uint32_t i = 0; i < 128; i++)
+    ASSERT_EQ(o.ram[0x1DF80 + i], cpu_read8(&g_cpu, (uint8_t)(from >> 16), (uint16_t)(from + i))) << i;
 }
 
 // ---- Mode 7 character expansion ----

@@ -222,7 +222,7 @@ TEST_F(CourseGraphicsTest, WholeSequenceFillsVramAndThePaletteImage) {
     for (size_t i = 0; i < inner.size(); i++) ASSERT_EQ(o.ram[0x1C000 + i], inner[i]);
     EXPECT_EQ(o.word(0x0DD0), kVariantSetupMark);
     EXPECT_EQ(o.word(0x0DD2), 0);
-    EXPECT_EQ(o.word(kStampListCopies), 1);
+    expect_course_block(o, kCourse, 0);
     EXPECT_EQ(o.cpu.db, 0x80);
     EXPECT_EQ(o.cpu.m, 0);
     EXPECT_EQ(o.cpu.xflag, 0);

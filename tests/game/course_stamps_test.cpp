@@ -115,7 +115,7 @@ TEST_F(CourseStampsTest, EarlyExitsLeaveEverythingAsItWas) {
     for (uint32_t i = 0; i < 0x4000; i++) ASSERT_EQ(o.ram[0x10000 + i], map_byte(i)) << "map entry " << i;
     for (int i = 0; i < 32; i++) ASSERT_EQ(o.ram[0x1800 + i], 0xAA);
     for (int i = 0; i < 0x18; i++) ASSERT_EQ(o.ram[i], 0x5A) << "dp $" << std::hex << i;
-    EXPECT_EQ(o.word(kStampListCopies), 0);
+    for (uint32_t i = 0; i < 128; i++) ASSERT_EQ(o.ram[0x1DF80 + i], 0) << "no list copied";
     EXPECT_EQ(o.cpu.db, 0x12);
   }
 }
@@ -133,9 +133,12 @@ TEST_F(CourseStampsTest, StampsReplaceMapEntriesExceptUnderFF) {
   rom_list(kStamps);
   const Outcome o = run(stamps_case(0, 15, 0), Path::kTranslated);
   const std::vector<uint8_t> want = stamped(kStamps);
-  for (uint32_t i = 0; i < 0x10000; i++) ASSERT_EQ(o.ram[0x10000 + i], want[i]) << "bank $7F offset $" << std::hex << i;
+  for (uint32_t i = 0; i < 0x10000; i++) {
+    if (i >= 0xDF80 && i < 0xE000) continue;  // the list's copy, below
+    ASSERT_EQ(o.ram[0x10000 + i], want[i]) << "bank $7F offset $" << std::hex << i;
+  }
   for (int i = 0; i < 32; i++) EXPECT_EQ(o.ram[0x1800 + i], pattern_byte(5, i)) << "buffer holds the last pattern";
-  EXPECT_EQ(o.word(kStampListCopies), 1);
+  expect_course_block(o, kCourse, 0);
   EXPECT_EQ(o.word(0x00), 12);  // list offset past the fourth record
   EXPECT_EQ(o.cpu.db, 0x12);
   EXPECT_EQ(o.cpu.m, 0);
@@ -149,7 +152,7 @@ TEST_F(CourseStampsTest, EmptyListClearsTheBufferAndStillCopiesTheList) {
   const Outcome o = run(c, Path::kTranslated);
   for (int i = 0; i < 32; i++) EXPECT_EQ(o.ram[0x1800 + i], 0);
   for (uint32_t i = 0; i < 0x4000; i++) ASSERT_EQ(o.ram[0x10000 + i], map_byte(i));
-  EXPECT_EQ(o.word(kStampListCopies), 1);
+  expect_course_block(o, kCourse, 0);
 }
 
 TEST_F(CourseStampsTest, BatteryRamListWhileTheSourceWordIsSet) {
@@ -165,6 +168,7 @@ TEST_F(CourseStampsTest, BatteryRamListWhileTheSourceWordIsSet) {
   for (uint32_t i = 0; i < 0x4000; i++) ASSERT_EQ(o.ram[0x10000 + i], want[i]) << "map entry $" << std::hex << i;
   EXPECT_EQ(o.ram[0x13], 0x30);
   EXPECT_EQ(o.word(0x11), kSramList);
+  expect_course_block(o, kCourse, 0x0100);
 }
 
 }  // namespace

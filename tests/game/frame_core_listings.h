@@ -1,19 +1,21 @@
 // 65816 listings of the frame-core routines for the synthetic cartridge,
 // with counting stubs for the routines they call that are not translated
-// (each stub increments its own word in $0F00-$0F1F and returns). The at()
+// (each stub increments its own word in $0F00-$0F1F and returns), and the
+// brightness hook $83:FB76 as its own listing. The at()
 // checks pin every block start and call site to its address.
 #pragma once
 #include <cstdint>
 
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
+#include "tests/game/screens_records_listings.h"
 
 namespace gamekit {
 
 // Counter words of the stubs.
 constexpr uint16_t kJoypadCalls = 0x0F02;    // $843C
 constexpr uint16_t kQuitCalls = 0x0F04;      // $9EB2
-constexpr uint16_t kScreenCalls = 0x0F06;    // $85:809B / 90D7 / 97C0 / BBAE / 989F, $83:FB76
+constexpr uint16_t kScreenCalls = 0x0F06;    // $85:809B / 90D7 / 97C0 / BBAE / 989F
 constexpr uint16_t kTwoKartCalls = 0x0F08;   // $85:90B1
 
 // Runs of the sound dispatch $9632: each writes APUIO0 once.
@@ -27,8 +29,9 @@ inline void place_stubs(GameKitTest &k) {
   snd::place_dispatch(k, 0x00);  // the sound dispatch itself, translated
   k.stub(0x00843C, kJoypadCalls, false);
   k.stub(0x009EB2, kQuitCalls, false);
-  for (uint32_t screen : {0x85809Bu, 0x8590D7u, 0x8597C0u, 0x85BBAEu, 0x85989Fu, 0x83FB76u})
+  for (uint32_t screen : {0x85809Bu, 0x8590D7u, 0x8597C0u, 0x85BBAEu, 0x85989Fu})
     k.stub(screen, kScreenCalls, true);
+  sr::place_bank83_hook(k);
   k.stub(0x8590B1, kTwoKartCalls, true);
 }
 

@@ -2,6 +2,8 @@
 // block) and by the work RAM they fill and the set-ups they call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/game/asset_listings_g5.h"
 
 namespace gamekit {
@@ -33,12 +35,19 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
   for (uint8_t bank : {0x01, 0x81}) {
     for (const Row &r : rows) {
       SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
-      const std::vector<uint32_t> resumes = differential(loader((uint32_t)bank << 16 | r.routine));
+      // $E136's set-up of bank $83 makes some 1700 deadline tests: yields
+      // are forced at the first 200 and then at every 61st.
+      const std::vector<uint32_t> resumes = indexed_store_differential(
+          *this, loader((uint32_t)bank << 16 | r.routine), 0x83, sr::bank83_indexed_store, 200, 61);
       ASSERT_GE(resumes.size(), 3u);
       EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | r.rts_block);
-      if (r.chained) {
+      if (r.routine == 0xE136) {
+        const auto call = std::find(resumes.begin(), resumes.end(), (uint32_t)bank << 16 | r.call_block);
+        ASSERT_NE(call, resumes.end());
+        EXPECT_EQ(call[1], 0x83FB04u) << "the set-up runs natively";
+      } else if (r.chained) {
         EXPECT_EQ(resumes[resumes.size() - 2], (uint32_t)bank << 16 | r.call_block);
       }
     }
@@ -75,9 +84,10 @@ TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
 }
 
 TEST_F(ScreenLoadersTest, FarCallsPushTheRoutinesOwnBank) {
-  // The set-up stand-in at $83:FB04 is replaced by one that keeps the
-  // return bank it finds on the stack.
-  code(0x83FB04).bytes({0xA3, 0x03, 0x8F, 0x20, 0x0F, 0x00, 0x6B});  // LDA 3,S; STA $000F20; RTL
+  // The scene set-up stand-in at $85:84C5 is replaced by one that keeps
+  // the return bank of the loader's far call: above its own return frame
+  // and the data bank $83:FB04 pushed (8-bit A).
+  code(0x8584C5).bytes({0xA3, 0x07, 0x8F, 0x20, 0x0F, 0x00, 0x6B});  // LDA 7,S; STA $000F20; RTL
   for (uint8_t bank : {0x01, 0x81}) {
     const Outcome o = run(loader((uint32_t)bank << 16 | 0xE136), Path::kTranslated);
     EXPECT_EQ(o.ram[0x0F20], bank);

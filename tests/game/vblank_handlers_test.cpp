@@ -2,6 +2,8 @@
 // per-frame counter routine, against their listings and on their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/frame_core/frame_core.h"
 #include "tests/game/frame_core_listings.h"
 #include "tests/game/input_listings.h"
@@ -49,7 +51,13 @@ TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
                                             0x8445, 0x846A, 0x8442, 0x846A, 0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE,
                                             (uint16_t)(h + 0x15)})
                            : in_bank(bank, {h, h, (uint16_t)(h + 0x15)});
-        EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | h, handshake)), expected);
+        std::vector<uint32_t> want = expected;
+        if (hc.screen == 0x83FB76 && handshake == 0) {
+          // The brightness hook runs natively: its entry and its block.
+          const auto at = std::find(want.begin(), want.end(), (uint32_t)bank << 16 | (uint16_t)(h + 0x0E));
+          want.insert(at + 1, {0x83FB76, 0x83FB76});
+        }
+        EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | h, handshake)), want);
       }
     }
   }
@@ -99,6 +107,17 @@ TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
       for (size_t i = 0; i < w.size(); i++)
         if (w[i].addr == 0x00420B || w[i].addr == 0x80420B) dma = i;
       ASSERT_NE(dma, 0u) << "no OAM transfer";
+      EXPECT_EQ(sound_dispatches(o.events), 1);
+      if (hc.screen == 0x83FB76) {
+        // The brightness hook runs natively: INIDISP after the transfer.
+        EXPECT_TRUE(o.of(Ev::kCall).empty());
+        size_t inidisp = 0;
+        for (size_t i = 0; i < w.size(); i++)
+          if (w[i].addr == 0x832100) inidisp = i;
+        EXPECT_GT(inidisp, dma);
+        EXPECT_EQ(o.word(kScreenCalls), 0);
+        continue;
+      }
       const std::vector<Event> c = o.of(Ev::kCall);
       ASSERT_EQ(c.size(), 1u);  // sound, joypads and the quit check run natively
       EXPECT_LT(w[dma].master, c[0].master);
@@ -106,7 +125,6 @@ TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
       EXPECT_EQ(calls(o), expected);
       EXPECT_EQ(c[0].value, 3u);  // far call frame
       EXPECT_EQ(o.word(kScreenCalls), 1);
-      EXPECT_EQ(sound_dispatches(o.events), 1);
     }
   }
 }

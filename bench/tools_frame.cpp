@@ -66,7 +66,8 @@ void BM_FrameBlendHolding(benchmark::State &state) {
 BENCHMARK(BM_FrameBlendHolding)->Unit(benchmark::kMicrosecond);
 
 // Arg 0: the same picture every frame (measured, passed); 1: black and white
-// alternating inside a flash window (measured and softened every frame).
+// alternating inside a flash window (every white frame is softened to 11 and
+// the black one after it is within the limit of that, so half are mixed).
 void BM_FlashGuardApply(benchmark::State &state) {
   FlashGuard *g = korvex_flash_guard_create();
   const bool flashing = state.range(0) != 0;

@@ -258,6 +258,7 @@ bool korvex_runtime_ui_commit_text(KorvexRuntimeUi *m, const KorvexRuntimeUiItem
 }
 
 void korvex_runtime_ui_adjust_current(KorvexRuntimeUi *m, int delta, int activate, int repeat) {
+  if (!m) return;
   const KorvexRuntimeUiItem *item = selected_item(m);
   if (!item || !korvex_runtime_ui_item_enabled(m, item)) return;
   const KorvexRuntimeUiConfig &c = m->config;

@@ -146,6 +146,9 @@ inline void place_stand_ins(GameKitTest &k) {
   k.stub(0x85909B, kTwoKartSetups, true);
   k.stub(0x859799, kBg1Setups, true);
   k.stub(0x83FB04, kEightCharSetups, true);
+  // The screen set-ups have translations: the stubs stand in for them.
+  k.stand_ins.push_back(0x85909B);
+  k.stand_ins.push_back(0x859799);
 }
 
 // ---- Mode 7 character expansion ----

@@ -154,6 +154,9 @@ inline void place_stand_ins(GameKitTest &k) {
   k.stub(0x8584C5, kEightCharSetups, true);
   k.stub(0x85BAC8, kSceneBackgrounds, true);
   k.stub(0x85BAD0, kSceneSprites, true);
+  // The screen set-ups have translations: the stubs stand in for them.
+  k.stand_ins.push_back(0x85909B);
+  k.stand_ins.push_back(0x859799);
 }
 
 // The course's 128-byte block at $7F:DF80 as $81:941C copies it: from the

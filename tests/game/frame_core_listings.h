@@ -33,6 +33,10 @@ inline void place_stubs(GameKitTest &k) {
     k.stub(screen, kScreenCalls, true);
   sr::place_bank83_hook(k);
   k.stub(0x8590B1, kTwoKartCalls, true);
+  // The screen routines have translations of their own: the stubs stand
+  // in for them.
+  for (uint32_t screen : {0x85809Bu, 0x8590D7u, 0x8597C0u, 0x85BBAEu, 0x85989Fu, 0x83FB76u, 0x8590B1u})
+    k.stand_ins.push_back(screen);
 }
 
 // ---- Reset and vector page ----

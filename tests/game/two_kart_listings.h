@@ -502,6 +502,7 @@ inline bool indexed_store(const Event &e) {
   if (by("_F3ED_")) return (a >= 0x0060 && a < 0x00A0) || (a >= 0x0180 && a < 0x0200) || (a >= 0x1800 && a < 0x1A00);
   if (by("_9487_")) return a >= 0x0180 && a < 0x0188;
   if (by("_8179_") || by("_81C4_")) return a >= 0x1EF0 && a < 0x1F00;
+  if (by("_F5E2_")) return a >= 0x0E6C && a < 0x0E7C;  // the sound queue's two stores at $F5EA
   return false;
 }
 

@@ -47,12 +47,15 @@ class Ops {
   Ops &sec() { return op(0x38); }
   Ops &nop() { return op(0xEA); }
   Ops &rts() { return op(0x60); }
+  Ops &rtl() { return op(0x6B); }
+  Ops &stp() { return op(0xDB); }
   Ops &rep(uint8_t v) { return op8(0xC2, v); }
   Ops &sep(uint8_t v) { return op8(0xE2, v); }
 
   // Immediates.
   Ops &lda_i8(uint8_t v) { return op8(0xA9, v); }
   Ops &lda_i16(uint16_t v) { return op16(0xA9, v); }
+  Ops &ldx_i8(uint8_t v) { return op8(0xA2, v); }
   Ops &ldx_i16(uint16_t v) { return op16(0xA2, v); }
   Ops &ldy_i16(uint16_t v) { return op16(0xA0, v); }
   Ops &and_i8(uint8_t v) { return op8(0x29, v); }
@@ -132,6 +135,7 @@ class Ops {
   Ops &beq(uint16_t t) { return rel(0xF0, t); }
   Ops &bra(uint16_t t) { return rel(0x80, t); }
   Ops &jsr(uint16_t t) { return op16(0x20, t); }
+  Ops &jsl(uint32_t t) { return op24(0x22, t); }
   Ops &jmp(uint16_t t) { return op16(0x4C, t); }
   Ops &jmp_x(uint16_t t) { return op16(0x7C, t); }  // JMP (abs,X)
   Ops &jsr_x(uint16_t t) { return op16(0xFC, t); }  // JSR (abs,X)

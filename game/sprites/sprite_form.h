@@ -1,0 +1,41 @@
+// What the sprite routines add to game/form.h: routine functions under the
+// Sub_00AAAA names of the op-list operations, the jump to the next
+// operation of an op list, and the (dp),Y read with its page-crossing
+// cycle.
+#pragma once
+#include <cstdint>
+
+#include "game/form.h"
+
+// Sub_00AAAA_M0X0 running body<0x00>, and its alias Sub_00AAAA.
+#define SPRITE_SUB_FUNCTION(addr, body)                                                       \
+  uint32_t Sub_00##addr##_M0X0(CpuState *cpu) {                                               \
+    return ::form::run<0x00, 0x##addr>(cpu, "Sub_00" #addr "_M0X0", body<0x00>);             \
+  }                                                                                           \
+  uint32_t Sub_00##addr(CpuState *cpu) {                                                      \
+    return ::form::alias(cpu, "Sub_00" #addr, 0x00##addr, Sub_00##addr##_M0X0, nullptr, nullptr, nullptr); \
+  }
+
+namespace sprites {
+
+// JMP ($0000,X) at `site` to the operation whose address is the op-list word
+// at X (program bank): the expected operation runs as a tail call of its
+// translation, any other word goes to the interpreter.
+template <class F>
+inline uint32_t next_op(F &f, uint16_t site, const form::Target &expected) {
+  const uint16_t next = f.table_word(0x0000);
+  if (next == (uint16_t)expected.pc) return f.jump(site, expected);
+  return f.jump_interp(site, (uint32_t)F::kBank << 16 | next);
+}
+
+// (dp),Y for a read: one more cycle when the index carries the pointer into
+// its next page.
+template <class F>
+inline form::Ea indy_read(F &f, uint8_t off) {
+  const form::Ea p = f.dp(off);
+  const uint16_t ptr = f.rd16(p);
+  if ((((uint32_t)ptr + f.cpu->y) >> 8) != (uint32_t)(ptr >> 8)) f.extra();
+  return form::Ea{(((uint32_t)f.cpu->db << 16 | ptr) + f.cpu->y) & 0xFFFFFF, false};
+}
+
+}  // namespace sprites

@@ -152,7 +152,7 @@ threshold:
   FORM_BLOCK(f, 0xC3D3, 12);
   f.iny();                                             // INY
   f.iny();                                             // INY
-  f.cmp16(sprites::indy_read(f, 0x04));                // CMP ($04),Y
+  f.cmp16(f.indy(0x04));                               // CMP ($04),Y
   if (f.bcc()) goto threshold;                         // BCC $C3D3
   FORM_BLOCK(f, 0xC3D9, 11);
   f.ldx16(f.dp(0xB4));                                 // LDX $B4

@@ -28,14 +28,4 @@ inline uint32_t next_op(F &f, uint16_t site, const form::Target &expected) {
   return f.jump_interp(site, (uint32_t)F::kBank << 16 | next);
 }
 
-// (dp),Y for a read: one more cycle when the index carries the pointer into
-// its next page.
-template <class F>
-inline form::Ea indy_read(F &f, uint8_t off) {
-  const form::Ea p = f.dp(off);
-  const uint16_t ptr = f.rd16(p);
-  if ((((uint32_t)ptr + f.cpu->y) >> 8) != (uint32_t)(ptr >> 8)) f.extra();
-  return form::Ea{(((uint32_t)f.cpu->db << 16 | ptr) + f.cpu->y) & 0xFFFFFF, false};
-}
-
 }  // namespace sprites

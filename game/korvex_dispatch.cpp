@@ -25,6 +25,7 @@
 #include "game/mode_setup/views_objects.h"
 #include "game/course/racer_graphics.h"
 #include "game/mode_setup/race_setup.h"
+#include "game/menus/save_ram.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -212,6 +213,10 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x01FE4C, bank_01_FE4C_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01FE81, bank_01_FE81_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01FEB6, bank_01_FEB6_M0X0, nullptr, nullptr, nullptr),
+    // Bank $04
+    ROW(0x04FD25, bank_04_FD25_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x04FDC5, bank_04_FDC5_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x04FDD7, bank_04_FDD7_M0X0, nullptr, nullptr, nullptr),
     // Bank $05
     NO_BODY(0x058000),
     NO_BODY(0x058045),
@@ -489,6 +494,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x84E6E3, bank_84_E6E3_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84E723, bank_84_E723_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84E7C0, bank_84_E7C0_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84E8B9, bank_84_E8B9_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x84EA17),
     NO_BODY(0x84ECC0),
     NO_BODY(0x84EEEB),
@@ -497,6 +503,10 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x84F3ED, nullptr, nullptr, nullptr, bank_84_F3ED_M1X1),
     ROW(0x84F421, nullptr, nullptr, nullptr, bank_84_F421_M1X1),
     ROW(0x84F45A, bank_84_F45A_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FCF1, bank_84_FCF1_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FD25, bank_84_FD25_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FDC5, bank_84_FDC5_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FDD7, bank_84_FDD7_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84FEEC, nullptr, nullptr, nullptr, bank_84_FEEC_M1X1),
     // Bank $85
     NO_BODY(0x858000),

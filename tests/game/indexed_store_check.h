@@ -24,9 +24,18 @@ namespace gamekit {
 
 using WritePredicate = std::function<bool(const Event &)>;
 
+// Addresses are 24-bit; ones below $10000 name that address in any bank
+// (stores through the data bank).
+inline bool same_write_address(uint32_t want, uint32_t addr) {
+  return want < 0x10000 ? want == (addr & 0xFFFF) : want == addr;
+}
+
 // Writes to [lo, hi) made while `routine` is the running translated routine.
 inline WritePredicate writes_by(const char *routine, uint32_t lo, uint32_t hi) {
-  return [=](const Event &e) { return e.addr >= lo && e.addr < hi && e.name && strcmp(e.name, routine) == 0; };
+  return [=](const Event &e) {
+    const uint32_t a = hi <= 0x10000 ? (e.addr & 0xFFFF) : e.addr;
+    return a >= lo && a < hi && e.name && strcmp(e.name, routine) == 0;
+  };
 }
 // Writes at exactly these addresses made while `routine` runs.
 inline WritePredicate writes_at(const char *routine, std::initializer_list<uint32_t> addrs) {
@@ -34,11 +43,14 @@ inline WritePredicate writes_at(const char *routine, std::initializer_list<uint3
   return [=](const Event &e) {
     if (!e.name || strcmp(e.name, routine) != 0) return false;
     for (uint32_t a : v)
-      if (a == e.addr) return true;
+      if (same_write_address(a, e.addr)) return true;
     return false;
   };
 }
 // Any of several predicates.
+inline WritePredicate no_writes() {
+  return [](const Event &) { return false; };
+}
 inline WritePredicate any_of(std::initializer_list<WritePredicate> ps) {
   const std::vector<WritePredicate> v(ps);
   return [=](const Event &e) {
@@ -69,10 +81,28 @@ inline Outcome allow_wide_indexed_writes(const Outcome &ref, Outcome got, const 
   return got;
 }
 
+// Which deadline tests of a long run get a forced yield: the first `head`,
+// then every `stride`-th, and the last `tail`.
+struct YieldSample {
+  int head = 1 << 30, stride = 1, tail = 0;
+  bool takes(int q, int queries) const {
+    return q < head || (q - head) % stride == 0 || q >= queries - tail;
+  }
+};
+// The entries of a full resume path that a sample keeps.
+inline std::vector<uint32_t> sampled(const std::vector<uint32_t> &path, const YieldSample &s) {
+  std::vector<uint32_t> v;
+  for (int q = 0; q < (int)path.size(); q++)
+    if (s.takes(q, (int)path.size())) v.push_back(path[q]);
+  return v;
+}
+
 // The kit's differential check (the interpreter's run, the translated run,
 // and one run with a forced yield at each deadline test the translated run
-// made) with the allowance; returns the forced yields' resume addresses.
-inline std::vector<uint32_t> wide_store_differential(GameKitTest &k, const Case &c, const WritePredicate &picked) {
+// made, or at those the sample takes) with the allowance; returns the
+// forced yields' resume addresses.
+inline std::vector<uint32_t> wide_store_differential(GameKitTest &k, const Case &c, const WritePredicate &picked,
+                                                     const YieldSample &sample = {}) {
   const Outcome ref = k.run(c, Path::kInterpreter);
   const Outcome tr = k.run(c, Path::kTranslated);
   EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
@@ -80,7 +110,9 @@ inline std::vector<uint32_t> wide_store_differential(GameKitTest &k, const Case 
   EXPECT_TRUE(tr.yields().empty());
   EXPECT_GT(tr.queries, 0) << "no translated routine ran";
   std::vector<uint32_t> resumes;
+  const bool failed_before = ::testing::Test::HasFailure();
   for (int q = 0; q < tr.queries; q++) {
+    if (!sample.takes(q, tr.queries)) continue;
     const Outcome y = k.run(c, Path::kTranslated, q);
     std::ostringstream what;
     what << "yield at deadline test " << q;
@@ -88,7 +120,7 @@ inline std::vector<uint32_t> wide_store_differential(GameKitTest &k, const Case 
     const std::vector<uint32_t> ys = y.yields();
     EXPECT_EQ(ys.size(), 1u) << what.str();
     resumes.push_back(ys.empty() ? 0 : ys[0]);
-    if (::testing::Test::HasFailure()) break;
+    if (!failed_before && ::testing::Test::HasFailure()) break;  // one report, not one per yield
   }
   return resumes;
 }

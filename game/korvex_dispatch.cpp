@@ -26,6 +26,7 @@
 #include "game/course/racer_graphics.h"
 #include "game/mode_setup/race_setup.h"
 #include "game/menus/save_ram.h"
+#include "game/menus/bg1_screen.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -503,6 +504,19 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x84F3ED, nullptr, nullptr, nullptr, bank_84_F3ED_M1X1),
     ROW(0x84F421, nullptr, nullptr, nullptr, bank_84_F421_M1X1),
     ROW(0x84F45A, bank_84_F45A_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F61B, nullptr, nullptr, nullptr, bank_84_F61B_M1X1),
+    ROW(0x84F97D, bank_84_F97D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F9E2, bank_84_F9E2_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F9EA, bank_84_F9EA_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F9F1, bank_84_F9F1_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F9F8, bank_84_F9F8_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F9FF, bank_84_F9FF_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FA4D, bank_84_FA4D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FA52, bank_84_FA52_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FA79, bank_84_FA79_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FCBD, bank_84_FCBD_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FCCC, bank_84_FCCC_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84FCDB, bank_84_FCDB_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84FCF1, bank_84_FCF1_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84FD25, bank_84_FD25_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84FDC5, bank_84_FDC5_M0X0, nullptr, nullptr, nullptr),

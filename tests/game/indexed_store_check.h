@@ -82,10 +82,13 @@ inline Outcome allow_wide_indexed_writes(const Outcome &ref, Outcome got, const 
 }
 
 // Which deadline tests of a long run get a forced yield: the first `head`,
-// then every `stride`-th, and the last `tail`.
+// then every `stride`-th, the last `tail`, and those listed in `at`.
 struct YieldSample {
   int head = 1 << 30, stride = 1, tail = 0;
+  std::vector<int> at = {};
   bool takes(int q, int queries) const {
+    for (int a : at)
+      if (a == q) return true;
     return q < head || (q - head) % stride == 0 || q >= queries - tail;
   }
 };

@@ -27,6 +27,7 @@
 #include "game/mode_setup/race_setup.h"
 #include "game/menus/save_ram.h"
 #include "game/menus/bg1_screen.h"
+#include "game/menus/player_marks.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -215,6 +216,11 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x01FE81, bank_01_FE81_M0X0, nullptr, nullptr, nullptr),
     ROW(0x01FEB6, bank_01_FEB6_M0X0, nullptr, nullptr, nullptr),
     // Bank $04
+    ROW(0x04F48D, bank_04_F48D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x04F4E6, bank_04_F4E6_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x04F581, bank_04_F581_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x04F5A1, bank_04_F5A1_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x04F613, bank_04_F613_M0X0, nullptr, nullptr, nullptr),
     ROW(0x04FD25, bank_04_FD25_M0X0, nullptr, nullptr, nullptr),
     ROW(0x04FDC5, bank_04_FDC5_M0X0, nullptr, nullptr, nullptr),
     ROW(0x04FDD7, bank_04_FDD7_M0X0, nullptr, nullptr, nullptr),
@@ -504,6 +510,13 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x84F3ED, nullptr, nullptr, nullptr, bank_84_F3ED_M1X1),
     ROW(0x84F421, nullptr, nullptr, nullptr, bank_84_F421_M1X1),
     ROW(0x84F45A, bank_84_F45A_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F48D, bank_84_F48D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F4E6, bank_84_F4E6_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F581, bank_84_F581_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F5A1, bank_84_F5A1_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F5F2, bank_84_F5F2_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F601, bank_84_F601_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x84F613, bank_84_F613_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84F61B, nullptr, nullptr, nullptr, bank_84_F61B_M1X1),
     ROW(0x84F97D, bank_84_F97D_M0X0, nullptr, nullptr, nullptr),
     ROW(0x84F9E2, bank_84_F9E2_M0X0, nullptr, nullptr, nullptr),

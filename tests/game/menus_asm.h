@@ -76,6 +76,9 @@ class Ops {
 
   // Absolute and absolute indexed.
   Ops &lda_a(uint16_t a) { return op16(0xAD, a); }
+  Ops &ldx_a(uint16_t a) { return op16(0xAE, a); }
+  Ops &stx_a(uint16_t a) { return op16(0x8E, a); }
+  Ops &dec_abs(uint16_t a) { return op16(0xCE, a); }
   Ops &sta_a(uint16_t a) { return op16(0x8D, a); }
   Ops &stz_a(uint16_t a) { return op16(0x9C, a); }
   Ops &ora_a(uint16_t a) { return op16(0x0D, a); }

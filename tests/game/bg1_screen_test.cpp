@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -532,15 +531,6 @@ class Bg1ScreenSetupTest : public Bg1ScreenTest {
     return b.p;
   }
 
-  // A forced yield at the first pass of every block, and at the last one.
-  static YieldSample first_of_each(const std::vector<uint32_t> &p) {
-    YieldSample s{0, 1 << 30, 1};
-    std::set<uint32_t> seen;
-    for (int q = 0; q < (int)p.size(); q++)
-      if (seen.insert(p[q]).second) s.at.push_back(q);
-    return s;
-  }
-
   void expect_screen(const Outcome &o, const Scene &s) {
     const bool zero = s.layout == 0;
     // Palette and tiles.
@@ -619,7 +609,7 @@ TEST_F(Bg1ScreenSetupTest, AgreesWithItsListing) {
   for (const Scene &s : kScenes) {
     SCOPED_TRACE(s.what);
     const std::vector<uint32_t> p = path(s);
-    const YieldSample sample = first_of_each(p);
+    const YieldSample sample = first_pass_of_each(p);
     EXPECT_EQ(wide_store_differential(*this, screen(s), kWideStores, sample), sampled(p, sample));
   }
 }

@@ -81,23 +81,48 @@ inline Outcome allow_wide_indexed_writes(const Outcome &ref, Outcome got, const 
   return got;
 }
 
-// Which deadline tests of a long run get a forced yield: the first `head`,
-// then every `stride`-th, the last `tail`, and those listed in `at`.
+// Which deadline tests of a long run get a forced yield: with `routines`
+// named, only the tests those translated routines make are counted; of the
+// tests counted, the first `head`, then every `stride`-th, the last
+// `tail`, and those listed in `at`.
 struct YieldSample {
   int head = 1 << 30, stride = 1, tail = 0;
   std::vector<int> at = {};
-  bool takes(int q, int queries) const {
+  std::vector<std::string> routines = {};
+  bool takes(int i, int count) const {
     for (int a : at)
-      if (a == q) return true;
-    return q < head || (q - head) % stride == 0 || q >= queries - tail;
+      if (a == i) return true;
+    return i < head || (i - head) % stride == 0 || i >= count - tail;
+  }
+  bool counts(const char *name) const {
+    if (routines.empty()) return true;
+    for (const std::string &r : routines)
+      if (name && r == name) return true;
+    return false;
   }
 };
-// The entries of a full resume path that a sample keeps.
+// The entries of a full resume path (of the tests counted) that a sample
+// keeps.
 inline std::vector<uint32_t> sampled(const std::vector<uint32_t> &path, const YieldSample &s) {
   std::vector<uint32_t> v;
-  for (int q = 0; q < (int)path.size(); q++)
-    if (s.takes(q, (int)path.size())) v.push_back(path[q]);
+  for (int i = 0; i < (int)path.size(); i++)
+    if (s.takes(i, (int)path.size())) v.push_back(path[i]);
   return v;
+}
+// A sample with a forced yield at the first pass of every block of a path,
+// and at its last test.
+inline YieldSample first_pass_of_each(const std::vector<uint32_t> &path, std::vector<std::string> routines = {}) {
+  YieldSample s{0, 1 << 30, 1};
+  s.routines = std::move(routines);
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < (int)path.size(); i++) {
+    bool known = false;
+    for (uint32_t a : seen) known = known || a == path[i];
+    if (known) continue;
+    seen.push_back(path[i]);
+    s.at.push_back(i);
+  }
+  return s;
 }
 
 // The kit's differential check (the interpreter's run, the translated run,
@@ -112,10 +137,18 @@ inline std::vector<uint32_t> wide_store_differential(GameKitTest &k, const Case 
   GameKitTest::expect_same(ref, allow_wide_indexed_writes(ref, tr, picked), "translated");
   EXPECT_TRUE(tr.yields().empty());
   EXPECT_GT(tr.queries, 0) << "no translated routine ran";
+  std::vector<int> counted;  // the deadline tests the sample counts, in order
+  int tests = 0;
+  for (const Event &e : tr.events) {
+    if (e.kind != Ev::kQuery) continue;
+    if (sample.counts(e.name)) counted.push_back(tests);
+    tests++;
+  }
   std::vector<uint32_t> resumes;
   const bool failed_before = ::testing::Test::HasFailure();
-  for (int q = 0; q < tr.queries; q++) {
-    if (!sample.takes(q, tr.queries)) continue;
+  for (int i = 0; i < (int)counted.size(); i++) {
+    if (!sample.takes(i, (int)counted.size())) continue;
+    const int q = counted[i];
     const Outcome y = k.run(c, Path::kTranslated, q);
     std::ostringstream what;
     what << "yield at deadline test " << q;

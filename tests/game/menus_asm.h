@@ -37,6 +37,7 @@ class Ops {
   Ops &lsr_a() { return op(0x4A); }
   Ops &inc_a() { return op(0x1A); }
   Ops &dec_a() { return op(0x3A); }
+  Ops &iny4() { return iny().iny().iny().iny(); }
   Ops &rts() { return op(0x60); }
   Ops &rtl() { return op(0x6B); }
   Ops &rep(uint8_t v) { return op8(0xC2, v); }
@@ -69,6 +70,7 @@ class Ops {
   Ops &ora_d(uint8_t d) { return op8(0x05, d); }
   Ops &adc_d(uint8_t d) { return op8(0x65, d); }
   Ops &inc_d(uint8_t d) { return op8(0xE6, d); }
+  Ops &and_d(uint8_t d) { return op8(0x25, d); }
   Ops &dec_d(uint8_t d) { return op8(0xC6, d); }
   Ops &lda_dx(uint8_t d) { return op8(0xB5, d); }
   Ops &sta_dx(uint8_t d) { return op8(0x95, d); }

@@ -98,6 +98,7 @@ class MenuScreenTest : public GameKitTest {
     GameKitTest::TearDown();
   }
 
+ public:
   // 8-bit registers, the menu screen's data bank, an empty object list.
   static void menu_state(CpuState *cpu, uint8_t bank) {
     const std::vector<DispatchEntry> &t = table_with_jumpers();
@@ -128,10 +129,12 @@ class MenuScreenTest : public GameKitTest {
 
 // Stores with 16-bit index registers that the blocks count at the
 // documented cycles: the glyph writer's sprite words, the sound request's
-// append.
+// append, and in the object pass the parameter set's and the sprite
+// hider's words at $1EF0-$1EFF.
 inline WritePredicate wide_stores() {
   return any_of({writes_by("bank_05_8149_M0X0", 0x0310, 0x0400), writes_by("bank_85_8149_M0X0", 0x0310, 0x0400),
-                 writes_by("bank_81_F5E2_M0X0", 0x0E6C, 0x0E7A)});
+                 writes_by("bank_81_F5E2_M0X0", 0x0E6C, 0x0E7A), writes_by("bank_81_81C4_M0X0", 0x1EF0, 0x1F00),
+                 writes_by("bank_81_8179_M0X0", 0x1EF0, 0x1F00), writes_by("bank_01_8179_M0X0", 0x1EF0, 0x1F00)});
 }
 
 }  // namespace menu_fixture

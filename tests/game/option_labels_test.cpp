@@ -95,7 +95,7 @@ TEST_F(MenuScreenTest, LabelDrawersAndCallers) {
       for (bool via_caller : {false, true}) {
         const uint16_t entry = via_caller ? kMenus[m].callers[l] : kMenus[m].drawer;
         SCOPED_TRACE(testing::Message() << "menu " << m << " label " << l << " via $" << std::hex << entry);
-        const Case c = near(0x050000u | entry, [m, l, via_caller](CpuState *cpu) {
+        const Case c = near(0x050000u | entry, [l, via_caller](CpuState *cpu) {
           fill_sprites();
           cpu->m = cpu->xflag = 0;
           cpu_mirrors_to_p(cpu);

@@ -10,6 +10,19 @@ using form::variant;
 
 namespace {
 
+// PLP, then the caller's Y and X at the width they were pushed with.
+template <class F>
+void pull_F5B7(F &f, bool wide) {
+  f.plp();                                             // PLP
+  if (wide) {
+    f.ply16();                                         // PLY
+    f.plx16();                                         // PLX
+  } else {
+    f.ply8();
+    f.plx8();
+  }
+}
+
 constexpr form::Target kAppend = variant(0x81F5E2, kM0X0, bank_81_F5E2_M0X0);
 
 // $F5A7 for a caller with 8-bit (Wide = false) or 16-bit index registers:
@@ -28,25 +41,18 @@ uint32_t request_F5A7(CpuState *cpu) {
   f.php();                                             // PHP
   f.rep(0x30);                                         // REP #$30
   f.ldx16(f.abs(0x0E32));                              // LDX $0E32
-  if (f.beq()) goto append;                            // BEQ $F5B6
-  FORM_BLOCK(f, 0xF5B1, 8);
-  f.stz16(f.abs(0x0E6A));                              // STZ $0E6A
-  goto done;                                           // BRA $F5BC
-append:
-  FORM_BLOCK(f, 0xF5B6, 9);
+  if (f.bne()) goto locked;                            // BNE $F5BB
+  FORM_BLOCK(f, 0xF5B1, 9);
   f.ldy16(0x0000);                                     // LDY #$0000
-  FORM_TRY(f.jsr(0xF5B9, kAppend));                    // JSR $F5E2
-done:
-  FORM_BLOCK(f, 0xF5BC, Wide ? 20 : 18);
-  f.plp();                                             // PLP
-  if (Wide) {
-    f.ply16();                                         // PLY
-    f.plx16();                                         // PLX
-  } else {
-    f.ply8();
-    f.plx8();
-  }
-  return f.rtl(0xF5BF);                                // RTL
+  FORM_TRY(f.jsr(0xF5B4, kAppend));                    // JSR $F5E2
+  FORM_BLOCK(f, 0xF5B7, Wide ? 20 : 18);
+  pull_F5B7(f, Wide);                                  // PLP, PLY, PLX
+  return f.rtl(0xF5BA);                                // RTL
+locked:
+  FORM_BLOCK(f, 0xF5BB, Wide ? 25 : 23);
+  f.stz16(f.abs(0x0E6A));                              // STZ $0E6A
+  pull_F5B7(f, Wide);                                  // PLP, PLY, PLX
+  return f.rtl(0xF5C1);                                // RTL
 }
 
 template <uint8_t B>

@@ -68,10 +68,10 @@ inline void place_startup(GameKitTest &k, uint8_t b) {
 // Request $81:F5A7 and append $81:F5E2.
 inline void place_queue(GameKitTest &k) {
   k.code(0x81F5A7)
-      .op(kPhx).op(kPhy).php().rep(0x30).ldx_abs(0x0E32).beq(0xF5B6)
-      .at(0xF5B1).op16(kStzAbs, 0x0E6A).bra(0xF5BC)
-      .at(0xF5B6).ldy_i16(0x0000).jsr(0xF5E2)
-      .at(0xF5BC).plp().op(kPly).op(kPlx).at(0xF5BF).rtl();
+      .op(kPhx).op(kPhy).php().rep(0x30).ldx_abs(0x0E32).bne(0xF5BB)
+      .at(0xF5B1).ldy_i16(0x0000).at(0xF5B4).jsr(0xF5E2)
+      .at(0xF5B7).plp().op(kPly).op(kPlx).at(0xF5BA).rtl()
+      .at(0xF5BB).op16(kStzAbs, 0x0E6A).plp().op(kPly).op(kPlx).at(0xF5C1).rtl();
   k.code(0x81F5E2)
       .ldx_abs(0x0E6A).op16(kCpxImm, 0x0006).bcs(0xF5F6)
       .at(0xF5EA).op16(kStaAbsX, 0x0E6C).op(kTya).op16(kStaAbsX, 0x0E74).inx().inx().op16(kStxAbs, 0x0E6A)

@@ -172,6 +172,7 @@ inline void place_mode_gated(GameKitTest &k) {
 // words $30:6004-$65FF; carry clear when it equals $30:6002 and $30:6006
 // holds $1234.
 inline void place_battery_check(GameKitTest &k) {
+  k.stand_ins.push_back(0x84E8B9);  // the check has a translation: the stub stands in for it
   k.code(0x84E8B9).stz_dp(0x00).ldx_i16(0x05FA)
       .at(0xE8BE).clc().op24(op::kLdaLongX, 0x306004).op8(op::kAdcDp, 0x00).op8(op::kStaDp, 0x00)
       .op(op::kDex).op(op::kDex).rel(op::kBpl, 0xE8BE)

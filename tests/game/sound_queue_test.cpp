@@ -2,27 +2,16 @@
 // width, the append $81:F5E2, the lock word $0E32 and a full queue.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "game/sound/sound.h"
-#include "tests/game/asset_listings_g5.h"
+#include "tests/game/indexed_store_check.h"
 #include "tests/game/listings_g10.h"
 
 namespace gamekit {
 namespace {
 
-// The append's STA $0E6C,X and STA $0E74,X with 16-bit X: its block charges
-// them at their documented count, one cycle less than the interpreter.
-bool append_store(const Event &e) {
-  return e.name && strcmp(e.name, "bank_81_F5E2_M0X0") == 0 && (e.addr & 0xFFFF) >= 0x0E6C &&
-         (e.addr & 0xFFFF) < 0x0E7C;
-}
-
 class SoundQueueTest : public GameKitTest {
  protected:
   void SetUp() override { snd::place_queue(*this); }
-
-  std::vector<uint32_t> check(const Case &c) { return indexed_store_differential(*this, c, 0x81, append_store); }
 
   static Case request(uint16_t code, uint16_t index, uint16_t lock, uint8_t xflag) {
     return Case{0x81F5A7, 3, [=](CpuState *cpu) {
@@ -40,14 +29,40 @@ class SoundQueueTest : public GameKitTest {
   }
 };
 
+// The append's two stores STA $0E6C,X and STA $0E74,X count 6 cycles each
+// (16-bit index); the kit's interpreter charges 7.
+const WritePredicate kAppendStores = writes_by("bank_81_F5E2_M0X0", 0x000E6C, 0x000E7A);
+
 TEST_F(SoundQueueTest, RequestAgreesWithItsListing) {
   for (uint8_t xflag : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "X=" << (int)xflag);
-    EXPECT_EQ(check(request(0x1234, 2, 0, xflag)),
-              in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B6, 0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6, 0xF5BC}));
-    EXPECT_EQ(check(request(0x1234, 6, 0, xflag)),
-              in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B6, 0xF5E2, 0xF5E2, 0xF5F6, 0xF5BC}));
-    EXPECT_EQ(check(request(0x1234, 4, 0x0100, xflag)), in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5BC}));
+    EXPECT_EQ(wide_store_differential(*this, request(0x1234, 2, 0, xflag), kAppendStores),
+              in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6, 0xF5B7}));
+    EXPECT_EQ(differential(request(0x1234, 6, 0, xflag)),
+              in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5E2, 0xF5E2, 0xF5F6, 0xF5B7}));
+    EXPECT_EQ(differential(request(0x1234, 4, 0x0100, xflag)), in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5BB}));
+  }
+}
+
+TEST_F(SoundQueueTest, BlocksChargeTheirDocumentedCycles) {
+  // Request with 16-bit index registers appended at entry 1: $F5A7 21,
+  // $F5B1 9, $F5E2 10, $F5EA 23, $F5F6 6, $F5B7 20, with the lock word set
+  // $F5A7 21 + 1 (taken BNE) and $F5BB 25; 8-bit index registers 2 and 4
+  // fewer (the pushes and pulls of X and Y).
+  struct Row {
+    uint16_t index, lock;
+    uint8_t xflag;
+    uint64_t cycles;
+  };
+  const Row rows[] = {
+      {2, 0, 0, 21 + 9 + 10 + 23 + 6 + 20}, {2, 0, 1, 19 + 9 + 10 + 23 + 6 + 18},
+      {6, 0, 0, 21 + 9 + 10 + 1 + 6 + 20},  {4, 0x0100, 0, 21 + 1 + 25},
+      {4, 0x0100, 1, 19 + 1 + 23},
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(testing::Message() << "index " << r.index << " lock " << r.lock << " X=" << (int)r.xflag);
+    const Outcome o = run(request(0x0031, r.index, r.lock, r.xflag), Path::kTranslated);
+    EXPECT_EQ(o.cpu.cycles, 8 + r.cycles);  // the driver's JSL
   }
 }
 
@@ -94,7 +109,7 @@ TEST_F(SoundQueueTest, FourRequestsKeepTheFirstThreeInOrder) {
   const Case c{0x81D000, 2, [](CpuState *) {}};
   const Outcome ref = run(c, Path::kInterpreter);
   const Outcome o = run(c, Path::kTranslated);
-  expect_same(ref, allow_indexed_stores(ref, o, 0x81, append_store), "translated");
+  expect_same(ref, allow_wide_indexed_writes(ref, o, kAppendStores), "translated");
   EXPECT_EQ(o.word(0x0E6A), 6);
   EXPECT_EQ(o.word(0x0E6C), 0x11);
   EXPECT_EQ(o.word(0x0E6E), 0x22);
@@ -107,7 +122,7 @@ TEST_F(SoundQueueTest, AppendStoresTheCallersParameter) {
                  cpu->a = 0x0031;
                  cpu->y = 0x0080;
                }};
-  EXPECT_EQ(check(c), in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
+  EXPECT_EQ(wide_store_differential(*this, c, kAppendStores), in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
   const Outcome o = run(c, Path::kTranslated);
   EXPECT_EQ(o.word(0x0E70), 0x0031);
   EXPECT_EQ(o.word(0x0E78), 0x0080);

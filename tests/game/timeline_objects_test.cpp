@@ -169,14 +169,17 @@ TEST_F(TimelineObjectsTest, SpriteRoutinesPlaceStepAnimateAndFlip) {
   EXPECT_EQ(c.out.word(0x0408), 0xAAAA);
 
   // Sprite 34: $3F06 flips to $BF06, anything else becomes $3F06.
-  for (const auto &[before, after] : {std::pair<uint16_t, uint16_t>{0x3F06, 0xBF06}, {0xBF06, 0x3F06}, {0x0000, 0x3F06}}) {
+  struct Flip {
+    uint16_t before, after;
+  };
+  for (const Flip r : {Flip{0x3F06, 0xBF06}, Flip{0xBF06, 0x3F06}, Flip{0x0000, 0x3F06}}) {
     c = tl::call(*this, 0x85, bank_85_8F63_M0X0, [&](CpuState *cpu) {
       cpu->a = 0xAD8F;
-      put16(0x028A, before);
+      put16(0x028A, r.before);
     });
     EXPECT_EQ(c.out.word(0x0288), 0xAD8F);
-    EXPECT_EQ(c.out.word(0x028A), after);
-    EXPECT_EQ(c.out.cpu.a, after);
+    EXPECT_EQ(c.out.word(0x028A), r.after);
+    EXPECT_EQ(c.out.cpu.a, r.after);
   }
 }
 

@@ -238,7 +238,7 @@ inline uint16_t entry_xy(uint16_t w, int j) {
   const uint8_t y = (uint8_t)(0x20 + ((w * 5 + j * 11) & 0x7F));
   return (uint16_t)(y << 8 | x);
 }
-inline uint16_t entry_ta(uint16_t w, int j) { return (uint16_t)((0x30 | (w >> 3 & 0x0E)) << 8 | ((w + j * 3) & 0xFF)); }
+inline uint16_t entry_ta(uint16_t w, int j) { return (uint16_t)(((w >> 8) ^ 0x10) << 8 | ((w + j * 3) & 0xFF)); }
 inline std::vector<uint16_t> list_words(uint16_t w) {
   std::vector<uint16_t> v;
   for (int j = 0; j < list_len(w); j++) {

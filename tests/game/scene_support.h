@@ -21,6 +21,15 @@
 namespace gamekit {
 namespace scn {
 
+// The scene's vertical-blank step as the frame core's handler $8237 calls
+// it, with the routines under it: the frame tick, the far-call thunk (and
+// the VRAM queue flush of the frame core's listings).
+inline void place_scene_vblank(GameKitTest &k) {
+  place_screen(k);
+  place_thunks(k);
+  vo::place_object_lists(k);
+}
+
 // A near call of a scene routine: 16-bit registers, data bank $85, the
 // stack at $1FF0.
 inline Case near(uint16_t routine, std::function<void(CpuState *)> more = nullptr, int call = 2) {
@@ -76,6 +85,12 @@ class SceneTest : public GameKitTest {
     for (int i = 0; i < n; i++) {
       if (i == 0) {
         const Case c = near(routine, [&](CpuState *cpu) {
+          // The scene's words as its screen reset leaves them, the sound
+          // queue empty and open.
+          for (uint16_t a = 0x0060; a < 0x00A0; a++) put8(a, 0);
+          for (uint16_t a = 0x0180; a < 0x0200; a++) put8(a, 0);
+          put16(0x0E32, 0);
+          put16(0x0E6A, 0);
           if (setup) setup(cpu);
           if (each) each(0);
         });
@@ -88,6 +103,35 @@ class SceneTest : public GameKitTest {
       if (after) after(i);
       if (HasFatalFailure()) return;
     }
+  }
+
+  // The same calls all interpreted and translated: the index of the first
+  // call after which low work RAM, A, X, Y or the flags differ; -1 when
+  // none does.
+  int sweep_mismatch(uint16_t routine, int n, const std::function<void(int)> &each,
+                     std::function<void(CpuState *)> setup = nullptr) {
+    struct Snap {
+      std::vector<uint8_t> ram;
+      uint16_t a, x, y;
+      uint8_t p;
+    };
+    std::vector<Snap> ref;
+    auto snap = [] {
+      cpu_mirrors_to_p(&g_cpu);
+      return Snap{std::vector<uint8_t>(g_ram, g_ram + 0x2000), g_cpu.a, g_cpu.x, g_cpu.y, g_cpu.p};
+    };
+    calls(routine, n, each, [&](int) { ref.push_back(snap()); }, Path::kInterpreter, setup);
+    int first = -1;
+    calls(
+        routine, n, each,
+        [&](int i) {
+          if (first >= 0) return;
+          const Snap s = snap();
+          if (s.ram != ref[i].ram || s.a != ref[i].a || s.x != ref[i].x || s.y != ref[i].y || s.p != ref[i].p)
+            first = i;
+        },
+        Path::kTranslated, setup);
+    return first;
   }
 };
 
@@ -141,17 +185,27 @@ inline void expect_list_at(const Outcome &o, uint16_t w, uint16_t offset, const 
         << what << ": word " << i << " of the list of $" << std::hex << w << " at offset $" << offset;
 }
 
-// The table word whose list is at $0200 + offset, judged by its first
-// word; 0 when none of the tables' lists is there.
-inline uint16_t list_at(const Outcome &o, uint16_t offset) {
-  const uint16_t first = o.word((uint16_t)(0x0200 + offset));
-  for (uint16_t w = kTablesLo; w < kTablesHi; w += 2) {
-    const std::vector<uint16_t> words = list_words(w);
-    bool same = true;
-    for (size_t i = 0; i < words.size() && same; i++) same = o.word((uint16_t)(0x0200 + offset + 2 * i)) == words[i];
-    if (same && words[0] == first) return w;
+// Whether the list of table word `w` is at $0200 + offset.
+inline bool list_is_at(const uint8_t *ram, uint16_t w, uint16_t offset) {
+  const std::vector<uint16_t> words = list_words(w);
+  for (size_t i = 0; i < words.size(); i++) {
+    const uint16_t a = (uint16_t)(0x0200 + offset + 2 * i);
+    if ((uint16_t)(ram[a] | ram[a + 1] << 8) != words[i]) return false;
   }
+  return true;
+}
+// The first of the candidate table words whose list is at $0200 + offset,
+// or 0.
+inline uint16_t which_list(const uint8_t *ram, uint16_t offset, const std::vector<uint16_t> &candidates) {
+  for (uint16_t w : candidates)
+    if (list_is_at(ram, w, offset)) return w;
   return 0;
+}
+// Whether sprites 81-93 are all parked.
+inline bool effects_parked(const uint8_t *ram) {
+  for (uint16_t a = 0x0344; a < 0x0378; a += 2)
+    if ((uint16_t)(ram[a] | ram[a + 1] << 8) != 0xE0F8) return false;
+  return true;
 }
 
 // Sound requests queued, in order.

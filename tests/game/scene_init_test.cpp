@@ -35,7 +35,9 @@ void expect_placed(const Outcome &o, const Character &c, uint16_t pose, int layo
 TEST_F(SceneInitTest, InitRoutinesAndStubsPlaceTheShiftedPose) {
   for (int i = 0; i < 8; i++) {
     const Character &c = characters()[i];
-    for (auto [pose, layout, y] : {std::tuple<uint16_t, int, uint16_t>{0, 3, 0x0000}, {2, 0, 0x0124}, {4, 2, 0x0010}}) {
+    for (auto [pose_, layout_, y_] : {std::tuple<uint16_t, int, uint16_t>{0, 3, 0x0000}, {2, 0, 0x0124}, {4, 2, 0x0010}}) {
+      const uint16_t pose = pose_, y = y_;
+      const int layout = layout_;
       for (bool via_stub : {false, true}) {
         SCOPED_TRACE(testing::Message() << c.name << " pose " << pose << " layout " << layout << " stub " << via_stub);
         const Case k = near(via_stub ? init_stub(i) : c.init, [=](CpuState *cpu) {

@@ -104,7 +104,8 @@ TEST_F(SceneScreenTest, VblankWritesTheScrollLowByteFirstAndArmsOnlyChannelOne) 
 
 TEST_F(SceneScreenTest, ScrollStepAddsOneInBothBanks) {
   for (uint32_t routine : {0x8584D1u, 0x0584D1u}) {
-    for (auto [before, after] : {std::pair<uint16_t, uint16_t>{0x0000, 0x0001}, {0x00FF, 0x0100}, {0xFFFF, 0x0000}}) {
+    for (auto [before_, after] : {std::pair<uint16_t, uint16_t>{0x0000, 0x0001}, {0x00FF, 0x0100}, {0xFFFF, 0x0000}}) {
+      const uint16_t before = before_;
       SCOPED_TRACE(testing::Message() << std::hex << routine << " " << before);
       const Case c{routine, 2, [=](CpuState *cpu) {
                      cpu->s = 0x1FF0;

@@ -1,4 +1,4 @@
-// Pieces the character scene's routines share: the callees of other
+// What the character scene's routines share: the callees of other
 // subsystems, and the three shapes that repeat through the characters' code
 // (the draw of one pointer-table entry, the stage advance with its indexed
 // jump, the four-byte stubs). Inside the scene the direct page is 0 and the

@@ -8,6 +8,7 @@
 #include "game/frame_core/frame_core.h"
 #include "game/frame_core/input.h"
 #include "game/mode_setup/screens_records.h"
+#include "game/scene/scene.h"
 #include "game/sound/sound.h"
 
 using form::interp;
@@ -37,13 +38,16 @@ template <uint8_t B>
 constexpr form::Target kSoundService =
     variant(Rt<B>::at(0x9632), kM0X0, twin<B>(bank_00_9632_M0X0, bank_80_9632_M0X0));
 
-// Screen routines, far calls; those of bank $85 are not translated yet.
+// Screen routines, far calls; those of bank $85 other than the character
+// scene's are not translated yet.
 constexpr form::Target kModeSevenScreen = interp(0x85989F);
 constexpr form::Target kTwoKartFrameLogic = interp(0x8590B1);
 template <uint32_t Screen>
 constexpr form::Target kScreen = interp(Screen);
 template <>
 constexpr form::Target kScreen<0x83FB76> = variant(0x83FB76, kM0X0, bank_83_FB76_M0X0);
+template <>
+constexpr form::Target kScreen<0x85809B> = variant(0x85809B, kM0X0, bank_85_809B_M0X0);
 
 // Handlers $8237, $824D, $8263, $8279 and $82E4: claim the frame, send the
 // sprite table, run the screen's routine, then the service chain.

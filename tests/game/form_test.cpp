@@ -245,7 +245,9 @@ TEST_F(FormTest, EachFunctionTestsTheDeadlineUnderItsOwnName) {
   for (const Event &e : of(Ev::kQuery))
     if (names.empty() || names.back() != e.name) names.push_back(e.name);
   EXPECT_EQ(names, (std::vector<std::string>{"bank_80_8237_M0X0", "bank_80_946E_M0X0", "bank_80_8237_M0X0",
-                                             "bank_80_81B5_M0X0", "bank_80_9632_M0X0", "bank_80_81B5_M0X0", "bank_80_843C_M0X0", "bank_80_8445_M0X0",
+                                             "bank_85_809B_M0X0", "bank_81_CB35_M0X0", "bank_80_BA28_M0X0",
+                                             "bank_80_8E01_M0X0", "bank_80_BA28_M0X0", "bank_81_CB35_M0X0",
+                                             "bank_85_809B_M0X0", "bank_80_8237_M0X0", "bank_80_81B5_M0X0", "bank_80_9632_M0X0", "bank_80_81B5_M0X0", "bank_80_843C_M0X0", "bank_80_8445_M0X0",
                                              "bank_80_843C_M0X0", "bank_80_81B5_M0X0", "bank_80_9EB2_M0X0",
                                              "bank_80_81B5_M0X0", "bank_80_8237_M0X0"}));
   fresh(0x00);

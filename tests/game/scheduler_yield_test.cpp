@@ -10,6 +10,7 @@
 #include "runtime/interp_bridge.h"
 #include "tests/game/frame_core_listings.h"
 #include "tests/game/input_listings.h"
+#include "tests/game/scene_support.h"
 
 namespace gamekit {
 namespace {
@@ -21,6 +22,7 @@ class SchedulerYieldTest : public GameKitTest {
   void SetUp() override {
     place_frame_core(*this);
     place_pause_quit(*this);  // the joypad reading and the quit check, over their stubs
+    scn::place_scene_vblank(*this);  // the character scene's step, over its stub
     code(kMainLine).jsr(0x8237).op(0xCB);  // WAI
     boot(0x80);
     interp_bridge_set_scheduler_aot_policy(1);
@@ -74,13 +76,14 @@ TEST_F(SchedulerYieldTest, DeadlineInsideTheHandlerResumesAtItsBlock) {
   std::vector<Event> queries;
   for (const Event &e : g_kit.events)
     if (e.kind == Ev::kQuery) queries.push_back(e);
-  ASSERT_EQ(queries.size(), 41u) << "every deadline test of the handler chain";
+  ASSERT_EQ(queries.size(), 53u) << "every deadline test of the handler chain";
   EXPECT_EQ(get16(0x0044), 0xFFFF);
   EXPECT_EQ(sound_dispatches(g_kit.events), 1);
 
   // Deadlines at each test's clock: the slice ends there, the next slice
   // resumes the interpreter, and the frame ends the same.
-  const std::set<uint32_t> blocks = {0x808237, 0x80823D, 0x80946E, 0x809486, 0x808245, 0x808249,
+  const std::set<uint32_t> blocks = {0x808237, 0x80823D, 0x80946E, 0x809486, 0x808245, 0x85809B, 0x81CB35,
+                                     0x80BA28, 0x808E01, 0x808E4B, 0x80BA34, 0x81CB42, 0x8580B7, 0x808249,
                                      0x8081B5, 0x8081B8, 0x80843C, 0x808445, 0x80846A, 0x808442,
                                      0x8081BB, 0x809EB2, 0x809EC7, 0x8081BE, 0x80824C, 0x809632, 0x809639,
                                      0x80963E, 0x809643, 0x809653, 0x809655, 0x809675, 0x8096DA, 0x80974A,
@@ -98,7 +101,7 @@ TEST_F(SchedulerYieldTest, DeadlineInsideTheHandlerResumesAtItsBlock) {
     EXPECT_EQ(g_cpu.a, end.a);
     EXPECT_EQ(g_cpu.s, end.s);
     EXPECT_EQ(sound_dispatches(g_kit.events), 1);
-    EXPECT_EQ(get16(kScreenCalls), 1);
+    EXPECT_EQ(get16(0x0D1A), 1) << "the character scene's step counted the frame";
   }
   EXPECT_EQ(seen, blocks);
 }

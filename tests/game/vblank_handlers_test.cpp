@@ -7,6 +7,7 @@
 #include "game/frame_core/frame_core.h"
 #include "tests/game/frame_core_listings.h"
 #include "tests/game/input_listings.h"
+#include "tests/game/scene_support.h"
 
 namespace gamekit {
 namespace {
@@ -24,6 +25,7 @@ class VblankTest : public GameKitTest {
   void SetUp() override {
     place_frame_core(*this);
     place_pause_quit(*this);  // the joypad reading and the quit check, over their stubs
+    scn::place_scene_vblank(*this);  // the character scene's step, over its stub
   }
 
   static Case handler_case(uint32_t routine, uint16_t handshake) {
@@ -56,6 +58,13 @@ TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
           // The brightness hook runs natively: its entry and its block.
           const auto at = std::find(want.begin(), want.end(), (uint32_t)bank << 16 | (uint16_t)(h + 0x0E));
           want.insert(at + 1, {0x83FB76, 0x83FB76});
+        }
+        if (hc.screen == 0x85809B && handshake == 0) {
+          // So does the character scene's step, with the frame tick and an
+          // empty VRAM queue under it.
+          const auto at = std::find(want.begin(), want.end(), (uint32_t)bank << 16 | (uint16_t)(h + 0x0E));
+          want.insert(at + 1, {0x85809B, 0x85809B, 0x81CB35, 0x81CB35, 0x80BA28, 0x80BA28, 0x808E01, 0x808E01,
+                               0x808E4B, 0x80BA34, 0x81CB42, 0x8580B7});
         }
         EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | h, handshake)), want);
       }
@@ -115,6 +124,18 @@ TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
         for (size_t i = 0; i < w.size(); i++)
           if (w[i].addr == 0x832100) inidisp = i;
         EXPECT_GT(inidisp, dma);
+        EXPECT_EQ(o.word(kScreenCalls), 0);
+        continue;
+      }
+      if (hc.screen == 0x85809B) {
+        // The character scene's step runs natively: HDMA channel 1 armed
+        // after the transfer, the frame counted.
+        EXPECT_TRUE(o.of(Ev::kCall).empty());
+        size_t hdma = 0;
+        for (size_t i = 0; i < w.size(); i++)
+          if (w[i].addr == 0x85420C) hdma = i;
+        EXPECT_GT(hdma, dma);
+        EXPECT_EQ(o.word(0x0D1A), 1);
         EXPECT_EQ(o.word(kScreenCalls), 0);
         continue;
       }
@@ -247,16 +268,16 @@ TEST_F(VblankTest, BankEightyTwinRunsFasterAfterMemsel) {
 TEST_F(VblankTest, DeadlineBeforeTheServiceChainResumesThere) {
   const Case c = handler_case(0x808237, 0);
   const std::vector<uint32_t> resumes = differential(c);
-  // Block $80:8249 (H + $12) is the eighth deadline test.
-  ASSERT_GE(resumes.size(), 8u);
-  EXPECT_EQ(resumes[7], 0x808249u);
-  const Outcome o = run(c, Path::kTranslated, 7);
+  // Block $80:8249 (H + $12) comes after the screen routine's tests.
+  const auto at = std::find(resumes.begin(), resumes.end(), 0x808249u);
+  ASSERT_NE(at, resumes.end());
+  const Outcome o = run(c, Path::kTranslated, (int)(at - resumes.begin()));
   // The interpreter went on at the JSR $81B5 and handed the call to the
   // translated chain again, which ran once.
   EXPECT_EQ(o.yields(), std::vector<uint32_t>{0x808249});
   EXPECT_EQ(sound_dispatches(o.events), 1);
-  const std::vector<std::pair<uint32_t, uint32_t>> expected = {{0x85809B, 0x808245}};
-  EXPECT_EQ(calls(o), expected);
+  EXPECT_TRUE(calls(o).empty()) << "the screen routine ran natively";
+  EXPECT_EQ(o.word(0x0D1A), 1);
 }
 
 TEST_F(VblankTest, HandlersHaveNoFunctionForOtherWidths) {

@@ -1,8 +1,10 @@
-# The launcher tests see the launcher window and the OpenGL read-back through
-# the linker's symbol wrapping: every call of a function named here from
-# another object goes to __wrap_<symbol> in window_double.cpp, which hands
-# it on to the real one (__real_<symbol>) unless a test has taken it over.
-target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp)
+# The launcher tests see the launcher window, the OpenGL calls and the
+# desktop dialogs through the linker's symbol wrapping: every call of a
+# function named here from another object goes to __wrap_<symbol> in
+# window_double.cpp (or gui_harness.cpp), which hands it on to the real one
+# (__real_<symbol>) unless a test has taken it over.
+target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/gui_harness.cpp)
 set(_bwk_launcher_wrapped
   _Z22launcher_platform_openP16LauncherPlatformPKcii                   # launcher_platform_open
   _Z23launcher_platform_closeP16LauncherPlatform                       # launcher_platform_close
@@ -12,6 +14,18 @@ set(_bwk_launcher_wrapped
   _Z20launcher_backend_runP16LauncherPlatformP13LauncherModelPK13LauncherTheme  # launcher_backend_run
   glReadPixels
   glPixelStorei
+  glGenTextures
+  glDeleteTextures
+  glBindTexture
+  glTexParameteri
+  glTexImage2D
+  _Z22launcher_try_pick_filePKcPKS0_iS0_Pcm                             # launcher_try_pick_file
+  _Z27launcher_try_pick_save_filePKcPKS0_iS0_Pcm                        # launcher_try_pick_save_file
+  _Z24launcher_try_pick_folderPKcPcm                                    # launcher_try_pick_folder
+  _Z37launcher_native_file_picker_availablev                            # launcher_native_file_picker_available
+  # The GUI tests' text spy (gui_harness.cpp): both ImDrawList::AddText forms.
+  _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
+  _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
 )
 foreach(_sym ${_bwk_launcher_wrapped})
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")

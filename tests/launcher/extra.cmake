@@ -30,3 +30,21 @@ set(_bwk_launcher_wrapped
 foreach(_sym ${_bwk_launcher_wrapped})
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
 endforeach()
+
+# The real program's launcher window under Xvfb (window_exe.sh). The Play
+# case needs the synthetic cartridge to verify, so only in a build without
+# configured digests.
+add_executable(bwk_png_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/png_probe.cpp)
+pkg_check_modules(BWK_PROBE_STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(bwk_png_probe PRIVATE PkgConfig::BWK_PROBE_STB)
+add_dependencies(${exe} brindlewick bwk_png_probe)
+set(_bwk_window_cases smoke screenshot)
+if(BWK_ROM_SHA256 STREQUAL "")
+  list(APPEND _bwk_window_cases play)
+endif()
+foreach(_case ${_bwk_window_cases})
+  add_test(NAME launcher_exe_${_case}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh ${_case} $<TARGET_FILE:brindlewick>
+                   $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe> $<TARGET_FILE:bwk_png_probe>)
+  set_tests_properties(launcher_exe_${_case} PROPERTIES TIMEOUT 180)
+endforeach()

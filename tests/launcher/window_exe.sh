@@ -19,6 +19,12 @@ expect_text() {
   grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
 }
 
+# In a sanitized build the windowed runs are checked for every memory error
+# but leaks: the system's GL driver keeps blocks it never frees.
+if [ "$case_name" = "$inner" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
+
 # The Play button's centre in the launcher's 1100 x 880 UI units: 210 x 46
 # at the right end of the footer row, under a body that leaves 92 units.
 play_x=971

@@ -46,7 +46,7 @@ void BM_HydrateTwoPads(benchmark::State &state) {
   m->settings.source[0] = m->settings.source[1] = 2;
   strcpy(m->settings.pad_guid[0], "0300aaaa");
   strcpy(m->settings.pad_guid[1], "0300bbbb");
-  ConnectedPad pads[2] = {{1, "Pad A", "0300aaaa"}, {2, "Pad B", "0300bbbb"}};
+  ConnectedPad pads[2] = {{1, "Pad A", "0300aaaa", 0, 0}, {2, "Pad B", "0300bbbb", 0, 0}};
   for (auto _ : state) launcher_binds_hydrate_snes_pad_names(m.get(), pads, 2);
 }
 BENCHMARK(BM_HydrateTwoPads)->Unit(benchmark::kMicrosecond);

@@ -43,9 +43,11 @@ static_assert(offsetof(DiscIdentity, title) == 40 && offsetof(DiscIdentity, deta
 // One connected game controller as the launcher's input layer lists it on
 // every frame (at most 8, zero-filled first).
 struct ConnectedPad {
-  int32_t device_id;  // SDL joystick instance id
-  char name[64];      // "Gamepad" when SDL gives none
-  char guid[48];      // SDL's GUID string, written with a 40-byte limit
+  int32_t instance_id;  // SDL joystick instance id, stable while connected
+  char name[64];        // "Gamepad" when SDL gives none
+  char guid[40];        // SDL's GUID text (32 hex digits), empty when none
+  int32_t has_gyro;     // 1 when a gyroscope sample was read by this poll
+  float gyro_rate;      // third component of that sample, radians per second
 };
 using LauncherPadInfo = ConnectedPad;
 
@@ -257,6 +259,13 @@ struct LauncherModel {
   char disc_title[65];
   char disc_detail[160];
   int32_t disc_trailing;
+  // The verdict block's checklist of a disc console (filled by a disc
+  // inspector that reports them; none in this edition).
+  bool disc_iso_header_ok;
+  int32_t sbi_state;  // 0 not applicable, 1 missing, 2 present
+  int32_t disc_track_count;
+  bool disc_tracks_ok;
+  char disc_netplay_note[160];
   int (*identify_disc)(const char *path, DiscIdentity *out);
   int (*attach_sbi)(const char *disc_path, const char *sbi_path, char out_path[512], char message[256]);
   char media_message[256];  // the job message text

@@ -259,7 +259,7 @@ void launcher_binds_hydrate_snes_pad_names(LauncherModel *m, const ConnectedPad 
       for (int i = 0; i < count; i++) {
         const ConnectedPad &pad = pads[i];
         if (!pad.guid[0] || (taken[0] && strcmp(pad.guid, taken) == 0)) continue;
-        launcher_model_set_source(m, p, 2, pad.device_id, pad.name, pad.guid);
+        launcher_model_set_source(m, p, 2, pad.instance_id, pad.name, pad.guid);
         launcher_binds_apply_snes_pad_profile(m, p + 1);
         break;
       }
@@ -275,7 +275,7 @@ void launcher_binds_hydrate_snes_pad_names(LauncherModel *m, const ConnectedPad 
     for (int i = 0; pads && i < count; i++) {
       if (strcmp(pads[i].guid, s.pad_guid[p]) != 0) continue;
       lm_copy_text(m->pad_names[p], sizeof(m->pad_names[p]), pads[i].name);
-      m->pad_instance[p] = pads[i].device_id;
+      m->pad_instance[p] = pads[i].instance_id;
       break;
     }
   }

@@ -3,7 +3,7 @@
 # Sourced by run.sh and test.sh.
 BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-              cc65 xvfb xauth x11-apps
+              cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
               clang libclang-rt-14-dev)  # the sanitized pass and the fuzz targets
 
 bwk_install_packages() {

@@ -40,14 +40,15 @@ cart="$work/Brindlewick (USA).sfc"
 
 case "$case_name" in
   no_rom)
-    # No ROM anywhere: the launcher (not built yet) cannot open, there is no
-    # guess, and the program ends quietly after writing its settings back.
+    # No ROM anywhere: the launcher window cannot open (the dummy video
+    # driver has no OpenGL), there is no guess, and the program ends quietly
+    # after writing its settings back.
     run
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_banner
     expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher..."
     [ "$(wc -l <"$work/out.txt")" -eq 4 ] || fail "output after the launcher line"
-    expect_line "$work/err.txt" "[Launcher] The launcher window is not built yet."
+    expect_text "$work/err.txt" "[launcher] SDL_CreateWindow failed: "
     for key in SkipLauncher WindowScale Fullscreen LinearFiltering DisplayAspect Volume AudioFreq \
                SourceP1 GuidP1 DeadzoneP1 SourceP2 GuidP2 DeadzoneP2; do
       grep -q "^$key = " "$work/config.ini" 2>/dev/null || fail "config.ini lacks $key"
@@ -55,8 +56,8 @@ case "$case_name" in
     [ ! -e "$work/rom.cfg" ] || fail "rom.cfg written without a ROM"
     ;;
   rejected_rom)
-    # A command-line ROM that is too small: the launcher (not built yet)
-    # returns 2, the rejected path is the guess, and game start ends in Die.
+    # A command-line ROM that is too small: the launcher window cannot open
+    # under the dummy video driver (result 2), the rejected path is the guess, and game start ends in Die.
     head -c 100 /dev/zero >"$work/short.sfc"
     run "$work/short.sfc"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"

@@ -265,7 +265,7 @@ TEST_F(BindsTest, ControllersFollowTheConnectedList) {
   auto m = load(d_);
   m->settings.source[0] = 2;
   m->settings.source[1] = 2;
-  ConnectedPad pads[2] = {{11, "Pad A", "0300same"}, {12, "Pad B", "0300same"}};
+  ConnectedPad pads[2] = {{11, "Pad A", "0300same", 0, 0}, {12, "Pad B", "0300same", 0, 0}};
   launcher_binds_hydrate_snes_pad_names(m.get(), pads, 2);
   EXPECT_STREQ(m->settings.pad_guid[0], "0300same");
   EXPECT_EQ(m->pad_instance[0], 11);
@@ -277,12 +277,12 @@ TEST_F(BindsTest, ControllersFollowTheConnectedList) {
   ASSERT_TRUE(testkit::write_text(config_, "[Controller.0300same]\nName = Couch\n"));
   launcher_binds_hydrate_snes_pad_names(m.get(), pads, 2);
   EXPECT_STREQ(m->pad_names[0], "Couch");
-  ConnectedPad other[2] = {{20, "Stick", ""}, {21, "Other", "0300other"}};
+  ConnectedPad other[2] = {{20, "Stick", "", 0, 0}, {21, "Other", "0300other", 0, 0}};
   launcher_binds_hydrate_snes_pad_names(m.get(), other, 2);
   EXPECT_STREQ(m->settings.pad_guid[1], "0300other");
   EXPECT_EQ(m->pad_instance[1], 21);
   ASSERT_TRUE(testkit::write_text(config_, ""));
-  ConnectedPad renamed[1] = {{30, "Renamed", "0300other"}};
+  ConnectedPad renamed[1] = {{30, "Renamed", "0300other", 0, 0}};
   launcher_binds_hydrate_snes_pad_names(m.get(), renamed, 1);
   EXPECT_STREQ(m->pad_names[1], "Renamed");
   EXPECT_EQ(m->pad_instance[1], 30);

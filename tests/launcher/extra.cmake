@@ -1,8 +1,10 @@
-# The launcher tests see the launcher window and the OpenGL read-back through
-# the linker's symbol wrapping: every call of a function named here from
-# another object goes to __wrap_<symbol> in window_double.cpp, which hands
-# it on to the real one (__real_<symbol>) unless a test has taken it over.
-target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp)
+# The launcher tests see the launcher window, the OpenGL calls and the
+# desktop dialogs through the linker's symbol wrapping: every call of a
+# function named here from another object goes to __wrap_<symbol> in
+# window_double.cpp (or gui_harness.cpp), which hands it on to the real one
+# (__real_<symbol>) unless a test has taken it over.
+target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/gui_harness.cpp)
 set(_bwk_launcher_wrapped
   _Z22launcher_platform_openP16LauncherPlatformPKcii                   # launcher_platform_open
   _Z23launcher_platform_closeP16LauncherPlatform                       # launcher_platform_close
@@ -12,7 +14,37 @@ set(_bwk_launcher_wrapped
   _Z20launcher_backend_runP16LauncherPlatformP13LauncherModelPK13LauncherTheme  # launcher_backend_run
   glReadPixels
   glPixelStorei
+  glGenTextures
+  glDeleteTextures
+  glBindTexture
+  glTexParameteri
+  glTexImage2D
+  _Z22launcher_try_pick_filePKcPKS0_iS0_Pcm                             # launcher_try_pick_file
+  _Z27launcher_try_pick_save_filePKcPKS0_iS0_Pcm                        # launcher_try_pick_save_file
+  _Z24launcher_try_pick_folderPKcPcm                                    # launcher_try_pick_folder
+  _Z37launcher_native_file_picker_availablev                            # launcher_native_file_picker_available
+  # The GUI tests' text spy (gui_harness.cpp): both ImDrawList::AddText forms.
+  _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
+  _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
 )
 foreach(_sym ${_bwk_launcher_wrapped})
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
+endforeach()
+
+# The real program's launcher window under Xvfb (window_exe.sh). The Play
+# case needs the synthetic cartridge to verify, so only in a build without
+# configured digests.
+add_executable(bwk_png_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/png_probe.cpp)
+pkg_check_modules(BWK_PROBE_STB REQUIRED IMPORTED_TARGET stb)
+target_link_libraries(bwk_png_probe PRIVATE PkgConfig::BWK_PROBE_STB)
+add_dependencies(${exe} brindlewick bwk_png_probe)
+set(_bwk_window_cases smoke screenshot)
+if(BWK_ROM_SHA256 STREQUAL "")
+  list(APPEND _bwk_window_cases play)
+endif()
+foreach(_case ${_bwk_window_cases})
+  add_test(NAME launcher_exe_${_case}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh ${_case} $<TARGET_FILE:brindlewick>
+                   $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe> $<TARGET_FILE:bwk_png_probe>)
+  set_tests_properties(launcher_exe_${_case} PROPERTIES TIMEOUT 180)
 endforeach()

@@ -5,6 +5,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -80,6 +81,84 @@ void __wrap_glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, 
   if (!g.gl_active) return __real_glReadPixels(x, y, w, h, format, type, data);
   if (x != 0 || y != 0 || w != g.gl_width || h != g.gl_height || format != GL_RGBA || type != GL_UNSIGNED_BYTE) return;
   memcpy(data, g.gl_rgba.data(), g.gl_rgba.size());
+}
+
+void __real_glGenTextures(GLsizei, GLuint *);
+void __wrap_glGenTextures(GLsizei n, GLuint *ids) {
+  if (!g.gl_active) return __real_glGenTextures(n, ids);
+  for (GLsizei i = 0; i < n; i++) ids[i] = g.next_texture++;
+}
+
+void __real_glDeleteTextures(GLsizei, const GLuint *);
+void __wrap_glDeleteTextures(GLsizei n, const GLuint *ids) {
+  if (!g.gl_active) return __real_glDeleteTextures(n, ids);
+  for (GLsizei i = 0; i < n; i++) g.deleted_textures.push_back(ids[i]);
+}
+
+void __real_glBindTexture(GLenum, GLuint);
+void __wrap_glBindTexture(GLenum target, GLuint id) {
+  if (!g.gl_active) __real_glBindTexture(target, id);
+}
+
+void __real_glTexParameteri(GLenum, GLenum, GLint);
+void __wrap_glTexParameteri(GLenum target, GLenum name, GLint value) {
+  if (!g.gl_active) __real_glTexParameteri(target, name, value);
+}
+
+void __real_glTexImage2D(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void *);
+void __wrap_glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei h, GLint border,
+                         GLenum format, GLenum type, const void *data) {
+  if (!g.gl_active) return __real_glTexImage2D(target, level, internal, w, h, border, format, type, data);
+  g.upload_width = w;
+  g.upload_height = h;
+  const unsigned char *p = static_cast<const unsigned char *>(data);
+  g.upload_rgba.assign(p, p + (size_t)w * (size_t)h * 4);
+}
+
+bool __real__Z37launcher_native_file_picker_availablev();
+bool __wrap__Z37launcher_native_file_picker_availablev() {
+  if (!g.picker_active) return __real__Z37launcher_native_file_picker_availablev();
+  return g.picker_available;
+}
+
+}  // extern "C"
+
+namespace {
+
+int answer_pick(const char *kind, const char *title, const char *const *patterns, int count, const char *filter,
+                char *buf, size_t size) {
+  windowdouble::PickCall call{kind, title ? title : "(null)", {}, filter ? filter : "(null)"};
+  for (int i = 0; patterns && i < count; i++) call.patterns.push_back(patterns[i] ? patterns[i] : "(null)");
+  g.pick_calls.push_back(call);
+  if (buf && size) snprintf(buf, size, "%s", g.pick_result == 1 ? g.pick_answer.c_str() : "");
+  return g.pick_result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int __real__Z22launcher_try_pick_filePKcPKS0_iS0_Pcm(const char *, const char *const *, int, const char *, char *,
+                                                     size_t);
+int __wrap__Z22launcher_try_pick_filePKcPKS0_iS0_Pcm(const char *title, const char *const *patterns, int count,
+                                                     const char *filter, char *buf, size_t size) {
+  if (!g.picker_active) return __real__Z22launcher_try_pick_filePKcPKS0_iS0_Pcm(title, patterns, count, filter, buf, size);
+  return answer_pick("file", title, patterns, count, filter, buf, size);
+}
+
+int __real__Z27launcher_try_pick_save_filePKcPKS0_iS0_Pcm(const char *, const char *const *, int, const char *,
+                                                          char *, size_t);
+int __wrap__Z27launcher_try_pick_save_filePKcPKS0_iS0_Pcm(const char *title, const char *const *patterns, int count,
+                                                          const char *filter, char *buf, size_t size) {
+  if (!g.picker_active)
+    return __real__Z27launcher_try_pick_save_filePKcPKS0_iS0_Pcm(title, patterns, count, filter, buf, size);
+  return answer_pick("save", title, patterns, count, filter, buf, size);
+}
+
+int __real__Z24launcher_try_pick_folderPKcPcm(const char *, char *, size_t);
+int __wrap__Z24launcher_try_pick_folderPKcPcm(const char *title, char *buf, size_t size) {
+  if (!g.picker_active) return __real__Z24launcher_try_pick_folderPKcPcm(title, buf, size);
+  return answer_pick("folder", title, nullptr, 0, nullptr, buf, size);
 }
 
 }  // extern "C"

@@ -13,6 +13,13 @@ struct LauncherPlatform;
 
 namespace windowdouble {
 
+struct PickCall {
+  std::string kind;   // "file", "save" or "folder"
+  std::string title;  // "(null)" for a null title
+  std::vector<std::string> patterns;
+  std::string filter;  // "(null)" for none
+};
+
 struct State {
   bool active = false;
   int open_result = 1;
@@ -32,6 +39,19 @@ struct State {
   int gl_width = 0, gl_height = 0;
   std::vector<unsigned char> gl_rgba;
   int pack_alignment = 0;
+  // Textures: ids handed out by glGenTextures, the last upload, deletions.
+  unsigned next_texture = 1;
+  int upload_width = 0, upload_height = 0;
+  std::vector<unsigned char> upload_rgba;
+  std::vector<unsigned> deleted_textures;
+
+  // Desktop dialogs: while picker_active, the launcher_try_pick_ calls are
+  // recorded and answered with pick_result (and pick_answer for 1).
+  bool picker_active = false;
+  bool picker_available = true;
+  int pick_result = 0;
+  std::string pick_answer;
+  std::vector<PickCall> pick_calls;
 };
 
 extern State g;

@@ -1,0 +1,143 @@
+#include "tests/launcher/gui_harness.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "launcher/launcher_backend.h"
+#include "launcher/launcher_widgets.h"
+
+namespace {
+
+std::vector<guitest::DrawnText> *s_sink = nullptr;
+
+void record(ImVec2 pos, const char *begin, const char *end) {
+  if (!s_sink || !begin) return;
+  s_sink->push_back({end ? std::string(begin, end) : std::string(begin), pos});
+}
+
+}  // namespace
+
+extern "C" {
+
+void __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(ImDrawList *, const ImFont *, float,
+                                                                         const ImVec2 &, ImU32, const char *,
+                                                                         const char *, float, const ImVec4 *);
+void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(ImDrawList *dl, const ImFont *font,
+                                                                         float size, const ImVec2 &pos, ImU32 col,
+                                                                         const char *begin, const char *end,
+                                                                         float wrap, const ImVec4 *clip) {
+  record(pos, begin, end);
+  __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(dl, font, size, pos, col, begin, end, wrap,
+                                                                      clip);
+}
+
+void __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList *, const ImVec2 &, ImU32, const char *, const char *);
+void __wrap__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList *dl, const ImVec2 &pos, ImU32 col, const char *begin,
+                                                     const char *end) {
+  record(pos, begin, end);
+  // The short form draws through the long one inside ImGui's own object,
+  // which the wrapping does not reach: no second record.
+  __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(dl, pos, col, begin, end);
+}
+
+}  // extern "C"
+
+namespace guitest {
+
+Gui::Gui(float width, float height) {
+  ctx_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(ctx_);
+  ImGuiIO &io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(width, height);
+  io.DeltaTime = 1.0f / 60.0f;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  // The key map of the SDL back end: keys are SDL scancodes.
+  const struct {
+    ImGuiKey key;
+    int scancode;
+  } keys[] = {{ImGuiKey_Tab, SDL_SCANCODE_TAB},          {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
+              {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+              {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN},   {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
+              {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN}, {ImGuiKey_Home, SDL_SCANCODE_HOME},
+              {ImGuiKey_End, SDL_SCANCODE_END},          {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
+              {ImGuiKey_Delete, SDL_SCANCODE_DELETE},    {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
+              {ImGuiKey_Space, SDL_SCANCODE_SPACE},      {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+              {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},    {ImGuiKey_KeyPadEnter, SDL_SCANCODE_KP_ENTER},
+              {ImGuiKey_A, SDL_SCANCODE_A},              {ImGuiKey_C, SDL_SCANCODE_C},
+              {ImGuiKey_V, SDL_SCANCODE_V},              {ImGuiKey_X, SDL_SCANCODE_X},
+              {ImGuiKey_Y, SDL_SCANCODE_Y},              {ImGuiKey_Z, SDL_SCANCODE_Z}};
+  for (const auto &k : keys) io.KeyMap[k.key] = k.scancode;
+  launcher_theme_build(LauncherFamily::kSnes, &theme);
+  g_th = &theme;
+  launcher_ui_build_fonts(theme, 1.0f);
+  unsigned char *pixels;
+  int w, h;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+}
+
+Gui::~Gui() {
+  if (g_th == &theme) g_th = nullptr;
+  ImGui::DestroyContext(ctx_);
+}
+
+void Gui::make_current() {
+  ImGui::SetCurrentContext(ctx_);
+  g_th = &theme;
+}
+
+void Gui::frame(const std::function<void()> &draw) {
+  make_current();
+  texts.clear();
+  s_sink = &texts;
+  ImGui::NewFrame();
+  draw();
+  ImGui::Render();
+  s_sink = nullptr;
+}
+
+void Gui::click(ImVec2 pos, const std::function<void()> &draw) {
+  make_current();
+  ImGuiIO &io = ImGui::GetIO();
+  io.MousePos = pos;
+  frame(draw);  // hover first
+  io.MouseDown[0] = true;
+  frame(draw);
+  io.MouseDown[0] = false;
+  frame(draw);
+  io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
+void Gui::hover(ImVec2 pos, const std::function<void()> &draw) {
+  make_current();
+  ImGui::GetIO().MousePos = pos;
+  frame(draw);
+  frame(draw);
+}
+
+bool Gui::drew(const std::string &text) const {
+  for (const DrawnText &t : texts)
+    if (t.text == text) return true;
+  return false;
+}
+
+bool Gui::drew_part(const std::string &part) const {
+  for (const DrawnText &t : texts)
+    if (t.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+ImVec2 Gui::where(const std::string &text) const {
+  for (const DrawnText &t : texts)
+    if (t.text == text) return ImVec2(t.pos.x + 4, t.pos.y + 4);
+  ADD_FAILURE() << "not drawn: " << text << "\n" << all();
+  return ImVec2(-1, -1);
+}
+
+std::string Gui::all() const {
+  std::string out;
+  for (const DrawnText &t : texts) out += t.text + "\n";
+  return out;
+}
+
+}  // namespace guitest

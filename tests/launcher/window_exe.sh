@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Runs the desktop program's launcher window under Xvfb (Mesa's software
+# OpenGL): a bounded smoke run with its boot-timing marks, a scripted
+# screenshot of the dashboard, and Play clicked on a synthetic cartridge,
+# which must start the game in its own window.
+#
+# usage: window_exe.sh <case> <program> <fixture generator> <xwd reader> <png reader>
+set -u
+case_name=$1
+program=$2
+make_cart=$3
+xwd_probe=$4
+png_probe=$5
+source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
+inner=${case_name%_inner}_inner
+exe_work_folder "$inner" "${6:-}"  # $6: the outer run's folder
+
+expect_text() {
+  grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
+}
+
+# In a sanitized build the windowed runs are checked for every memory error
+# but leaks: the system's GL driver keeps blocks it never frees.
+if [ "$case_name" = "$inner" ]; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fi
+
+# The Play button's centre in the launcher's 1100 x 880 UI units: 210 x 46
+# at the right end of the footer row, under a body that leaves 92 units.
+play_x=971
+play_y=818
+
+case "$case_name" in
+  smoke | screenshot | play)
+    exe_need_xvfb
+    xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
+      "$png_probe" "$work"
+    exit $?
+    ;;
+  smoke_inner)
+    # Three frames, then the launcher quits as if its window were closed.
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 \
+      ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    marks=$(sed -n 's/^\[boot-timing\] +[ 0-9.]* ms  total [ 0-9.]* ms  //p' "$work/err.txt" | tr '\n' ' ')
+    expected="kui:run_window:enter kui:platform_open:begin kui:platform_open:window+gl_ready kui:model+binds_ready \
+kui:backend_run:begin kui:imgui_gl_ready kui:textures_loaded kui:fonts_built kui:first_swap kui:action_requested \
+kui:input_closed kui:backend_closed kui:platform_closed "
+    [ "$marks" = "$expected" ] || fail "boot-timing marks: $marks"
+    expect_text "$work/err.txt" "[launcher] SDL runtime "
+    ;;
+  screenshot_inner)
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="wait:2;shot:$work/launcher.png" \
+      ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/err.txt" "[dbg] script: 2 commands"
+    expect_line "$work/err.txt" "[dbg] shot -> $work/launcher.png (1100x880)"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    if "$png_probe" "$work/launcher.png" >"$work/probe.txt"; then
+      cat "$work/probe.txt"
+      expect_line "$work/probe.txt" "size=1100x880"
+      # The scanline overlay: every third row from the top is darker than
+      # the two under it, down the whole window.
+      expect_line "$work/probe.txt" "scanlines=293/293"
+    else
+      fail "no readable screenshot"
+    fi
+    ;;
+  play_inner)
+    # The launcher opens over a command-line cartridge (--launcher); Play
+    # starts it, and the game window shows the cartridge's red backdrop.
+    cart="$work/Brindlewick (USA).sfc"
+    "$make_cart" "$cart"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_PRESENTED=30 \
+      LNG_SCRIPT="wait:2;click:$play_x,$play_y;wait:3" ./brindlewick --launcher "$cart" >"$work/out.txt" \
+      2>"$work/err.txt") &
+    exe_screenshot $! 30
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher (--launcher)..."
+    reject_text "$work/out.txt" "[Launcher] User exited launcher."
+    expect_line "$work/out.txt" "[ROM] Verified successfully (524288 bytes payload): $cart"
+    expect_line "$work/out.txt" "[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)..."
+    expect_line "$work/rom.cfg" "$cart"
+    if [ -z "$shot" ]; then
+      fail "no game window named Brindlewick after frame 30"
+    else
+      "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
+      cat "$work/probe.txt"
+      for point in centre quarter; do
+        rgb=$(sed -n "s/^$point=//p" "$work/probe.txt")
+        IFS=, read -r r g b <<<"$rgb"
+        { [ "${r:-0}" -ge 200 ] && [ "${g:-255}" -le 40 ] && [ "${b:-255}" -le 40 ]; } ||
+          fail "$point is $rgb, expected red"
+      done
+    fi
+    ;;
+  *)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- stdout"; cat "$work/out.txt" 2>/dev/null
+  echo "--- stderr"; cat "$work/err.txt" 2>/dev/null
+  exit 1
+fi
+echo "ok: $case_name"

@@ -30,7 +30,7 @@ class Bank83ScreenTest : public GameKitTest {
     stub(0x85BAD0, kSpriteStarts, true);
     // The screen still calls the character scene through the interpreter:
     // its stubs stand in for the scene's translations.
-    stand_ins = {0x8584C5, 0x85BAC8, 0x85BAD0};
+    stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
     std::vector<uint8_t> pos, tiles;
     for (int i = 0; i < 8; i++) {
       pos.push_back((uint8_t)position(i));

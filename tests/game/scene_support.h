@@ -49,7 +49,7 @@ class SceneTest : public GameKitTest {
     vo::place_object_lists(*this);
     place_thunks(*this);
     place_vram_queue_flush(*this);
-    stand_ins = {0x85B999, 0x85B9AC, 0x85B940, 0x85B945};
+    stand_ins.insert(stand_ins.end(), {0x85B999, 0x85B9AC, 0x85B940, 0x85B945});
   }
 
   // The differential check; `stores` counts the stores through a 16-bit
@@ -161,8 +161,8 @@ inline Seq draw(uint16_t at) { return enter(at) + s85({(uint16_t)(at + 7)}); }
 // The sound request $81:F5A7 appending to a queue with room, or finding it
 // full.
 inline Seq sound_request(bool room = true) {
-  return room ? in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B6, 0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6, 0xF5BC})
-              : in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B6, 0xF5E2, 0xF5E2, 0xF5F6, 0xF5BC});
+  return room ? in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6, 0xF5B7})
+              : in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5E2, 0xF5E2, 0xF5F6, 0xF5B7});
 }
 // The thrown-object step at a throw frame, with or without the sound.
 inline Seq throw_step(uint16_t frame, bool sound = false) {

@@ -15,7 +15,7 @@ class ScreenLoadersTest : public GameKitTest {
     place_asset_loaders(*this);
     // The bank-$83 screen calls the character scene through the
     // interpreter: the stubs stand in for the scene's translations.
-    stand_ins = {0x8584C5, 0x85BAC8, 0x85BAD0};
+    stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
     rom_bytes(*this, 0xC71996, packed({0x11, 0x12, 0x13}));
     rom_bytes(*this, 0xC70B29, packed({0x21, 0x22, 0x23, 0x24}));
     rom_bytes(*this, 0xC31F7F, packed({0x31, 0x32}));

@@ -370,6 +370,18 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   EXPECT_EQ(status(), "SAVE FAILED: SLOT 08    ");
   EXPECT_EQ(osd_message(), "") << "no message on the display";
   EXPECT_FALSE(std::filesystem::exists(slot_file(7) + ".thumb"));
+
+  // A thumbnail that cannot be written is skipped; the save stands.
+  snes_savestate_menu_close();
+  snes_savestate_menu_filter_guest_input(0);
+  snes_savestate_menu_note_frame(scene_.picture(), SceneConsole::kWidth, SceneConsole::kHeight);
+  open();
+  std::filesystem::create_directories(slot_file(8) + ".thumb");
+  snes_savestate_menu_handle_key('9', false);
+  press(kSnesPadX);
+  EXPECT_EQ(status(), "SAVED SLOT 09           ");
+  EXPECT_GT(std::filesystem::file_size(slot_file(8)), 0u);
+  EXPECT_EQ(panel().at(108 + 40, Panel::card_top(1) + 40), 0xFF242A35u) << "no picture to show";
 }
 
 // Thumbnail files the panel must not show: wrong header values or too few

@@ -3,6 +3,7 @@
 // and the data ROM are in cx4_insn.cpp.
 #include "console/cx4.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,25 +94,35 @@ void run_dma(Cx4 *c) {
   io.dma_enable = 0;
 }
 
+// A waiting state (locked, suspended until resumed, halted) moves on one
+// clock per step. Without a bus access in flight nothing can change inside
+// the sync, so the rest of the credit goes in one step: the same end state
+// as clock by clock.
+void wait_clock(Cx4 *c) {
+  uint32_t n = 1;
+  if (!c->io.bus_enable && c->clock > 1) n = c->clock > (int64_t)UINT32_MAX ? UINT32_MAX : (uint32_t)c->clock;
+  cx4_advance(c, n);
+}
+
 // One step of the run loop, by priority.
 void step(Cx4 *c) {
   Cx4Io &io = c->io;
   if (io.lock) {
-    cx4_advance(c, 1);
+    wait_clock(c);
   } else if (io.suspend_enable) {
     if (io.suspend_duration) {
       cx4_advance(c, io.suspend_duration);
       io.suspend_enable = 0;
       io.suspend_duration = 0;
     } else {
-      cx4_advance(c, 1);
+      wait_clock(c);
     }
   } else if (io.cache_enable) {
     cx4_cache(c);
   } else if (io.dma_enable) {
     run_dma(c);
   } else if (io.halt) {
-    cx4_advance(c, 1);
+    wait_clock(c);
   } else if (!cx4_cache(c)) {
     cx4_halt(c);
   } else {

@@ -486,6 +486,18 @@ inline std::vector<uint32_t> screen_differential(GameKitTest &k, const Case &c, 
 inline StorePredicate no_stores() {
   return [](const Event &) { return false; };
 }
+// Cycles charged by the blocks of `routine` itself in a run: from each of
+// its deadline tests to the next test (or the end of the run).
+inline uint64_t own_cycles(const Outcome &o, const char *routine) {
+  const std::vector<Event> q = o.of(Ev::kQuery);
+  uint64_t sum = 0;
+  for (size_t i = 0; i < q.size(); i++) {
+    const uint64_t next = i + 1 < q.size() ? q[i + 1].cycles : o.cpu.cycles;
+    if (q[i].name && std::string(q[i].name) == routine) sum += next - q[i].cycles;
+  }
+  return sum;
+}
+
 // Yields only in the routines whose names hold one of the fragments.
 inline YieldPick in_routines(std::vector<std::string> fragments) {
   return [fragments](int, const std::string &name) {

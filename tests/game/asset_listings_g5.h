@@ -145,6 +145,7 @@ inline void place_stand_ins(GameKitTest &k) {
   for (uint16_t list : {0xF0BD, 0xF0C1, 0xF0ED, 0xF0FB, 0xF117, 0xF139}) g11::place_list(k, list, {}, kVariantSetupMark);
   k.stub(0x85909B, kTwoKartSetups, true);
   k.stub(0x859799, kBg1Setups, true);
+  k.stand_ins.push_back(0x859799);  // translated: the stub stands in for it
   k.stub(0x83FB04, kEightCharSetups, true);
 }
 

@@ -27,9 +27,14 @@ inline void place_stubs(GameKitTest &k) {
   snd::place_dispatch(k, 0x00);  // the sound dispatch itself, translated
   k.stub(0x00843C, kJoypadCalls, false);
   k.stub(0x009EB2, kQuitCalls, false);
-  for (uint32_t screen : {0x85809Bu, 0x8590D7u, 0x8597C0u, 0x85BBAEu, 0x85989Fu, 0x83FB76u})
+  // The screen routines are stand-ins: the interpreter runs these stubs
+  // also where a routine has its translation.
+  for (uint32_t screen : {0x85809Bu, 0x8590D7u, 0x8597C0u, 0x85BBAEu, 0x85989Fu, 0x83FB76u}) {
     k.stub(screen, kScreenCalls, true);
+    k.stand_ins.push_back(screen);
+  }
   k.stub(0x8590B1, kTwoKartCalls, true);
+  k.stand_ins.push_back(0x8590B1);
 }
 
 // ---- Reset and vector page ----

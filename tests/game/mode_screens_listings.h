@@ -458,13 +458,23 @@ inline std::vector<IndexedStores> screen_reset_stores() {
 // The differential check with that allowance, a forced yield at each
 // deadline test that `pick` chooses (by its number and the routine making
 // it; all by default). Returns the resume addresses of those yields.
+//
+// `wrapped_reads`: absolute indexed reads whose index carries the address
+// into the next bank while the 16-bit sum stays in the base's page. The
+// routines count the page-crossing cycle on the 16-bit sum, the kit's
+// interpreter on the 24-bit address: one cycle more for each.
 using YieldPick = std::function<bool(int query, const std::string &routine)>;
+inline Outcome allow_wrapped_reads(Outcome got, uint8_t code_bank, uint64_t wrapped_reads) {
+  got.cpu.cycles += wrapped_reads;
+  got.cpu.master += wrapped_reads * cpu_clocks_per_cycle(code_bank);
+  return got;
+}
 inline std::vector<uint32_t> screen_differential(GameKitTest &k, const Case &c, const StorePredicate &stores,
-                                                 const YieldPick &pick = nullptr) {
+                                                 const YieldPick &pick = nullptr, uint64_t wrapped_reads = 0) {
   const Outcome ref = k.run(c, Path::kInterpreter);
   EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
   const uint8_t bank = (uint8_t)(c.routine >> 16);
-  const Outcome tr = k.run(c, Path::kTranslated);
+  const Outcome tr = allow_wrapped_reads(k.run(c, Path::kTranslated), bank, wrapped_reads);
   GameKitTest::expect_same(ref, allow_indexed_stores(ref, tr, bank, stores), "translated");
   EXPECT_TRUE(tr.yields().empty());
   EXPECT_GT(tr.queries, 0) << "no translated routine ran";
@@ -473,7 +483,9 @@ inline std::vector<uint32_t> screen_differential(GameKitTest &k, const Case &c, 
   for (int q = 0; q < (int)queries.size(); q++) {
     const std::string name = queries[q].name ? queries[q].name : "";
     if (pick && !pick(q, name)) continue;
-    const Outcome y = k.run(c, Path::kTranslated, q);
+    // (A yield before the wrapped read leaves it to the interpreter.)
+    Outcome y = k.run(c, Path::kTranslated, q);
+    if (y.cpu.cycles < ref.cpu.cycles) y = allow_wrapped_reads(y, bank, wrapped_reads);
     GameKitTest::expect_same(ref, allow_indexed_stores(ref, y, bank, stores),
                              "yield at deadline test " + std::to_string(q) + " in " + name);
     const std::vector<uint32_t> ys = y.yields();

@@ -177,6 +177,13 @@ long long read_integer(const char *text) {
   return errno == ERANGE ? (v < 0 ? LLONG_MIN : LLONG_MAX) : v;
 }
 
+// A name as read: cut to its limit, without the blanks the cut may leave
+// at its end (they would not read back).
+void read_name(char out[kPadNameSize], const char *value) {
+  copy_cut(out, kPadNameSize, value, kPadNameSize - 1);
+  strip_trailing(out);
+}
+
 enum class Section { kNone, kMapping, kProfile, kGamepads };
 
 BindFileState load_ini(PadBindStore *st) {
@@ -232,7 +239,7 @@ BindFileState load_ini(PadBindStore *st) {
         } else if (strcmp(k, "name_custom") == 0) {
           profile->custom_name = read_integer(value) != 0 ? 1 : 0;
         } else if (strcmp(k, "name") == 0) {
-          if (!profile->name[0]) copy_cut(profile->name, kPadNameSize, value, kPadNameSize - 1);
+          if (!profile->name[0]) read_name(profile->name, value);
         } else {
           parse_mapping_line(spec, &profile->layout, key, value);
         }
@@ -242,7 +249,7 @@ BindFileState load_ini(PadBindStore *st) {
         char guid[kPadGuidSize];
         copy_cut(guid, sizeof(guid), key, kPadGuidSize - 1);
         lower_ascii(guid);
-        if (PadProfile *p = alloc_map(st, guid)) copy_cut(p->name, kPadNameSize, value, kPadNameSize - 1);
+        if (PadProfile *p = alloc_map(st, guid)) read_name(p->name, value);
         break;
       }
       case Section::kNone:

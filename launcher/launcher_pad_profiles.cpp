@@ -180,7 +180,7 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const ConnectedPad *p
             break;
           }
         }
-        launcher_model_set_source(m, p, 2, pick->device_id, pick->name, pick->guid);
+        launcher_model_set_source(m, p, 2, pick->instance_id, pick->name, pick->guid);
       } else {
         const int known = kui_psx_pad_binds_known_count(path);
         for (int i = 0; i < known; i++) {
@@ -202,7 +202,7 @@ void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const ConnectedPad *p
     const ConnectedPad *pad = listed ? listed_with_guid(pads, count, guid) : nullptr;
     char stored[kNameSize];
     if (pad) {
-      m->pad_instance[p] = pad->device_id;
+      m->pad_instance[p] = pad->instance_id;
       if (kui_psx_pad_binds_name_is_custom(path, guid)) {
         kui_psx_pad_binds_name(path, guid, stored, sizeof(stored));
         if (stored[0]) set_pad_name(m, p, stored);
@@ -238,7 +238,7 @@ void launcher_binds_prepare_psx_launch(LauncherModel *m, const ConnectedPad *pad
           break;
         }
       }
-      launcher_model_set_source(m, j, 2, pick->device_id, pick->name, pick->guid);
+      launcher_model_set_source(m, j, 2, pick->instance_id, pick->name, pick->guid);
     }
     const char *guid = guid_of(m, j);
     if (!guid[0]) continue;
@@ -255,7 +255,7 @@ void launcher_binds_prepare_psx_launch(LauncherModel *m, const ConnectedPad *pad
         if (strcmp(pads[i].guid, guid) != 0 || !name_known(pads[i].name)) continue;
         lm_copy_text(name, sizeof(name), pads[i].name);
         set_pad_name(m, j, name);
-        m->pad_instance[j] = pads[i].device_id;
+        m->pad_instance[j] = pads[i].instance_id;
         break;
       }
     }

@@ -33,7 +33,7 @@ void want_pad(LauncherModel *m, int p) { m->settings.source[p] = 2; }
 ConnectedPad pad(int id, const char *name, const char *guid) {
   ConnectedPad c;
   memset(&c, 0, sizeof(c));
-  c.device_id = id;
+  c.instance_id = id;
   snprintf(c.name, sizeof(c.name), "%s", name);
   snprintf(c.guid, sizeof(c.guid), "%s", guid);
   return c;

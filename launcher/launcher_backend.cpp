@@ -16,6 +16,7 @@
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_input.h"
 #include "launcher/launcher_mod_host.h"
+#include "launcher/launcher_pad_profiles.h"
 #include "launcher/launcher_textures.h"
 #include "launcher/launcher_ui.h"
 #include "launcher/launcher_ui_pages.h"
@@ -64,11 +65,12 @@ void store_key(LauncherModel *m, int code) {
     launcher_model_set_captured_key(m, code);
   } else if (!two_slots(m)) {
     launcher_binds_set_button(m, p + 1, m->capture_index, code);
-  } else if (!launcher_profile_is(m->profile, "n64")) {
+  } else if (launcher_profile_is(m->profile, "n64")) {
+    // The N64 store clears a field with kind 0 and value -1.
+    launcher_binds_set_field(m, p + 1, m->capture_index, m->capture_slot, code ? 1 : 0, code ? code : -1);
+  } else {
     launcher_binds_set_button_slot(m, p + 1, m->capture_index, m->capture_slot, code);
   }
-  // The N64 binding store is not part of this build: its captures end
-  // without storing.
 }
 
 void key_capture(LauncherModel *m, const SDL_KeyboardEvent &k) {
@@ -82,7 +84,8 @@ void key_capture(LauncherModel *m, const SDL_KeyboardEvent &k) {
   }
   if (key == SDLK_BACKSPACE && !k.repeat) {
     if (m->camera_capture_active) {
-      launcher_model_cancel_camera_capture(m);  // the NES camera store is not part of this build
+      launcher_binds_set_camera(m, m->camera_capture_index, 0);
+      launcher_model_cancel_camera_capture(m);
     } else if (m->hk_capture_active) {
       launcher_binds_set_hotkey(m, m->hk_capture_index, 0, 0);
       launcher_model_cancel_hk_capture(m);
@@ -99,6 +102,7 @@ void key_capture(LauncherModel *m, const SDL_KeyboardEvent &k) {
     return;
   }
   if (m->camera_capture_active) {
+    launcher_binds_set_camera(m, m->camera_capture_index, sc);
     launcher_model_cancel_camera_capture(m);
     return;
   }
@@ -359,6 +363,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         fonts_marked = true;
       }
       g_pad_count = launcher_input_poll(g_pads, 8, m->has_motion);
+      launcher_binds_sync_psx_pad_sources(m, g_pads, g_pad_count);
       launcher_binds_hydrate_snes_pad_names(m, g_pads, g_pad_count);
       launcher_backend_poll_pad_capture(m);
       shim_gamepad_new_frame(launcher_input_any_button_mask());
@@ -392,7 +397,6 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
 
   launcher_boot_timing_mark("kui:action_requested");
   launcher_input_shutdown();
-  g_pad_count = 0;
   launcher_boot_timing_mark("kui:input_closed");
   launcher_pictures_free();
   ImGui_ImplOpenGL3_Shutdown();
@@ -407,6 +411,12 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   if (p->quit_requested && m->action == kActionNone) {
     if (m->resume_mode) launcher_mod_prepare_launch(m);
     m->action = m->resume_mode ? kActionPlay : kActionQuit;
+    if (m->action == kActionPlay) launcher_binds_prepare_psx_launch(m, g_pads, g_pad_count);
+  } else if (m->action == kActionPlay || m->action == kActionRelaunch) {
+    launcher_binds_prepare_psx_launch(m, g_pads, g_pad_count);
   }
+  // The controllers listed at the last frame served the launch step; the
+  // input layer is closed now.
+  g_pad_count = 0;
   return m->action;
 }

@@ -647,6 +647,7 @@ void sa1_bus_write(Sa1 *s, uint32_t addr24, uint8_t v) {
   const uint8_t b = (uint8_t)(addr24 >> 16);
   const uint16_t a = (uint16_t)addr24;
   const Sa1Regs &r = s->regs;
+  s->open_bus = v;
   if (low_bank(b)) {
     if (a < 0x0800 || iram_window(a)) {
       if (r.ciwp >> ((a >> 8) & 7) & 1) s->iram[a & kIramMask] = v;
@@ -671,7 +672,6 @@ void sa1_bus_write(Sa1 *s, uint32_t addr24, uint8_t v) {
   } else if (b >= 0xC0) {
     rom_contention(s);
   }
-  s->open_bus = v;
 }
 
 // ---- diagnostics ----

@@ -32,8 +32,9 @@ inline bool low_bank(uint8_t b) { return !(b & 0x40); }  // $00-$3F and $80-$BF
 inline bool in(uint16_t a, uint16_t lo, uint16_t hi) { return a >= lo && a <= hi; }
 inline bool iram_window(uint16_t a) { return in(a, 0x3000, 0x37FF); }
 
+// Sizes are nearly always powers of two; `%` only for the others.
 inline uint32_t reduce(uint32_t offset, uint32_t size) {
-  return std::has_single_bit(size) ? offset & (size - 1) : offset % size;
+  return (size & (size - 1)) == 0 ? offset & (size - 1) : offset % size;
 }
 
 }  // namespace

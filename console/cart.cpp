@@ -3,40 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/cx4.h"
 #include "console/dsp1.h"
 #include "console/sa1.h"
 #include "console/saveload.h"
+#include "console/sdd1.h"
 #include "console/snapshot.h"
 #include "console/snes.h"
 #include "console/superfx.h"
 
 namespace {
-
-// The SuperFX, CX4, SA-1 and S-DD1 are not part of this build yet. Their
-// boards load with a null coprocessor, and these answer exactly as the chips'
-// entry points answer for a null record: nothing happens, reads give 0 and
-// offset look-ups give none. Remove a group once its chip's header exists.
-
-uint8_t cx4_read(Cx4 *, uint16_t) { return 0; }
-void cx4_write(Cx4 *, uint16_t, uint8_t) {}
-bool cx4_owns_bus(Cx4 *) { return false; }
-uint8_t cx4_read_vector_override(Cx4 *, uint16_t) { return 0; }
-void cx4_destroy(Cx4 *) {}
-void cx4_reset(Cx4 *) {}
-void cx4_sync(Cx4 *, uint64_t) {}
-void cx4_saveload(Cx4 *, SaveLoadStream *) {}
-
-
-uint8_t sdd1_read(Sdd1 *, uint16_t) { return 0; }
-void sdd1_write(Sdd1 *, uint16_t, uint8_t) {}
-bool sdd1_cpu_read(Sdd1 *, uint32_t, uint8_t *) { return false; }
-uint8_t sdd1_mmc_read(Sdd1 *, uint32_t) { return 0; }
-int64_t sdd1_mmc_offset(Sdd1 *, uint32_t) { return -1; }
-int64_t sdd1_lorom_window_offset(Sdd1 *, uint8_t, uint16_t) { return -1; }
-void sdd1_destroy(Sdd1 *) {}
-void sdd1_reset(Sdd1 *) {}
-void sdd1_sync(Sdd1 *, uint64_t) {}
-void sdd1_saveload(Sdd1 *, SaveLoadStream *) {}
 
 bool is_sram_bank(uint8_t b) { return (b >= 0x70 && b <= 0x7D) || b >= 0xF0; }
 bool is_wram_bank(uint8_t b) { return b == 0x7E || b == 0x7F; }
@@ -218,14 +194,19 @@ void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint
     case kCartSa1:
       cart->sa1 = sa1_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
       break;
+    case kCartCx4:
+      cart->cx4 = cx4_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
+      cx4_load_firmware(cart->cx4, nullptr);
+      break;
     case kCartDspLoRom:
     case kCartDspHiRom:
       cart->dsp1 = dsp1_create();
       dsp1_load_firmware(cart->dsp1, nullptr);
       break;
+    case kCartSdd1:
+      cart->sdd1 = sdd1_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
+      break;
     default:
-      // SuperFX, CX4, SA-1 and S-DD1 boards keep a null coprocessor until
-      // their chips are built; start-up refuses those boards anyway.
       break;
   }
 }

@@ -7,6 +7,7 @@
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_pick.h"
 #include "launcher/launcher_textures.h"
 #include "launcher/launcher_ui_pages.h"
@@ -152,13 +153,16 @@ void draw_body(LauncherModel *m, const LauncherTheme *t, float ui_width) {
       if (const PanelSpec *row = find_composed(list, "controller_config", m)) row->draw(m, t);
       break;
     }
+    case kViewMods:
+      draw_mods_view(m, t);
+      break;
     case kViewAssistTools:
       draw_assist_tools(m, t);
       break;
     case kViewCredits:
       draw_credits(m, t);
       break;
-    default:  // the netplay and mod pages come with their hosts' tables
+    default:  // the netplay pages come with the host's netplay table
       break;
   }
 }

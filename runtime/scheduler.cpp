@@ -9,6 +9,7 @@
 
 #include "console/apu_sync.h"
 #include "console/cart.h"
+#include "console/cx4.h"
 #include "console/sa1.h"
 #include "console/snes.h"
 #include "console/superfx.h"
@@ -57,9 +58,12 @@ bool sa1_on_frame_timeline() {
   return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1 && rtl_apu_frame_timeline_active();
 }
 
-// The interrupt lines of the SuperFX and the SA-1 towards the game CPU.
-bool sfx_sa1_irq_pending(const Cart *cart) {
-  return cart && ((cart->superfx && cart->superfx->irq_line) || sa1_cpu_irq_pending(cart->sa1));
+// An interrupt request raised by the cartridge's coprocessor: the SuperFX's
+// line, the CX4 or the SA-1 towards the game CPU.
+bool coprocessor_irq(const Cart *cart) {
+  if (!cart) return false;
+  return (cart->superfx && cart->superfx->irq_line) || (cart->cx4 && cx4_irq_pending(cart->cx4)) ||
+         sa1_cpu_irq_pending(cart->sa1);
 }
 
 bool bad_program_bank(uint8_t pb) { return !(pb <= 0x3F || (pb >= 0x7E && pb <= 0xBF)); }
@@ -292,7 +296,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
     // 2. Where a slice stops.
     if (scheduler) {
-      if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || sfx_sa1_irq_pending(cart)))
+      if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || coprocessor_irq(cart)))
         return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = B.lle_master_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);

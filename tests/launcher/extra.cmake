@@ -4,7 +4,8 @@
 # window_double.cpp (or gui_harness.cpp), which hands it on to the real one
 # (__real_<symbol>) unless a test has taken it over.
 target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp
-                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/gui_harness.cpp)
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/gui_harness.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_mod_host.cpp)
 set(_bwk_launcher_wrapped
   _Z22launcher_platform_openP16LauncherPlatformPKcii                   # launcher_platform_open
   _Z23launcher_platform_closeP16LauncherPlatform                       # launcher_platform_close
@@ -26,6 +27,8 @@ set(_bwk_launcher_wrapped
   # The GUI tests' text spy (gui_harness.cpp): both ImDrawList::AddText forms.
   _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
   _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
+  # Links: the addresses are recorded, never opened (fake_mod_host.cpp).
+  SDL_OpenURL
 )
 foreach(_sym ${_bwk_launcher_wrapped})
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")

@@ -55,6 +55,51 @@ TEST_F(CoprocessorBoards, TheirInterruptLinesStopASliceWhileIIsClear) {
   }
 }
 
+// Translated code reaches the chips' registers through the register path,
+// which first brings the chip up to the game CPU's time.
+TEST_F(CoprocessorBoards, TheRegisterPathReachesBothChips) {
+  CartBuilder sa1 = sa1_board();
+  sa1.place(0x009000, {
+                          0xE2, 0x30,                    // SEP #$30
+                          0xA9, 0xFF, 0x8D, 0x2A, 0x22,  // LDA #$FF / STA $222A
+                          0xA9, 0x5A, 0x8D, 0x10, 0x30,  // LDA #$5A / STA $3010
+                          0xA9, 0x03, 0x8D, 0x09, 0x22,  // LDA #$03 / STA $2209: message 3
+                          0x80, 0xFE,                    // BRA *
+                      });
+  start(sa1);
+  Sa1 *chip = g_snes->cart->sa1;
+  ASSERT_NE(chip, nullptr);
+  WriteReg(0x2203, 0x00);
+  WriteReg(0x2204, 0x90);
+  WriteReg(0x2200, 0x00);
+  EXPECT_EQ(chip->regs.ccnt_reset, 0);
+  EXPECT_EQ(chip->regs.crv, 0x9000);
+  EXPECT_EQ(ReadRegOpenBus(0x2300, 0x77), 0x00) << "the SA-1 has not run yet";
+  g_cpu.master += 4000;
+  EXPECT_EQ(ReadRegOpenBus(0x2300, 0x77), 0x03) << "SFR after the SA-1 caught up";
+  EXPECT_GE(sa1_master_clock(chip), g_cpu.master);
+  EXPECT_EQ(ReadReg(0x3010), 0x5A) << "I-RAM";
+  EXPECT_EQ(ReadRegOpenBus(0x2301, 0x77), 0x77) << "CFR is the SA-1's own";
+  WriteReg(0x3011, 0xA4);
+  EXPECT_EQ(chip->iram[0x11], 0x00) << "I-RAM closed to the game CPU";
+  WriteReg(0x2229, 0x01);
+  WriteReg(0x3011, 0xA4);
+  EXPECT_EQ(chip->iram[0x11], 0xA4) << "I-RAM page 0 opened by SIWP";
+
+  start(superfx_board());
+  SuperFx *gsu = g_snes->cart->superfx;
+  ASSERT_NE(gsu, nullptr);
+  EXPECT_EQ(ReadReg(0x303B), 4) << "version register";
+  WriteReg(0x3004, 0x34);
+  WriteReg(0x3005, 0x12);
+  EXPECT_EQ(gsu->r[2].value, 0x1234);
+  EXPECT_EQ(ReadReg(0x3005), 0x12);
+
+  start(CartBuilder::lorom());
+  EXPECT_EQ(ReadRegOpenBus(0x2300, 0x77), 0x77) << "no chip on a plain board";
+  EXPECT_EQ(ReadRegOpenBus(0x3030, 0x66), 0x66);
+}
+
 // The game CPU starts the SA-1, which adds up 32 ROM bytes into I-RAM and
 // raises a flag there; the game CPU waits for the flag and copies the sum
 // into work RAM.

@@ -5,34 +5,14 @@
 
 #include "console/cx4.h"
 #include "console/dsp1.h"
+#include "console/sa1.h"
 #include "console/saveload.h"
 #include "console/sdd1.h"
+#include "console/snapshot.h"
 #include "console/snes.h"
+#include "console/superfx.h"
 
 namespace {
-
-// The SuperFX and SA-1 are not part of this build yet. Their boards load
-// with a null coprocessor, and these answer exactly as the chips' entry
-// points answer for a null record: nothing happens, reads give 0 and offset
-// look-ups give none. Remove a group once its chip's header exists.
-uint8_t superfx_cpu_read_ram(SuperFx *, uint32_t) { return 0; }
-uint8_t superfx_cpu_read_rom(SuperFx *, uint32_t) { return 0; }
-uint8_t superfx_cpu_read_io(SuperFx *, uint16_t) { return 0; }
-void superfx_cpu_write_ram(SuperFx *, uint32_t, uint8_t) {}
-void superfx_cpu_write_io(SuperFx *, uint16_t, uint8_t) {}
-void superfx_destroy(SuperFx *) {}
-void superfx_reset(SuperFx *) {}
-void superfx_sync(SuperFx *, uint64_t) {}
-void superfx_saveload(SuperFx *, SaveLoadStream *) {}
-
-uint8_t sa1_cpu_read(Sa1 *, uint8_t, uint16_t, uint8_t) { return 0; }
-void sa1_cpu_write(Sa1 *, uint8_t, uint16_t, uint8_t) {}
-uint8_t *sa1_cpu_memory_ptr(Sa1 *, uint8_t, uint16_t) { return nullptr; }
-void sa1_set_cpu_bus_address(Sa1 *, uint32_t) {}
-void sa1_destroy(Sa1 *) {}
-void sa1_reset(Sa1 *) {}
-void sa1_sync(Sa1 *, uint64_t) {}
-void sa1_saveload(Sa1 *, SaveLoadStream *) {}
 
 bool is_sram_bank(uint8_t b) { return (b >= 0x70 && b <= 0x7D) || b >= 0xF0; }
 bool is_wram_bank(uint8_t b) { return b == 0x7E || b == 0x7F; }
@@ -208,6 +188,12 @@ void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint
     if (cart->sram) cart->sram_size = ram_size;
   }
   switch (kind) {
+    case kCartSuperFx:
+      cart->superfx = superfx_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
+      break;
+    case kCartSa1:
+      cart->sa1 = sa1_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
+      break;
     case kCartCx4:
       cart->cx4 = cx4_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
       cx4_load_firmware(cart->cx4, nullptr);
@@ -221,8 +207,6 @@ void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint
       cart->sdd1 = sdd1_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
       break;
     default:
-      // SuperFX and SA-1 boards keep a null coprocessor until their chips
-      // are built; start-up refuses those boards anyway.
       break;
   }
 }
@@ -253,7 +237,7 @@ uint8_t cart_read(Cart *cart, uint8_t b, uint16_t a) {
       return cart_readHirom(cart, b, a);
     case kCartSuperFx:
       if (b & 0x40) {
-        if ((b & 0x7E) == 0x70) return superfx_cpu_read_ram(cart->superfx, (uint32_t)(b & 1) << 16 | a);
+        if ((b & 0x7E) == 0x70) return superfx_cpu_read_ram(cart->superfx, (uint32_t)(b & 1) << 16 | a, 0);
         return superfx_cpu_read_rom(cart->superfx, (uint32_t)((b & 0x7F) - 0x40) << 16 | a);
       }
       if (a >= 0x3000 && a <= 0x32FF) return superfx_cpu_read_io(cart->superfx, a);
@@ -398,9 +382,8 @@ void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t adr) {
 void cart_saveload(Cart *cart, SaveLoadStream *s) {
   if (!cart || !s) return;
   if (cart->sram_size) sl_transfer(s, cart->sram, cart->sram_size);
-  // The SuperFX block exists only in snapshots of version 9 and later; the
-  // chip's own block function takes care of that once the chip is built.
-  superfx_saveload(cart->superfx, s);
+  // The SuperFX block exists only in snapshots of version 9 and later.
+  if (snes_saveload_get_version() > 8) superfx_saveload(cart->superfx, s);
   cx4_saveload(cart->cx4, s);
   dsp1_saveload(cart->dsp1, s);
   sdd1_saveload(cart->sdd1, s);

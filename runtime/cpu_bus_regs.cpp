@@ -10,6 +10,7 @@
 #include "console/msu1.h"
 #include "console/ppu.h"
 #include "console/ppu_raster.h"
+#include "console/sa1.h"
 #include "console/snes.h"
 #include "console/ws_shadow.h"
 #include "host/audio_lock.h"
@@ -17,11 +18,6 @@
 #include "runtime/cpu_state.h"
 
 namespace {
-
-// The SA-1 is not part of this build yet: SA-1 boards load without a chip
-// (their register windows are reached only while the chip exists). This
-// answers as that unit does in that state. Remove once its header exists.
-uint8_t sa1_cpu_read(Sa1 *, uint8_t, uint16_t, uint8_t open_bus) { return open_bus; }
 
 Cart *bus_cart() { return g_snes ? g_snes->cart : nullptr; }
 

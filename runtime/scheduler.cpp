@@ -10,7 +10,9 @@
 #include "console/apu_sync.h"
 #include "console/cart.h"
 #include "console/cx4.h"
+#include "console/sa1.h"
 #include "console/snes.h"
+#include "console/superfx.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
@@ -56,8 +58,13 @@ bool sa1_on_frame_timeline() {
   return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1 && rtl_apu_frame_timeline_active();
 }
 
-// An interrupt request raised by the cartridge's coprocessor.
-bool coprocessor_irq(const Cart *cart) { return cart && cart->cx4 && cx4_irq_pending(cart->cx4); }
+// An interrupt request raised by the cartridge's coprocessor: the SuperFX's
+// line, the CX4 or the SA-1 towards the game CPU.
+bool coprocessor_irq(const Cart *cart) {
+  if (!cart) return false;
+  return (cart->superfx && cart->superfx->irq_line) || (cart->cx4 && cx4_irq_pending(cart->cx4)) ||
+         sa1_cpu_irq_pending(cart->sa1);
+}
 
 bool bad_program_bank(uint8_t pb) { return !(pb <= 0x3F || (pb >= 0x7E && pb <= 0xBF)); }
 

@@ -271,32 +271,37 @@ TEST(CartMap, DspBatteryRamTakesWritesThroughItsWindow) {
   EXPECT_NE(f.cart->sram[3], 0x33);
 }
 
-// Boards whose chip is not built carry a null coprocessor; they still map
-// their ROM where the mapping does not depend on the chip.
-TEST(CartMap, BoardsWithoutTheirChip) {
+// Each board creates its own chip and no other; a kind without a chip or
+// an unknown kind maps no ROM and its accesses touch nothing.
+TEST(CartMap, EachBoardCreatesItsChip) {
   std::vector<uint8_t> rom(256 << 10);
   for (size_t i = 0; i < rom.size(); i++) rom[i] = testkit::pattern_byte(i) | 1;
   struct Case {
     int kind;
-    uint8_t bank;
-    uint16_t addr;
-    int rom_offset;  // -1: reads 0, no ROM pointer
+    bool superfx, cx4, dsp1, sa1, sdd1;
   } cases[] = {
-      {kCartSa1, 0x00, 0x8000, -1},       {kCartSuperFx, 0x00, 0x8000, -1},
-      {kCartSuperFx, 0x40, 0x0000, -1},   {kCartNone, 0x00, 0x8000, -1},    {9, 0x00, 0x8000, -1},
+      {kCartNone, 0, 0, 0, 0, 0},    {kCartLoRom, 0, 0, 0, 0, 0},   {kCartHiRom, 0, 0, 0, 0, 0},
+      {kCartSuperFx, 1, 0, 0, 0, 0}, {kCartCx4, 0, 1, 0, 0, 0},     {kCartDspLoRom, 0, 0, 1, 0, 0},
+      {kCartDspHiRom, 0, 0, 1, 0, 0}, {kCartSa1, 0, 0, 0, 1, 0},    {kCartSdd1, 0, 0, 0, 0, 1},
+      {9, 0, 0, 0, 0, 0},
   };
   for (const Case &c : cases) {
     Snes snes{};
     Cart *cart = cart_init(&snes);
+    // Load a different board first: the new load must drop its chip.
+    cart_load(cart, c.kind == kCartSa1 ? kCartSuperFx : kCartSa1, rom.data(), (uint32_t)rom.size(), 8192);
     cart_load(cart, c.kind, rom.data(), (uint32_t)rom.size(), 8192);
-    EXPECT_EQ(cart->dsp1, nullptr);
-    uint8_t expected = c.rom_offset < 0 ? 0 : rom[c.rom_offset];
-    EXPECT_EQ(cart_read(cart, c.bank, c.addr), expected) << "kind " << c.kind << std::hex << " $" << (int)c.bank
-                                                         << ":" << c.addr;
-    uint8_t *p = cart_getRomPtr(cart, c.bank, c.addr);
-    EXPECT_EQ(p, c.rom_offset < 0 ? nullptr : cart->rom + c.rom_offset) << "kind " << c.kind;
-    cart_write(cart, c.bank, c.addr, 0xEE);  // must not touch anything it does not map
-    EXPECT_EQ(memcmp(cart->rom, rom.data(), rom.size()), 0) << "kind " << c.kind;
+    EXPECT_EQ(cart->superfx != nullptr, c.superfx) << "kind " << c.kind;
+    EXPECT_EQ(cart->cx4 != nullptr, c.cx4) << "kind " << c.kind;
+    EXPECT_EQ(cart->dsp1 != nullptr, c.dsp1) << "kind " << c.kind;
+    EXPECT_EQ(cart->sa1 != nullptr, c.sa1) << "kind " << c.kind;
+    EXPECT_EQ(cart->sdd1 != nullptr, c.sdd1) << "kind " << c.kind;
+    if (c.kind == kCartNone || c.kind == 9) {
+      EXPECT_EQ(cart_read(cart, 0x00, 0x8000), 0) << "kind " << c.kind;
+      EXPECT_EQ(cart_getRomPtr(cart, 0x00, 0x8000), nullptr) << "kind " << c.kind;
+      cart_write(cart, 0x00, 0x8000, 0xEE);
+      EXPECT_EQ(memcmp(cart->rom, rom.data(), rom.size()), 0) << "kind " << c.kind;
+    }
     cart_sync_coprocessors(cart, 1000);
     cart_reset(cart);
     cart_free(cart);

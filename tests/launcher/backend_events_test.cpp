@@ -13,6 +13,7 @@
 #include "launcher/nes_binds.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "tests/launcher/gui_harness.h"
+#include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include LAUNCHER_IMGUI_SDL_BACKEND
 
@@ -149,47 +150,50 @@ TEST_F(BackendEventsTest, KeyCapturesStoreUnbindOrCancel) {
 // Key captures of the other consoles' stores: the N64 input.cfg (one key
 // slot per input) and the NES camera keys.
 TEST_F(BackendEventsTest, KeyCapturesReachTheN64StoreAndTheCameraKeys) {
-  const auto reload = [this](const char *console) {
-    d_.console_name = console;
-    d_.players = 8;
-    m_ = init_model(nullptr, &d_);
-    testing::internal::CaptureStdout();
-    launcher_binds_load(m_.get(), d_.config_path, d_.keybinds_path);
-    testing::internal::GetCapturedStdout();
-  };
-  const auto n64 = [](int input, int slot) {
-    int type = 99, code = 99;
-    kui_n64_binds_get("input.cfg", 0, input, slot, &type, &code);
-    return std::make_pair(type, code);
-  };
+  // The stores set themselves up once per process: run in a process of its own.
+  launchertest::run_isolated(dir_.path(), [this] {
+    const auto reload = [this](const char *console) {
+      d_.console_name = console;
+      d_.players = 8;
+      m_ = init_model(nullptr, &d_);
+      testing::internal::CaptureStdout();
+      launcher_binds_load(m_.get(), d_.config_path, d_.keybinds_path);
+      testing::internal::GetCapturedStdout();
+    };
+    const auto n64 = [](int input, int slot) {
+      int type = 99, code = 99;
+      kui_n64_binds_get("input.cfg", 0, input, slot, &type, &code);
+      return std::make_pair(type, code);
+    };
 
-  reload("NINTENDO 64");
-  launcher_model_begin_capture(m_.get(), 1);
-  key(SDLK_v);
-  EXPECT_FALSE(m_->capture_active);
-  EXPECT_EQ(n64(1, 0), std::make_pair((int)kN64Key, (int)SDL_SCANCODE_V));
-  EXPECT_STREQ(m_->key_labels[0][1], "V");
-  launcher_model_begin_capture(m_.get(), 1);
-  key(SDLK_BACKSPACE);
-  EXPECT_FALSE(m_->capture_active);
-  EXPECT_EQ(n64(1, 0).second, 0) << "Backspace stores the empty key code";
+    reload("NINTENDO 64");
+    launcher_model_begin_capture(m_.get(), 1);
+    key(SDLK_v);
+    EXPECT_FALSE(m_->capture_active);
+    EXPECT_EQ(n64(1, 0), std::make_pair((int)kN64Key, (int)SDL_SCANCODE_V));
+    EXPECT_STREQ(m_->key_labels[0][1], "V");
+    launcher_model_begin_capture(m_.get(), 1);
+    key(SDLK_BACKSPACE);
+    EXPECT_FALSE(m_->capture_active);
+    EXPECT_EQ(n64(1, 0).second, 0) << "Backspace stores the empty key code";
 
-  reload("NINTENDO ENTERTAINMENT SYSTEM");
-  const std::string keys = d_.keybinds_path ? d_.keybinds_path : "keybinds.ini";
-  launcher_model_begin_camera_capture(m_.get(), 6);
-  key(SDLK_F5);
-  EXPECT_FALSE(m_->camera_capture_active);
-  EXPECT_EQ(kui_nes_camera_bind_get(keys.c_str(), 6), SDL_SCANCODE_F5);
-  EXPECT_STREQ(m_->camera_labels[6], "F5");
-  launcher_model_begin_camera_capture(m_.get(), 6);
-  key(SDLK_BACKSPACE);
-  EXPECT_FALSE(m_->camera_capture_active);
-  EXPECT_EQ(kui_nes_camera_bind_get(keys.c_str(), 6), 0);
-  launcher_model_begin_camera_capture(m_.get(), 2);
-  const int before = kui_nes_camera_bind_get(keys.c_str(), 2);
-  key(SDLK_ESCAPE);
-  EXPECT_FALSE(m_->camera_capture_active);
-  EXPECT_EQ(kui_nes_camera_bind_get(keys.c_str(), 2), before) << "Escape stores nothing";
+    reload("NINTENDO ENTERTAINMENT SYSTEM");
+    const std::string keys = d_.keybinds_path ? d_.keybinds_path : "keybinds.ini";
+    launcher_model_begin_camera_capture(m_.get(), 6);
+    key(SDLK_F5);
+    EXPECT_FALSE(m_->camera_capture_active);
+    EXPECT_EQ(kui_nes_camera_bind_get(keys.c_str(), 6), SDL_SCANCODE_F5);
+    EXPECT_STREQ(m_->camera_labels[6], "F5");
+    launcher_model_begin_camera_capture(m_.get(), 6);
+    key(SDLK_BACKSPACE);
+    EXPECT_FALSE(m_->camera_capture_active);
+    EXPECT_EQ(kui_nes_camera_bind_get(keys.c_str(), 6), 0);
+    launcher_model_begin_camera_capture(m_.get(), 2);
+    const int before = kui_nes_camera_bind_get(keys.c_str(), 2);
+    key(SDLK_ESCAPE);
+    EXPECT_FALSE(m_->camera_capture_active);
+    EXPECT_EQ(kui_nes_camera_bind_get(keys.c_str(), 2), before) << "Escape stores nothing";
+  });
 }
 
 TEST_F(BackendEventsTest, HotkeyCapturesIgnoreModifiersAlone) {

@@ -325,8 +325,8 @@ void draw_seat_panel(LauncherModel *m, const LauncherTheme &t, const KorvexLaunc
     seat_table(m, t, np, "lobby_players", views[0], views, count, snap.is_host);
   }
   const bool psx = is_psx(m);
-  const bool sharing = !np->memcard_sharing_enabled || np->memcard_sharing_enabled(ud);
   if (psx && snap.seat_count > 1 && snap.seat_used[1] && np->set_memcard_offer) {
+    const bool sharing = !np->memcard_sharing_enabled || np->memcard_sharing_enabled(ud);
     const KorvexLauncherCNetplayMember &p2 = snap.seats[1];
     if (p2.card_capable && p2.has_card && p2.card_offered && sharing) {
       snprintf(line, sizeof(line), tr("P2 (%s) brings their memory card — it is slot 2 for everyone this match."),

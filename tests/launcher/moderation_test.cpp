@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "launcher/korvex_moderation.h"
@@ -145,18 +146,19 @@ TEST_F(Moderation, ServerGivenTextCannotInjectLinesOrSections) {
   EXPECT_EQ(dump(), "troll=Nice[blocked]victim = x@1;evilid=Eve@1;friend=Fran@1;") << file();
   EXPECT_FALSE(korvex_moderation_is_blocked("victim"));
 
-  // The file is replaced in one step: a folder that cannot be written keeps
-  // the old file, and the save reports the failure.
-  const std::string before = file();
-  ASSERT_EQ(chmod(dir_.path().c_str(), 0500), 0);
-  const bool can_still_write = access(dir_.path().c_str(), W_OK) == 0;  // root ignores the bits
+  // The file is replaced in one step through a temporary file: when that
+  // cannot happen (here the name is taken by a folder) the save reports it,
+  // the list in memory keeps the change and no temporary file is left.
+  testkit::TempDir other;
+  ASSERT_EQ(mkdir(other.file("moderation.ini").c_str(), 0700), 0);
+  korvex_moderation_load(other.path().c_str());
   korvex_moderation_set("more", "M", kModerationBlocked);
-  if (!can_still_write) {
-    EXPECT_EQ(korvex_moderation_save(), -1);
-    EXPECT_EQ(file(), before);
-  }
-  chmod(dir_.path().c_str(), 0700);
-  EXPECT_TRUE(korvex_moderation_is_blocked("more")) << "the list in memory keeps the change";
+  EXPECT_EQ(korvex_moderation_save(), -1);
+  EXPECT_TRUE(korvex_moderation_is_blocked("more"));
+  int leftovers = 0;
+  for (const auto &e : std::filesystem::directory_iterator(other.path()))
+    leftovers += e.path().filename().string() != "moderation.ini";
+  EXPECT_EQ(leftovers, 0);
 }
 
 }  // namespace

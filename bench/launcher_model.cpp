@@ -1,6 +1,8 @@
 // Costs the launcher pays on the window's behalf: the per-frame controller
-// step (it reads config.ini afresh for every player on a controller),
-// choosing and verifying a 512 KiB ROM, and building the model.
+// steps (the SNES one reads config.ini afresh for every player on a
+// controller; the PlayStation one asks the pad-profile store, which holds
+// input.ini in memory), choosing and verifying a 512 KiB ROM, and building
+// the model.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_model.h"
 #include "launcher/snes_pad_binds.h"
@@ -50,6 +53,25 @@ void BM_HydrateTwoPads(benchmark::State &state) {
   for (auto _ : state) launcher_binds_hydrate_snes_pad_names(m.get(), pads, 2);
 }
 BENCHMARK(BM_HydrateTwoPads)->Unit(benchmark::kMicrosecond);
+
+// Two PlayStation players on connected controllers with remembered
+// profiles: the steady state of every frame (nothing to assign or write).
+void BM_SyncPsxPadsTwoPads(benchmark::State &state) {
+  testkit::TempDir dir;
+  testkit::ScopedCwd cwd(dir.path());
+  testkit::write_text(dir.file("input.ini"), "[gamepads]\n0300aaaa = Pad A\n0300bbbb = Pad B\n[mapping]\nls_up = lefty-\n"
+                                             "[mapping.0300aaaa]\ndeadzone = 20\n[mapping.0300bbbb]\n");
+  LauncherHostDescriptor d = descriptor(nullptr);
+  d.console_name = "PLAYSTATION";
+  auto m = std::make_unique<LauncherModel>();
+  launcher_model_init(m.get(), nullptr, &d, nullptr);
+  launcher_binds_load(m.get(), nullptr, nullptr);
+  launcher_model_set_source(m.get(), 0, 2, 1, "Pad A", "0300aaaa");
+  launcher_model_set_source(m.get(), 1, 2, 2, "Pad B", "0300bbbb");
+  ConnectedPad pads[2] = {{1, "Pad A", "0300aaaa"}, {2, "Pad B", "0300bbbb"}};
+  for (auto _ : state) launcher_binds_sync_psx_pad_sources(m.get(), pads, 2);
+}
+BENCHMARK(BM_SyncPsxPadsTwoPads)->Unit(benchmark::kMicrosecond);
 
 void BM_SetRomVerified(benchmark::State &state) {
   testkit::TempDir dir;

@@ -3,16 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/cx4.h"
 #include "console/dsp1.h"
 #include "console/saveload.h"
+#include "console/sdd1.h"
 #include "console/snes.h"
 
 namespace {
 
-// The SuperFX, CX4, SA-1 and S-DD1 are not part of this build yet. Their
-// boards load with a null coprocessor, and these answer exactly as the chips'
-// entry points answer for a null record: nothing happens, reads give 0 and
-// offset look-ups give none. Remove a group once its chip's header exists.
+// The SuperFX and SA-1 are not part of this build yet. Their boards load
+// with a null coprocessor, and these answer exactly as the chips' entry
+// points answer for a null record: nothing happens, reads give 0 and offset
+// look-ups give none. Remove a group once its chip's header exists.
 uint8_t superfx_cpu_read_ram(SuperFx *, uint32_t) { return 0; }
 uint8_t superfx_cpu_read_rom(SuperFx *, uint32_t) { return 0; }
 uint8_t superfx_cpu_read_io(SuperFx *, uint16_t) { return 0; }
@@ -23,15 +25,6 @@ void superfx_reset(SuperFx *) {}
 void superfx_sync(SuperFx *, uint64_t) {}
 void superfx_saveload(SuperFx *, SaveLoadStream *) {}
 
-uint8_t cx4_read(Cx4 *, uint16_t) { return 0; }
-void cx4_write(Cx4 *, uint16_t, uint8_t) {}
-bool cx4_owns_bus(Cx4 *) { return false; }
-uint8_t cx4_read_vector_override(Cx4 *, uint16_t) { return 0; }
-void cx4_destroy(Cx4 *) {}
-void cx4_reset(Cx4 *) {}
-void cx4_sync(Cx4 *, uint64_t) {}
-void cx4_saveload(Cx4 *, SaveLoadStream *) {}
-
 uint8_t sa1_cpu_read(Sa1 *, uint8_t, uint16_t, uint8_t) { return 0; }
 void sa1_cpu_write(Sa1 *, uint8_t, uint16_t, uint8_t) {}
 uint8_t *sa1_cpu_memory_ptr(Sa1 *, uint8_t, uint16_t) { return nullptr; }
@@ -40,17 +33,6 @@ void sa1_destroy(Sa1 *) {}
 void sa1_reset(Sa1 *) {}
 void sa1_sync(Sa1 *, uint64_t) {}
 void sa1_saveload(Sa1 *, SaveLoadStream *) {}
-
-uint8_t sdd1_read(Sdd1 *, uint16_t) { return 0; }
-void sdd1_write(Sdd1 *, uint16_t, uint8_t) {}
-bool sdd1_cpu_read(Sdd1 *, uint32_t, uint8_t *) { return false; }
-uint8_t sdd1_mmc_read(Sdd1 *, uint32_t) { return 0; }
-int64_t sdd1_mmc_offset(Sdd1 *, uint32_t) { return -1; }
-int64_t sdd1_lorom_window_offset(Sdd1 *, uint8_t, uint16_t) { return -1; }
-void sdd1_destroy(Sdd1 *) {}
-void sdd1_reset(Sdd1 *) {}
-void sdd1_sync(Sdd1 *, uint64_t) {}
-void sdd1_saveload(Sdd1 *, SaveLoadStream *) {}
 
 bool is_sram_bank(uint8_t b) { return (b >= 0x70 && b <= 0x7D) || b >= 0xF0; }
 bool is_wram_bank(uint8_t b) { return b == 0x7E || b == 0x7F; }
@@ -226,14 +208,21 @@ void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint
     if (cart->sram) cart->sram_size = ram_size;
   }
   switch (kind) {
+    case kCartCx4:
+      cart->cx4 = cx4_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
+      cx4_load_firmware(cart->cx4, nullptr);
+      break;
     case kCartDspLoRom:
     case kCartDspHiRom:
       cart->dsp1 = dsp1_create();
       dsp1_load_firmware(cart->dsp1, nullptr);
       break;
+    case kCartSdd1:
+      cart->sdd1 = sdd1_create(cart->rom, cart->rom_size, cart->sram, cart->sram_size);
+      break;
     default:
-      // SuperFX, CX4, SA-1 and S-DD1 boards keep a null coprocessor until
-      // their chips are built; start-up refuses those boards anyway.
+      // SuperFX and SA-1 boards keep a null coprocessor until their chips
+      // are built; start-up refuses those boards anyway.
       break;
   }
 }

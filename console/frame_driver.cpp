@@ -384,6 +384,12 @@ void GameFrameAbandoned() {
 uint32_t frame_driver_resume_pc() { return resume_pc; }
 uint64_t frame_driver_base_clock() { return s_frame_base_clock; }
 bool frame_driver_parked() { return parked; }
+FrameDriverPlace frame_driver_place() { return {resume_pc, parked, s_frame_base_clock}; }
+void frame_driver_set_place(const FrameDriverPlace &place) {
+  resume_pc = place.resume_pc;
+  parked = place.parked;
+  s_frame_base_clock = place.base_clock;
+}
 void frame_driver_set_line_renderer(FrameLineRenderer fn) { s_line_renderer = fn; }
 
 void frame_driver_reset_traces() {

@@ -57,6 +57,17 @@ extern uint64_t bwk_max_late;
 uint32_t frame_driver_resume_pc();
 uint64_t frame_driver_base_clock();
 bool frame_driver_parked();
+// The frame driver's place: where the main line resumes, whether it is
+// parked and the clock the current frame starts at. A rollback buffer does
+// not hold it, so whoever rolls the console back to the end of an earlier
+// frame puts it back too.
+struct FrameDriverPlace {
+  uint32_t resume_pc;
+  bool parked;
+  uint64_t base_clock;
+};
+FrameDriverPlace frame_driver_place();
+void frame_driver_set_place(const FrameDriverPlace &place);
 
 // The line renderer the frame driver calls (null: ppu_runLine). For tests.
 typedef void (*FrameLineRenderer)(Ppu *ppu, int line);

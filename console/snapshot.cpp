@@ -11,6 +11,7 @@
 #include "console/audio_resample.h"
 #include "console/battery_save.h"
 #include "console/cart.h"
+#include "console/cx4.h"
 #include "console/dma.h"
 #include "console/dsp.h"
 #include "console/game_rtl.h"
@@ -25,9 +26,6 @@
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "tools/host_report.h"
-
-// The CX4 unit's clock block; nothing to move until that unit exists.
-__attribute__((weak)) void cx4_saveload_clock(Cx4 *, SaveLoadStream *) {}
 
 static_assert(sizeof(RollbackResidue) == kRollbackResidueSize, "the residue is 18,536 bytes");
 static_assert(offsetof(RollbackResidue, apu_sched) == 64);

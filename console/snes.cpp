@@ -15,6 +15,7 @@
 #include "console/game_rtl.h"
 #include "console/joypad.h"
 #include "console/ppu.h"
+#include "console/sdd1.h"
 #include "console/snes_cpu.h"
 #include "host/audio_lock.h"
 #include "host/debug_hooks.h"
@@ -263,7 +264,7 @@ void snes_write(Snes *snes, uint32_t addr, uint8_t val) {
     joypad_write_strobe(snes, val);
   } else if (a >= 0x4300 && a < 0x4380) {
     dma_write(snes->dma, a, val);
-    // The S-DD1 channel hand-off is left out: no S-DD1 board loads here.
+    if (snes->cart && snes->cart->kind == kCartSdd1) sdd1_dma_channel_write(snes->cart->sdd1, a, val);
   }
   cart_write(snes->cart, bank, a, val);
 }

@@ -20,6 +20,9 @@ struct Snes {
   uint16_t input_pad[2];
   uint8_t strobe;
   uint8_t serial_index[2];
+  // 1 while run-ahead runs a speculative frame that more follow; not part
+  // of snapshots (it sits in what was padding, so the layout is unchanged).
+  uint8_t runahead_pending;
   uint16_t serial_shift[2];
   uint32_t wram_port_addr;  // 17 bits
   uint8_t *ram;

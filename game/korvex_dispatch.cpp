@@ -35,6 +35,9 @@
 #include "game/menus/menu_screen.h"
 #include "game/timeline/timeline.h"
 #include "game/scene/scene.h"
+#include "game/screens/bg1_screen.h"
+#include "game/screens/mode7_screen.h"
+#include "game/screens/stats_screen.h"
 
 #define ROW(pc, m0x0, m0x1, m1x0, m1x1) {pc, 0, {m0x0, m0x1, m1x0, m1x1}, 0, {}}
 #define NO_BODY(pc) {pc, 0, {nullptr, nullptr, nullptr, nullptr}, 0, {}}
@@ -815,8 +818,14 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x859717, bank_85_9717_M0X0, nullptr, nullptr, nullptr),
     ROW(0x85971F, bank_85_971F_M0X0, nullptr, nullptr, nullptr),
     ROW(0x85978F, bank_85_978F_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x859799, bank_85_9799_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x8597C0, bank_85_97C0_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x8597DD, nullptr, nullptr, nullptr, bank_85_97DD_M1X1),
+    ROW(0x8597E7, nullptr, nullptr, nullptr, bank_85_97E7_M1X1),
     NO_BODY(0x859809),
+    ROW(0x85989F, bank_85_989F_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x859920),
+    ROW(0x85994E, bank_85_994E_M0X0, nullptr, nullptr, bank_85_994E_M1X1),
     NO_BODY(0x859992),
     ROW(0x8599AE, bank_85_99AE_M0X0, nullptr, nullptr, nullptr),
     ROW(0x859A0F, bank_85_9A0F_M0X0, nullptr, nullptr, nullptr),
@@ -827,6 +836,7 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x859EC4, bank_85_9EC4_M0X0, nullptr, bank_85_9EC4_M1X0, nullptr),
     ROW(0x85A330, bank_85_A330_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x85A65A),
+    ROW(0x85AAA6, bank_85_AAA6_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x85AEB9),
     NO_BODY(0x85AED5),
     ROW(0x85AEF3, bank_85_AEF3_M0X0, nullptr, nullptr, nullptr),
@@ -961,10 +971,33 @@ const DispatchEntry g_dispatch_table[] = {
     ROW(0x85B9AC, bank_85_B9AC_M0X0, nullptr, nullptr, nullptr),
     ROW(0x85B9BB, nullptr, nullptr, bank_85_B9BB_M1X0, nullptr),
     ROW(0x85B9D2, nullptr, nullptr, bank_85_B9D2_M1X0, nullptr),
+    ROW(0x85B9F1, bank_85_B9F1_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BA16, bank_85_BA16_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BA81, bank_85_BA81_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BA92, nullptr, nullptr, bank_85_BA92_M1X0, nullptr),
     ROW(0x85BAC8, bank_85_BAC8_M0X0, nullptr, nullptr, nullptr),
     ROW(0x85BAD0, bank_85_BAD0_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BB35, bank_85_BB35_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BBAE, bank_85_BBAE_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BBDE, bank_85_BBDE_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BBE4, bank_85_BBE4_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BBED, bank_85_BBED_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BBF3, bank_85_BBF3_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BC14, nullptr, nullptr, nullptr, bank_85_BC14_M1X1),
+    ROW(0x85BC55, nullptr, nullptr, nullptr, bank_85_BC55_M1X1),
     NO_BODY(0x85BD63),
+    ROW(0x85BD72, bank_85_BD72_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BD8D, bank_85_BD8D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BD9D, bank_85_BD9D_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BDAA, bank_85_BDAA_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BDB8, bank_85_BDB8_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BDC4, bank_85_BDC4_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85BDD8, bank_85_BDD8_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x85C33E),
+    ROW(0x85C42B, bank_85_C42B_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85C726, bank_85_C726_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85C741, bank_85_C741_M0X0, nullptr, nullptr, nullptr),
+    ROW(0x85C78F, bank_85_C78F_M0X0, nullptr, nullptr, nullptr),
     NO_BODY(0x85DAAA),
     NO_BODY(0x85F029),
 };

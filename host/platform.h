@@ -1,7 +1,8 @@
 // Thin layer over the operating-system services the host uses: the
 // executable's own path, full paths, directories, the high-resolution
 // counter, sleeping, the millisecond tick, the process id and the system
-// timer resolution. Everything else talks to the system only through here.
+// timer resolution, and the system facts a crash report gathers. Everything
+// else talks to the system only through here.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -52,3 +53,42 @@ bool plat_timer_period_end(uint32_t ms);
 
 // Processor time in milliseconds used by this process (for the watchdog).
 double plat_process_time_ms();
+
+// ---- System facts for crash reports (host/platform_report.cpp) ----
+
+// Name of the operating system as a crash report gives it ("linux").
+const char *plat_os_name();
+// Release of the running system as three numbers; false (and 0.0.0) when it
+// cannot be read.
+bool plat_os_version(uint32_t *major, uint32_t *minor, uint32_t *build);
+// Processor architecture in the numbering crash reports use (0 x86, 5 ARM,
+// 9 x86-64, 12 ARM64, 0xFFFF unknown) and the number of processors online.
+void plat_system_info(uint32_t *arch, uint32_t *cpus);
+// Physical memory in bytes, in all and available now; false (and zeros)
+// when it cannot be read.
+bool plat_memory_status(uint64_t *total, uint64_t *available);
+// The processor's brand string (empty when it has none or cannot say).
+void plat_cpu_brand(char *dst, size_t size);
+// Calls fn for each module of this process (at most max of them): its base
+// address, its image size and its file path (empty when unknown). False
+// when the system offers no module list.
+bool plat_for_each_module(int max, void (*fn)(void *ctx, uint64_t base, uint64_t size, const char *path),
+                          void *ctx);
+// Time-date stamp of the running executable's image header; 0 where the
+// image carries none.
+uint32_t plat_exe_image_stamp();
+// Process dumps for crash analysis: whether the system can write them, and
+// a dump of this process into path (exception_pointers: the system's record
+// of the fault, or null). Where dumps cannot be written both answer false
+// and no file is made.
+bool plat_minidump_available();
+bool plat_write_minidump(const char *path, void *exception_pointers);
+
+// A lock that any thread may take, in caller-owned storage: plat_lock_init
+// once before the first plat_lock_enter.
+struct PlatLock {
+  alignas(8) unsigned char opaque[64];
+};
+void plat_lock_init(PlatLock *lock);
+void plat_lock_enter(PlatLock *lock);
+void plat_lock_leave(PlatLock *lock);

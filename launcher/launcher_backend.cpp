@@ -18,6 +18,7 @@
 #include "launcher/launcher_hotkeys.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_mod_host.h"
 #include "launcher/launcher_textures.h"
 #include "launcher/launcher_ui.h"
 #include "launcher/launcher_ui_pages.h"
@@ -440,7 +441,11 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   g_th = nullptr;
   launcher_boot_timing_mark("kui:backend_closed");
 
-  // Closing the window is a quit, or a resume over a running game.
-  if (p->quit_requested && m->action == kActionNone) m->action = m->resume_mode ? kActionPlay : kActionQuit;
+  // Closing the window is a quit, or a resume over a running game (the mod
+  // host is told, but the window is gone either way).
+  if (p->quit_requested && m->action == kActionNone) {
+    if (m->resume_mode) launcher_mod_prepare_launch(m);
+    m->action = m->resume_mode ? kActionPlay : kActionQuit;
+  }
   return m->action;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/launcher_binds.h"
+
 namespace {
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -189,6 +191,18 @@ int launcher_model_virtual_stylus_enabled(const LauncherModel *m) {
 void launcher_model_toggle_virtual_stylus(LauncherModel *m) {
   if (!m || !m->has_virtual_stylus) return;
   m->settings.virtual_stylus = m->settings.virtual_stylus >= 0 ? -1 : 1;
+}
+
+void launcher_model_toggle_zapper_mouse(LauncherModel *m) {
+  if (!m || !m->has_zapper) return;
+  m->zapper_mouse = !m->zapper_mouse;
+  launcher_binds_set_zapper(m->zapper_mouse, m->zapper_crosshair);
+}
+
+void launcher_model_toggle_zapper_crosshair(LauncherModel *m) {
+  if (!m || !m->has_zapper) return;
+  m->zapper_crosshair = !m->zapper_crosshair;
+  launcher_binds_set_zapper(m->zapper_mouse, m->zapper_crosshair);
 }
 
 void launcher_model_set_solar_source(LauncherModel *m, int source) {

@@ -1,6 +1,7 @@
 // Controller-setup options of the launcher model: each player's input
 // source and controller, dead zones, mouse and gyro settings, pad modes,
-// the PlayStation multitap, the virtual stylus and the solar sensor.
+// the PlayStation multitap, the virtual stylus, the NES Zapper and the solar
+// sensor.
 // Players are 0 to 7, ports 0 and 1.
 #pragma once
 #include "launcher/launcher_model.h"
@@ -32,6 +33,10 @@ int launcher_model_visible_player_count(const LauncherModel *m);
 int launcher_model_virtual_stylus_available(const LauncherModel *m);
 int launcher_model_virtual_stylus_enabled(const LauncherModel *m);
 void launcher_model_toggle_virtual_stylus(LauncherModel *m);
+// NES Zapper switches (with the Zapper capability only): each toggle flips
+// its switch and stores both in the NES binding file.
+void launcher_model_toggle_zapper_mouse(LauncherModel *m);
+void launcher_model_toggle_zapper_crosshair(LauncherModel *m);
 void launcher_model_set_solar_source(LauncherModel *m, int source);
 void launcher_model_set_solar_manual_step(LauncherModel *m, int step);
 void launcher_model_set_solar_full_sun(LauncherModel *m, int w_per_m2);

@@ -94,13 +94,15 @@ bool shim_text_link(const char *label, ImU32 color) {
   return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
 }
 
-bool shim_open_url(const char *url) {
+bool shim_url_is_web(const char *url) {
   if (!url) return false;
   if (strncmp(url, "https://", 8) != 0 && strncmp(url, "http://", 7) != 0) return false;
   for (const char *p = url; *p; p++)
-    if ((unsigned char)*p < 0x21) return false;  // no blanks or control characters
-  return SDL_OpenURL(url) == 0;
+    if ((unsigned char)*p < 0x21 || *p == 0x7F) return false;  // no blanks or control characters
+  return true;
 }
+
+bool shim_open_url(const char *url) { return shim_url_is_web(url) && SDL_OpenURL(url) == 0; }
 
 bool shim_item_hovered_for_tooltip(float delay_seconds, ImGuiHoveredFlags flags) {
   if (!ImGui::IsItemHovered(flags)) {

@@ -70,8 +70,18 @@ void shim_focus_last_item();
 // Links: 1.86 has no TextLink and no platform URL hook; a small link widget
 // (text in the given colour, underlined while hovered) and an opener that
 // hands http and https addresses to SDL_OpenURL.
+// shim_url_is_web is the opener's rule: an http:// or https:// address
+// without blanks or control characters; anything else is never opened.
 bool shim_text_link(const char *label, ImU32 color);
+bool shim_url_is_web(const char *url);
 bool shim_open_url(const char *url);
+
+// Ids: 1.86's ImGui::GetID also keeps the id alive for the frame, so an id
+// looked up before its widget is drawn makes an enclosing group miss that
+// the widget is active (InputScalar with step buttons then marks id 0 as
+// edited, which asserts). shim_peek_id gives the id of a label in the
+// current id scope without keeping it alive.
+inline ImGuiID shim_peek_id(const char *label) { return ImGui::GetCurrentWindow()->GetIDNoKeepAlive(label); }
 
 // Tooltips after a hover delay: 1.86 has no ImGuiHoveredFlags_DelayNormal /
 // ForTooltip; the hover time of the last item is counted in frame time

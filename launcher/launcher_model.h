@@ -151,9 +151,17 @@ struct LauncherModel {
   const char *const *display_choice_labels;
   int32_t display_choice_count;  // 0-16
   const KorvexLauncherCModHost *mod_host;
+  // Mods view state (kept for the launcher call).
+  int32_t mod_page;  // 0 features, 1 installed packages
+  char mod_search[96];
+  int32_t selected_mod_feature;  // host index
+  int32_t selected_mod_package;  // host index
+  char mod_status[256];          // the last mod result or failure line
 
   // 7. ROM patch.
   bool rom_patch_offered;
+  const char *rom_patch_note;    // the host's note under the patch controls
+  char rom_patch_status[256];    // the last patch problem
   const char *patch_cache_dir;
   const char *expected_patched_sha1;
 

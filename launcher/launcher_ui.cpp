@@ -8,6 +8,7 @@
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_netplay.h"
+#include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_pick.h"
 #include "launcher/launcher_textures.h"
 #include "launcher/launcher_ui_pages.h"
@@ -160,6 +161,9 @@ void draw_body(LauncherModel *m, const LauncherTheme *t, float ui_width) {
       if (const PanelSpec *row = find_composed(list, "controller_config", m)) row->draw(m, t);
       break;
     }
+    case kViewMods:
+      draw_mods_view(m, t);
+      break;
     case kViewAssistTools:
       draw_assist_tools(m, t);
       break;
@@ -178,7 +182,7 @@ void draw_body(LauncherModel *m, const LauncherTheme *t, float ui_width) {
     case kViewSignIn:
       draw_netplay_signin_page(m, t);
       break;
-    default:  // the mod pages come with their host's table
+    default:
       break;
   }
 }

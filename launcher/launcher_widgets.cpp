@@ -8,6 +8,7 @@
 
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_netplay.h"
+#include "launcher/launcher_mod_host.h"
 #include "launcher/launcher_model.h"
 
 const LauncherTheme *g_th = nullptr;
@@ -189,11 +190,13 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
   if (m->view == kViewNetplayMode) return finish();
 
   // The BIOS play prompt and ROM-patch preparation belong to hosts that
-  // offer a BIOS or a ROM patch; this edition's host offers neither, so a
-  // launchable selection plays at once.
+  // offer a BIOS or a ROM patch; this edition's host offers neither. A mod
+  // host gets its say before play and keeps the launcher open on a refusal.
   const bool enabled = launcher_model_can_launch(m) != 0;
   ImGui::SetCursorScreenPos(ImVec2(x0 + W - 210.0f, R));
-  if (neon_cta("##play", m->resume_mode ? "RESUME" : "PLAY", ImVec2(210, 46), enabled, true)) m->action = kActionPlay;
+  if (neon_cta("##play", m->resume_mode ? "RESUME" : "PLAY", ImVec2(210, 46), enabled, true) &&
+      launcher_mod_prepare_launch(m))
+    m->action = kActionPlay;
   ImGui::SetItemDefaultFocus();
   if (focus_pending) shim_focus_last_item();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {

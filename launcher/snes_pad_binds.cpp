@@ -1,5 +1,6 @@
 #include "launcher/snes_pad_binds.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -279,4 +280,78 @@ void launcher_binds_hydrate_snes_pad_names(LauncherModel *m, const ConnectedPad 
       break;
     }
   }
+}
+
+namespace {
+
+constexpr const char *kSnesPadKeyName[12] = {"up", "down", "left", "right", "select", "start",
+                                             "a",  "b",    "x",    "y",     "l",      "r"};
+// Face buttons by position: the SNES A (right) is the controller's right
+// face button, B (bottom) its bottom one, X (top) its top one, Y its left.
+constexpr const char *kSnesPadDefaults[12] = {"dpup", "dpdown", "dpleft", "dpright", "back", "start",
+                                              "b",    "a",      "y",      "x",       "leftshoulder", "rightshoulder"};
+
+constexpr const char kSnesSeed[] =
+    "; quellforge input mapping. A SNES button is active when any listed\n"
+    "; source is pressed. Per-device overrides live in [mapping.<guid>],\n"
+    "; keyed by SDL joystick GUID so each controller keeps its own layout.\n"
+    "; [gamepads] lists previously used pads (guid = display name).\n"
+    "\n";
+
+struct LegacyToken {
+  const char *token;
+  const char *name;
+};
+
+constexpr LegacyToken kLegacyToken[19] = {
+    {"dpadup", "dpup"},   {"dpaddown", "dpdown"}, {"dpadleft", "dpleft"},     {"dpadright", "dpright"},
+    {"a", "a"},           {"b", "b"},             {"x", "x"},                 {"y", "y"},
+    {"back", "back"},     {"start", "start"},     {"guide", "guide"},         {"l1", "leftshoulder"},
+    {"lb", "leftshoulder"}, {"r1", "rightshoulder"}, {"rb", "rightshoulder"}, {"l2", "lefttrigger"},
+    {"r2", "righttrigger"}, {"l3", "leftstick"},  {"r3", "rightstick"},
+};
+
+}  // namespace
+
+const PadBindSpec kSnesPadSpec = {kSnesPadKeyName, kSnesPadDefaults, 12, 4, 10, 0, kSnesSeed, nullptr, 0};
+
+void kui_snes_pad_binds_init(const char *path) { kui_pad_binds_init(&kSnesPadSpec, path); }
+
+int kui_snes_pad_binds_known_count(const char *path) { return kui_pad_binds_known_count(&kSnesPadSpec, path); }
+
+int kui_snes_pad_binds_known_at(const char *path, int index, char *guid, size_t guid_size, char *label, size_t label_size) { return kui_pad_binds_known_at(&kSnesPadSpec, path, index, guid, guid_size, label, label_size); }
+
+void kui_snes_pad_binds_name(const char *path, const char *guid, char *out, size_t size) { kui_pad_binds_name(&kSnesPadSpec, path, guid, out, size); }
+
+int kui_snes_pad_binds_name_is_custom(const char *path, const char *guid) { return kui_pad_binds_name_is_custom(&kSnesPadSpec, path, guid); }
+
+int kui_snes_pad_binds_deadzone(const char *path, const char *guid) { return kui_pad_binds_deadzone(&kSnesPadSpec, path, guid); }
+
+void kui_snes_pad_binds_label(const char *path, const char *guid, int button, char *out, size_t size) { kui_pad_binds_label(&kSnesPadSpec, path, guid, button, out, size); }
+
+void kui_snes_pad_binds_remember(const char *path, const char *guid, const char *name, int deadzone) { kui_pad_binds_remember(&kSnesPadSpec, path, guid, name, deadzone); }
+
+void kui_snes_pad_binds_rename(const char *path, const char *guid, const char *name) { kui_pad_binds_rename(&kSnesPadSpec, path, guid, name); }
+
+void kui_snes_pad_binds_save_profile(const char *path, const char *guid, const char *name, int custom, int deadzone) { kui_pad_binds_save_profile(&kSnesPadSpec, path, guid, name, custom, deadzone); }
+
+void kui_snes_pad_binds_reset(const char *path, const char *guid) { kui_pad_binds_reset(&kSnesPadSpec, path, guid); }
+
+void kui_snes_pad_binds_set(const char *path, const char *guid, int button, int kind, int code, int sign) { kui_pad_binds_set(&kSnesPadSpec, path, guid, button, kind, code, sign); }
+
+void kui_snes_pad_binds_delete(const char *path, const char *guid) { kui_pad_binds_delete(&kSnesPadSpec, path, guid); }
+
+int kui_snes_pad_binds_index_from_ui(unsigned display_index) {
+  return display_index < (unsigned)kSnesControls ? kUiToStore[display_index] : -1;
+}
+
+const char *kui_snes_pad_binds_legacy_token(const char *token) {
+  if (!token || !*token || strlen(token) > 23) return nullptr;
+  char lower[24];
+  size_t n = 0;
+  for (; token[n]; n++) lower[n] = (char)tolower((unsigned char)token[n]);
+  lower[n] = 0;
+  for (const LegacyToken &t : kLegacyToken)
+    if (strcmp(lower, t.token) == 0) return t.name;
+  return nullptr;
 }

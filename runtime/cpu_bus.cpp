@@ -9,6 +9,7 @@
 
 #include "console/apu_sync.h"
 #include "console/cart.h"
+#include "console/cx4.h"
 #include "console/snes.h"
 #include "console/snes_cpu.h"
 #include "host/debug_hooks.h"
@@ -21,11 +22,6 @@ uint8_t g_fail;
 CpuStageWindowStoreHook g_stage_window_store_hook;
 
 namespace {
-
-// The CX4 is not part of this build yet; its boards load without a chip,
-// and the chip answers a RAM-pointer request of a null record with none.
-// Remove once the chip's header exists.
-uint8_t *cx4_ram_ptr(Cx4 *) { return nullptr; }
 
 // What RomPtr hands out when neither the cartridge nor g_rom has a byte:
 // two bytes so that a word read of it stays inside.
@@ -351,7 +347,7 @@ uint8_t *RomPtr(uint32_t addr24) {
   Cart *cart = bus_cart();
   uint8_t *p;
   if (cart && cart->kind == kCartCx4 && low_bank(bank) && in_6000_7fff(addr)) {
-    p = cx4_ram_ptr(cart->cx4);
+    p = cx4_ram_ptr(cart->cx4, addr24);
     if (!p) p = cart->rom;
   } else {
     p = cart_getRomPtr(cart, bank, addr);

@@ -9,6 +9,7 @@
 
 #include "console/apu_sync.h"
 #include "console/cart.h"
+#include "console/cx4.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
@@ -54,6 +55,9 @@ inline void set_pc(InterpCpu &ic, uint32_t pc24) {
 bool sa1_on_frame_timeline() {
   return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1 && rtl_apu_frame_timeline_active();
 }
+
+// An interrupt request raised by the cartridge's coprocessor.
+bool coprocessor_irq(const Cart *cart) { return cart && cart->cx4 && cx4_irq_pending(cart->cx4); }
 
 bool bad_program_bank(uint8_t pb) { return !(pb <= 0x3F || (pb >= 0x7E && pb <= 0xBF)); }
 
@@ -285,7 +289,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
     // 2. Where a slice stops.
     if (scheduler) {
-      if (steps != 0 && !ic.i && g_snes && g_snes->irq_flag) return stop_slice(cpu, ic, pc24, out);
+      if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || coprocessor_irq(cart)))
+        return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = B.lle_master_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
       if (until_quiescent) {

@@ -282,9 +282,7 @@ TEST(CartMap, BoardsWithoutTheirChip) {
     uint16_t addr;
     int rom_offset;  // -1: reads 0, no ROM pointer
   } cases[] = {
-      {kCartCx4, 0x00, 0x8000, 0x0000},   {kCartCx4, 0x00, 0x6000, -1},     {kCartCx4, 0x40, 0x0000, 0x0000},
-      {kCartCx4, 0x7E, 0x8000, -1},       {kCartSdd1, 0x00, 0x8000, 0x0000}, {kCartSdd1, 0x00, 0x4800, -1},
-      {kCartSdd1, 0xC0, 0x8000, -1},      {kCartSa1, 0x00, 0x8000, -1},     {kCartSuperFx, 0x00, 0x8000, -1},
+      {kCartSa1, 0x00, 0x8000, -1},       {kCartSuperFx, 0x00, 0x8000, -1},
       {kCartSuperFx, 0x40, 0x0000, -1},   {kCartNone, 0x00, 0x8000, -1},    {9, 0x00, 0x8000, -1},
   };
   for (const Case &c : cases) {

@@ -187,6 +187,8 @@ void check_loaded(Cart *cart, const uint8_t *image, int32_t size, int winner, co
   if (cart->kind == kCartCx4) FUZZ_CHECK(cart->sram_size == 0);
   if (cart->kind == kCartSuperFx) FUZZ_CHECK(cart->sram_size >= 0x800);
   if (cart->kind == kCartDspLoRom || cart->kind == kCartDspHiRom) FUZZ_CHECK(cart->dsp1 != nullptr);
+  if (cart->kind == kCartCx4) FUZZ_CHECK(cart->cx4 != nullptr);
+  if (cart->kind == kCartSdd1) FUZZ_CHECK(cart->sdd1 != nullptr);
   if (cart->kind == kCartLoRom || cart->kind == kCartHiRom)
     FUZZ_CHECK(cart->sram_size == 0 || h.chips != 0);
 

@@ -16,7 +16,14 @@
 #include "host/desktop_settings.h"
 #include "host/host_settings.h"
 #include "host/keybinds.h"
+#include "launcher/gb_binds.h"
+#include "launcher/genesis_binds.h"
 #include "launcher/korvexui_keybinds.h"
+#include "launcher/n64_binds.h"
+#include "launcher/n64_pad_binds.h"
+#include "launcher/nes_binds.h"
+#include "launcher/psx_binds.h"
+#include "launcher/psx_pad_binds.h"
 #include "support/cart_builder.h"
 #include "support/mesh_fixture.h"
 #include "support/patch_builder.h"
@@ -259,6 +266,83 @@ void keybinds_seeds(const std::string &tmp) {
 }
 
 // ---------------------------------------------------------------------------
+// The other consoles' binding files, as their own stores write them, and
+// edge cases. The pad-profile target's first byte picks the console: 0
+// PlayStation, 1 Nintendo 64, 2 a small console of the target's own.
+
+void binding_store_seeds(const std::string &tmp) {
+  const std::string pads = tmp + "/input.ini";
+  remove(pads.c_str());
+  kui_psx_pad_binds_init(pads.c_str());
+  seed("pad_binds_ini", "psx_new", std::string(1, '\0') + read_all(pads));
+  kui_psx_pad_binds_remember(pads.c_str(), "030000005e0400008e02000010010000", "Xbox Pad", 20);
+  kui_psx_pad_binds_set(pads.c_str(), "030000005e0400008e02000010010000", 6, 1, 1, 0);
+  kui_psx_pad_binds_set(pads.c_str(), "030000005e0400008e02000010010000", 16, 2, 1, -1);
+  kui_psx_pad_binds_rename(pads.c_str(), "0300abcd", "Couch");
+  seed("pad_binds_ini", "psx_two_pads", std::string(1, '\0') + read_all(pads));
+  const std::string n64 = tmp + "/n64.ini";
+  remove(n64.c_str());
+  kui_n64_pad_binds_remember(n64.c_str(), "0300beef", "Grey", 15);
+  kui_n64_pad_binds_set(n64.c_str(), "0300beef", 2, 2, 5, 1);
+  seed("pad_binds_ini", "n64_pad", std::string(1, '\1') + read_all(n64));
+  seed("pad_binds_ini", "older_psx", std::string(1, '\0') + "; mine\n[mapping]\ncross = b\n[mapping.0a]\nup = dpleft\n");
+  seed("pad_binds_ini", "doubled_directions",
+       std::string(1, '\1') + "[mapping]\ndpad_up = dpdown\ndpad_down = dpleft\ndpad_left = dpleft\n"
+                               "[MAPPING.03ABC]\nname = A\nname_custom = 2\ndeadzone = 150\n");
+  seed("pad_binds_ini", "odd_lines",
+       std::string(1, '\2') + "[gamepads]\n = nameless\n0a = Pad\nb]c = x\n[mapping.0a]\nup = a, b\nfire = none\n"
+                               "[mapping.]\nup = x\n[other]\nkeep = 1\n[mapping\nup = y\n" +
+           std::string(300, 'z') + "\n");
+
+  const std::string psx = tmp + "/keybinds.ini";
+  remove(psx.c_str());
+  kui_psx_binds_init(psx.c_str());
+  seed("psx_keybinds_ini", "defaults", read_all(psx));
+  kui_psx_binds_set_slot(psx.c_str(), 0, 6, 1, 44);
+  kui_psx_binds_set_slot(psx.c_str(), 1, 8, 0, 514);
+  kui_psx_binds_set_slot(psx.c_str(), 4, 23, 1, 517);
+  seed("psx_keybinds_ini", "changed", read_all(psx));
+  seed("psx_keybinds_ini", "older_layout", "[player1]\nup = W\nsquare = J\n");
+  seed("psx_keybinds_ini", "aliases", "[player2x]\ncross = , Space\nl1 = LMB, rmb\nstart = enter\n[player6]\nup = Q\n");
+
+  const std::string nes = tmp + "/nes.ini";
+  remove(nes.c_str());
+  kui_nes_binds_init(nes.c_str());
+  seed("nes_keybinds_ini", "new_file", read_all(nes));
+  kui_nes_binds_set(nes.c_str(), 3, 2, 4);
+  kui_nes_camera_bind_set(nes.c_str(), 5, 58);
+  kui_nes_zapper_set(nes.c_str(), 0, 1);
+  seed("nes_keybinds_ini", "changed", read_all(nes));
+  seed("nes_keybinds_ini", "no_camera", "[Player1]\na = Q\n[player1]\nb = lshift\n[zapper]\nmouse = YES\n[CAMERA]\n");
+
+  const std::string cfg = tmp + "/input.cfg";
+  remove(cfg.c_str());
+  kui_n64_binds_init(cfg.c_str());
+  kui_n64_binds_set(cfg.c_str(), 1, 2, 1, kN64JoyAxisMinus, 3);
+  kui_n64_binds_set(cfg.c_str(), 0, 17, 0, kN64None, -1);
+  seed("n64_input_cfg", "written", read_all(cfg));
+  seed("n64_input_cfg", "odd_lines", "pad.Z.0=axis+:4\nkb.a.0=key:4\nkb.A.2=key:4\nkb.B.0=key:12x\nkb.START.1=key:7\n"
+                                     "kb.START.0=none\nkb..0=key:1\nkb.A.0\n");
+
+  const std::string gen = tmp + "/settings.ini";
+  testkit::write_text(gen, "[video]\nscale = 3\n\n[input.p1]\n  key.Down=7\nkey.Up = 5\n\n   \n[audio]\nvolume = 4");
+  kui_genesis_binds_init(gen.c_str());
+  kui_genesis_binds_set_pad(gen.c_str(), 0, 4, 2, 1, -1);
+  kui_genesis_binds_set_key(gen.c_str(), 1, 7, 44);
+  seed("genesis_settings_ini", "written", read_all(gen));
+  seed("genesis_settings_ini", "odd_lines", "[Input.P1]\nkey.Up = 1\n[input.p1]\npad.A = axis:1:-\npad.B = axis:1\n"
+                                            "pad.C = trigger\nkey.up = 3\n[input.p3\nkey.Start = 9\n");
+
+  const std::string gb = tmp + "/runtime_prefs.ini";
+  testkit::write_text(gb, "volume=7\n# comment\n   keyboard.up.0 = key:26\nscale=2");
+  kui_gb_binds_init(gb.c_str());
+  kui_gb_binds_set_slot(gb.c_str(), 5, 1, 29);
+  seed("gb_prefs_ini", "written", read_all(gb));
+  seed("gb_prefs_ini", "duplicates", "keyboard.up.0=key:82\nkeyboard.a.0=key:82\nkeyboard.up.1=key:30\n"
+                                     "keyboard.a.1=key:30\nkeyboard.b.0=key:abc\nkeyboard.start.0=off\n");
+}
+
+// ---------------------------------------------------------------------------
 // INI writer: files, and the key written into them.
 
 void ini_write_seeds(const std::vector<std::pair<std::string, std::string>> &configs) {
@@ -381,6 +465,9 @@ void mesh_seeds() {
   b.resize(84);
   mesh_set_u32(b, kMeshTotalSize, 84);
   put("header_only", b);
+}
+
+// ---------------------------------------------------------------------------
 // A source cut from a fixture cartridge image, and patches of every kind for
 // it: ordinary ones, damaged ones, and the two that ask for gigabytes.
 void rom_patch_seeds() {
@@ -440,6 +527,7 @@ int main(int argc, char **argv) {
   const auto configs = config_files(tmp);
   config_seeds(configs);
   keybinds_seeds(tmp);
+  binding_store_seeds(tmp);
   ini_write_seeds(configs);
   rom_cfg_seeds();
   diag_script_seeds();

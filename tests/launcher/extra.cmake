@@ -6,7 +6,8 @@
 target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp
                               ${CMAKE_CURRENT_SOURCE_DIR}/launcher/gui_harness.cpp
                               ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_netplay.cpp
-                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/emoji_double.cpp)
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/emoji_double.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_mod_host.cpp)
 set(_bwk_launcher_wrapped
   _Z22launcher_platform_openP16LauncherPlatformPKcii                   # launcher_platform_open
   _Z23launcher_platform_closeP16LauncherPlatform                       # launcher_platform_close
@@ -30,6 +31,8 @@ set(_bwk_launcher_wrapped
   _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
   # The tests' colour-emoji renderer (emoji_double.cpp).
   _Z25korvex_emoji_render_win32PKcmiP11EmojiBitmap                      # korvex_emoji_render_win32
+  # Links: the addresses are recorded, never opened (fake_mod_host.cpp).
+  SDL_OpenURL
 )
 foreach(_sym ${_bwk_launcher_wrapped})
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")

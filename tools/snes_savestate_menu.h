@@ -1,0 +1,45 @@
+// Save-state slot menu: twelve numbered slots of whole-console snapshots
+// (the slot files of RtlSaveSlotPath 0 to 11, shown as 1 to 12), each with
+// an optional 128 x 112 thumbnail beside it ("<slot file>.thumb"). SELECT+R
+// opens it; up and down pick a slot, A loads, X saves, B or the chord again
+// closes. It draws a 512 x 448 panel for the host to show over the game and
+// reports results on the panel's status line and the on-screen display.
+// Single-threaded (the host's frame thread).
+//
+// Once per frame a host passes the pad word through
+// snes_savestate_menu_filter_guest_input before the game sees it, calls
+// snes_savestate_menu_poll_open while the menu is closed and
+// snes_savestate_menu_poll_nav while it is open (keeping the pad from the
+// game meanwhile), hands the rendered frame to snes_savestate_menu_note_frame
+// and shows snes_savestate_menu_overlay_image when it returns true.
+#pragma once
+#include <cstdint>
+
+// Player 1's bits of the host pad word.
+constexpr uint32_t kSnesPadB = 0x001, kSnesPadY = 0x002, kSnesPadSelect = 0x004, kSnesPadStart = 0x008,
+                   kSnesPadUp = 0x010, kSnesPadDown = 0x020, kSnesPadLeft = 0x040, kSnesPadRight = 0x080,
+                   kSnesPadA = 0x100, kSnesPadX = 0x200, kSnesPadL = 0x400, kSnesPadR = 0x800;
+
+// Remembers pad; opens the closed menu when SELECT and R are both held now
+// but were not both held at the previous poll, and then returns true.
+bool snes_savestate_menu_poll_open(uint32_t pad);
+// One frame of the open menu (close, load, save, or move with auto-repeat:
+// at once, again after 350 ms, then every 90 ms); while closed it only
+// remembers pad.
+void snes_savestate_menu_poll_nav(uint32_t pad, uint32_t now_ms);
+// Keys while open (repeats ignored): Backspace (8) and Escape (27) close;
+// "1"-"9" pick slots 1-9, "0" slot 10, "-" slot 11, "=" slot 12.
+void snes_savestate_menu_handle_key(int key, bool repeat);
+// Closes; the buttons held at the last poll stay hidden from the game until
+// released.
+void snes_savestate_menu_close();
+bool snes_savestate_menu_is_open();
+// The pad without the buttons still hidden after a close; buttons released
+// leave the hidden set.
+uint32_t snes_savestate_menu_filter_guest_input(uint32_t pad);
+// While closed: keeps a thumbnail of the presented frame (packed, row
+// pitch = width) for the next save.
+void snes_savestate_menu_note_frame(const uint32_t *pixels, int width, int height);
+// While open: the 512 x 448 panel, redrawn when something changed. Closed:
+// false with null and zeros.
+bool snes_savestate_menu_overlay_image(const uint32_t **pixels, int *width, int *height);

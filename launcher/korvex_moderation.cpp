@@ -69,7 +69,8 @@ void append_section(std::string &file, const char *name, int level) {
     // An id the reader would not take back as an entry line (nothing left,
     // or a "[" that would read as a section header and hide the entries
     // after it) is not written.
-    if (id.empty() || id[0] == '[') continue;
+    const size_t first = id.find_first_not_of(" \t");
+    if (first == std::string::npos || id[first] == '[') continue;
     if (!any) file += std::string("\n") + name + "\n";
     any = true;
     file += id + " = " + file_safe(g_entries[i].label, false) + "\n";

@@ -141,6 +141,7 @@ TEST_F(Moderation, ServerGivenTextCannotInjectLinesOrSections) {
   korvex_moderation_set("troll", "Nice\n[blocked]\nvictim = x", kModerationIgnored);
   korvex_moderation_set("ev=il\nid", "Eve", kModerationIgnored);
   korvex_moderation_set("[blocked]", "Header", kModerationIgnored);
+  korvex_moderation_set("\x01 [ignored]", "Spaced header", kModerationIgnored);
   korvex_moderation_set("friend", "Fran", kModerationIgnored);
   korvex_moderation_load(dir_.path().c_str());
   EXPECT_EQ(dump(), "troll=Nice[blocked]victim = x@1;evilid=Eve@1;friend=Fran@1;") << file();

@@ -252,7 +252,9 @@ TEST_F(NetplayGui, DiscConsoleRoomsShowTheBiosAgreementAndTheCardOffer) {
   frames(1);
   EXPECT_TRUE(gui_.drew_part("1 or more users lacks proprietary BIOS"));
   for (const guitest::DrawnText &t : gui_.texts) {
-    if (t.text.rfind("1 or more users", 0) == 0) EXPECT_EQ(t.color, color(gui_.theme.warn));
+    if (t.text.rfind("1 or more users", 0) == 0) {
+      EXPECT_EQ(t.color, color(gui_.theme.warn));
+    }
   }
   st().members[0].uses_openbios = 1;
   frames(1);

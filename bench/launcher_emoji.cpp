@@ -13,7 +13,7 @@
 
 namespace {
 
-// A chat line of about 120 bytes with a joined sequence, a flag and a
+// A chat line of 99 bytes with a joined sequence, a flag and a
 // keycap among plain words.
 const std::string &chat_line() {
   static const std::string line =

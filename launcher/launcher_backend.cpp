@@ -11,7 +11,10 @@
 #include "launcher/launcher_binds.h"
 #include "launcher/launcher_boot_timing.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/korvex_emoji.h"
+#include "launcher/korvex_moderation.h"
 #include "launcher/launcher_debug.h"
+#include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_hotkeys.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_input.h"
@@ -231,7 +234,39 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   snapped.PixelSnapH = true;
   if (file_opens(s_font_paths[2])) shim_add_font_file(atlas, s_font_paths[2].c_str(), px, snapped, kSymbolRanges, s);
   // The emoji outline font's ranges lie above U+FFFF (see the shim header).
+
+  // Colour emoji: every sprite with a picture becomes a glyph of the main
+  // font at its private-use code point.
+  emoji_sprites_render_at(shim_emoji_pixel_height(px, s));
+  const float glyph_px = px * shim_font_density(s);
+  for (EmojiSprite &sprite : g_emoji_sprites) {
+    sprite.atlas_rect = -1;
+    if (!sprite.has_pixels || !main) continue;
+    sprite.atlas_rect = atlas->AddCustomRectFontGlyph(main, (ImWchar)sprite.codepoint, sprite.width, sprite.height,
+                                                      (float)sprite.width + 1.0f,
+                                                      ImVec2(0, (glyph_px - (float)sprite.height) * 0.5f));
+  }
   atlas->Build();
+  unsigned char *tex = nullptr;
+  int tex_w = 0, tex_h = 0;
+  atlas->GetTexDataAsRGBA32(&tex, &tex_w, &tex_h);
+  for (const EmojiSprite &sprite : g_emoji_sprites) {
+    if (sprite.atlas_rect < 0 || !tex) continue;
+    const ImFontAtlasCustomRect *r = atlas->GetCustomRectByIndex(sprite.atlas_rect);
+    const int w = sprite.width < (int)r->Width ? sprite.width : (int)r->Width;
+    const int h = sprite.height < (int)r->Height ? sprite.height : (int)r->Height;
+    for (int y = 0; y < h; y++)
+      memcpy(tex + ((size_t)(r->Y + y) * (size_t)tex_w + r->X) * 4, sprite.pixels.data() + (size_t)y * sprite.width * 4,
+             (size_t)w * 4);
+    shim_mark_glyph_colored(main, (ImWchar)sprite.codepoint);
+  }
+  g_emoji_atlas_dirty = false;
+  static bool s_emoji_reported = false;
+  if (!s_emoji_reported) {
+    s_emoji_reported = true;
+    fprintf(stderr, "[kui] color emoji backend: %s; flags: %s\n", korvex_emoji_backend_name(),
+            korvex_emoji_flags_available() ? "bundled sheet" : "provider");
+  }
   shim_apply_font_density(s);
   if (s_gl_fonts_ready) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
@@ -288,6 +323,7 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
       return;
     }
     if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
+    if (e->type == SDL_TEXTINPUT) shim_text_input_to_display(e->text.text, sizeof(e->text.text));
     if (!shim_event_defer(*e)) ImGui_ImplSDL2_ProcessEvent(e);
     return;
   }
@@ -332,11 +368,14 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   launcher_boot_timing_mark("kui:imgui_gl_ready");
 
   launcher_pictures_load(m);
+  if (!korvex_emoji_flags_load(asset("assets/img/flags.png").c_str()))
+    fprintf(stderr, "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
   launcher_boot_timing_mark("kui:textures_loaded");
   const char *const fonts[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
                                 "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
   for (int i = 0; i < 4; i++) s_font_paths[i] = asset(fonts[i]);
   launcher_debug_init();
+  korvex_moderation_load(asset("").c_str());
 
   const char *smoke = SDL_getenv("LNG_SMOKE_FRAMES");
   const int limit = smoke ? atoi(smoke) : 0;
@@ -356,7 +395,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         while (SDL_PollEvent(&e)) launcher_backend_handle_event(p, m, &e);
       }
       launcher_platform_refresh_metrics(p);
-      if (p->ui_scale != last_scale) {
+      if (p->ui_scale != last_scale || g_emoji_atlas_dirty) {
         launcher_ui_build_fonts(*theme, p->ui_scale);
         last_scale = p->ui_scale;
         if (!fonts_marked) launcher_boot_timing_mark("kui:fonts_built");

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "launcher/launcher_emoji_text.h"
 #include LAUNCHER_IMGUI_SDL_BACKEND
 
 namespace {
@@ -136,6 +138,25 @@ ImFont *shim_add_font_default(ImFontAtlas *atlas, float size_px, float density) 
 }
 
 void shim_apply_font_density(float density) { ImGui::GetIO().FontGlobalScale = density > 0 ? 1.0f / density : 1.0f; }
+
+float shim_font_density(float density) { return density > 0 ? density : 1.0f; }
+
+int shim_emoji_pixel_height(float font_px, float density) {
+  return (int)std::lround(font_px * shim_font_density(density));
+}
+
+void shim_mark_glyph_colored(ImFont *font, ImWchar codepoint) {
+  if (!font) return;
+  ImFontGlyph *glyph = const_cast<ImFontGlyph *>(font->FindGlyphNoFallback(codepoint));
+  if (glyph) glyph->Colored = 1;
+}
+
+void shim_text_input_to_display(char *text, size_t size) {
+  if (!text || size == 0) return;
+  std::vector<char> shown(size);
+  emoji_display(text, shown.data(), size);
+  memcpy(text, shown.data(), size);
+}
 
 void shim_event_frame_begin() {
   s_downs_this_frame.clear();

@@ -17,9 +17,27 @@ struct SDL_Window;
 #define LAUNCHER_IMGUI_GL_BACKEND <backends/imgui_impl_opengl3.h>
 
 // Glyphs: ImWchar is 16 bits here, so no glyph range or custom glyph can lie
-// above U+FFFF (the emoji ranges U+1F300 and up and the private-use sprite
-// code points U+F0000 and up are left out).
+// above U+FFFF (the emoji outline font's ranges U+1F300 and up are left
+// out). The colour-emoji sprites, which 1.91 builds with 32-bit characters
+// place at U+F0000 + index, take the Basic Multilingual Plane's private-use
+// area instead: U+E000 + index (launcher_emoji_text.h), three UTF-8 bytes
+// where the supplementary plane took four.
 inline constexpr bool kShimWideGlyphs = sizeof(ImWchar) > 2;
+
+// Text input: with 16-bit ImWchar, 1.86 turns every typed or pasted
+// character above U+FFFF into U+FFFD before a text field sees it, so an
+// emoji typed into the chat field would never reach its edit callback. The
+// frame loop hands each text-input event to the GUI in emoji display form
+// (emoji_display): a sequence that has a sprite arrives as its private-use
+// glyph, which the field's callback then merges with what is already there.
+// Sequences without a sprite are lost as before. The text stays within the
+// event's buffer (a glyph is never longer than the sequence it stands for).
+void shim_text_input_to_display(char *text, size_t size);
+
+// Colour glyphs: 1.86 tints every glyph with the text colour unless the
+// glyph is marked Colored; the emoji sprites' glyphs are marked after the
+// atlas is built so they keep their own colours.
+void shim_mark_glyph_colored(ImFont *font, ImWchar codepoint);
 
 // Children sized to their content: 1.86 has no ImGuiChildFlags_AutoResizeY.
 // The child takes the content height it measured on the previous frame
@@ -78,6 +96,12 @@ ImFont *shim_add_font_file(ImFontAtlas *atlas, const char *path, float size_px, 
                            const ImWchar *ranges, float density);
 ImFont *shim_add_font_default(ImFontAtlas *atlas, float size_px, float density);
 void shim_apply_font_density(float density);
+// The density in use (1 when not positive). Custom glyphs are drawn at
+// 1 / density too, so the emoji sprites are rendered at the base font size
+// times the density: shim_emoji_pixel_height gives that height, rounded,
+// where 1.91 renders them at the rounded base size.
+float shim_font_density(float density);
+int shim_emoji_pixel_height(float font_px, float density);
 
 // Overlap: 1.91 marks the next item (SetNextItemAllowOverlap,
 // ImGuiSelectableFlags_AllowOverlap); 1.86 marks the last one.

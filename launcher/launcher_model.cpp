@@ -381,7 +381,7 @@ void netplay_at_start(LauncherModel *m) {
   m->view = kViewNetplay;
   m->netplay_auto_opened = true;
   const KorvexLauncherCNetplayCallbacks *np = m->netplay;
-  if (np->session_active && np->session_active(np->user_data)) {
+  if (np->in_lobby && np->in_lobby(np->user_data)) {
     m->netplay_session_known = true;
     lm_copy_text(m->netplay_session_text, sizeof(m->netplay_session_text), m->netplay_text);
     m->netplay_text_set = m->netplay_session_text[0] != 0;

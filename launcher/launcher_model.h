@@ -9,20 +9,10 @@
 
 #include "host/host_settings.h"
 #include "launcher/launcher_host_descriptor.h"
+#include "launcher/launcher_netplay_host.h"
 #include "launcher/launcher_profiles.h"
 
 struct KorvexLauncherCModHost;
-
-// The netplay back end's table as the model's initialisation uses it; the
-// netplay pages call the rest of the host's operations.
-struct KorvexLauncherCNetplayCallbacks {
-  void *user_data;
-  const char *(*get_lobby_url)(void *user_data);
-  const char *(*default_player_name)(void *user_data);
-  int (*session_active)(void *user_data);
-  int (*is_host)(void *user_data);
-  int (*get_input_delay)(void *user_data);
-};
 
 // The host's disc identification result (272 bytes).
 struct DiscIdentity {
@@ -70,11 +60,6 @@ enum LauncherView : int32_t {
 };
 
 enum LauncherAction : int32_t { kActionNone = 0, kActionPlay = 1, kActionQuit = 2, kActionRelaunch = 3 };
-
-struct LauncherHostAddress {
-  char address[64];
-  char label[64];
-};
 
 struct LauncherModel {
   // 1. Game identity.
@@ -325,6 +310,46 @@ struct LauncherModel {
   int32_t input_delay;
   int32_t input_prediction;
   bool rollback_enabled;
+  // The netplay pages' dialogs and room (subsystem 18).
+  const char *netplay_disc_hint;  // why a disc cannot be used for netplay; none here
+  bool name_modal_open;
+  bool name_modal_auto_opened;
+  char name_modal_error[128];
+  bool network_settings_open;
+  bool host_modal_open;
+  bool join_password_open;
+  bool join_direct_open;
+  bool automatch_open;
+  bool report_open;
+  bool moderation_list_open;
+  bool lobby_settings_open;
+  bool match_offer_shown;
+  char host_modal_error[128];
+  bool host_lan_only;
+  char host_password[64];
+  int32_t host_max_players;
+  char preferred_ip[64];
+  NetplayLocalAddress host_addresses[8];
+  int32_t host_address_count;
+  char join_password[64];
+  bool in_lan_lobby;
+  char lan_endpoint[96];
+  int32_t lobby_seat_count;
+  bool manual_input_delay;
+  bool manual_input_prediction;
+  char public_ip[64];
+  bool public_ip_queried;
+  char report_line_id[40];
+  char report_target[64];
+  int32_t report_reason;
+  char report_note[512];
+  char report_error[96];
+  char server_chat_input[256];
+  char lobby_chat_input[256];
+  int32_t server_chat_seq;
+  int32_t lobby_chat_seq;
+  bool server_chat_focus;
+  bool lobby_chat_focus;
 
   // 14. Players and devices.
   int32_t visible_players;  // at least 2

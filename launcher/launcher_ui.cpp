@@ -7,6 +7,7 @@
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui_shim.h"
+#include "launcher/launcher_netplay.h"
 #include "launcher/launcher_mods_view.h"
 #include "launcher/launcher_pick.h"
 #include "launcher/launcher_textures.h"
@@ -126,6 +127,13 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
     ImGui::SetCursorScreenPos(ImVec2(x + width - total + (float)i * 116.0f, y + 6.0f));
     if (ImGui::Button(launcher_i18n_text(buttons[i].label), ImVec2(110, 34))) launcher_model_set_view(m, buttons[i].view);
   }
+  if (m->netplay_enabled && (m->view == kViewNetplay || m->view == kViewNetplayMode))
+    np_header_name_button(m, &t, x + width - total - 6.0f - kNpNameButtonWidth, y + 6.0f);
+  if (m->netplay_enabled && m->view == kViewLobby) {
+    const char *lobby = launcher_i18n_text("LOBBY");
+    ImGui::SetCursorScreenPos(ImVec2(x + width - ImGui::CalcTextSize(lobby).x, y + 6.0f));
+    np_text_colored(t.heading, lobby);
+  }
 
   // Divider with a glow over its left half.
   const float yd = y + block_h + 8.0f;
@@ -162,7 +170,19 @@ void draw_body(LauncherModel *m, const LauncherTheme *t, float ui_width) {
     case kViewCredits:
       draw_credits(m, t);
       break;
-    default:  // the netplay pages come with the host's netplay table
+    case kViewNetplay:
+      draw_netplay(m, t);
+      break;
+    case kViewLobby:
+      draw_lobby(m, t);
+      break;
+    case kViewNetplayMode:
+      draw_netplay_mode_page(m, t);
+      break;
+    case kViewSignIn:
+      draw_netplay_signin_page(m, t);
+      break;
+    default:
       break;
   }
 }
@@ -299,6 +319,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
                                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings;
   ImGui::Begin("##launcher", nullptr, flags);
+  np_router_lobby_switch(m);
   draw_header(m, t);
   const float avail = ImGui::GetContentRegionAvail().y;
   ImGui::BeginChild("body", ImVec2(0, avail - 92.0f > 80.0f ? avail - 92.0f : 80.0f), false,
@@ -308,6 +329,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
   draw_footer(m, theme);
   draw_builtin_picker_host(m, theme);
   draw_skip_confirm_modal(m, theme);
+  np_draw_modals(m, theme);
   draw_restore_confirm_modal(m, theme);
   ImGui::End();
 }

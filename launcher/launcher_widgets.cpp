@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/launcher_i18n.h"
+#include "launcher/launcher_netplay.h"
 #include "launcher/launcher_mod_host.h"
 #include "launcher/launcher_model.h"
 
@@ -162,7 +163,13 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
     ImGui::SetCursorScreenPos(ImVec2(x0, R + 46.0f));
     ImGui::Dummy(ImVec2(0, 0));
   };
-  if (m->view == kViewLobby || m->view == kViewNetplay) return finish();
+  if (m->view == kViewLobby || m->view == kViewNetplay) {
+    if (m->view == kViewLobby)
+      draw_lobby_footer(m, theme, x0, R, W);
+    else
+      draw_netplay_footer(m, theme, x0, R, W);
+    return finish();
+  }
 
   // Backspace, or the controller's right face button or Start, moves the
   // focus to the footer's first action.

@@ -18,6 +18,7 @@
 #include "host/keybinds.h"
 #include "launcher/gb_binds.h"
 #include "launcher/genesis_binds.h"
+#include "launcher/korvex_moderation.h"
 #include "launcher/korvexui_keybinds.h"
 #include "launcher/n64_binds.h"
 #include "launcher/n64_pad_binds.h"
@@ -511,6 +512,62 @@ void rom_patch_seeds() {
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// moderation.ini: the module's own file and hand-edited ones.
+
+void moderation_seeds(const std::string &tmp) {
+  const std::string dir = tmp + "/moderation";
+  std::filesystem::create_directories(dir);
+  korvex_moderation_load(dir.c_str());
+  korvex_moderation_set("acct-1", "Ann", kModerationIgnored);
+  korvex_moderation_set("acct-2", "Bob \xF0\x9F\x98\x80", kModerationBlocked);
+  korvex_moderation_set("acct-3", "", kModerationBlocked);
+  seed("moderation_ini", "written", read_all(dir + "/moderation.ini"));
+  const struct {
+    const char *name;
+    const char *text;
+  } cases[] = {
+      {"sections", "[ignored]\na = Ann\n\n[blocked]\nb=Bob\nc =\n"},
+      {"wrong_headers", "[Ignored]\na = A\n[blocked] \nb = B\n[blocked]x\nc = C\n"},
+      {"comments_and_blanks", "# [blocked]\n; x = y\n[blocked]\n  # z = w\n\t\n= nobody\nbare\n"},
+      {"long_id", "[blocked]\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa = 39\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa = 40\n"},
+      {"controls", "[ignored]\n\x01[blocked] = x\nid = a\x7F\x1B[b\r\n[blocked]\n\x02#c = d\n"},
+      {"crlf", "[ignored]\r\na = b = c\r\n"},
+  };
+  for (const auto &c : cases) seed("moderation_ini", c.name, c.text);
+  std::string many = "[blocked]\n";
+  for (int i = 0; i < 514; i++) many += "id" + std::to_string(i) + " = n\n";
+  seed("moderation_ini", "full", many);
+  seed("moderation_ini", "long_line", "[ignored]\n" + std::string(600, 'q') + " = x\nafter = y\n");
+}
+
+// ---------------------------------------------------------------------------
+// Endpoint texts: port (2 bytes), buffer size (1 byte), text.
+
+void endpoint_seeds() {
+  const struct {
+    const char *name;
+    int port;
+    int size;
+    const char *text;
+  } cases[] = {
+      {"plain", 7781, 32, "10.0.0.2:7777"},   {"no_host", 7781, 32, ":7777"},
+      {"ipv6", 7790, 64, "fe80::1:7777"},     {"no_port", 7777, 32, "10.0.0.2"},
+      {"trailing", 7777, 32, "10.0.0.2:7790x"}, {"cut", 65535, 12, "192.168.100.200:1"},
+      {"zero_port", 0, 32, "h:0"},            {"tiny", 7777, 3, "h:1"},
+      {"lan", 7777, 96, "lan:10.0.0.2:7777"},
+  };
+  for (const auto &c : cases) {
+    std::string s;
+    s += (char)(c.port & 0xFF);
+    s += (char)(c.port >> 8);
+    s += (char)c.size;
+    s += c.text;
+    seed("endpoint", c.name, s);
+  }
+  seed("endpoint", "long_host", std::string("\x61\x1e\x80", 3) + std::string(90, 'h') + ":7777");
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -533,6 +590,8 @@ int main(int argc, char **argv) {
   diag_script_seeds();
   mesh_seeds();
   rom_patch_seeds();
+  moderation_seeds(tmp);
+  endpoint_seeds();
 
   std::filesystem::remove_all(tmp);
   printf("fuzz seeds: %d files in %s\n", s_written, s_root.c_str());

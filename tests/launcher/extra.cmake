@@ -5,6 +5,8 @@
 # (__real_<symbol>) unless a test has taken it over.
 target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_double.cpp
                               ${CMAKE_CURRENT_SOURCE_DIR}/launcher/gui_harness.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_netplay.cpp
+                              ${CMAKE_CURRENT_SOURCE_DIR}/launcher/emoji_double.cpp
                               ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_mod_host.cpp)
 set(_bwk_launcher_wrapped
   _Z22launcher_platform_openP16LauncherPlatformPKcii                   # launcher_platform_open
@@ -27,6 +29,8 @@ set(_bwk_launcher_wrapped
   # The GUI tests' text spy (gui_harness.cpp): both ImDrawList::AddText forms.
   _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
   _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
+  # The tests' colour-emoji renderer (emoji_double.cpp).
+  _Z25korvex_emoji_render_win32PKcmiP11EmojiBitmap                      # korvex_emoji_render_win32
   # Links: the addresses are recorded, never opened (fake_mod_host.cpp).
   SDL_OpenURL
 )
@@ -51,3 +55,15 @@ foreach(_case ${_bwk_window_cases})
                    $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe> $<TARGET_FILE:bwk_png_probe>)
   set_tests_properties(launcher_exe_${_case} PROPERTIES TIMEOUT 180)
 endforeach()
+
+# The real launcher window with a scripted netplay back end in place of the
+# host's (none in the product), driven through the netplay pages by a test
+# script under Xvfb (netplay_exe.sh).
+add_executable(bwk_netplay_launcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_launcher_main.cpp
+                                    ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_netplay.cpp)
+target_link_libraries(bwk_netplay_launcher PRIVATE bwk_all)
+target_include_directories(bwk_netplay_launcher PRIVATE ${CMAKE_SOURCE_DIR})
+add_dependencies(${exe} bwk_netplay_launcher)
+add_test(NAME launcher_exe_netplay
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_exe.sh $<TARGET_FILE:bwk_netplay_launcher>)
+set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)

@@ -10,9 +10,9 @@ namespace {
 
 std::vector<guitest::DrawnText> *s_sink = nullptr;
 
-void record(ImVec2 pos, const char *begin, const char *end) {
+void record(ImVec2 pos, ImU32 col, const char *begin, const char *end) {
   if (!s_sink || !begin) return;
-  s_sink->push_back({end ? std::string(begin, end) : std::string(begin), pos});
+  s_sink->push_back({end ? std::string(begin, end) : std::string(begin), pos, col});
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(ImDrawL
                                                                          float size, const ImVec2 &pos, ImU32 col,
                                                                          const char *begin, const char *end,
                                                                          float wrap, const ImVec4 *clip) {
-  record(pos, begin, end);
+  record(pos, col, begin, end);
   __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(dl, font, size, pos, col, begin, end, wrap,
                                                                       clip);
 }
@@ -34,7 +34,7 @@ void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(ImDrawL
 void __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList *, const ImVec2 &, ImU32, const char *, const char *);
 void __wrap__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(ImDrawList *dl, const ImVec2 &pos, ImU32 col, const char *begin,
                                                      const char *end) {
-  record(pos, begin, end);
+  record(pos, col, begin, end);
   // The short form draws through the long one inside ImGui's own object,
   // which the wrapping does not reach: no second record.
   __real__ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_(dl, pos, col, begin, end);
@@ -132,6 +132,12 @@ ImVec2 Gui::where(const std::string &text) const {
     if (t.text == text) return ImVec2(t.pos.x + 4, t.pos.y + 4);
   ADD_FAILURE() << "not drawn: " << text << "\n" << all();
   return ImVec2(-1, -1);
+}
+
+ImU32 Gui::color_of(const std::string &text) const {
+  for (const DrawnText &t : texts)
+    if (t.text == text) return t.color;
+  return 0;
 }
 
 std::string Gui::all() const {

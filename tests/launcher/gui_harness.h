@@ -15,6 +15,7 @@ namespace guitest {
 struct DrawnText {
   std::string text;
   ImVec2 pos;
+  ImU32 color;
 };
 
 class Gui {
@@ -36,6 +37,8 @@ class Gui {
   // click or hover on it); fails the test when it was not drawn.
   ImVec2 where(const std::string &text) const;
   std::string all() const;  // every drawn string, one a line
+  // The colour a string was drawn in (0 when it was not drawn).
+  ImU32 color_of(const std::string &text) const;
 
   LauncherTheme theme;
   std::vector<DrawnText> texts;

@@ -197,7 +197,7 @@ TEST(LauncherModelInit, NetplayFromTheHostTable) {
   KorvexLauncherCNetplayCallbacks np{};
   np.default_player_name = Host::name;
   np.get_lobby_url = Host::url;
-  np.session_active = Host::active;
+  np.in_lobby = Host::active;
   np.is_host = Host::host;
   np.get_input_delay = Host::delay;
   static const char *const kDisplays[2] = {"Window", "TV"};

@@ -201,6 +201,7 @@ TEST_F(GuiTest, FooterFollowsTheViewAndResumeMode) {
   gui_.click(gui_.where("Skip launcher on boot"), ui(m.get()));
   EXPECT_TRUE(m->skip_confirm_open) << "turning skip on asks first";
   EXPECT_EQ(m->settings.skip_launcher, 0);
+  launcher_model_skip_cancel(m.get());  // the question is modal
 
   m->resume_mode = true;
   launcher_model_set_view(m.get(), kViewSettings);
@@ -248,15 +249,15 @@ TEST_F(GuiTest, HeaderNavigationSwitchesViews) {
 
 TEST_F(GuiTest, DashboardPutsTheControllerColumnBesideTheGamePanelWhenWide) {
   auto m = model();
-  const std::string panel_text = "This panel is not built yet.";
-  gui_.frame(ui(m.get()));
+  const std::string panel_text = "Configure";
+  for (int i = 0; i < 5; i++) gui_.frame(ui(m.get()));
   const ImVec2 file = gui_.where("Browse For ROM"), wide = gui_.where(panel_text);
   EXPECT_GT(wide.x, 400) << "controller column right of the 400-unit game column";
   EXPECT_LT(wide.y, file.y);
 
   Gui narrow(819, 1400);  // tall enough to show both panels unscrolled
   // Panels that size to their content settle within a few frames.
-  for (int i = 0; i < 3; i++) narrow.frame([&] { draw_ui(m.get(), &narrow.theme, 819); });
+  for (int i = 0; i < 5; i++) narrow.frame([&] { draw_ui(m.get(), &narrow.theme, 819); });
   const ImVec2 below = narrow.where(panel_text), browse = narrow.where("Browse For ROM");
   EXPECT_LT(below.x, 100) << "one column";
   EXPECT_GT(below.y, browse.y) << "controller panel under the game panel";

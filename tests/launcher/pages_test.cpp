@@ -1,0 +1,377 @@
+// The launcher's settings, hotkey, controller and confirmation pages drawn
+// headless (gui_harness.h) over a model built from this edition's
+// descriptor: what each page shows, and what its controls hand to the
+// model.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "launcher/launcher_capture.h"
+#include "launcher/launcher_controller_options.h"
+#include "launcher/launcher_options.h"
+#include "launcher/launcher_hotkeys.h"
+#include "launcher/launcher_input.h"
+#include "launcher/launcher_ui.h"
+#include "launcher/launcher_ui_pages.h"
+#include "launcher/launcher_widgets.h"
+#include "tests/launcher/gui_harness.h"
+#include "tests/launcher/launcher_fixtures.h"
+#include "tests/launcher/window_double.h"
+
+namespace {
+
+using namespace launchertest;
+using guitest::Gui;
+
+class PagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    windowdouble::reset();
+    g_pad_count = 0;
+    memset(g_pads, 0, sizeof(g_pads));
+    d_ = snes_descriptor();
+    settings_ = zero_settings();
+    settings_.audio_freq = 32000;
+    settings_.volume = 50;
+    settings_.window_scale = 3;
+    settings_.source[0] = 1;
+  }
+  void TearDown() override {
+    g_pad_count = 0;
+    windowdouble::reset();
+  }
+  std::unique_ptr<LauncherModel> model() { return init_model(&settings_, &d_); }
+  std::function<void()> ui(LauncherModel *m) {
+    return [this, m] { draw_ui(m, &gui_.theme, 1100); };
+  }
+  // Draws `body` in a window whose content region is `width` units wide.
+  std::function<void()> in_width(float width, std::function<void()> body) {
+    return [width, body] {
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::SetNextWindowSize(ImVec2(width + 2 * ImGui::GetStyle().WindowPadding.x, 1600));
+      ImGui::Begin("host", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize);
+      body();
+      ImGui::End();
+    };
+  }
+  // Where a muted text (a row or cell label) was first drawn.
+  ImVec2 where_muted(const std::string &text) const {
+    for (const guitest::DrawnText &d : gui_.texts)
+      if (d.text == text && d.color == th_u32(gui_.theme.text_muted)) return d.pos;
+    ADD_FAILURE() << "no muted " << text;
+    return ImVec2(-1, -1);
+  }
+  std::vector<std::string> muted() const {
+    std::vector<std::string> out;
+    for (const guitest::DrawnText &d : gui_.texts)
+      if (d.color == th_u32(gui_.theme.text_muted) && d.text != "SUPER NINTENDO") out.push_back(d.text);
+    return out;
+  }
+  // Panels sized to their content settle within a few frames.
+  void settle(LauncherModel *m, int frames = 5) {
+    for (int i = 0; i < frames; i++) gui_.frame(ui(m));
+  }
+
+  LauncherHostDescriptor d_;
+  HostSettings settings_;
+  Gui gui_{1100, 1400};
+};
+
+TEST_F(PagesTest, SettingsPageShowsThisEditionsRowsThenTheHotkeys) {
+  auto m = model();
+  m->settings_persisted = true;  // as start-up sets it for this console
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Changes are saved when you press Play or close the launcher.")) << gui_.all();
+  const std::vector<std::string> rows = muted();
+  // The note is drawn as disabled text, which the theme shows muted.
+  const std::vector<std::string> expected = {"Changes are saved when you press Play or close the launcher.",
+                                             "Window scale", "Fullscreen",  "Aspect ratio", "Linear filtering",
+                                             "Sample rate",  "Volume",      "Fullscreen",   "Reset",
+                                             "Pause",        "Pause (dimmed)", "Fast-forward", "Window bigger",
+                                             "Window smaller", "Volume up", "Volume down",  "FPS readout",
+                                             "Toggle renderer", "Rewind",   "Save states menu"};
+  EXPECT_EQ(rows, expected) << gui_.all();
+  // Two columns: AUDIO beside VIDEO, hotkeys below both.
+  const ImVec2 scale = gui_.where("Window scale"), rate = gui_.where("Sample rate");
+  EXPECT_GT(rate.x, scale.x + 300);
+  EXPECT_NEAR(rate.y, scale.y, 2);
+  EXPECT_TRUE(g_settings_two_col);
+  EXPECT_FALSE(gui_.drew("This panel is not built yet."));
+}
+
+TEST_F(PagesTest, SettingsButtonsCycleAspectRateAndVolume) {
+  auto m = model();
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  for (const char *next : {"8:7 (Square pixels)", "1:1 (Square frame)", "4:3 (CRT)"}) {
+    const char *now = launcher_model_aspect_label(m.get());
+    gui_.click(gui_.where(now), ui(m.get()));
+    gui_.frame(ui(m.get()));
+    EXPECT_TRUE(gui_.drew(next)) << "after " << now << "\n" << gui_.all();
+  }
+  for (const char *next : {"44100 Hz", "48000 Hz", "32040 Hz", "32000 Hz"}) {
+    gui_.click(gui_.where(launcher_model_freq_label(m.get())), ui(m.get()));
+    gui_.frame(ui(m.get()));
+    EXPECT_TRUE(gui_.drew(next)) << gui_.all();
+  }
+  gui_.click(gui_.where("+"), ui(m.get()));
+  EXPECT_EQ(m->settings.volume, 55);
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("55%"));
+  gui_.click(gui_.where("-"), ui(m.get()));
+  EXPECT_EQ(m->settings.volume, 50);
+  m->settings.volume = 100;
+  gui_.frame(ui(m.get()));
+  gui_.click(gui_.where("+"), ui(m.get()));
+  EXPECT_EQ(m->settings.volume, 100) << "the model caps the volume";
+  m->settings.volume = 0;
+  gui_.frame(ui(m.get()));
+  gui_.click(gui_.where("-"), ui(m.get()));
+  EXPECT_EQ(m->settings.volume, 0);
+}
+
+TEST_F(PagesTest, WindowScaleOutOfRangeIsWrittenBackInTheSameFrame) {
+  auto m = model();
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  m->settings.window_scale = 0;
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("1x"));
+  EXPECT_EQ(m->settings.window_scale, 1);
+  m->settings.window_scale = 9;
+  gui_.frame(ui(m.get()));
+  EXPECT_EQ(m->settings.window_scale, 6);
+  for (const char *label : {"1x", "2x", "3x", "4x", "5x", "6x"}) EXPECT_FALSE(gui_.drew(label)) << "empty preview";
+}
+
+TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
+  auto m = model();
+  ASSERT_EQ(m->profile->hotkey_mask, 0xC7FFu);
+  const auto draw = [&](float w) { return in_width(w, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
+  for (int i = 0; i < 5; i++) gui_.frame(draw(900));
+  std::vector<std::string> names = muted();
+  ASSERT_EQ(names.size(), 13u) << gui_.all();
+  EXPECT_EQ(names.front(), "Fullscreen");
+  EXPECT_EQ(names[11], "Rewind");
+  EXPECT_EQ(names[12], "Save states menu");
+  std::set<int> xs;
+  for (const std::string &n : names) xs.insert((int)gui_.where(n).x);
+  EXPECT_EQ(xs.size(), 3u);
+  gui_.frame(draw(500));
+  xs.clear();
+  for (const std::string &n : muted()) xs.insert((int)gui_.where(n).x);
+  EXPECT_EQ(xs.size(), 1u);
+
+  m->has_solar = true;
+  m->has_launcher_hotkey = true;
+  gui_.frame(draw(900));
+  names = muted();
+  ASSERT_EQ(names.size(), 17u);
+  EXPECT_EQ(names[11], "Solar level up");
+  EXPECT_EQ(names[16], "Open launcher");
+
+  // A click starts the capture; the button then waits for a key.
+  m->has_solar = m->has_launcher_hotkey = false;
+  for (int i = 0; i < 5; i++) gui_.frame(draw(900));
+  // The button's text is the one drawn after the name.
+  size_t at = 0;
+  while (at + 1 < gui_.texts.size() && gui_.texts[at].text != "Fast-forward") at++;
+  ASSERT_LT(at + 1, gui_.texts.size());
+  const ImVec2 button = gui_.texts[at + 1].pos;
+  gui_.click(ImVec2(button.x + 4, button.y + 4), draw(900));
+  EXPECT_TRUE(m->hk_capture_active);
+  EXPECT_EQ(m->hk_capture_index, 4);
+  gui_.frame(draw(900));
+  EXPECT_TRUE(gui_.drew("[ press... ]"));
+}
+
+TEST_F(PagesTest, PlayerCardsShareTheWidthOrStack) {
+  auto m = model();
+  const auto draw = [&](float w) { return in_width(w, [&] { panel_controller_draw(m.get(), &gui_.theme); }); };
+  struct Case {
+    float width;
+    int players;
+    std::vector<int> rows;  // cards per row
+  } cases[] = {{700, 2, {2}}, {500, 2, {1, 1}}, {1000, 8, {3, 3, 2}}};
+  for (const Case &c : cases) {
+    m->player_count = c.players;
+    for (int i = 0; i < 5; i++) gui_.frame(draw(c.width));
+    std::vector<ImVec2> at;
+    for (const guitest::DrawnText &d : gui_.texts)
+      if (d.text == "Configure") at.push_back(d.pos);
+    ASSERT_EQ((int)at.size(), c.players) << c.width;
+    std::vector<int> per_row;
+    float last_y = -1;
+    for (const ImVec2 &p : at) {
+      if (per_row.empty() || p.y > last_y + 20) {
+        per_row.push_back(0);
+        last_y = p.y;
+      }
+      per_row.back()++;
+    }
+    EXPECT_EQ(per_row, c.rows) << c.width;
+    if (c.width == 700) {
+      EXPECT_NEAR(at[1].x - at[0].x, 342 + 16, 1) << "cards of (700 - 16) / 2";
+    }
+    if (c.width == 500) {
+      EXPECT_NEAR(at[1].x, at[0].x, 1);
+    }
+  }
+}
+
+TEST_F(PagesTest, PadBindingCodesReadAsControllerInputs) {
+  struct Case {
+    int code;
+    const char *text;
+  } cases[] = {{1, "a"},         {5, "select"},         {101, "leftx+"}, {100, "leftx-"},
+               {1000 + 0b101, "a + x"}, {1000, "(unbound)"}, {0, "(unbound)"}, {-3, "(unbound)"}};
+  for (const Case &c : cases) {
+    char buf[96];
+    settings_pad_label(c.code, buf, sizeof(buf));
+    EXPECT_STREQ(buf, c.text) << c.code;
+  }
+  char small[4];
+  EXPECT_EQ(settings_pad_label(5, small, sizeof(small)), 6) << "the formatter's result, cut to the buffer";
+  EXPECT_STREQ(small, "sel");
+  EXPECT_STREQ(settings_pad_button_label(9), "l1");
+}
+
+TEST_F(PagesTest, SourceListOffersEachControllerOnce) {
+  auto m = model();
+  const auto draw = [&] { return in_width(400, [&] { draw_source_selectables(m.get(), 0); }); };
+  gui_.frame(draw());
+  EXPECT_TRUE(gui_.drew("None"));
+  EXPECT_TRUE(gui_.drew("Keyboard"));
+  EXPECT_TRUE(gui_.drew("(no gamepad connected)"));
+
+  g_pad_count = 3;
+  g_pads[0] = {11, "Pad A", "0300aaaa", 0, 0};
+  g_pads[1] = {12, "Pad B", "0300aaaa", 0, 0};
+  g_pads[2] = {13, "Gamepad", "0300bbbb", 0, 0};
+  gui_.frame(draw());
+  EXPECT_TRUE(gui_.drew("Pad A"));
+  EXPECT_FALSE(gui_.drew("Pad B")) << "same GUID: listed once";
+  EXPECT_TRUE(gui_.drew("Controller")) << "a pad named Gamepad";
+  EXPECT_FALSE(gui_.drew("(no gamepad connected)"));
+  gui_.click(gui_.where("Pad A"), draw());
+  EXPECT_EQ(m->settings.source[0], 2);
+  EXPECT_STREQ(m->settings.pad_guid[0], "0300aaaa");
+}
+
+TEST_F(PagesTest, ControllerViewForAKeyboardPlayer) {
+  auto m = model();
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("CONTROLLER - PLAYER 1")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("Keyboard"));
+  EXPECT_TRUE(gui_.drew("INPUT BINDINGS - PLAYER 1"));
+  // Profile buttons are drawn disabled (faded) and do nothing.
+  for (const char *b : {"Save Profile", "Rename", "Delete Profile"}) {
+    ASSERT_TRUE(gui_.drew(b)) << b;
+    EXPECT_LT((gui_.color_of(b) >> IM_COL32_A_SHIFT) & 0xFF, 0xF0u) << b;
+  }
+  gui_.click(gui_.where("Rename"), ui(m.get()));
+  gui_.frame(ui(m.get()));
+  EXPECT_FALSE(gui_.drew("Display name for this controller:"));
+
+  // The SNES grid: Up Down Left Right / A B X Y / L R Start Select.
+  const char *const cols[3][4] = {{"Up", "Down", "Left", "Right"}, {"A", "B", "X", "Y"}, {"L", "R", "Start", "Select"}};
+  for (int c = 0; c < 3; c++) {
+    const ImVec2 top = where_muted(cols[c][0]);
+    for (int r = 1; r < 4; r++) {
+      const ImVec2 at = where_muted(cols[c][r]);
+      EXPECT_NEAR(at.x, top.x, 1) << cols[c][r];
+      EXPECT_GT(at.y, top.y) << cols[c][r];
+    }
+    if (c) {
+      EXPECT_GT(top.x, where_muted(cols[c - 1][0]).x + 100);
+    }
+  }
+}
+
+TEST_F(PagesTest, ControllerPlayerWithASavedControllerCanRenameIt) {
+  g_pad_count = 1;
+  g_pads[0] = {21, "Pad Two", "0300cccc", 0, 0};
+  auto m = model();
+  launcher_model_set_source(m.get(), 1, 2, 21, "Pad Two", "0300cccc");
+  launcher_model_open_config(m.get(), 1);
+  settle(m.get());
+  EXPECT_EQ((gui_.color_of("Rename") >> IM_COL32_A_SHIFT) & 0xFF, 0xFFu);
+  gui_.click(gui_.where("Rename"), ui(m.get()));
+  settle(m.get(), 2);
+  EXPECT_TRUE(gui_.drew("Display name for this controller:")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("Pad Two"));
+  gui_.click(gui_.where("Cancel"), ui(m.get()));
+  settle(m.get(), 2);
+  EXPECT_FALSE(gui_.drew("Display name for this controller:"));
+}
+
+TEST_F(PagesTest, AutoMapCapturesTheGridInOrderThenStops) {
+  auto m = model();
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  gui_.click(gui_.where("Auto Map All"), ui(m.get()));
+  EXPECT_TRUE(launcher_automap_running());
+  std::vector<int> order;
+  for (int step = 0; step < 14 && launcher_automap_running(); step++) {
+    gui_.frame(ui(m.get()));
+    if (!m->capture_active) continue;
+    if (order.empty()) {
+      gui_.frame(ui(m.get()));
+      EXPECT_TRUE(gui_.drew("Auto Map 1/12 - press Up")) << gui_.all();
+    }
+    order.push_back(m->capture_index);
+    launcher_model_cancel_capture(m.get());
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  gui_.frame(ui(m.get()));
+  EXPECT_FALSE(launcher_automap_running());
+  EXPECT_TRUE(gui_.drew("Auto Map All"));
+}
+
+TEST_F(PagesTest, SkipOnBootAsksFirst) {
+  auto m = model();
+  settle(m.get());
+  launcher_model_request_skip_toggle(m.get());
+  ASSERT_TRUE(m->skip_confirm_open);
+  settle(m.get(), 2);
+  EXPECT_TRUE(gui_.drew("Skip the launcher on boot?")) << gui_.all();
+  gui_.click(gui_.where("Cancel"), ui(m.get()));
+  EXPECT_FALSE(m->skip_confirm_open);
+  EXPECT_EQ(m->settings.skip_launcher, 0);
+  settle(m.get(), 2);
+  EXPECT_FALSE(gui_.drew("Skip the launcher on boot?"));
+
+  launcher_model_request_skip_toggle(m.get());
+  settle(m.get(), 2);
+  gui_.click(gui_.where("Skip on Boot"), ui(m.get()));
+  EXPECT_EQ(m->settings.skip_launcher, 1);
+  EXPECT_FALSE(m->skip_confirm_open);
+}
+
+TEST_F(PagesTest, RestoreDefaultsAsksFirstAndCreditsHaveAFallback) {
+  auto m = model();
+  m->settings.volume = 20;
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  m->restore_confirm_open = true;
+  settle(m.get(), 2);
+  EXPECT_TRUE(gui_.drew("Restore default settings?")) << gui_.all();
+  gui_.click(gui_.where("Cancel"), ui(m.get()));
+  EXPECT_FALSE(m->restore_confirm_open);
+  EXPECT_EQ(m->settings.volume, 20);
+
+  launcher_model_set_view(m.get(), kViewCredits);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Credits have not been supplied for this title.")) << gui_.all();
+  const char credits[] = "Made by people.";
+  m->credits_text = credits;
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("Made by people."));
+  EXPECT_FALSE(gui_.drew("Credits have not been supplied for this title."));
+}
+
+}  // namespace

@@ -374,4 +374,17 @@ TEST_F(PagesTest, RestoreDefaultsAsksFirstAndCreditsHaveAFallback) {
   EXPECT_FALSE(gui_.drew("Credits have not been supplied for this title."));
 }
 
+// The window test (window_exe.sh, case volume) clicks the volume "+" at
+// this spot of the 1100 x 880 launcher.
+TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
+  Gui g(1100, 880);
+  auto m = model();
+  m->settings_persisted = true;
+  launcher_model_set_view(m.get(), kViewSettings);
+  const auto draw = [&] { draw_ui(m.get(), &g.theme, 1100); };
+  for (int i = 0; i < 5; i++) g.frame(draw);
+  g.click(ImVec2(1044, 245), draw);
+  EXPECT_EQ(m->settings.volume, 55);
+}
+
 }  // namespace

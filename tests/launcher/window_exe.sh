@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the desktop program's launcher window under Xvfb (Mesa's software
 # OpenGL): a bounded smoke run with its boot-timing marks, a scripted
-# screenshot of the dashboard, and Play clicked on a synthetic cartridge,
-# which must start the game in its own window.
+# screenshot of the dashboard, Play clicked on a synthetic cartridge,
+# which must start the game in its own window, and three scripted edits
+# (a hotkey capture, a button capture, the volume "+") whose files are
+# checked once the program has quit.
 #
 # usage: window_exe.sh <case> <program> <fixture generator> <xwd reader> <png reader>
 set -u
@@ -19,6 +21,27 @@ expect_text() {
   grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
 }
 
+# ini_value <file> <section> <key>: the value of the key in that section.
+ini_value() {
+  awk -v want="[$2]" -v key="$3" '
+    /^\[/ { section = $0; next }
+    section == want {
+      split($0, kv, "=")
+      k = kv[1]; gsub(/^[ \t]+|[ \t]+$/, "", k)
+      if (k == key) { v = substr($0, index($0, "=") + 1); gsub(/^[ \t]+|[ \t]+$/, "", v); print v; exit }
+    }' "$1"
+}
+
+# run_script <script>: the launcher in $work with that test script; it
+# quits at the script's end. Fails on a non-zero exit status.
+run_script() {
+  (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="$1" ./brindlewick >"$work/out.txt" \
+    2>"$work/err.txt")
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  expect_line "$work/out.txt" "[Launcher] User exited launcher."
+}
+
 # In a sanitized build the windowed runs are checked for every memory error
 # but leaks: the system's GL driver keeps blocks it never frees.
 if [ "$case_name" = "$inner" ]; then
@@ -29,9 +52,12 @@ fi
 # at the right end of the footer row, under a body that leaves 92 units.
 play_x=971
 play_y=818
+# The volume "+" on the settings page (pages_test.cpp checks the spot).
+volume_plus_x=1044
+volume_plus_y=245
 
 case "$case_name" in
-  smoke | screenshot | play)
+  smoke | screenshot | play | hotkey | binding | volume)
     exe_need_xvfb
     xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
       "$png_probe" "$work"
@@ -96,6 +122,30 @@ kui:input_closed kui:backend_closed kui:platform_closed "
           fail "$point is $rgb, expected red"
       done
     fi
+    ;;
+  hotkey_inner)
+    # Capture the Fullscreen hotkey and press F5.
+    run_script "caphk:0;key:F5;quit"
+    [ "$(ini_value "$work/config.ini" KeyMap Fullscreen)" = "F5" ] ||
+      fail "[KeyMap] Fullscreen is '$(ini_value "$work/config.ini" KeyMap Fullscreen)', expected F5"
+    ;;
+  binding_inner)
+    # On the controller page, capture player 1's Up and press W.
+    run_script "view:controller;capbtn:0;key:W;wait:1;quit"
+    [ "$(ini_value "$work/keybinds.ini" player1 up)" = "W" ] ||
+      fail "player1 up is '$(ini_value "$work/keybinds.ini" player1 up)', expected W"
+    [ "$(ini_value "$work/keybinds.ini" player2 up)" = "Up" ] || fail "player2 up changed"
+    ;;
+  volume_inner)
+    # A first run writes the settings file; the volume is set to 50 in
+    # it, then a click on the settings page's volume "+" (its centre in UI
+    # units, pinned by the GUI tests) must leave 55 after quitting.
+    run_script "quit"
+    sed -i 's/^Volume = .*/Volume = 50/' "$work/config.ini"
+    [ "$(ini_value "$work/config.ini" Sound Volume)" = "50" ] || fail "no [Sound] Volume to start from"
+    run_script "view:settings;wait:4;click:$volume_plus_x,$volume_plus_y;wait:2;quit"
+    [ "$(ini_value "$work/config.ini" Sound Volume)" = "55" ] ||
+      fail "[Sound] Volume is '$(ini_value "$work/config.ini" Sound Volume)', expected 55"
     ;;
   *)
     echo "unknown case $case_name"

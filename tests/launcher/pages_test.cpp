@@ -374,6 +374,69 @@ TEST_F(PagesTest, RestoreDefaultsAsksFirstAndCreditsHaveAFallback) {
   EXPECT_FALSE(gui_.drew("Credits have not been supplied for this title."));
 }
 
+TEST_F(PagesTest, GatedDisplayRowsAppearBehindTheirOffers) {
+  auto m = model();
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  for (const char *absent : {"Rewind buffer", "Antialiasing", "FMV filtering", "Frame interpolation", "VSync",
+                             "Run-ahead", "Integer scaling", "Output device", "High-quality SPU", "Language"})
+    EXPECT_FALSE(gui_.drew(absent)) << absent;
+
+  // The full list: antialiasing offered but off pins FMV filtering to a
+  // disabled "Nearest"; frame interpolation needs a renderer other than 0.
+  m->has_antialiasing = m->has_fmv_filter = m->has_frame_interp = m->has_rewind = true;
+  m->settings.antialiasing = 0;
+  m->settings.renderer_index = 0;
+  m->settings.rewind_enabled = 0;
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Antialiasing"));
+  ASSERT_TRUE(gui_.drew("Nearest")) << gui_.all();
+  EXPECT_LT((gui_.color_of("Nearest") >> IM_COL32_A_SHIFT) & 0xFF, 0xF0u) << "disabled";
+  EXPECT_FALSE(gui_.drew("Frame interpolation"));
+  EXPECT_TRUE(gui_.drew("Rewind buffer"));
+  EXPECT_TRUE(gui_.drew("Window scale"));
+  m->settings.renderer_index = 1;
+  m->settings.antialiasing = 1;
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Frame interpolation"));
+  EXPECT_FALSE(gui_.drew("Nearest"));
+
+  // Audio: a device list (here of empty names) adds the device row.
+  static const char *const kDevices[] = {"", ""};
+  m->audio_devices = kDevices;
+  m->audio_device_count = 2;
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Output device"));
+  EXPECT_TRUE(gui_.drew("(system default)")) << "the combo's preview";
+}
+
+TEST_F(PagesTest, AssistToolsShowTheSwitchAndOnlyOfferedParts) {
+  auto m = model();
+  launcher_model_set_view(m.get(), kViewAssistTools);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Enable Assist Tools / Cheats")) << gui_.all();
+  EXPECT_TRUE(gui_.drew_part("This optional host mode enables game-specific convenience features."));
+  EXPECT_FALSE(gui_.drew("FAST-FORWARD SPEED")) << "no speed range offered";
+  gui_.click(gui_.where("Enable Assist Tools / Cheats"), ui(m.get()));
+  EXPECT_EQ(m->settings.assist_enabled, 1);
+
+  static const char *const kNames[] = {"Infinite lives", "Skip level"};
+  m->shortcut_names = kNames;
+  m->shortcut_count = 2;
+  settle(m.get());
+  EXPECT_FALSE(gui_.drew("Infinite lives")) << "the host keeps no key bindings";
+  m->host_key_bindings = true;
+  m->settings.assist_pad_codes[0] = 1000 + 0b11;
+  m->ff_speed_min = 2;
+  m->ff_speed_max = 8;
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("FAST-FORWARD SPEED"));
+  EXPECT_TRUE(gui_.drew("HOST SHORTCUTS"));
+  EXPECT_TRUE(gui_.drew("Infinite lives"));
+  EXPECT_TRUE(gui_.drew("a + b")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("Reset Host Shortcuts"));
+}
+
 // The window test (window_exe.sh, case volume) clicks the volume "+" at
 // this spot of the 1100 x 880 launcher.
 TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {

@@ -13,6 +13,7 @@
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_pad_profiles.h"
 #include "launcher/launcher_page_kit.h"
 #include "launcher/launcher_profiles.h"
 #include "launcher/launcher_ui_pages.h"
@@ -22,8 +23,12 @@ namespace {
 
 using namespace page_kit;
 
-bool s_snes_rename_open = false;
-char s_snes_rename_buf[64];
+struct RenameDialog {
+  bool open = false;
+  char buf[64] = "";
+};
+RenameDialog s_snes_rename, s_n64_rename, s_rename;
+double s_n64_saved_until = 0, s_profile_saved_until = 0, s_kb_profile_saved_until = 0;
 int s_automap_i = -1;
 int s_automap_player = -1;
 
@@ -35,39 +40,51 @@ void row_label(const LauncherTheme &t, const char *label) {
   ImGui::SameLine(0, t.gap);
 }
 
-void snes_rename_dialog(LauncherModel *m, int player) {
-  const char *id = "Rename Controller";
-  if (s_snes_rename_open && !ImGui::IsPopupOpen(id)) {
+void rename_dialog(LauncherModel *m, int player, RenameDialog &d, const char *title, const char *prompt,
+                   const char *field, void (*rename)(LauncherModel *, int, const char *)) {
+  if (d.open && !ImGui::IsPopupOpen(title)) {
     const ImGuiViewport *vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(ImVec2(vp->Pos.x + vp->Size.x * 0.5f, vp->Pos.y + vp->Size.y * 0.5f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.5f));
-    ImGui::OpenPopup(id);
+    ImGui::OpenPopup(title);
   }
-  if (!ImGui::BeginPopupModal(id, &s_snes_rename_open, ImGuiWindowFlags_AlwaysAutoResize)) return;
-  ImGui::TextUnformatted(tr("Display name for this controller:"));
+  if (!ImGui::BeginPopupModal(title, &d.open, ImGuiWindowFlags_AlwaysAutoResize)) return;
+  ImGui::TextUnformatted(tr(prompt));
   ImGui::SetNextItemWidth(320);
-  const bool enter = ImGui::InputText("##snes_rename_pad", s_snes_rename_buf, sizeof(s_snes_rename_buf),
-                                      ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool enter = ImGui::InputText(field, d.buf, sizeof(d.buf), ImGuiInputTextFlags_EnterReturnsTrue);
   if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
-    s_snes_rename_open = false;
+    d.open = false;
     ImGui::CloseCurrentPopup();
   }
   ImGui::SameLine();
-  const bool empty = s_snes_rename_buf[0] == 0;
+  const bool empty = d.buf[0] == 0;
   ImGui::BeginDisabled(empty);
   const bool ok = ImGui::Button(tr("OK"), ImVec2(120, 0));
   ImGui::EndDisabled();
   if ((ok || enter) && !empty) {
-    launcher_binds_rename_snes_gamepad(m, player + 1, s_snes_rename_buf);
-    s_snes_rename_open = false;
+    rename(m, player + 1, d.buf);
+    d.open = false;
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndPopup();
 }
 
+void start_rename(RenameDialog &d, const char *name) {
+  snprintf(d.buf, sizeof(d.buf), "%s", name);
+  d.open = true;
+}
+
+// Right-aligned on the current line.
+bool right_button(const char *label, float w) {
+  ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - w);
+  return ImGui::Button(label, ImVec2(w, 0));
+}
+
 void source_card(LauncherModel *m, const LauncherTheme &t) {
   const int p = m->config_player;
   HostSettings &s = m->settings;
+  if (profile_is(m, "psx") && s.source[p] == 2 && s.pad_guid[p][0] && !m->pad_names[p][0])
+    launcher_binds_hydrate_psx_pad_names(m);
   shim_begin_child_auto_height("cfg_src", 0, true);
   char head[64];
   snprintf(head, sizeof(head), "%s %d", tr("CONTROLLER - PLAYER"), p + 1);
@@ -79,8 +96,8 @@ void source_card(LauncherModel *m, const LauncherTheme &t) {
     draw_source_selectables(m, p);
     ImGui::EndCombo();
   }
+  const bool saved = s.source[p] == 2 && s.pad_guid[p][0];
   if (profile_is(m, "snes")) {
-    const bool saved = s.source[p] == 2 && s.pad_guid[p][0];
     ImGui::SameLine(0, t.gap);
     ImGui::BeginDisabled(!saved);
     if (ImGui::Button(tr("Save Profile"))) launcher_binds_save_snes_gamepad(m, p + 1);
@@ -88,16 +105,40 @@ void source_card(LauncherModel *m, const LauncherTheme &t) {
       ImGui::SetTooltip("%s", tr("Store this controller's mapping, name and deadzone so it comes back next time it is "
                                  "selected"));
     ImGui::SameLine(0, t.gap_small);
-    if (ImGui::Button(tr("Rename"))) {
-      snprintf(s_snes_rename_buf, sizeof(s_snes_rename_buf), "%s", m->pad_names[p]);
-      s_snes_rename_open = true;
-    }
-    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 130);
-    if (ImGui::Button(tr("Delete Profile"), ImVec2(130, 0))) launcher_binds_delete_snes_gamepad(m, p + 1);
+    if (ImGui::Button(tr("Rename"))) start_rename(s_snes_rename, m->pad_names[p]);
+    if (right_button(tr("Delete Profile"), 130)) launcher_binds_delete_snes_gamepad(m, p + 1);
     if (saved && ImGui::IsItemHovered())
       ImGui::SetTooltip("%s", tr("Forget this controller's saved profile. The mapping in use is not changed."));
     ImGui::EndDisabled();
-    snes_rename_dialog(m, p);
+    rename_dialog(m, p, s_snes_rename, "Rename Controller", "Display name for this controller:", "##snes_rename_pad",
+                  launcher_binds_rename_snes_gamepad);
+  } else if (profile_is(m, "n64")) {
+    ImGui::SameLine(0, t.gap);
+    ImGui::BeginDisabled(!saved);
+    if (ImGui::Button(tr("Save Profile"))) {
+      launcher_binds_save_n64_gamepad(m, p + 1);
+      s_n64_saved_until = ImGui::GetTime() + 2.5;
+    }
+    if (saved && ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", tr("Store this controller's mapping, name and deadzone so it comes back next time it is "
+                                 "selected"));
+    ImGui::SameLine(0, t.gap_small);
+    if (ImGui::Button(tr("Rename Gamepad"))) start_rename(s_n64_rename, m->pad_names[p]);
+    if (right_button(tr("Delete Gamepad"), 130)) launcher_binds_delete_n64_gamepad(m, p + 1);
+    if (saved && ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", tr("Forget this controller's saved mapping, name and deadzone."));
+    ImGui::EndDisabled();
+    if (ImGui::GetTime() < s_n64_saved_until) text_in(t.heading, tr("Input Profile Saved!"));
+    rename_dialog(m, p, s_n64_rename, "Rename Gamepad", "Display name for this gamepad:", "##n64_rename_pad",
+                  launcher_binds_rename_n64_gamepad);
+  } else if (profile_is(m, "psx")) {
+    ImGui::SameLine(0, t.gap);
+    ImGui::BeginDisabled(!saved);
+    if (ImGui::Button(tr("Rename Gamepad"))) start_rename(s_rename, m->pad_names[p]);
+    if (right_button(tr("Delete Gamepad"), 130)) launcher_binds_delete_psx_gamepad(m, p + 1);
+    ImGui::EndDisabled();
+    rename_dialog(m, p, s_rename, "Rename Gamepad", "Display name for this gamepad:", "##rename_pad",
+                  launcher_binds_rename_psx_gamepad);
   }
   row_label(t, "Deadzone");
   int dz = s.deadzone[p];
@@ -197,7 +238,171 @@ int grid_button(const SystemProfile *p, int k) {
   return p->grid_layout[k / p->grid_columns + (k % p->grid_columns) * p->grid_rows];
 }
 
+// The PlayStation grid, listed column by column.
+constexpr int kPsxGrid[24] = {0, 1, 2, 3, 16, 17, 18, 19, 6, 5, 7, 4, 20, 21, 22, 23, 8, 9, 10, 11, 14, 15, 12, 13};
+
+const char *psx_name(const LauncherModel *m, int b) {
+  return m->profile && b >= 0 && b < m->profile->button_count && b < 24 ? m->profile->buttons[b].name : "?";
+}
+
+// Capture of a pad button that must first wait until the controller is let go.
+void psx_pad_capture(LauncherModel *m, int p, bool all) {
+  m->capture_map_all = false;
+  m->capture_wait_release = false;
+  if (all)
+    launcher_model_begin_map_all(m);
+  else
+    launcher_model_begin_pad_capture(m, m->capture_index);
+  if (m->capture_active && !launcher_input_gamepad_at_rest(m->pad_instance[p])) m->capture_wait_release = true;
+}
+
+void psx_binds_card(LauncherModel *m, const LauncherTheme &t) {
+  const int p = m->config_player;
+  HostSettings &s = m->settings;
+  launcher_binds_refresh(m);
+  float L = 90;
+  for (int b = 0; b < 24; b++) L = std::max(L, ImGui::CalcTextSize(psx_name(m, b)).x + 20);
+  const bool pad = s.source[p] == 2 && s.pad_guid[p][0];
+  char head[64];
+  if (pad) {
+    snprintf(head, sizeof(head), tr("GAMEPAD BINDINGS - PLAYER %d"), p + 1);
+    text_in(t.heading, head);
+    if (ImGui::BeginTable("psx_pad_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
+      for (int c = 0; c < 3; c++) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, 140 + L + 16);
+      for (int k = 0; k < 24; k++) {
+        const int b = kPsxGrid[k / 3 + (k % 3) * 8];
+        ImGui::TableNextColumn();
+        ImGui::PushID(b);
+        const char *name = psx_name(m, b);
+        ImGui::AlignTextToFramePadding();
+        text_in(t.text_muted, name);
+        ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
+        const bool waiting = m->capture_active && m->capture_pad && !m->capture_assist && m->capture_index == b;
+        char text[96];
+        snprintf(text, sizeof(text), "%s###pad",
+                 waiting ? tr(m->capture_wait_release ? "[ release button... ]" : "[ press a button... ]")
+                         : (m->pad_labels[p][b][0] ? m->pad_labels[p][b] : tr("(unbound)")));
+        if (prompt_button(t, waiting, text, ImVec2(140, 0))) {
+          m->capture_index = b;
+          psx_pad_capture(m, p, false);
+        }
+        ImGui::PopID();
+      }
+      ImGui::EndTable();
+    }
+    if (ImGui::Button(tr("Map All Bindings"))) psx_pad_capture(m, p, true);
+    ImGui::SameLine();
+    if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
+    if (right_button(tr("Save Profile"), 120)) {
+      launcher_binds_save_psx_gamepad(m, p + 1);
+      s_profile_saved_until = ImGui::GetTime() + 2.5;
+    }
+    if (m->capture_active && m->capture_pad && !m->capture_assist) {
+      char line[192];
+      const char *all = m->capture_map_all ? " \xE2\x80\x94 Map All" : "";
+      if (m->capture_wait_release)
+        snprintf(line, sizeof(line), tr("Release Button (Esc cancels, Backspace unbinds)%s"), all);
+      else
+        snprintf(line, sizeof(line), tr("Map an input to %s (Esc cancels, Backspace unbinds)%s"),
+                 m->capture_index > 23 ? "?" : psx_name(m, m->capture_index), all);
+      text_in(t.warn, line);
+    }
+    if (ImGui::GetTime() < s_profile_saved_until) text_in(t.heading, tr("Input Profile Saved!"));
+    return;
+  }
+  snprintf(head, sizeof(head), tr("KEYBOARD BINDINGS - PLAYER %d"), p + 1);
+  text_in(t.heading, head);
+  ImGui::SameLine();
+  text_in(t.text_muted, tr("  (click to rebind, right-click to clear; yellow = bound more than once)"));
+  const auto text_of = [&](int b, int slot) -> const char * {
+    const char *v = slot ? m->alt_key_labels[p][b] : m->key_labels[p][b];
+    return v[0] ? v : "(unbound)";
+  };
+  if (ImGui::BeginTable("psx_key_binds", 3, ImGuiTableFlags_SizingFixedFit)) {
+    for (int c = 0; c < 3; c++) ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, L + 224 + 6 + 16);
+    for (int k = 0; k < 24; k++) {
+      const int b = kPsxGrid[k / 3 + (k % 3) * 8];
+      ImGui::TableNextColumn();
+      ImGui::PushID(b);
+      const char *name = psx_name(m, b);
+      ImGui::AlignTextToFramePadding();
+      text_in(t.text_muted, name);
+      ImGui::SameLine(0, std::max(6.0f, L - ImGui::CalcTextSize(name).x));
+      for (int slot = 0; slot < 2; slot++) {
+        if (slot) ImGui::SameLine(0, 6);
+        ImGui::PushID(slot);
+        const char *T = text_of(b, slot);
+        const bool unbound = strcmp(T, "(unbound)") == 0;
+        const bool waiting = m->capture_active && !m->capture_pad && !m->capture_assist && m->capture_index == b &&
+                             m->capture_slot == slot;
+        int uses = 0;
+        if (!unbound)
+          for (int j = 0; j < 24; j++) uses += (strcmp(text_of(j, 0), T) == 0) + (strcmp(text_of(j, 1), T) == 0);
+        const bool dup = !waiting && !unbound && uses >= 2;
+        const bool dash = !waiting && slot == 1 && unbound;
+        char text[96];
+        snprintf(text, sizeof(text), "%s###b", waiting ? tr("[ press... ]") : (dash ? "-" : (unbound ? tr(T) : T)));
+        if (dash) ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.text_muted));
+        if (dup) ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.warn));
+        if (prompt_button(t, waiting, text, ImVec2(112, 0))) {
+          m->capture_map_all = false;
+          launcher_model_begin_capture_slot(m, b, slot);
+        }
+        if (dash || dup) ImGui::PopStyleColor();
+        if (!m->capture_active && !unbound && ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Right))
+          launcher_binds_set_button_slot(m, p + 1, b, slot, 0);
+        if (!waiting && ImGui::IsItemHovered()) {
+          char others[160] = "";
+          if (dup) {
+            for (int j = 0; j < 24; j++) {
+              const bool hit = slot == 0 ? ((j != b && strcmp(text_of(j, 0), T) == 0) || strcmp(text_of(j, 1), T) == 0)
+                                         : (strcmp(text_of(j, 0), T) == 0 || (j != b && strcmp(text_of(j, 1), T) == 0));
+              if (!hit) continue;
+              const char *n = psx_name(m, j);
+              const size_t len = strlen(others), need = strlen(n) + (len ? 2 : 0);
+              if (len + need >= sizeof(others)) break;
+              snprintf(others + len, sizeof(others) - len, "%s%s", len ? ", " : "", n);
+            }
+          }
+          const char *which = tr(slot ? "Alternate" : "Primary");
+          if (others[0])
+            ImGui::SetTooltip(tr("%s bind: %s\nAlso bound to: %s\nClick to rebind (key or mouse button), right-click to "
+                                 "clear"),
+                              which, T, others);
+          else
+            ImGui::SetTooltip(tr("%s bind: %s\nClick to rebind (key or mouse button), right-click to clear"), which, T);
+        }
+        ImGui::PopID();
+      }
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  if (ImGui::Button(tr("Map All Bindings"))) launcher_model_begin_map_all(m);
+  ImGui::SameLine();
+  if (ImGui::Button(tr("Reset to Defaults"))) launcher_binds_reset_player(m, p + 1);
+  if (right_button(tr("Save Profile"), 120)) {
+    launcher_binds_save_psx_keyboard(m, p + 1);
+    s_kb_profile_saved_until = ImGui::GetTime() + 2.5;
+  }
+  if (m->capture_active && !m->capture_pad && !m->capture_assist) {
+    char line[192];
+    snprintf(line, sizeof(line), tr("Map %s to %s (Esc cancels, Backspace unbinds)%s"),
+             tr(m->capture_slot == 1 ? "an alternate key / mouse button" : "a key"),
+             m->capture_index > 23 ? "?" : psx_name(m, m->capture_index),
+             m->capture_map_all ? " \xE2\x80\x94 Map All" : "");
+    text_in(t.warn, line);
+  }
+  if (ImGui::GetTime() < s_kb_profile_saved_until) text_in(t.heading, tr("Input Profile Saved!"));
+}
+
 void binds_card(LauncherModel *m, const LauncherTheme &t) {
+  if (profile_is(m, "psx")) {
+    shim_begin_child_auto_height("cfg_binds", 0, true);
+    psx_binds_card(m, t);
+    shim_end_child_auto_height();
+    return;
+  }
   const int p = m->config_player;
   const SystemProfile *prof = m->profile;
   HostSettings &s = m->settings;

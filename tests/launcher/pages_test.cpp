@@ -2,13 +2,16 @@
 // headless (gui_harness.h) over a model built from this edition's
 // descriptor: what each page shows, and what its controls hand to the
 // model.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <set>
 
+#include "launcher/launcher_binds.h"
 #include "launcher/launcher_capture.h"
+#include "launcher/launcher_profiles.h"
 #include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_options.h"
 #include "launcher/launcher_hotkeys.h"
@@ -17,6 +20,7 @@
 #include "launcher/launcher_ui_pages.h"
 #include "launcher/launcher_widgets.h"
 #include "tests/launcher/gui_harness.h"
+#include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
 
@@ -435,6 +439,40 @@ TEST_F(PagesTest, AssistToolsShowTheSwitchAndOnlyOfferedParts) {
   EXPECT_TRUE(gui_.drew("Infinite lives"));
   EXPECT_TRUE(gui_.drew("a + b")) << gui_.all();
   EXPECT_TRUE(gui_.drew("Reset Host Shortcuts"));
+}
+
+// The PlayStation key store is set up once per process: this case runs in
+// a process of its own, in a fresh folder.
+TEST_F(PagesTest, PlayStationKeyboardTableMarksKeysBoundTwice) {
+  testkit::TempDir dir;
+  run_isolated(dir.path(), [&] {
+    auto m = model();
+    m->profile = &kSystemProfilePsx;
+    launcher_model_open_config(m.get(), 0);
+    settle(m.get());
+    EXPECT_TRUE(gui_.drew("KEYBOARD BINDINGS - PLAYER 1")) << gui_.all();
+    const ImVec2 up = where_muted("Up"), cross = where_muted("Cross"), l1 = where_muted("L1");
+    EXPECT_NEAR(cross.y, up.y, 1) << "Cross heads the second column";
+    EXPECT_NEAR(l1.y, up.y, 1);
+    EXPECT_GT(cross.x, up.x);
+    EXPECT_GT(l1.x, cross.x);
+
+    launcher_binds_set_button_slot(m.get(), 1, 6, 0, SDL_SCANCODE_K);  // Cross, primary
+    launcher_binds_set_button_slot(m.get(), 1, 5, 1, SDL_SCANCODE_K);  // Circle, alternate
+    settle(m.get());
+    ASSERT_STREQ(m->key_labels[0][6], m->alt_key_labels[0][5]);
+    const std::string k = m->key_labels[0][6];
+    int warned = 0;
+    for (const guitest::DrawnText &d : gui_.texts)
+      if (d.text == k && d.color == th_u32(gui_.theme.warn)) warned++;
+    EXPECT_EQ(warned, 2) << gui_.all();
+    // The tooltip over Cross's primary names the other button.
+    size_t at = 0;
+    while (at + 1 < gui_.texts.size() && gui_.texts[at].text != "Cross") at++;
+    ASSERT_LT(at + 1, gui_.texts.size());
+    gui_.hover(ImVec2(gui_.texts[at + 1].pos.x + 4, gui_.texts[at + 1].pos.y + 4), ui(m.get()));
+    EXPECT_TRUE(gui_.drew_part("Also bound to: Circle")) << gui_.all();
+  });
 }
 
 // The window test (window_exe.sh, case volume) clicks the volume "+" at

@@ -13,6 +13,7 @@
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_input.h"
+#include "launcher/launcher_mod_host.h"
 #include "launcher/launcher_pad_profiles.h"
 #include "launcher/launcher_page_kit.h"
 #include "launcher/launcher_profiles.h"
@@ -229,6 +230,58 @@ void motion_card(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Text("Output %+.0f / 1536   Sensor %+.2f rad/s", out, rate);
   wrapped_in(t.text_muted, tr("A compatible controller motion sensor is used automatically. Mouse drag remains "
                               "available as a fallback."));
+  shim_end_child_auto_height();
+}
+
+bool camera_feature_enabled(const LauncherModel *m) {
+  const KorvexLauncherCModHost *h = m->mod_host;
+  if (!h || !h->feature_count || !h->get_feature) return false;
+  const int32_t n = h->feature_count(h->user_data);
+  for (int32_t i = 0; i < n; i++) {
+    KorvexLauncherCModFeature f;
+    memset(&f, 0, sizeof(f));
+    if (h->get_feature(h->user_data, i, &f) && f.enabled && f.has_camera_controls) return true;
+  }
+  return false;
+}
+
+void camera_card(LauncherModel *m, const LauncherTheme &t) {
+  static const char *const kActionLabels[kLauncherCameraKeys] = {
+      "Look up",   "Look down", "Look left",       "Look right",     "Roll left",  "Roll right",
+      "Zoom in",   "Zoom out",  "Sprites smaller", "Sprites larger", "Reset view", "Toggle Voxel 3D"};
+  static const char *const kPadDefaults[kLauncherCameraKeys] = {
+      "Right stick up", "Right stick down", "Right stick left", "Right stick right", "-", "-", "-", "-", "-", "-", "-",
+      "-"};
+  launcher_binds_refresh_camera(m);
+  shim_begin_child_auto_height("cfg_camera", 0, true);
+  eyebrow_tracked("3D CAMERA");
+  wrapped_in(t.text_muted, tr("Active while the enabled Voxel mod is running. Right-stick look is the gamepad default; "
+                              "keyboard actions use the numpad."));
+  ImGui::Spacing();
+  if (ImGui::BeginTable("camera_binds", 3, ImGuiTableFlags_SizingStretchProp | ImGuiTableFlags_RowBg)) {
+    ImGui::TableSetupColumn(tr("Action"), ImGuiTableColumnFlags_WidthStretch, 1.2f);
+    ImGui::TableSetupColumn(tr("Keyboard"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableSetupColumn(tr("Gamepad default"), ImGuiTableColumnFlags_WidthStretch, 1.0f);
+    ImGui::TableHeadersRow();
+    for (int a = 0; a < kLauncherCameraKeys; a++) {
+      ImGui::PushID(a);
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      ImGui::AlignTextToFramePadding();
+      ImGui::TextUnformatted(tr(kActionLabels[a]));
+      ImGui::TableNextColumn();
+      const bool waiting = m->camera_capture_active && m->camera_capture_index == a;
+      char text[64];
+      snprintf(text, sizeof(text), "%s###cam", waiting ? tr("[ press a key... ]") : m->camera_labels[a]);
+      if (prompt_button(t, waiting, text, ImVec2(-1, 0))) launcher_model_begin_camera_capture(m, a);
+      ImGui::TableNextColumn();
+      text_in(t.text_muted, tr(kPadDefaults[a]));
+      ImGui::PopID();
+    }
+    ImGui::EndTable();
+  }
+  if (ImGui::Button(tr("Reset Camera Bindings"))) launcher_binds_reset_camera(m);
+  if (m->camera_capture_active) text_in(t.warn, tr("Listening... (Esc cancels, Backspace unbinds)"));
   shim_end_child_auto_height();
 }
 
@@ -622,6 +675,10 @@ void draw_controller_config_view(LauncherModel *m, const LauncherTheme &t) {
   if (m->has_motion && p == 0) {
     vgap(g);
     motion_card(m, t);
+  }
+  if (p == 0 && camera_feature_enabled(m)) {
+    vgap(g);
+    camera_card(m, t);
   }
   vgap(g);
   binds_card(m, t);

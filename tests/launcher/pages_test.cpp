@@ -19,6 +19,7 @@
 #include "launcher/launcher_ui.h"
 #include "launcher/launcher_ui_pages.h"
 #include "launcher/launcher_widgets.h"
+#include "tests/launcher/fake_mod_host.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
@@ -472,6 +473,41 @@ TEST_F(PagesTest, PlayStationKeyboardTableMarksKeysBoundTwice) {
     ASSERT_LT(at + 1, gui_.texts.size());
     gui_.hover(ImVec2(gui_.texts[at + 1].pos.x + 4, gui_.texts[at + 1].pos.y + 4), ui(m.get()));
     EXPECT_TRUE(gui_.drew_part("Also bound to: Circle")) << gui_.all();
+  });
+}
+
+// The camera key store is set up once per process, like the other stores.
+TEST_F(PagesTest, CameraCardFollowsAnEnabledFeatureWithCameraControls) {
+  testkit::TempDir dir;
+  run_isolated(dir.path(), [&] {
+    modtest::FakeModHost host;
+    const int plain = host.add_feature("pkg", "look", "Look");
+    host.features[plain].enabled = 1;
+    const int voxel = host.add_feature("pkg", "voxel", "Voxel");
+    host.features[voxel].has_camera_controls = 1;
+    auto m = model();
+    m->mod_host = &host.table;
+    launcher_model_open_config(m.get(), 0);
+    settle(m.get());
+    EXPECT_FALSE(gui_.drew("Reset Camera Bindings")) << "the camera feature is off";
+    host.features[voxel].enabled = 1;
+    settle(m.get());
+    EXPECT_TRUE(gui_.drew("Reset Camera Bindings")) << gui_.all();
+    EXPECT_TRUE(gui_.drew("Toggle Voxel 3D"));
+    EXPECT_TRUE(gui_.drew("Right stick up"));
+    // The key button fills the middle column of the action's row, just
+    // left of the gamepad default.
+    const ImVec2 pad = gui_.where("Right stick down");
+    gui_.click(ImVec2(pad.x - 60, pad.y + 2), ui(m.get()));
+    EXPECT_TRUE(m->camera_capture_active);
+    EXPECT_EQ(m->camera_capture_index, 1);
+    gui_.frame(ui(m.get()));
+    EXPECT_TRUE(gui_.drew("[ press a key... ]"));
+    EXPECT_TRUE(gui_.drew("Listening... (Esc cancels, Backspace unbinds)"));
+    launcher_model_cancel_camera_capture(m.get());
+    launcher_model_open_config(m.get(), 1);
+    settle(m.get());
+    EXPECT_FALSE(gui_.drew("Reset Camera Bindings")) << "player 1 only";
   });
 }
 

@@ -27,11 +27,12 @@ status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 expect_line "$work/err.txt" "[dbg] script: 7 commands"
 expect_line "$work/out.txt" "[netplay-launcher] result 1"
-# The mode chooser asks about sign-in, the online page sets the list scope,
-# the lobby room reads its members: in that order.
-order=$(grep -E '^\[fake-netplay\] first call: (signin_offered|set_list_scope|member_count)$' "$work/out.txt" |
-  sed 's/.*: //' | tr '\n' ' ')
-[ "$order" = "signin_offered set_list_scope member_count " ] || fail "pages drawn: $order"
+# The dashboard's first player card finds its netplay seat among the
+# members; then the mode chooser asks about sign-in and the online page
+# sets the list scope: in that order.
+order=$(grep -E '^\[fake-netplay\] first call: (take_match_start|member_count|signin_offered|set_list_scope)$' \
+  "$work/out.txt" | sed 's/.*: //' | tr '\n' ' ')
+[ "$order" = "take_match_start member_count signin_offered set_list_scope " ] || fail "pages drawn: $order"
 expect_line "$work/out.txt" "[fake-netplay] first call: lobby_chat_count"
 
 if [ "$failures" -ne 0 ]; then

@@ -21,8 +21,10 @@
 
 namespace {
 
-const char *g_launcher_config_path = nullptr;
-const char *g_launcher_keybinds_path = nullptr;
+// Copies of the paths the last load was given (the caller's texts may not
+// outlive the launcher call); empty: the default names.
+char g_launcher_config_path[1024];
+char g_launcher_keybinds_path[1024];
 
 constexpr const char *kButtonNames[12] = {"Up", "Down", "Left", "Right", "A", "B",
                                           "X",  "Y",    "L",    "R",     "Start", "Select"};
@@ -66,7 +68,7 @@ const int *kb_index(Store s, int *rows) {
 // The console's key-binding file: the host's path, else the console's own
 // default name.
 const char *key_path(Store s) {
-  if (g_launcher_keybinds_path && g_launcher_keybinds_path[0]) return g_launcher_keybinds_path;
+  if (g_launcher_keybinds_path[0]) return g_launcher_keybinds_path;
   switch (s) {
     case Store::kN64:
       return "input.cfg";
@@ -132,7 +134,7 @@ void camera_labels(LauncherModel *m) {
 }  // namespace
 
 const char *launcher_binds_config_path() {
-  return (g_launcher_config_path && g_launcher_config_path[0]) ? g_launcher_config_path : "config.ini";
+  return g_launcher_config_path[0] ? g_launcher_config_path : "config.ini";
 }
 
 bool launcher_binds_read_lines(const char *path, std::vector<std::string> *lines) {
@@ -174,8 +176,8 @@ void launcher_binds_key_label(int code, char out[32]) {
 }
 
 void launcher_binds_load(LauncherModel *m, const char *config_path, const char *keybinds_path) {
-  g_launcher_config_path = config_path;
-  g_launcher_keybinds_path = keybinds_path;
+  lm_copy_text(g_launcher_config_path, sizeof(g_launcher_config_path), config_path);
+  lm_copy_text(g_launcher_keybinds_path, sizeof(g_launcher_keybinds_path), keybinds_path);
   const Store s = store_for(m);
   switch (s) {
     case Store::kPsx:

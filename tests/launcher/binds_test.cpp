@@ -47,6 +47,20 @@ class BindsTest : public ::testing::Test {
   LauncherHostDescriptor d_;
 };
 
+TEST_F(BindsTest, LoadKeepsItsOwnCopyOfTheConfigPath) {
+  auto path = std::make_unique<std::string>(dir_.file("elsewhere.ini"));
+  const std::string want = *path;
+  LauncherHostDescriptor d = d_;
+  d.config_path = path->c_str();
+  auto m = load(d);
+  path.reset();  // the caller's text is gone; later refreshes still read the file
+  EXPECT_EQ(std::string(launcher_binds_config_path()), want);
+  LauncherHostDescriptor none = d_;
+  none.config_path = nullptr;
+  load(none);
+  EXPECT_STREQ(launcher_binds_config_path(), "config.ini");
+}
+
 TEST_F(BindsTest, KeyLabels) {
   char out[32];
   struct Case {

@@ -359,15 +359,33 @@ TEST_F(PagesTest, SkipOnBootAsksFirst) {
 
 TEST_F(PagesTest, RestoreDefaultsAsksFirstAndCreditsHaveAFallback) {
   auto m = model();
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  EXPECT_FALSE(gui_.drew("Restore Defaults")) << "no defaults from the host";
+
+  HostSettings defaults = settings_;
+  defaults.volume = 80;
+  d_.defaults = &defaults;
+  m = model();
   m->settings.volume = 20;
   launcher_model_set_view(m.get(), kViewSettings);
   settle(m.get());
-  m->restore_confirm_open = true;
+  gui_.click(gui_.where("Restore Defaults"), ui(m.get()));
+  ASSERT_TRUE(m->restore_confirm_open);
   settle(m.get(), 2);
   EXPECT_TRUE(gui_.drew("Restore default settings?")) << gui_.all();
   gui_.click(gui_.where("Cancel"), ui(m.get()));
   EXPECT_FALSE(m->restore_confirm_open);
   EXPECT_EQ(m->settings.volume, 20);
+
+  launcher_model_request_restore_defaults(m.get());
+  settle(m.get(), 2);
+  ImVec2 in_dialog(-1, -1);  // the dialog's button, drawn after the footer's
+  for (const guitest::DrawnText &d : gui_.texts)
+    if (d.text == "Restore Defaults") in_dialog = ImVec2(d.pos.x + 4, d.pos.y + 4);
+  gui_.click(in_dialog, ui(m.get()));
+  EXPECT_FALSE(m->restore_confirm_open);
+  EXPECT_EQ(m->settings.volume, 80);
 
   launcher_model_set_view(m.get(), kViewCredits);
   settle(m.get());

@@ -227,6 +227,29 @@ TEST_F(PagesTest, PlayerCardsShareTheWidthOrStack) {
   }
 }
 
+TEST_F(PagesTest, KeyboardPlayerCannotPickTheAnalogPadMode) {
+  auto m = model();
+  m->profile = &kSystemProfilePsx;
+  m->pad_modes_supported = m->pad_modes_selectable = true;
+  m->settings.pad_mode[0] = 2;
+  const auto draw = [&] { return in_width(700, [&] { draw_player_panel(m.get(), &gui_.theme, 0, 342); }); };
+  for (int i = 0; i < 5; i++) gui_.frame(draw());
+  const auto alpha = [&](const char *t) { return (gui_.color_of(t) >> IM_COL32_A_SHIFT) & 0xFF; };
+  ASSERT_TRUE(gui_.drew("Analog")) << gui_.all();
+  EXPECT_LT(alpha("Analog"), 0xF0u) << "disabled for the keyboard";
+  EXPECT_EQ(gui_.color_of("D-Pad"), th_u32(gui_.theme.on_accent)) << "the current mode";
+  gui_.click(gui_.where("Analog"), draw());
+  EXPECT_EQ(m->settings.pad_mode[0], 2);
+
+  g_pad_count = 1;
+  g_pads[0] = {31, "Pad", "0300dddd", 0, 0};
+  launcher_model_set_source(m.get(), 0, 2, 31, "Pad", "0300dddd");
+  for (int i = 0; i < 3; i++) gui_.frame(draw());
+  EXPECT_EQ(alpha("Analog"), 0xFFu);
+  gui_.click(gui_.where("Analog"), draw());
+  EXPECT_EQ(m->settings.pad_mode[0], 1);
+}
+
 TEST_F(PagesTest, PadBindingCodesReadAsControllerInputs) {
   struct Case {
     int code;

@@ -330,6 +330,7 @@ TEST_F(LauncherModelPlay, EveryListedDigestMustMatch) {
   EXPECT_EQ(launcher_model_can_launch(n.get()), 0);
   n->setup_job_running = false;
   n->bios_offered = true;
+  n->bios_accepted = false;
   EXPECT_EQ(launcher_model_can_launch(n.get()), 0);
   n->bios_accepted = true;
   EXPECT_EQ(launcher_model_can_launch(n.get()), 1);

@@ -24,8 +24,6 @@ void pending_panel(const char *id, const char *caption, const LauncherTheme *the
 
 void panel_controller_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("controller", "CONTROLLERS", t); }
 void panel_identity_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("identity", "ONLINE IDENTITY", t); }
-void panel_save_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("save", "SAVE DATA", t); }
-void panel_tpak_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("tpak", "TRANSFER PAK", t); }
 void panel_video_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("video", "VIDEO", t); }
 void panel_audio_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("audio", "AUDIO", t); }
 void panel_input_draw(LauncherModel *, const LauncherTheme *t) { pending_panel("input", "INPUT", t); }

@@ -385,7 +385,9 @@ void draw_setup_progress_modal(LauncherModel *m, const LauncherTheme *theme) {
     if (m->setup_job_running) ImGui::OpenPopup(id);
     return;
   }
-  const float wrap_w = ImGui::GetContentRegionAvail().x;
+  // The dialog is 480 wide; an auto-sized window would otherwise shrink to
+  // what the wrapped texts leave it.
+  const float wrap_w = 480.0f - 2 * ImGui::GetStyle().WindowPadding.x;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_w);
   text_colored(t.accent, m->setup_job_title[0] ? m->setup_job_title : or_text(m->prepare_label, tr("Setup")));
   char line[256];
@@ -407,7 +409,7 @@ void draw_setup_progress_modal(LauncherModel *m, const LauncherTheme *theme) {
   ImGui::SetCursorPos(ImVec2(start.x, start.y + limit));
   gap(8);
   const float shown = m->setup_job_progress >= 0.0f ? m->setup_job_progress : m->setup_job_spin;
-  ImGui::ProgressBar(shown, ImVec2(-1, 14), "");
+  ImGui::ProgressBar(shown, ImVec2(wrap_w, 14), "");
   if (m->setup_error[0]) {
     gap(8);
     text_colored(t.warn, m->setup_error, true);
@@ -433,7 +435,7 @@ void draw_setup_wizard_modal(LauncherModel *m, const LauncherTheme *theme) {
     if (m->setup_open) ImGui::OpenPopup(id);
     return;
   }
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + ImGui::GetContentRegionAvail().x);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + (browser ? 720.0f : 640.0f) - 2 * ImGui::GetStyle().WindowPadding.x);
   const char *title = or_text(m->game_title, "this game");
   const char *media = or_text(m->media_label, "ROM");
   if (browser)

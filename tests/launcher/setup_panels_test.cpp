@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_jobs.h"
 #include "launcher/launcher_rom_patch.h"
 #include "launcher/launcher_save_data.h"
@@ -194,6 +195,26 @@ TEST_F(SetupPanelsTest, PlayWithAPatchThatCannotBePreparedShowsTheModsView) {
   EXPECT_EQ(m->action, kActionNone);
   EXPECT_EQ(m->view, kViewMods);
   EXPECT_STREQ(m->rom_patch_status, "The source ROM must verify before applying a patch.");
+}
+
+TEST_F(SetupPanelsTest, GamePanelOffersTheMsu1PatchAndTheSaveRow) {
+  const std::string rom = dir_.file("Game.sfc"), patch = dir_.file("msu.ips");
+  ASSERT_TRUE(testkit::write_file(rom, pattern_bytes(4096, 3)));
+  ASSERT_TRUE(testkit::write_file(patch, {'P', 'A', 'T', 'C', 'H', 0, 0, 0, 0, 1, 0x77, 'E', 'O', 'F'}));
+  const std::string save = dir_.file("Game.srm");
+  LauncherHostDescriptor d = snes_descriptor();
+  d.offers_msu1 = 1;
+  d.msu1_ips_patch_path = patch.c_str();
+  d.battery_save_path = save.c_str();
+  auto m = init_model(nullptr, &d, rom.c_str());
+  m->msu1_patch_offered = true;
+  auto panel = [&] { in_window([&] { draw_game_panel(m.get(), &gui_.theme, false); }); };
+  for (int i = 0; i < 10; i++) gui_.frame(panel);  // the panel's height settles
+  EXPECT_TRUE(gui_.drew("MSU-1 patch available")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("no save yet"));
+  gui_.click(gui_.where("Patch ROM"), panel);
+  EXPECT_STREQ(m->rom_path, dir_.file("Game.msu1.sfc").c_str());
+  EXPECT_TRUE(m->msu1_patch_applied);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "launcher/launcher_setup_wizard.h"
 
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <strings.h>
 
@@ -154,6 +155,71 @@ void toolchain_page(LauncherModel *m, const LauncherTheme &t, const char *title)
   if (ImGui::Button(tr("Quit"), ImVec2(100, 34))) m->action = kActionQuit;
 }
 
+const char *const kDiscPatterns[] = {"*.cue", "*.bin", "*.img", "*.iso", "*.car", "*.chd"};
+
+// The media step of a multi-disc set: one row per disc and the sibling search.
+void disc_step(LauncherModel *m, const LauncherTheme &t, const char *step, int discs) {
+  char line[256];
+  snprintf(line, sizeof(line), tr("%s. Disc images (%d)"), step, discs);
+  ImGui::TextUnformatted(line);
+  const int located = launcher_model_discs_ready_count(m);
+  snprintf(line, sizeof(line), tr("%d of %d located"), located, discs);
+  text_colored(located < discs ? t.warn : t.ok, line);
+  ImGui::SameLine();
+  text_colored(t.text_muted, tr("- all discs are required."));
+  const ImGuiStyle &st = ImGui::GetStyle();
+  const float h = 2 * st.WindowPadding.y + discs * ImGui::GetFrameHeightWithSpacing();
+  ImGui::BeginChild("##setup_discs", ImVec2(-1, h), true, ImGuiWindowFlags_NoScrollbar);
+  for (int i = 0; i < discs; i++) {
+    ImGui::PushID(i);
+    const char *label = launcher_model_disc_label(m, i);
+    text_colored(t.text, label ? label : "");
+    ImGui::SameLine(72);
+    const float w = ImGui::GetContentRegionAvail().x - 88 - 12;
+    const char *path = launcher_model_disc_path(m, i);
+    if (launcher_model_disc_ready(m, i) && path && *path) {
+      char buf[260];
+      elide_left(path, w, buf, sizeof(buf));
+      text_colored(t.text, buf);
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", path);
+    } else if (const char *want = launcher_model_disc_suggested_name(m, i); want && *want) {
+      text_colored(t.text_muted, want);
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip(tr("Look for a file named:\n%s"), want);
+    } else {
+      text_colored(t.text_muted, tr("(not selected)"));
+    }
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - 88);
+    if (ImGui::Button(tr("Browse"), ImVec2(88, 0))) {
+      PickRequest r;
+      char title[96];
+      snprintf(title, sizeof(title), tr("Select %s (.cue/.bin/.car/.chd)"), label ? label : "");
+      r.title = title;
+      r.patterns.assign(std::begin(kDiscPatterns), std::end(kDiscPatterns));
+      r.filter_desc = tr("Disc image (.cue .bin .img .iso .car .chd)");
+      r.in_setup = true;
+      r.on_done = [m, i](const char *p) {
+        if (p) launcher_model_set_disc_path(m, i, p);
+      };
+      ui_pick(m, r);
+    }
+    ImGui::PopID();
+  }
+  ImGui::EndChild();
+  const bool can_find = located > 0 && located < discs;
+  ImGui::BeginDisabled(!can_find);
+  if (ImGui::Button(tr("Find other discs"), ImVec2(150, 28))) {
+    const int found = launcher_model_autofill_sibling_discs(m);
+    if (found > 0)
+      snprintf(m->setup_status, sizeof(m->setup_status), tr("Located %d more disc image(s)."), found);
+    else
+      snprintf(m->setup_status, sizeof(m->setup_status), "%s",
+               tr("No sibling disc images found next to the one you picked -- browse for them."));
+  }
+  ImGui::EndDisabled();
+  if (located == 0 && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    ImGui::SetTooltip("%s", tr("Pick one disc first, then this looks for the rest."));
+}
+
 void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, const char *media) {
   const SetupFamily fam = setup_console_family(m->console_name);
   const bool confirm_only = launcher_model_setup_media_confirm_only(m) != 0;
@@ -228,6 +294,16 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
       };
       ui_pick(m, r);
     }
+    if (fam == kFamilyPlayStation) {
+      ImGui::SameLine();
+      const bool has_path = m->settings.bios_path[0] != 0;
+      ImGui::BeginDisabled(!has_path);
+      if (ImGui::Button(tr("Use OpenBIOS##setup"), ImVec2(128, 32))) launcher_model_request_bios_path(m, "");
+      ImGui::EndDisabled();
+      if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s",
+                          tr(has_path ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected."));
+    }
     ImGui::PopStyleVar();
     if (m->bios_status[0])
       text_colored(m->bios_error || m->bios_needs_rebuild ? t.warn : t.text_muted, m->bios_status, true);
@@ -235,28 +311,44 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
   }
 
   const char *step = bios ? "2" : "1";
-  snprintf(line, sizeof(line), tr("%s. %s image"), step, media);
-  ImGui::TextUnformatted(line);
-  text_colored(t.text_muted,
-               tr(fam == kFamilyGba ? "Select your verified Game Boy Advance ROM (.gba)."
-                  : fam == kFamilySnes ? "Select your Super Nintendo ROM (.sfc / .smc)."
-                                       : "Select your game ROM file."),
-               true);
   const bool disc = m->profile && m->profile->disc_media == 1;
   const bool usable = m->media_selected && strcmp(m->media_size_label, "--") != 0;
-  badge(usable && !(disc && (m->disc_verdict == 0 || m->disc_verdict == 3)), t);
-  path_line(m->media_selected ? m->rom_path : nullptr, "(none selected)", 360, t);
-  snprintf(line, sizeof(line), tr("Browse %s##setup"), media);
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 6));
-  if (ImGui::Button(line, ImVec2(128, 32))) {
-    char pick_title[96];
-    snprintf(pick_title, sizeof(pick_title), tr("Select %s"), media);
-    const SystemProfile *p = m->profile;
-    const bool pats = p && p->file_pattern_count > 0;
-    request_rom_picker(m, pick_title, pats ? p->file_patterns : nullptr, pats ? p->file_pattern_count : 0,
-                       pats ? p->file_filter_desc : nullptr, true);
+  const int discs = launcher_model_disc_count(m);
+  if (discs > 1) {
+    disc_step(m, t, step, discs);
+  } else {
+    snprintf(line, sizeof(line), tr("%s. %s image"), step, media);
+    ImGui::TextUnformatted(line);
+    text_colored(t.text_muted,
+                 tr(fam == kFamilyGba ? "Select your verified Game Boy Advance ROM (.gba)."
+                    : fam == kFamilySnes ? "Select your Super Nintendo ROM (.sfc / .smc)."
+                                         : "Select your game ROM file."),
+                 true);
+    badge(usable && !(disc && (m->disc_verdict == 0 || m->disc_verdict == 3)), t);
+    path_line(m->media_selected ? m->rom_path : nullptr, "(none selected)", 360, t);
+    snprintf(line, sizeof(line), tr("Browse %s##setup"), media);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 6));
+    if (ImGui::Button(line, ImVec2(128, 32))) {
+      char pick_title[96];
+      snprintf(pick_title, sizeof(pick_title),
+               tr(fam == kFamilyPlayStation ? "Select %s (.cue/.bin/.car/.chd)" : "Select %s"), media);
+      const SystemProfile *p = m->profile;
+      const bool pats = p && p->file_pattern_count > 0;
+      request_rom_picker(m, pick_title, pats ? p->file_patterns : nullptr, pats ? p->file_pattern_count : 0,
+                         pats ? p->file_filter_desc : nullptr, true);
+    }
+    ImGui::PopStyleVar();
+    if (fam == kFamilyPlayStation && usable) {
+      const char *dot = strrchr(m->rom_path, '.');
+      if (dot && (strcasecmp(dot, ".bin") == 0 || strcasecmp(dot, ".img") == 0)) {
+        snprintf(line, sizeof(line),
+                 tr("You picked a track image (%s). Prefer the matching .cue in the same folder so multitrack discs "
+                    "are handled correctly."),
+                 dot);
+        text_colored(t.warn, line, true);
+      }
+    }
   }
-  ImGui::PopStyleVar();
 
   if (generate_mode) {
     gap(12);

@@ -10,6 +10,7 @@
 
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_jobs.h"
+#include "launcher/launcher_media.h"
 #include "launcher/launcher_rom_patch.h"
 #include "launcher/launcher_save_data.h"
 #include "launcher/launcher_save_panels.h"
@@ -148,6 +149,28 @@ TEST_F(SetupPanelsTest, WizardIsDrawnOnlyForAHostThatEnablesIt) {
   EXPECT_EQ(setup_console_family("my snes box"), kFamilySnes);
   EXPECT_EQ(setup_console_family("psx and snes"), kFamilyPlayStation);
   EXPECT_EQ(setup_console_family(nullptr), kFamilyGeneric);
+}
+
+TEST_F(SetupPanelsTest, WizardListsEveryDiscOfASet) {
+  const std::string disc1 = dir_.file("Game (Disc 1).cue");
+  ASSERT_TRUE(testkit::write_text(disc1, "FILE"));
+  const LauncherDiscEntry discs[2] = {{1, "Disc 1", "Game (Disc 1).cue"}, {2, "Disc 2", "Game (Disc 2).cue"}};
+  LauncherHostDescriptor d = snes_descriptor();
+  d.console_name = "PLAYSTATION";
+  d.media_label = "Disc";
+  d.build_tooling = 1;
+  d.discs = discs;
+  d.disc_count = 2;
+  auto m = init_model(nullptr, &d);
+  m->setup_open = true;
+  for (int i = 0; i < 4; i++) gui_.frame([&] { draw_setup_wizard_modal(m.get(), &gui_.theme); });
+  EXPECT_TRUE(gui_.drew("1. Disc images (2)")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("0 of 2 located"));
+  EXPECT_EQ(gui_.color_of("0 of 2 located"), th_u32(gui_.theme.warn));
+  EXPECT_TRUE(gui_.drew("Game (Disc 2).cue")) << "the name to look for";
+  launcher_model_set_disc_path(m.get(), 0, disc1.c_str());
+  for (int i = 0; i < 2; i++) gui_.frame([&] { draw_setup_wizard_modal(m.get(), &gui_.theme); });
+  EXPECT_TRUE(gui_.drew("1 of 2 located")) << gui_.all();
 }
 
 TEST_F(SetupPanelsTest, ProgressStatusKeepsTwoLines) {

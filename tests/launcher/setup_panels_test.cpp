@@ -151,6 +151,40 @@ TEST_F(SetupPanelsTest, WizardIsDrawnOnlyForAHostThatEnablesIt) {
   EXPECT_EQ(setup_console_family(nullptr), kFamilyGeneric);
 }
 
+int toolchain_stub(int, const char *, char error[256], LauncherPrepProgressFn, void *) {
+  error[0] = 0;
+  return 1;
+}
+
+TEST_F(SetupPanelsTest, ToolchainPageSaysWhatIsPinned) {
+  LauncherHostDescriptor d = snes_descriptor();
+  d.build_tooling = 1;
+  d.toolchain_management = 1;
+  d.toolchain_ensure = toolchain_stub;
+  auto m = init_model(nullptr, &d);
+  m->setup_open = true;
+  for (int i = 0; i < 4; i++) gui_.frame([&] { draw_setup_wizard_modal(m.get(), &gui_.theme); });
+  EXPECT_TRUE(gui_.drew("Build tools")) << gui_.all();
+  EXPECT_TRUE(gui_.drew_part("none is set, so nothing was installed"));
+  EXPECT_FALSE(gui_.drew_part("Download latest portable toolchain")) << "no pinned download to offer";
+  EXPECT_TRUE(gui_.drew("(none selected)"));
+
+  const LauncherToolchainPin pin = {"cmake-clang-v1.3", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
+                                    [](const char *, char *, char *, LauncherPrepProgressFn, void *) { return 0; }};
+  launcher_set_toolchain_pin(&pin);
+  auto k = init_model(nullptr, &d);
+  launcher_set_toolchain_pin(nullptr);
+  k->setup_open = true;
+  lm_copy_text(k->setup_error, sizeof(k->setup_error), "old error");
+  k->toolchain_auto_download = false;
+  auto page = [&] { draw_setup_wizard_modal(k.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(page);
+  EXPECT_TRUE(gui_.drew_part("pinned cmake-clang-v1 release cmake-clang-v1.3")) << gui_.all();
+  gui_.click(gui_.where("Download latest portable toolchain"), page);
+  EXPECT_TRUE(k->toolchain_auto_download);
+  EXPECT_STREQ(k->setup_error, "") << "ticking the box clears the error line";
+}
+
 TEST_F(SetupPanelsTest, WizardListsEveryDiscOfASet) {
   const std::string disc1 = dir_.file("Game (Disc 1).cue");
   ASSERT_TRUE(testkit::write_text(disc1, "FILE"));

@@ -9,6 +9,8 @@
 #include "launcher/launcher_imgui_shim.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_pick.h"
+#include "launcher/launcher_rom_patch.h"
+#include "launcher/launcher_save_panels.h"
 #include "launcher/launcher_textures.h"
 #include "launcher/launcher_widgets.h"
 
@@ -157,6 +159,30 @@ const LauncherTexture &verdict_icon(const LauncherModel *m) {
 
 }  // namespace
 
+// The offer to patch a copy of the ROM for MSU-1 audio (the host's patch).
+static void draw_msu1_offer(LauncherModel *m, const LauncherTheme &t) {
+  if (!m->msu1_patch_offered) return;
+  vgap(10);
+  ImGui::PushStyleColor(ImGuiCol_ChildBg, th_vec(t.panel_raised));
+  ImGui::PushStyleColor(ImGuiCol_Border, th_vec(t.warn));
+  shim_begin_child_auto_height("msu1_patch_block", 0, true, ImGuiWindowFlags_NoScrollbar);
+  ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.warn));
+  ImGui::TextUnformatted(launcher_i18n_text("MSU-1 patch available"));
+  ImGui::PopStyleColor();
+  ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.text_muted));
+  ImGui::TextWrapped("%s", m->msu1_help && *m->msu1_help
+                               ? m->msu1_help
+                               : launcher_i18n_text("An MSU-1 patch exists for this game. Patch a copy beside your "
+                                                    "ROM (the original is never modified)?"));
+  ImGui::PopStyleColor();
+  vgap(8);
+  if (ImGui::Button(launcher_i18n_text("Patch ROM"), ImVec2(-1, 32))) launcher_model_apply_msu1_patch(m);
+  vgap(t.gap_tiny);
+  if (ImGui::Button(launcher_i18n_text("Skip (Play Unpatched)"), ImVec2(-1, 32))) launcher_model_skip_msu1_patch(m);
+  shim_end_child_auto_height();
+  ImGui::PopStyleColor(2);
+}
+
 void draw_game_panel(LauncherModel *m, const LauncherTheme *theme, bool fill_height) {
   const LauncherTheme &t = *theme;
   const bool visible = fill_height ? ImGui::BeginChild("game", ImVec2(0, 0), true)
@@ -184,6 +210,15 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme *theme, bool fill_hei
       ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.warn));
       ImGui::TextWrapped("%s", m->media_message);
       ImGui::PopStyleColor();
+    }
+    draw_msu1_offer(m, t);
+    if (m->sram_offered || m->password_text_path || m->password_save_path) {
+      vgap(8);
+      ImGui::PushStyleColor(ImGuiCol_Separator, th_vec(t.border));
+      ImGui::Separator();
+      ImGui::PopStyleColor();
+      vgap(6);
+      draw_save_row(m, theme);
     }
   }
   if (fill_height)

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_bios.h"
+#include "launcher/launcher_jobs.h"
+#include "launcher/launcher_save_data.h"
 #include "launcher/launcher_media.h"
 #include "launcher/launcher_options.h"
 #include "launcher/launcher_sidecars.h"
@@ -22,7 +25,9 @@ int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 bool text_set(const char *s) { return s && *s; }
 
 bool rewind_depth_known(int v) { return v == 50 || v == 100 || v == 150 || v == 200; }
-bool rewind_interval_known(int v) { return v == 1 || v == 4 || v == 8 || v == 12 || v == 15; }
+// 30 is one of the intervals the cycle offers: a player who chose it keeps it
+// at the next launcher call.
+bool rewind_interval_known(int v) { return v == 1 || v == 4 || v == 8 || v == 12 || v == 15 || v == 30; }
 
 struct ConsoleRow {
   const char *name;
@@ -91,9 +96,18 @@ void copy_descriptor(LauncherModel *m, const LauncherHostDescriptor *d) {
     m->toolchain_ensure = d->toolchain_ensure;
     m->toolchain_text = d->toolchain_text;
     m->host_can_rebuild = d->prepare_disc_progress && d->rebuild;
+    m->text_preparing = d->text_preparing;
+    m->text_disc_ready = d->text_disc_ready;
+    m->text_building = d->text_building;
+    m->text_build_complete = d->text_build_complete;
+    m->toolchain_pin = launcher_toolchain_pin();
   }
   m->pgo_optimize_cb = d->pgo_optimize;
   m->fmv_timing_cb = d->fmv_timing_optimize;
+  m->text_pgo = d->text_pgo;
+  m->text_fmv_optimize_complete = d->text_fmv_optimize_complete;
+  m->text_fmv_timing = d->text_fmv_timing;
+  m->text_fmv_timing_applied = d->text_fmv_timing_applied;
 
   m->pak_ports_host = clamp_int(d->memcard_port_count, 0, 4);
   m->host_tpak_inspect = d->inspect_tpak;
@@ -495,6 +509,10 @@ void launcher_model_init(LauncherModel *m, const HostSettings *settings, const L
   m->action = kActionNone;
   m->config_player = 0;
   netplay_at_start(m);
+  launcher_model_password_reload(m);
+  launcher_model_refresh_bios_status(m);
+  m->setup_job_progress = -1.0f;
+  lm_prepare_toolchain_step(m);
 
   if (m->setup_enabled) {
     m->setup_open = !m->media_selected || strcmp(m->media_size_label, "--") == 0 ||

@@ -14,6 +14,49 @@
 
 struct KorvexLauncherCModHost;
 
+// The toolchain release a host pins for its setup wizard: the version, the
+// SHA-256 of its archive (64 hexadecimal digits) and, for automatic
+// download, a fetch callback that only downloads that version's archive.
+// Without a pin (or with a malformed digest) no toolchain is installed.
+struct LauncherToolchainPin {
+  const char *version;
+  const char *sha256_hex;
+  int (*fetch)(const char *version, char out_archive[512], char error[256], LauncherPrepProgressFn progress,
+               void *job);
+};
+// The host registers its pin before calling the launcher; model
+// initialisation takes it. Null withdraws it.
+void launcher_set_toolchain_pin(const LauncherToolchainPin *pin);
+
+// Host inspection records.
+struct MemcardInspection {
+  int32_t formatted;
+  uint8_t reserved[4];
+  uint8_t used[15];  // data blocks 1-15, non-zero = in use
+  uint8_t reserved2;
+};
+static_assert(sizeof(MemcardInspection) == 24);
+
+struct BiosInspection {
+  int32_t usable;
+  int32_t second_flag;
+  char message[160];
+  int32_t needs_regeneration;
+};
+static_assert(sizeof(BiosInspection) == 172);
+
+// The host's description of a transfer-pak cartridge: title from byte 4,
+// save description from byte 100, cartridge id from byte 132, colour (1-4)
+// at byte 148.
+struct TpakInspection {
+  uint8_t head[4];
+  char title[96];
+  char save_desc[32];
+  char cart_id[16];
+  int32_t colour;
+};
+static_assert(sizeof(TpakInspection) == 152 && offsetof(TpakInspection, colour) == 148);
+
 // The host's disc identification result (272 bytes).
 struct DiscIdentity {
   char serial[16];
@@ -125,6 +168,35 @@ struct LauncherModel {
   bool host_can_rebuild;
   bool media_prepared;
   char relaunch_exe[512];
+  const char *text_preparing;
+  const char *text_disc_ready;
+  const char *text_building;
+  const char *text_build_complete;
+  const char *text_pgo;
+  const char *text_fmv_optimize_complete;
+  const char *text_fmv_timing;
+  const char *text_fmv_timing_applied;
+  // Background job state (launcher_jobs.cpp).
+  char setup_job_title[128];  // the job's heading for the progress dialog
+  float setup_job_spin;       // 0-1, advanced by the poll
+  float setup_job_progress;   // -1: indeterminate
+  bool pgo_confirm_open;
+  bool fmv_timing_confirm_open;
+  // Toolchain step of the setup wizard.
+  const LauncherToolchainPin *toolchain_pin;  // the host's pinned release, may be null
+  bool toolchain_auto_download;
+  bool toolchain_installed;
+  bool toolchain_update_available;
+  bool toolchain_update_skipped;
+  int32_t toolchain_step_done;  // 0 toolchain page, 1 BIOS and media page
+  char toolchain_installed_version[64];
+  char toolchain_latest_version[64];
+  char toolchain_zip_path[512];
+  const char *prepare_label;
+  const char *prepare_title;
+  const char *prepare_hint;
+  bool prepare_uses_media;
+  bool prepare_rebuilds;
 
   // 5. Transfer-pak ports.
   int32_t pak_ports_host;  // 0-4
@@ -269,11 +341,22 @@ struct LauncherModel {
   char patched_sha1[41];
   bool rom_patch_enabled;
   char password_text[128];
+  const char *password_caption;
+  const char *password_title;
+  TpakInspection tpak_info[4];
+  bool tpak_info_ok[4];
   // BIOS and jobs.
   bool bios_accepted;
-  bool bios_error;
+  bool bios_error;  // the inspection's second flag, passed through
   bool bios_needs_rebuild;
   bool setup_job_running;
+  char bios_status[256];
+  bool bios_confirm_open;
+  char bios_pending_path[512];
+  bool bios_regen_from_setup;
+  bool bios_replace_pending;
+  char bios_prev_path[512];
+  bool bios_play_prompt_open;
 
   // 11. Settings.
   HostSettings settings;  // the working copy

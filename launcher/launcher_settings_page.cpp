@@ -10,6 +10,7 @@
 #include "launcher/launcher_options.h"
 #include "launcher/launcher_page_kit.h"
 #include "launcher/launcher_pick.h"
+#include "launcher/launcher_shader_presets.h"
 #include "launcher/launcher_ui.h"
 #include "launcher/launcher_ui_pages.h"
 
@@ -166,6 +167,7 @@ void draw_compact_list(LauncherModel *m, const LauncherTheme &t) {
                  "On: the swap waits for the panel \xE2\x80\x94 no tearing.\nOff: swap immediately \xE2\x80\x94 lowest "
                  "display latency, may tear.\n\nThe runtime still paces frames to the console's own rate either "
                  "way, so Off does not run the game fast.");
+  draw_shader_row(m, &t);
   if (m->has_hdpack) hdpack_browse_line(m, t);
 }
 
@@ -232,6 +234,7 @@ void draw_full_list(LauncherModel *m, const LauncherTheme &t) {
     ImGui::PopID();
   }
   if (m->has_affine_filter) affine_row(m, t);
+  draw_shader_row(m, &t);
   if (m->has_perspective) {
     settings_row(t, "Perspective textures", frame_h());
     bool v = s.perspective_texturing != 0;

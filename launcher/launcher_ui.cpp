@@ -3,6 +3,8 @@
 #include <cfloat>
 #include <cstring>
 
+#include "launcher/launcher_setup_wizard.h"
+
 #include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_game_panel.h"
 #include "launcher/launcher_i18n.h"
@@ -327,6 +329,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
   draw_body(m, theme, ui_width);
   ImGui::EndChild();
   draw_footer(m, theme);
+  draw_setup_wizard_modal(m, theme);
   draw_builtin_picker_host(m, theme);
   draw_skip_confirm_modal(m, theme);
   np_draw_modals(m, theme);

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_mod_host.h"
 #include "launcher/launcher_model.h"
+#include "launcher/launcher_rom_patch.h"
 
 const LauncherTheme *g_th = nullptr;
 
@@ -189,14 +191,21 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
   }
   if (m->view == kViewNetplayMode) return finish();
 
-  // The BIOS play prompt and ROM-patch preparation belong to hosts that
-  // offer a BIOS or a ROM patch; this edition's host offers neither. A mod
+  // A BIOS that cannot be played with opens its prompt; a chosen ROM patch
+  // is prepared first (a failure shows its reason on the mods view); a mod
   // host gets its say before play and keeps the launcher open on a refusal.
-  const bool enabled = launcher_model_can_launch(m) != 0;
+  const bool blocked_by_bios = launcher_model_bios_blocks_play(m);
+  const bool enabled = launcher_model_can_launch(m) != 0 || blocked_by_bios;
   ImGui::SetCursorScreenPos(ImVec2(x0 + W - 210.0f, R));
-  if (neon_cta("##play", m->resume_mode ? "RESUME" : "PLAY", ImVec2(210, 46), enabled, true) &&
-      launcher_mod_prepare_launch(m))
-    m->action = kActionPlay;
+  if (neon_cta("##play", m->resume_mode ? "RESUME" : "PLAY", ImVec2(210, 46), enabled, true)) {
+    if (blocked_by_bios) {
+      launcher_model_bios_play_prompt(m);
+    } else if (launcher_model_prepare_rom_patch(m)) {
+      if (launcher_mod_prepare_launch(m)) m->action = kActionPlay;
+    } else if (m->rom_patch_offered && m->settings.rom_patch_enabled) {
+      launcher_model_set_view(m, kViewMods);
+    }
+  }
   ImGui::SetItemDefaultFocus();
   if (focus_pending) shim_focus_last_item();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {

@@ -419,11 +419,16 @@ TEST_F(ModPagesTest, PlayAsksTheModHostFirst) {
   EXPECT_STREQ(m_->mod_status, "The mod operation failed.");
   EXPECT_EQ(m_->action, kActionNone);
 
-  put(m_->patched_rom_path, "/cache/patched.sfc");
+  // The host is told the ROM that will be played: a prepared patched copy
+  // when there is one (Play prepares it first; without a patch in use it
+  // drops any stale one).
   host_.prepare_ok = true;
+  put(m_->patched_rom_path, "/cache/patched.sfc");
+  EXPECT_TRUE(launcher_mod_prepare_launch(m_.get()));
+  EXPECT_EQ(host_.log.back(), "prepare /cache/patched.sfc");
   click("PLAY");
   EXPECT_EQ(m_->action, kActionPlay);
-  EXPECT_EQ(host_.log.back(), "prepare /cache/patched.sfc") << "the host is told the ROM that will be played";
+  EXPECT_EQ(host_.log.back(), "prepare " + rom_);
 
   m_->action = kActionNone;
   host_.table.prepare_launch = nullptr;

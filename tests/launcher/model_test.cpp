@@ -88,7 +88,7 @@ TEST(LauncherModelInit, ConsoleNamePicksProfileAndPlayerCount) {
 
 TEST(LauncherModelInit, RepairsTheWorkingSettings) {
   HostSettings s = zero_settings();
-  s.rewind_interval = 30;
+  s.rewind_interval = 20;
   s.rewind_depth = 75;
   s.fast_forward_speed = 0;
   s.deadzone[0] = 37;
@@ -126,6 +126,9 @@ TEST(LauncherModelInit, RepairsTheWorkingSettings) {
   d.deadzone_steps_of_five = 0;
   auto k = init_model(&s, &d);
   EXPECT_EQ(k->settings.rewind_interval, 12);
+  // 30, the last interval the cycle offers, survives the next launcher call.
+  s.rewind_interval = 30;
+  EXPECT_EQ(init_model(&s, &d)->settings.rewind_interval, 30);
   EXPECT_EQ(k->settings.rewind_depth, 200);
   EXPECT_EQ(k->settings.deadzone[0], 37);
   EXPECT_EQ(s.netplay_match_start[0], 0xAB);
@@ -262,7 +265,7 @@ TEST(LauncherModelViews, ViewsConfirmationsAndDefaults) {
   HostSettings defaults = zero_settings();
   defaults.volume = 40;
   defaults.rewind_depth = 75;
-  defaults.rewind_interval = 30;
+  defaults.rewind_interval = 7;
   defaults.run_ahead = 9;
   LauncherHostDescriptor d = snes_descriptor();
   d.defaults = &defaults;
@@ -327,6 +330,7 @@ TEST_F(LauncherModelPlay, EveryListedDigestMustMatch) {
   EXPECT_EQ(launcher_model_can_launch(n.get()), 0);
   n->setup_job_running = false;
   n->bios_offered = true;
+  n->bios_accepted = false;
   EXPECT_EQ(launcher_model_can_launch(n.get()), 0);
   n->bios_accepted = true;
   EXPECT_EQ(launcher_model_can_launch(n.get()), 1);

@@ -427,6 +427,12 @@ TEST_F(PagesTest, GatedDisplayRowsAppearBehindTheirOffers) {
   for (const char *absent : {"Rewind buffer", "Antialiasing", "FMV filtering", "Frame interpolation", "VSync",
                              "Run-ahead", "Integer scaling", "Output device", "High-quality SPU", "Language"})
     EXPECT_FALSE(gui_.drew(absent)) << absent;
+  EXPECT_FALSE(gui_.drew("Shader"));
+  m->has_shader = true;
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Shader")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("None")) << "no preset chosen";
+  m->has_shader = false;
 
   // The full list: antialiasing offered but off pins FMV filtering to a
   // disabled "Nearest"; frame interpolation needs a renderer other than 0.

@@ -5,8 +5,9 @@ set_property(GLOBAL PROPERTY BWK_LIBS "")
 # bwk_folder_library(<name> [LIBS ...])
 # Builds every .cpp/.c under the calling folder (recursively) into a static
 # library, except files ending in _main.cpp, which belong to executables.
-# Files ending in _posix.cpp are built for every system but Windows, files
-# ending in _windows.cpp only for Windows. Without SDL2 (a Windows build
+# In host/, files ending in _posix.cpp are built for every system but
+# Windows, files ending in _windows.cpp only for Windows (the platform layer,
+# host/platform.h). Without SDL2 (a Windows build
 # given no BWK_SDL2_WINDOWS_DIR) the files that need it are left out.
 function(bwk_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
@@ -14,9 +15,9 @@ function(bwk_folder_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$|/desktop_winmain_windows\\.cpp$")
   if(WIN32)
-    list(FILTER srcs EXCLUDE REGEX "_posix\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "/host/[^/]*_posix\\.cpp$")
   else()
-    list(FILTER srcs EXCLUDE REGEX "_windows\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "/host/[^/]*_windows\\.cpp$")
   endif()
   if(NOT BWK_HAVE_SDL2)
     bwk_drop_sdl_sources(srcs)
@@ -52,7 +53,7 @@ function(_bwk_sdl_header_closure out)
        ${CMAKE_SOURCE_DIR}/mesh/*.h)
   set(heads "")
   foreach(h ${all_headers})
-    file(STRINGS ${CMAKE_SOURCE_DIR}/${h} hits REGEX "^#include [<\"](SDL|imgui|GL/)")
+    file(STRINGS ${CMAKE_SOURCE_DIR}/${h} hits REGEX "^#include [<\"](SDL|imgui|GL/|stb)")
     if(hits)
       list(APPEND heads ${h})
     endif()
@@ -85,7 +86,7 @@ function(bwk_drop_sdl_sources var)
   _bwk_sdl_header_closure(heads)
   set(kept "")
   foreach(src ${${var}})
-    file(STRINGS ${src} hits REGEX "^#include [<\"](SDL|imgui|GL/)")
+    file(STRINGS ${src} hits REGEX "^#include [<\"](SDL|imgui|GL/|stb)")
     if(NOT hits)
       file(STRINGS ${src} incs REGEX "^#include \"")
       foreach(inc ${incs})

@@ -22,7 +22,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test programs run under Wine when CTest starts them from Linux.
-find_program(BWK_WINE NAMES wine64 wine)
+find_program(BWK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(BWK_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${BWK_WINE})
 endif()

@@ -1,3 +1,4 @@
+// The platform layer's POSIX side.
 #include "host/platform.h"
 
 #include <cerrno>
@@ -6,6 +7,9 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,42 +30,7 @@ bool plat_getcwd(char *dst, size_t size) {
   return getcwd(dst, size) != nullptr;
 }
 
-bool plat_full_path(const char *path, char *dst, size_t size) {
-  if (!path || !*path || !dst || size == 0) return false;
-  std::string full;
-  if (path[0] == '/') {
-    full = path;
-  } else {
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof(cwd))) return false;
-    full = cwd;
-    full += '/';
-    full += path;
-  }
-  // Fold "." and ".." and repeated separators.
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i <= full.size()) {
-    size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string comp = full.substr(i, j - i);
-    if (comp == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!comp.empty() && comp != ".") {
-      parts.push_back(comp);
-    }
-    i = j + 1;
-  }
-  std::string out;
-  for (const auto &p : parts) out += "/" + p;
-  if (out.empty()) out = "/";
-  // A trailing separator on the input names a directory; keep it.
-  size_t len = strlen(path);
-  if (len > 0 && path[len - 1] == '/' && out.size() > 1) out += '/';
-  if (out.size() + 1 > size) return false;
-  memcpy(dst, out.c_str(), out.size() + 1);
-  return true;
-}
+PlatPathRules plat_path_rules() { return PlatPathRules::kPosix; }
 
 bool plat_chdir(const char *dir) { return dir && chdir(dir) == 0; }
 
@@ -76,26 +45,6 @@ int plat_mkdir_status(const char *dir) {
   if (!dir || !*dir) return -1;
   return mkdir(dir, 0777) == 0 ? 0 : -1;
 }
-
-namespace {
-
-bool (*s_dir_writable_answer)(const char *dir) = nullptr;
-
-}  // namespace
-
-bool plat_dir_writable(const char *dir) {
-  if (!dir) return false;
-  if (s_dir_writable_answer) return s_dir_writable_answer(dir);
-  std::string probe = std::string(dir) + ".quellforge_write_probe";
-  if (probe.size() > 1023) return false;
-  FILE *f = fopen(probe.c_str(), "wb");
-  if (!f) return false;
-  fclose(f);
-  remove(probe.c_str());
-  return true;
-}
-
-void plat_set_dir_writable_answer(bool (*answer)(const char *dir)) { s_dir_writable_answer = answer; }
 
 FILE *plat_open_regular_file(const char *path, bool *not_regular) {
   if (not_regular) *not_regular = false;
@@ -116,6 +65,116 @@ FILE *plat_open_regular_file(const char *path, bool *not_regular) {
   return f;
 }
 
+FILE *plat_fopen(const char *path, const char *mode) {
+  if (!path || !mode) return nullptr;
+  return fopen(path, mode);
+}
+
+bool plat_path_exists(const char *path) {
+  struct stat st;
+  return path && *path && lstat(path, &st) == 0;
+}
+
+bool plat_remove_file(const char *path) { return path && unlink(path) == 0; }
+
+bool plat_link_target(const char *path, char *dst, size_t size) {
+  struct stat st;
+  if (!path || !dst || size == 0 || lstat(path, &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  char resolved[PATH_MAX];
+  if (!realpath(path, resolved)) return false;
+  const size_t n = strlen(resolved);
+  if (n + 1 > size) return false;
+  memcpy(dst, resolved, n + 1);
+  return true;
+}
+
+namespace {
+
+mode_t mode_for(const char *target) {
+  struct stat st;
+  if (stat(target, &st) == 0) return st.st_mode & 07777;
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool write_all(int fd, const char *data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= (size_t)n;
+  }
+  return true;
+}
+
+// The folder part of a path ("." for none).
+std::string folder_of(const char *path) {
+  const std::string p = path;
+  const size_t cut = p.find_last_of('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : p.substr(0, cut);
+}
+
+}  // namespace
+
+bool plat_write_temp_file(const char *target, const void *data, size_t size, char *tmp, size_t tmp_size) {
+  static const char suffix[] = ".tmp-XXXXXX";
+  if (!target || !tmp || (!data && size > 0)) {
+    errno = EINVAL;
+    return false;
+  }
+  const size_t n = strlen(target);
+  if (n + sizeof suffix > tmp_size) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  memcpy(tmp, target, n);
+  memcpy(tmp + n, suffix, sizeof suffix);
+  const mode_t mode = mode_for(target);
+  const int fd = mkstemp(tmp);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, mode) == 0;
+  ok = ok && write_all(fd, static_cast<const char *>(data), size);
+  ok = ok && fsync(fd) == 0;
+  int saved = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    unlink(tmp);
+    errno = saved;
+  }
+  return ok;
+}
+
+bool plat_replace_path(const char *from, const char *to) { return from && to && rename(from, to) == 0; }
+
+void plat_sync_folder_of(const char *path) {
+  if (!path) return;
+  const int fd = open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+bool plat_for_each_file(const char *dir, void (*fn)(void *ctx, const char *name), void *ctx) {
+  if (!dir || !fn) return false;
+  DIR *d = opendir(dir);
+  if (!d) return false;
+  while (const dirent *e = readdir(d)) {
+    const std::string path = std::string(dir) + "/" + e->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) fn(ctx, e->d_name);
+  }
+  closedir(d);
+  return true;
+}
+
 bool plat_perf_counter(int64_t *out) {
   struct timespec ts;
   if (!out || clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return false;
@@ -128,6 +187,8 @@ bool plat_perf_frequency(int64_t *out) {
   *out = 1000000000LL;
   return true;
 }
+
+bool plat_utc_time(time_t t, struct tm *out) { return out && gmtime_r(&t, out) != nullptr; }
 
 void plat_sleep_ms(uint32_t ms) {
   struct timespec ts;

@@ -36,4 +36,9 @@ function(bwk_windows_test_sources dir var)
   endif()
 endfunction()
 
+# Cases that need a write to fail for real (a file size cap: POSIX only).
+set(BWK_WINDOWS_TEST_FILTER_console
+    "--gtest_filter=-AudioTraceWav.FailuresReportAndLeaveZeroOutputs:BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:FrameBmp.AFailedRewriteKeepsThePreviousFile")
+
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/windows_compat.h")
+include_directories(${CMAKE_SOURCE_DIR}/tests/support/windows)

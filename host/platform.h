@@ -82,6 +82,24 @@ void plat_sync_folder_of(const char *path);
 // links); false when the folder cannot be read.
 bool plat_for_each_file(const char *dir, void (*fn)(void *ctx, const char *name), void *ctx);
 
+// Whether path is a regular file this process may run.
+bool plat_is_executable_file(const char *path);
+// Runs program (a full path) with the argument vector args (args[0] the
+// program's own name, null-terminated; no shell), hands what it prints on
+// standard output to sink piece by piece and waits for its end. False when
+// it cannot be started or does not end normally; else its exit status in
+// *status.
+bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
+                      void *ctx, int *status);
+
+// The socket layer, started once for the process (a no-op where sockets
+// need no start-up): true on the first call that started it.
+bool plat_net_startup();
+// Whether a UDP socket binds to port, on the loopback address or on all
+// interfaces; -1 when no socket can be made, 0 when the bind fails, 1 when
+// it binds (the socket is closed again at once).
+int plat_udp_bind_probe(int port, bool loopback_only);
+
 // High-resolution monotonic counter and its ticks per second.
 bool plat_perf_counter(int64_t *out);
 bool plat_perf_frequency(int64_t *out);

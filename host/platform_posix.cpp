@@ -9,10 +9,17 @@
 #include <vector>
 #include <climits>
 #include <cstdlib>
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 bool plat_exe_path(char *dst, size_t size) {
   if (!dst || size == 0) return false;
@@ -173,6 +180,66 @@ bool plat_for_each_file(const char *dir, void (*fn)(void *ctx, const char *name)
   }
   closedir(d);
   return true;
+}
+
+bool plat_is_executable_file(const char *path) {
+  struct stat st;
+  return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+}
+
+bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
+                      void *ctx, int *status) {
+  if (!program || !args || !sink) return false;
+  int fds[2];
+  if (pipe(fds) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, program, &actions, nullptr, const_cast<char *const *>(args), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (rc != 0) {
+    close(fds[0]);
+    return false;
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fds[0], buf, sizeof(buf));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sink(ctx, buf, (size_t)n);
+  }
+  close(fds[0]);
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  if (!WIFEXITED(st)) return false;
+  if (status) *status = WEXITSTATUS(st);
+  return true;
+}
+
+// POSIX sockets need no start-up; the first call still reports itself.
+bool plat_net_startup() {
+  static bool started = false;
+  if (started) return false;
+  started = true;
+  return true;
+}
+
+int plat_udp_bind_probe(int port, bool loopback_only) {
+  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons((uint16_t)port);
+  addr.sin_addr.s_addr = htonl(loopback_only ? INADDR_LOOPBACK : INADDR_ANY);
+  const int ok = bind(fd, (const sockaddr *)&addr, sizeof(addr)) == 0 ? 1 : 0;
+  close(fd);
+  return ok;
 }
 
 bool plat_perf_counter(int64_t *out) {

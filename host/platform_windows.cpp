@@ -4,6 +4,8 @@
 // missing.
 #include "host/platform.h"
 
+#include <winsock2.h>
+// winsock2.h before windows.h.
 #include <windows.h>
 
 #include <fcntl.h>
@@ -255,6 +257,39 @@ bool plat_for_each_file(const char *dir, void (*fn)(void *ctx, const char *name)
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   return true;
+}
+
+bool plat_is_executable_file(const char *path) {
+  if (!path || !*path) return false;
+  const DWORD attr = GetFileAttributesW(wide(path).c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && !(attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+// Nothing on Windows runs a helper program through here yet (the desktop
+// dialog programs searched for are POSIX ones): a start always fails.
+bool plat_run_capture(const char *, const char *const *, void (*)(void *, const char *, size_t), void *, int *) {
+  return false;
+}
+
+bool plat_net_startup() {
+  static bool started = false;
+  if (started) return false;
+  WSADATA data;
+  started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  return started;
+}
+
+int plat_udp_bind_probe(int port, bool loopback_only) {
+  plat_net_startup();
+  const SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == INVALID_SOCKET) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons((u_short)port);
+  addr.sin_addr.s_addr = htonl(loopback_only ? INADDR_LOOPBACK : INADDR_ANY);
+  const int ok = bind(s, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0 ? 1 : 0;
+  closesocket(s);
+  return ok;
 }
 
 bool plat_perf_counter(int64_t *out) {

@@ -8,7 +8,8 @@ set_property(GLOBAL PROPERTY BWK_LIBS "")
 # In host/, files ending in _posix.cpp are built for every system but
 # Windows, files ending in _windows.cpp only for Windows (the platform layer,
 # host/platform.h). Without SDL2 (a Windows build
-# given no BWK_SDL2_WINDOWS_DIR) the files that need it are left out.
+# given no BWK_SDL2_WINDOWS_DIR) the files that need it are left out and
+# files ending in _nosdl.cpp stand in for what the others call of them.
 function(bwk_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -19,7 +20,9 @@ function(bwk_folder_library name)
   else()
     list(FILTER srcs EXCLUDE REGEX "/host/[^/]*_windows\\.cpp$")
   endif()
-  if(NOT BWK_HAVE_SDL2)
+  if(BWK_HAVE_SDL2)
+    list(FILTER srcs EXCLUDE REGEX "_nosdl\\.cpp$")
+  else()
     bwk_drop_sdl_sources(srcs)
   endif()
   add_library(${name} STATIC ${srcs})

@@ -2,6 +2,8 @@
 // program itself): the few POSIX calls the test fixtures use, in terms of
 // the C runtime's own.
 #pragma once
+// M_PI and its kin, as glibc gives them.
+#define _USE_MATH_DEFINES
 #ifdef __cplusplus
 #include <cerrno>
 #include <cstdlib>

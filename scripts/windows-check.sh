@@ -30,13 +30,15 @@ export WINEPREFIX="$PWD/$dir/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot -i >/dev/null 2>&1
-fi
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+# The server and Wine's own services start here, before the tests: started
+# by a test program they would hold its output pipe open and CTest would
+# wait for them until the time limit.
+"$wineserver" -p >/dev/null 2>&1 </dev/null
+"$wine" wineboot >/dev/null 2>&1 </dev/null
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
-# The prefix's server goes with the run.
-wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+# The prefix's server and services go with the run.
 "$wineserver" -k >/dev/null 2>&1 || true
 done_at=$(date +%s)
 

@@ -69,10 +69,10 @@ set(BWK_WINDOWS_TEST_FILTER_console
     "--gtest_filter=-AudioTraceWav.FailuresReportAndLeaveZeroOutputs:BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:FrameBmp.AFailedRewriteKeepsThePreviousFile")
 
 # Known differences under Windows, left for later: the C runtime cannot
-# hold an empty environment variable (the switch tests set ""),
-# GoogleTest's death-test matching there has no character classes, the
-# write-log files are opened in text mode (CRLF line ends), and the frame
-# dump's files come out empty.
+# hold an empty environment variable (the switch and frame-dump tests set
+# "", which tests/support/windows_compat.h turns into a blank), GoogleTest's
+# death-test matching there has no character classes, and the write-log
+# files are opened in text mode (CRLF line ends).
 set(BWK_WINDOWS_TEST_FILTER_runtime
     "--gtest_filter=-ExecutionModeTest.ResolvesFromTheSwitches:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch:RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
 

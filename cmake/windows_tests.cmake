@@ -65,16 +65,16 @@ function(bwk_windows_test_sources dir var)
 endfunction()
 
 # Cases that need a write to fail for real (a file size cap: POSIX only).
-set(BWK_WINDOWS_TEST_FILTER_console
-    "--gtest_filter=-AudioTraceWav.FailuresReportAndLeaveZeroOutputs:BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:FrameBmp.AFailedRewriteKeepsThePreviousFile")
+set(BWK_WINDOWS_TEST_SKIP_console
+    "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:FrameBmp.AFailedRewriteKeepsThePreviousFile")
 
 # Known differences under Windows, left for later: the C runtime cannot
 # hold an empty environment variable (the switch and frame-dump tests set
 # "", which tests/support/windows_compat.h turns into a blank), GoogleTest's
 # death-test matching there has no character classes, and the write-log
 # files are opened in text mode (CRLF line ends).
-set(BWK_WINDOWS_TEST_FILTER_runtime
-    "--gtest_filter=-ExecutionModeTest.ResolvesFromTheSwitches:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch:RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
+set(BWK_WINDOWS_TEST_SKIP_runtime
+    "ExecutionModeTest.ResolvesFromTheSwitches:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch:RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
 
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/windows_compat.h")
 include_directories(${CMAKE_SOURCE_DIR}/tests/support/windows)

@@ -34,8 +34,9 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 # The server and Wine's own services start here, before the tests: started
 # by a test program they would hold its output pipe open and CTest would
 # wait for them until the time limit.
-"$wineserver" -p >/dev/null 2>&1 </dev/null
-"$wine" wineboot >/dev/null 2>&1 </dev/null
+mkdir -p "$WINEPREFIX"
+"$wine" wineboot -i >/dev/null 2>&1 </dev/null
+"$wineserver" -p >/dev/null 2>&1 </dev/null || true
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
 # The prefix's server and services go with the run.

@@ -30,7 +30,10 @@ endforeach()
 # they run as a few CTest tests by test-suite name (see tests/CMakeLists.txt;
 # the cases no group names run in tests_game.others).
 set(bwk_test_groups
+  "stamps=CourseStamps*:CourseGraphics*"
   "course=Course*:Region*:Angle*:Raster*:Projection*:Perspective*"
-  "loaders=Fixed*:Unpack*:Sample*:WramClear*:ModeStart*:ModeEntries*:Mode7*:RaceParams*"
-  "screens=Menu*:Scene*:TwoKart*:Stats*:Statistics*:Bg1*:Screen*:Save*:PlayerMarks*:Pause*"
+  "fixed=Fixed*:Unpack*:Sample*"
+  "modes=WramClear*:ModeStart*:ModeEntries*:Mode7*:RaceParams*"
+  "menus=Menu*:Save*:PlayerMarks*:Pause*"
+  "screens=Scene*:TwoKart*:Stats*:Statistics*:Bg1*:Screen*"
 )

@@ -144,8 +144,7 @@ TEST_F(CourseGraphicsTest, UnpackingStepsAgreeWithTheirListing) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     for (uint16_t r : {0xE72E, 0xE745, 0xE63F}) {
       SCOPED_TRACE(testing::Message() << "$" << std::hex << r);
-      const std::vector<uint32_t> resumes = indexed_store_differential(*this, sequence((uint32_t)bank << 16 | r), 0x84,
-                                                                       kStampBufferStores, 60, 97);
+      const std::vector<uint32_t> resumes = differential(sequence((uint32_t)bank << 16 | r), {.yields = {60, 97, 1}, .wide_index = {.writes = kStampBufferStores, .bank = 0x84}});
       ASSERT_GE(resumes.size(), 2u);
       EXPECT_EQ(resumes.front(), (uint32_t)bank << 16 | r);
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | (r == 0xE72E ? 0xE744 : r == 0xE745 ? 0xE768 : 0xE649));
@@ -159,7 +158,7 @@ TEST_F(CourseGraphicsTest, CharacterStepsAgreeWithTheirListing) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     for (uint16_t r : {0xE68E, 0xE6D4}) {
       SCOPED_TRACE(testing::Message() << "$" << std::hex << r);
-      const std::vector<uint32_t> resumes = sampled_differential(*this, sequence((uint32_t)bank << 16 | r), 12, 4001);
+      const std::vector<uint32_t> resumes = differential(sequence((uint32_t)bank << 16 | r), {.yields = {12, 4001, 1}});
       ASSERT_FALSE(resumes.empty());
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | (r == 0xE68E ? 0xE691 : 0xE72D));
     }
@@ -169,7 +168,7 @@ TEST_F(CourseGraphicsTest, CharacterStepsAgreeWithTheirListing) {
 TEST_F(CourseGraphicsTest, WholeSequenceAgreesWithItsListing) {
   place_data(false);
   const std::vector<uint32_t> resumes =
-      indexed_store_differential(*this, sequence(0x81E627), 0x84, kStampBufferStores, 20, 6007);
+      differential(sequence(0x81E627), {.yields = {20, 6007, 1}, .wide_index = {.writes = kStampBufferStores, .bank = 0x84}});
   ASSERT_FALSE(resumes.empty());
   EXPECT_EQ(resumes.back(), 0x81E630u);
 }

@@ -35,7 +35,7 @@ const StorePredicate kBufferStores = stores_by("bank_84_F147_M0X0", 0x841800, 0x
 
 class CourseStampsTest : public GameKitTest {
  protected:
-  std::vector<uint32_t> check(const Case &c) { return indexed_store_differential(*this, c, 0x84, kBufferStores); }
+  std::vector<uint32_t> check(const Case &c) { return differential(c, {.wide_index = {.writes = kBufferStores, .bank = 0x84}}); }
 
   void SetUp() override {
     place_asset_loaders(*this);

@@ -58,7 +58,7 @@ class Mode7PointersTest : public GameKitTest {
       const bool mine = e.name && (strcmp(e.name, "bank_81_FA7C_M0X0") == 0 || strcmp(e.name, "bank_81_FA81_M0X0") == 0);
       return mine && e.addr >= 0x810640 && e.addr < 0x810674;
     };
-    return indexed_store_differential(*this, c, 0x81, line_stores);
+    return differential(c, {.wide_index = {.writes = line_stores, .bank = 0x81}});
   }
 };
 

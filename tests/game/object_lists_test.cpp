@@ -279,10 +279,10 @@ class ObjectListSetupTest : public ObjectListsTest {
 
 TEST_F(ObjectListSetupTest, AgreesWithItsListing) {
   entries({{0x1000, 0x0A01, 0x0A02, 0x0A03}, {0x1100, 0x0B01, 0x0B02, 0x0B03}});
-  const std::vector<uint32_t> resumes = sampled_differential(*this, setup(), 40, 9);
+  const std::vector<uint32_t> resumes = differential(setup(), {.yields = {40, 9, 1}});
   EXPECT_GT(std::count(resumes.begin(), resumes.end(), 0x81CC13u), 0);
   entries({});
-  EXPECT_EQ(sampled_differential(*this, setup(), 1 << 30, 1).front(), 0x81CB98u);
+  EXPECT_EQ(differential(setup(), {.yields = {1 << 30, 1, 1}}).front(), 0x81CB98u);
   // The object reset alone keeps X and Y and returns the new +$14.
   const Outcome r = run(Case{0x81CBFF, 2,
                              [](CpuState *cpu) {

@@ -166,7 +166,7 @@ TEST_F(SceneScreenTest, UploadAgreesWithItsListing) {
   Seq sampled;
   for (int q = 0; q < (int)all.size(); q++)
     if (q < kHead || (q - kHead) % kStride == 0 || q == (int)all.size() - 1) sampled.push_back(all[q]);
-  EXPECT_EQ(sampled_differential(*this, upload_case(), kHead, kStride), sampled);
+  EXPECT_EQ(differential(upload_case(), {.yields = {kHead, kStride, 1}}), sampled);
 }
 
 TEST_F(SceneScreenTest, UploadWritesEveryWordOf5400To57FFOnce) {

@@ -219,7 +219,7 @@ TEST_F(PerspectiveTest, SweepSendsOneProjectionAndOneRasterPerAngle) {
       sdsp::start({}, 0x84, 0);  // every result 0
     }, bank == 0x81);
     if (bank == 0x81) {
-      const std::vector<uint32_t> resumes = sampled_differential(*this, c, 12, 3001);
+      const std::vector<uint32_t> resumes = differential(c, {.yields = {12, 3001, 1}});
       const std::vector<uint32_t> blocks =
           in_bank(bank, {0xF964, 0xF966, 0xF97C, 0xF9E0, 0xFA15, 0xFA1B, 0xFA4B, 0xF97D, 0xF9A3});
       const std::set<uint32_t> named(blocks.begin(), blocks.end());

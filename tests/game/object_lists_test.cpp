@@ -101,27 +101,19 @@ class ObjectListsTest : public GameKitTest {
   // bank $00 where the listing's run pushed $80: that one stack byte, left
   // below S, may differ.
   std::vector<uint32_t> check(const Case &c) {
-    const StorePredicate indexed = [](const Event &e) {
+    const WritePredicate indexed = [](const Event &e) {
       const uint16_t a = (uint16_t)e.addr;
       if (!e.name) return false;
       if (!strcmp(e.name, "bank_00_8EC5_M0X0")) return a >= 0x0EA0 && a < 0x0FC0;
       return (strstr(e.name, "_8179_") || strstr(e.name, "_81C4_")) && a >= 0x1EF0 && a < 0x1F00;
     };
-    const uint8_t bank = (uint8_t)(c.routine >> 16);
-    const Outcome ref = run(c, Path::kInterpreter);
-    EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-    const Outcome tr = run(c, Path::kTranslated);
-    expect_same(ref, allow_indexed_stores(ref, tr, bank, indexed), "translated");
-    std::vector<uint32_t> resumes;
-    for (int q = 0; q < tr.queries && !HasFailure(); q++) {
-      Outcome y = run(c, Path::kTranslated, q);
+    auto bank_push = [](const Outcome &ref, Outcome &y) {
       const std::vector<uint32_t> ys = y.yields();
-      EXPECT_EQ(ys.size(), 1u) << q;
-      resumes.push_back(ys.empty() ? 0 : ys[0]);
-      if (resumes.back() == 0x00B91B) mirror_bank_push(ref, y);
-      expect_same(ref, allow_indexed_stores(ref, y, bank, indexed), "yield at deadline test " + std::to_string(q));
-    }
-    return resumes;
+      if (ys.size() == 1 && ys[0] == 0x00B91B) mirror_bank_push(ref, y);
+      return true;
+    };
+    return differential(
+        c, {.wide_index = {.writes = indexed, .bank = (uint8_t)(c.routine >> 16)}, .after_yield = bank_push});
   }
   static void mirror_bank_push(const Outcome &ref, Outcome &got) {
     std::vector<const Event *> rw;

@@ -513,9 +513,9 @@ struct DiffOptions {
   // ready bit a translated block (accessing at its start) and the
   // interpreter (instruction by instruction) can see a poll apart.
   bool untimed = false;
-  // The reference run, when not the kit interpreter's run of the case (nor
-  // the documented-timing one).
-  std::function<Outcome(const Case &)> reference = {};
+  // Mends a known difference of a run with a forced yield (given the
+  // reference) before the comparison; false leaves the run out of it.
+  std::function<bool(const Outcome &ref, Outcome &got)> after_yield = {};
 };
 
 class GameKitTest : public ::testing::Test {
@@ -801,9 +801,7 @@ inline Outcome allow_picked_writes(const Outcome &ref, Outcome got, const WideIn
 inline std::vector<uint32_t> GameKitTest::differential(const Case &c, const DiffOptions &o) {
   const WideIndexCharge &w = o.wide_index;
   const uint8_t bank = (uint8_t)(c.routine >> 16);
-  const Outcome ref = o.reference     ? o.reference(c)
-                      : w.documented ? documented_run(*this, c)
-                                     : run(c, Path::kInterpreter);
+  const Outcome ref = w.documented ? documented_run(*this, c) : run(c, Path::kInterpreter);
   EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
   const Outcome plain = w.documented ? run(c, Path::kInterpreter) : Outcome{};
   const uint64_t rate = (c.routine & 0x800000) && ref.memsel ? 6 : 8;
@@ -850,10 +848,10 @@ inline std::vector<uint32_t> GameKitTest::differential(const Case &c, const Diff
     const int q = counted[i];
     const std::string name = tests[q].name ? tests[q].name : "";
     if (!o.yields.takes(i, (int)counted.size()) || (o.pick && !o.pick(q, name))) continue;
-    const Outcome y = run(c, Path::kTranslated, q);
+    Outcome y = run(c, Path::kTranslated, q);
     const std::string what = "yield at deadline test " + std::to_string(q) + " in " + name;
-    check(y, true, what);
     const std::vector<uint32_t> ys = y.yields();
+    if (!o.after_yield || o.after_yield(ref, y)) check(y, true, what);
     EXPECT_EQ(ys.size(), 1u) << what;
     resumes.push_back(ys.size() == 1 ? ys[0] : 0);
     if (!failed_before && ::testing::Test::HasFailure()) break;  // one report, not one per yield

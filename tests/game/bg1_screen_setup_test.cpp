@@ -138,7 +138,7 @@ TEST_F(Bg1OnlyScreenTest, SetupAgreesWithItsListing) {
   // Yields at the set-up's own blocks and at those of the routines it
   // runs natively; the screen reset's loops are sampled.
   int reset_tests = 0;
-  const ms::YieldPick pick = [&](int, const std::string &name) {
+  const YieldPick pick = [&](int, const std::string &name) {
     if (name.find("_F38C_") != std::string::npos || name.find("_F3ED_") != std::string::npos)
       return reset_tests++ % 97 == 0;
     return true;

@@ -12,7 +12,7 @@
 #include "console/watchdog.h"
 #include "game/menus/bg1_screen.h"
 #include "tests/game/bg1_screen_listings.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 
 namespace gamekit {
 namespace {

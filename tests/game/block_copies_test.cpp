@@ -53,8 +53,8 @@ std::vector<uint32_t> course_blocks(bool from_rom) {
   return in_bank(0x81, b);
 }
 
-// The resume addresses sampled_differential(head, stride) reports of a run
-// whose deadline tests resume at `all`.
+// The resume addresses the differential check with the sample {head,
+// stride, 1} reports of a run whose deadline tests resume at `all`.
 std::vector<uint32_t> sampled(const std::vector<uint32_t> &all, int head, int stride) {
   std::vector<uint32_t> v;
   for (int q = 0; q < (int)all.size(); q++)

@@ -88,8 +88,8 @@ class CourseGraphicsTest : public GameKitTest {
   }
 };
 
-// The stamp routine's buffer stores (see allow_indexed_stores).
-const StorePredicate kStampBufferStores = stores_by("bank_84_F147_M0X0", 0x841800, 0x841820);
+// The stamp routine's buffer stores (see WideIndexCharge).
+const WritePredicate kStampBufferStores = writes_by("bank_84_F147_M0X0", 0x841800, 0x841820);
 
 uint8_t vram_high(uint16_t w) { return (uint8_t)(g_ppu->vram[w] >> 8); }
 uint8_t vram_low(uint16_t w) { return (uint8_t)g_ppu->vram[w]; }

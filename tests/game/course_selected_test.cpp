@@ -12,9 +12,9 @@ uint8_t graphics_byte(int entry, int i) { return (uint8_t)(entry * 0x20 + i * 5)
 uint8_t table_byte(int i) { return (uint8_t)(i * 3 + (i >> 8)); }
 
 // The copy loops of $EB11 store through STA $0B00,Y (see
-// allow_indexed_stores).
-StorePredicate table_stores(uint8_t bank) {
-  return stores_by(bank == 0x01 ? "bank_01_EB11_M0X0" : "bank_81_EB11_M0X0", (uint32_t)bank << 16 | 0x0B00,
+// WideIndexCharge).
+WritePredicate table_stores(uint8_t bank) {
+  return writes_by(bank == 0x01 ? "bank_01_EB11_M0X0" : "bank_81_EB11_M0X0", (uint32_t)bank << 16 | 0x0B00,
                    (uint32_t)bank << 16 | 0x0C00);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/menus/player_marks.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/player_marks_listings.h"
 

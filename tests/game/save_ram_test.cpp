@@ -10,7 +10,7 @@
 #include "console/battery_save.h"
 #include "console/snes.h"
 #include "game/menus/save_ram.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/save_ram_listings.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/sound/sound.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 
 namespace gamekit {

@@ -141,7 +141,7 @@ class StatsScreenTest : public GameKitTest {
   // Yields at every block of the routines named by `own`, except in the
   // palette loop (from the first call of the colour copy to the last
   // `tail` tests); elsewhere at every `stride`-th test.
-  ms::YieldPick sampled(const Case &c, std::vector<std::string> own, int tail, int stride) {
+  YieldPick sampled(const Case &c, std::vector<std::string> own, int tail, int stride) {
     const std::vector<Event> q = run(c, Path::kTranslated).of(Ev::kQuery);
     int first = (int)q.size();
     for (int i = 0; i < (int)q.size(); i++)
@@ -394,7 +394,7 @@ TEST_F(StatsScreenTest, VblankAgreesWithItsListing) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "$80 " << c.f.dp80 << " $8E " << c.f.dp8e << " $9E " << c.f.dp9e);
     const std::vector<uint32_t> r =
-        differential(vblank(c.f), {.pick = ms::in_routines({"_BB", "_BC"})});
+        differential(vblank(c.f), {.pick = in_routines({"_BB", "_BC"})});
     EXPECT_EQ(in_bank85(r, 0xBBAE, 0xBC13), in_bank(0x85, c.own));
   }
 }

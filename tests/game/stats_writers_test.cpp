@@ -271,7 +271,7 @@ TEST_F(StatsWritersTest, TextPrintersPickTheirTextAndKeepY) {
       cpu->y = c.y;
     });
     // $0152 = 0: the table read wraps into the next bank (see
-    // allow_wrapped_reads).
+    // DiffOptions::wrapped_reads).
     const std::vector<uint32_t> r =
         differential(k, {.wrapped_reads = c.routine == 0xBDAA && c.w0152 == 0 ? 1u : 0u});
     EXPECT_EQ(r.front(), 0x850000u | c.routine);

@@ -143,8 +143,8 @@ TEST_F(Bg1OnlyScreenTest, SetupAgreesWithItsListing) {
       return reset_tests++ % 97 == 0;
     return true;
   };
-  const std::vector<uint32_t> resumes =
-      differential(setup(0x0003), {.pick = pick, .wide_index = {.writes = ms::indexed_stores(ms::screen_reset_stores())}});
+  const std::vector<uint32_t> resumes = differential(
+      setup(0x0003), {.pick = pick, .wide_index = {.writes = ms::indexed_stores(ms::screen_reset_stores())}});
   std::vector<uint32_t> own;
   for (uint32_t r : resumes)
     if ((r >> 16) == 0x85) own.push_back(r);

@@ -144,7 +144,9 @@ TEST_F(CourseGraphicsTest, UnpackingStepsAgreeWithTheirListing) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     for (uint16_t r : {0xE72E, 0xE745, 0xE63F}) {
       SCOPED_TRACE(testing::Message() << "$" << std::hex << r);
-      const std::vector<uint32_t> resumes = differential(sequence((uint32_t)bank << 16 | r), {.yields = {60, 97, 1}, .wide_index = {.writes = kStampBufferStores, .bank = 0x84}});
+      const std::vector<uint32_t> resumes =
+          differential(sequence((uint32_t)bank << 16 | r),
+                       {.yields = {60, 97, 1}, .wide_index = {.writes = kStampBufferStores, .bank = 0x84}});
       ASSERT_GE(resumes.size(), 2u);
       EXPECT_EQ(resumes.front(), (uint32_t)bank << 16 | r);
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | (r == 0xE72E ? 0xE744 : r == 0xE745 ? 0xE768 : 0xE649));

@@ -107,7 +107,9 @@ TEST_F(CourseSelectedTest, GraphicsLoaderPicksTheEntryAndSendsBothParts) {
 TEST_F(CourseSelectedTest, TableLoaderAgreesWithItsListing) {
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const std::vector<uint32_t> resumes = differential(loader((uint32_t)bank << 16 | 0xEB11, 0, 0x0006), {.yields = {30, 53, 1}, .wide_index = {.writes = table_stores(bank), .bank = bank}});
+    const std::vector<uint32_t> resumes =
+        differential(loader((uint32_t)bank << 16 | 0xEB11, 0, 0x0006),
+                     {.yields = {30, 53, 1}, .wide_index = {.writes = table_stores(bank), .bank = bank}});
     ASSERT_FALSE(resumes.empty());
     EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | 0xEB48);
   }

@@ -35,7 +35,9 @@ const WritePredicate kBufferStores = writes_by("bank_84_F147_M0X0", 0x841800, 0x
 
 class CourseStampsTest : public GameKitTest {
  protected:
-  std::vector<uint32_t> check(const Case &c) { return differential(c, {.wide_index = {.writes = kBufferStores, .bank = 0x84}}); }
+  std::vector<uint32_t> check(const Case &c) {
+    return differential(c, {.wide_index = {.writes = kBufferStores, .bank = 0x84}});
+  }
 
   void SetUp() override {
     place_asset_loaders(*this);

@@ -73,7 +73,9 @@ class ModeStartTest : public GameKitTest {
   // of the perspective set-up poll the status register a different number
   // of times in the interpreter, whose instructions see the clock advance
   // one by one. The sequence's own time is checked by its_block_cycles.
-  std::vector<uint32_t> check(const Case &c) { return differential(c, {.yields = {.routines = kOwn}, .untimed = true}); }
+  std::vector<uint32_t> check(const Case &c) {
+    return differential(c, {.yields = {.routines = kOwn}, .untimed = true});
+  }
 
   // Cycles charged from each deadline test of the sequence to the next test
   // (or to the end of the run).

@@ -149,7 +149,8 @@ TEST_F(MenuScreenTest, OptionMenus) {
       if (bank == 0x85 && r.menu > 1) continue;  // jumpers for two bank-$85 menus
       SCOPED_TRACE(testing::Message() << std::hex << "$" << routine << " option " << (int)r.option);
       const Case c = pulled(routine, r.option, [](CpuState *) { fill_sprites(); });
-      if (r.option == 0xFF) differential(c, {.wide_index = {.writes = wide_stores()}});  // one full check per menu and bank
+      if (r.option == 0xFF)
+        differential(c, {.wide_index = {.writes = wide_stores()}});  // one full check per menu and bank
       const Outcome o = run(c, Path::kTranslated);
       const std::vector<Glyph> glyphs = menu_glyphs(r.menu);
       for (size_t g = 0; g < glyphs.size(); g++) {

@@ -156,7 +156,8 @@ TEST_F(RaceAssignTest, CharactersByGameTypeAndTheFixedOrder) {
       // index. An odd game type takes the entry below it; the listing would
       // read a word across two entries, so it has no differential.
       if (r.type % 2 == 0) {
-        EXPECT_EQ(differential(c, {.pick = [](int, const std::string &n) { return own_routine(n); }, .wide_index = {.count = 88}}),
+        EXPECT_EQ(differential(c, {.pick = [](int, const std::string &n) { return own_routine(n); },
+                                   .wide_index = {.count = 88}}),
                   in_bank(bank, e.own));
       }
       const Outcome o = run(c, Path::kTranslated);

@@ -123,7 +123,8 @@ TEST_F(RaceParamsTest, SlotBlockByTheSetUpVariantAndTheModeWord) {
       std::vector<uint16_t> path = slot_block_path(r.v30, r.mode);
       const size_t head = r.every_yield ? path.size() : 6;
       path.resize(head);
-      EXPECT_EQ(differential(k, {.pick = [&](int q, const std::string &) { return q < (int)head; }, .wide_index = {.count = 1}}),
+      EXPECT_EQ(differential(
+                    k, {.pick = [&](int q, const std::string &) { return q < (int)head; }, .wide_index = {.count = 1}}),
                 in_bank(bank, path));
       const Outcome o = run(k, Path::kTranslated);
       EXPECT_EQ(o.word(0x1100 + rr::kBaseB4), base_b4(c, r.v30, r.mode));

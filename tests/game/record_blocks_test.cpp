@@ -106,7 +106,8 @@ std::vector<uint32_t> sampled(const std::vector<uint32_t> &all, int head, int st
 
 TEST_F(RecordBlocksTest, ClearedBatteryRamGetsTwentyResetBlocks) {
   const Case c = walk(with_outside(cleared()));
-  EXPECT_EQ(differential(c, {.yields = {120, 37, 1}}), sampled(walk_tests(std::vector<Found>(20, Found::kZeroSum)), 120, 37));
+  EXPECT_EQ(differential(c, {.yields = {120, 37, 1}}),
+            sampled(walk_tests(std::vector<Found>(20, Found::kZeroSum)), 120, 37));
   const Outcome o = run(c, Path::kTranslated);
   const Battery m = battery_now();
   for (int n = 0; n < 20; n++) expect_reset(m, n);

@@ -250,8 +250,10 @@ TEST_F(SaveRamTest, EraseDialogAgreesWithItsListing) {
     SCOPED_TRACE(r.what);
     std::vector<uint32_t> want;
     for (uint32_t a : r.path) want.push_back(a > 0xFFFF ? a : (0x840000 | a));
-    EXPECT_EQ(differential(dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, 0x04), {.wide_index = {.writes = r.path.size() > 30 && r.path[3] == 0xFD37 ? kOpening : kWideStores}}),
-              want);
+    EXPECT_EQ(
+        differential(dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, 0x04),
+                     {.wide_index = {.writes = r.path.size() > 30 && r.path[3] == 0xFD37 ? kOpening : kWideStores}}),
+        want);
   }
   // The erase, with Left and Right held as well, in both mirror banks.
   for (uint32_t routine : {0x84FD25u, 0x04FD25u}) {

@@ -122,7 +122,8 @@ TEST_F(SoundQueueTest, AppendStoresTheCallersParameter) {
                  cpu->a = 0x0031;
                  cpu->y = 0x0080;
                }};
-  EXPECT_EQ(differential(c, {.wide_index = {.writes = kAppendStores}}), in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
+  EXPECT_EQ(differential(c, {.wide_index = {.writes = kAppendStores}}),
+            in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
   const Outcome o = run(c, Path::kTranslated);
   EXPECT_EQ(o.word(0x0E70), 0x0031);
   EXPECT_EQ(o.word(0x0E78), 0x0080);

@@ -180,8 +180,8 @@ TEST_F(StatsScreenTest, SetupAgreesWithItsListing) {
   std::vector<ms::IndexedStores> stores = ms::screen_reset_stores();
   for (const auto &s : picture_stores()) stores.push_back(s);
   const Case c = setup();
-  const std::vector<uint32_t> r =
-      differential(c, {.pick = sampled(c, {"_BB35_", "_BC14_"}, 8, 41), .wide_index = {.writes = ms::indexed_stores(stores)}});
+  const std::vector<uint32_t> r = differential(
+      c, {.pick = sampled(c, {"_BB35_", "_BC14_"}, 8, 41), .wide_index = {.writes = ms::indexed_stores(stores)}});
   EXPECT_EQ(in_bank85(r, 0xBB35, 0xBB4E), in_bank(0x85, {0xBB35, 0xBB35, 0xBB3F, 0xBB45, 0xBB48, 0xBB4B}));
 }
 
@@ -249,8 +249,8 @@ TEST_F(StatsScreenTest, LayoutWritesItsRegistersInOrderAndFillsTheRowBuffer) {
 
 TEST_F(StatsScreenTest, PictureAgreesWithItsListing) {
   const Case c = near_m1x1(0xBC55);
-  const std::vector<uint32_t> r =
-      differential(c, {.pick = sampled(c, {"_BC55_"}, 6, 29), .wide_index = {.writes = ms::indexed_stores(picture_stores())}});
+  const std::vector<uint32_t> r = differential(
+      c, {.pick = sampled(c, {"_BC55_"}, 6, 29), .wide_index = {.writes = ms::indexed_stores(picture_stores())}});
   const std::vector<uint32_t> own = in_bank85(r, 0xBC55, 0xBD71);
   ASSERT_GE(own.size(), 10u);
   EXPECT_EQ(std::vector<uint32_t>(own.begin(), own.begin() + 8),

@@ -130,7 +130,8 @@ std::vector<ms::IndexedStores> update_stores() {
 }
 
 TEST_F(StatsWritersTest, SpriteUpdateAgreesWithItsListing) {
-  const std::vector<uint32_t> r = differential(update(), {.wide_index = {.writes = ms::indexed_stores(update_stores())}});
+  const std::vector<uint32_t> r =
+      differential(update(), {.wide_index = {.writes = ms::indexed_stores(update_stores())}});
   ASSERT_GE(r.size(), 4u);
   EXPECT_EQ(std::vector<uint32_t>(r.begin(), r.begin() + 2), in_bank(0x85, {0xAAA6, 0xAAA6}));
   EXPECT_EQ(r.back(), 0x85AB40u);

@@ -108,8 +108,9 @@ TEST_F(SoundQueueTest, FourRequestsKeepTheFirstThreeInOrder) {
   d.rts();
   const Case c{0x81D000, 2, [](CpuState *) {}};
   const Outcome ref = run(c, Path::kInterpreter);
-  const Outcome o = run(c, Path::kTranslated);
-  expect_same(ref, allow_picked_writes(ref, o, {.writes = kAppendStores}), "translated");
+  Outcome o = run(c, Path::kTranslated);
+  allow_picked_writes(ref, o, {.writes = kAppendStores});
+  expect_same(ref, o, "translated");
   EXPECT_EQ(o.word(0x0E6A), 6);
   EXPECT_EQ(o.word(0x0E6C), 0x11);
   EXPECT_EQ(o.word(0x0E6E), 0x22);

@@ -74,6 +74,8 @@ struct Event {
   }
 };
 
+inline bool is_write(const Event &e) { return e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16; }
+
 inline std::string describe(const Event &e) {
   std::ostringstream o;
   o << (char)e.kind << std::hex << " $" << e.addr;
@@ -330,17 +332,23 @@ struct Outcome {
   bool context_pending = false;
   RunEnd end = RunEnd::kCap;
 
-  std::vector<Event> writes() const {
+  template <typename Pred>
+  size_t count(Pred pred) const {
+    size_t n = 0;
+    for (const Event &e : events) n += pred(e) ? 1 : 0;
+    return n;
+  }
+  template <typename Pred>
+  std::vector<Event> select(Pred pred) const {
     std::vector<Event> w;
+    w.reserve(count(pred));
     for (const Event &e : events)
-      if (e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16) w.push_back(e);
+      if (pred(e)) w.push_back(e);
     return w;
   }
+  std::vector<Event> writes() const { return select(is_write); }
   std::vector<Event> of(Ev kind) const {
-    std::vector<Event> w;
-    for (const Event &e : events)
-      if (e.kind == kind) w.push_back(e);
-    return w;
+    return select([kind](const Event &e) { return e.kind == kind; });
   }
   std::vector<uint32_t> yields() const {
     std::vector<uint32_t> y;
@@ -666,17 +674,25 @@ class GameKitTest : public ::testing::Test {
     EXPECT_EQ(g.master, r.master);
     EXPECT_EQ(g.cycles, r.cycles);
     EXPECT_EQ(got.memsel, ref.memsel);
-    for (size_t i = 0; i < ref.ram.size(); i++) {
-      if (ref.ram[i] != got.ram[i]) {
-        ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
-        break;
+    if (ref.ram.size() != got.ram.size() || memcmp(ref.ram.data(), got.ram.data(), ref.ram.size()) != 0) {
+      for (size_t i = 0; i < ref.ram.size(); i++) {
+        if (i >= got.ram.size() || ref.ram[i] != got.ram[i]) {
+          ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
+          break;
+        }
       }
     }
-    const std::vector<Event> rw = ref.writes(), gw = got.writes();
-    EXPECT_EQ(gw.size(), rw.size()) << "bus writes";
-    for (size_t i = 0; i < rw.size() && i < gw.size(); i++) {
-      if (!(rw[i] == gw[i])) {
-        ADD_FAILURE() << "bus write " << i << ": " << describe(gw[i]) << ", interpreter " << describe(rw[i]);
+    // The bus writes in order, walked in place: the runs of whole mode
+    // sequences log some hundred thousand of them, and a check runs once
+    // per forced yield.
+    EXPECT_EQ(got.count(is_write), ref.count(is_write)) << "bus writes";
+    auto rw = ref.events.begin(), gw = got.events.begin();
+    for (size_t i = 0;; i++, ++rw, ++gw) {
+      while (rw != ref.events.end() && !is_write(*rw)) ++rw;
+      while (gw != got.events.end() && !is_write(*gw)) ++gw;
+      if (rw == ref.events.end() || gw == got.events.end()) break;
+      if (!(*rw == *gw)) {
+        ADD_FAILURE() << "bus write " << i << ": " << describe(*gw) << ", interpreter " << describe(*rw);
         break;
       }
     }
@@ -783,10 +799,10 @@ inline Outcome documented_run(GameKitTest &k, const Case &c) {
 
 // A run with the documented difference's picked writes charged one cycle
 // each, and the refresh time the shorter run may have been charged less.
-inline Outcome allow_picked_writes(const Outcome &ref, Outcome got, const WideIndexCharge &w) {
+inline void allow_picked_writes(const Outcome &ref, Outcome &got, const WideIndexCharge &w) {
   uint64_t cycles = 0, clocks = 0;
   for (const Event &e : got.events) {
-    if ((e.kind != Ev::kWrite8 && e.kind != Ev::kWrite16) || !w.writes(e)) continue;
+    if (!is_write(e) || !w.writes(e)) continue;
     cycles++;
     clocks += cpu_clocks_per_cycle(w.bank >= 0 ? (uint8_t)w.bank : routine_bank(e.name));
   }
@@ -795,7 +811,6 @@ inline Outcome allow_picked_writes(const Outcome &ref, Outcome got, const WideIn
   if (got.cpu.master < ref.cpu.master && (ref.cpu.master - got.cpu.master) % 40 == 0 &&
       ref.cpu.master - got.cpu.master <= 40 * (1 + clocks / 1364))
     got.cpu.master = ref.cpu.master;
-  return got;
 }
 
 inline std::vector<uint32_t> GameKitTest::differential(const Case &c, const DiffOptions &o) {
@@ -807,13 +822,13 @@ inline std::vector<uint32_t> GameKitTest::differential(const Case &c, const Diff
   const uint64_t rate = (c.routine & 0x800000) && ref.memsel ? 6 : 8;
   const uint64_t most = w.count * rate + 40 * (w.count * rate / 1364 + 2);
   // Holds one run to the reference, `yielded` for the runs with a forced
-  // yield.
-  auto check = [&](Outcome got, bool yielded, const std::string &what) {
+  // yield (the run's clocks are changed in place).
+  auto check = [&](Outcome &got, bool yielded, const std::string &what) {
     if (o.wrapped_reads && (!yielded || got.cpu.cycles < ref.cpu.cycles)) {
       got.cpu.cycles += o.wrapped_reads;
       got.cpu.master += o.wrapped_reads * cpu_clocks_per_cycle(bank);
     }
-    if (w.writes) got = allow_picked_writes(ref, got, w);
+    if (w.writes) allow_picked_writes(ref, got, w);
     if (w.count) {
       EXPECT_LE(got.cpu.cycles, ref.cpu.cycles) << what;
       EXPECT_GE(got.cpu.cycles + w.count, ref.cpu.cycles) << what;
@@ -834,7 +849,7 @@ inline std::vector<uint32_t> GameKitTest::differential(const Case &c, const Diff
     }
     expect_same(ref, got, what);
   };
-  const Outcome tr = run(c, Path::kTranslated);
+  Outcome tr = run(c, Path::kTranslated);
   check(tr, false, "translated");
   EXPECT_TRUE(tr.yields().empty());
   EXPECT_GT(tr.queries, 0) << "no translated routine ran";

@@ -110,7 +110,7 @@ TEST_F(AngleTableTest, BuildFillsTheTableFromThePairsAngles) {
            g_memsel = 1;
          }};
   c.cap = 4000000;
-  const std::vector<uint32_t> resumes = sampled_differential(*this, c, 6, 2003);
+  const std::vector<uint32_t> resumes = differential(c, {.yields = {6, 2003, 1}});
   ASSERT_FALSE(resumes.empty());
   EXPECT_EQ(resumes[0], 0x81E4B3u);
 

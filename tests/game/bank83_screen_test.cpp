@@ -90,7 +90,9 @@ TEST_F(Bank83ScreenTest, SetupAgreesWithItsListingAndYieldsAtItsBlocks) {
   std::vector<uint32_t> sampled;
   for (int q = 0; q < (int)all.size(); q++)
     if (q < kHead || (q - kHead) % kStride == 0 || q == (int)all.size() - 1) sampled.push_back(all[q]);
-  EXPECT_EQ(indexed_store_differential(*this, setup_case(0x7E), 0x83, sr::bank83_indexed_store, kHead, kStride), sampled);
+  EXPECT_EQ(differential(setup_case(0x7E), {.yields = {kHead, kStride, 1},
+                                            .wide_index = {.writes = sr::bank83_indexed_store, .bank = 0x83}}),
+            sampled);
 }
 
 TEST_F(Bank83ScreenTest, SetupLeavesTablesVideoMemoryColoursAndSprites) {

@@ -138,13 +138,13 @@ TEST_F(Bg1OnlyScreenTest, SetupAgreesWithItsListing) {
   // Yields at the set-up's own blocks and at those of the routines it
   // runs natively; the screen reset's loops are sampled.
   int reset_tests = 0;
-  const ms::YieldPick pick = [&](int, const std::string &name) {
+  const YieldPick pick = [&](int, const std::string &name) {
     if (name.find("_F38C_") != std::string::npos || name.find("_F3ED_") != std::string::npos)
       return reset_tests++ % 97 == 0;
     return true;
   };
-  const std::vector<uint32_t> resumes =
-      ms::screen_differential(*this, setup(0x0003), ms::indexed_stores(ms::screen_reset_stores()), pick);
+  const std::vector<uint32_t> resumes = differential(
+      setup(0x0003), {.pick = pick, .wide_index = {.writes = ms::indexed_stores(ms::screen_reset_stores())}});
   std::vector<uint32_t> own;
   for (uint32_t r : resumes)
     if ((r >> 16) == 0x85) own.push_back(r);

@@ -12,7 +12,7 @@
 #include "console/watchdog.h"
 #include "game/menus/bg1_screen.h"
 #include "tests/game/bg1_screen_listings.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 
 namespace gamekit {
 namespace {
@@ -259,7 +259,7 @@ TEST_F(Bg1ScreenTest, SpriteWordAndNextSprite) {
         cpu->x = x;
         cpu->y = 0x00A6;
       });
-      EXPECT_EQ(wide_store_differential(*this, c, kWideStores), in_bank(0x84, {r.routine, r.routine}));
+      EXPECT_EQ(differential(c, {.wide_index = {.writes = kWideStores}}), in_bank(0x84, {r.routine, r.routine}));
       const Outcome o = run(c, Path::kTranslated);
       EXPECT_EQ(o.word(0x02A6), tables.field_words[r.table][x / 2]);
       EXPECT_EQ(o.cpu.y, 0x00A6);
@@ -282,7 +282,7 @@ TEST_F(Bg1ScreenTest, TileWordsOfSprites0To39) {
     });
     PathBuilder pb{tables, true, {}};
     pb.sprite_tiles(item);
-    EXPECT_EQ(wide_store_differential(*this, c, kWideStores), pb.p);
+    EXPECT_EQ(differential(c, {.wide_index = {.writes = kWideStores}}), pb.p);
     const Outcome o = run(c, Path::kTranslated);
     for (int k = 0; k < 40; k++) {
       const uint16_t want = item == 3 ? tables.sprite_words[2 - k % 3] : tables.sprite_words[item];
@@ -610,7 +610,7 @@ TEST_F(Bg1ScreenSetupTest, AgreesWithItsListing) {
     SCOPED_TRACE(s.what);
     const std::vector<uint32_t> p = path(s);
     const YieldSample sample = first_pass_of_each(p);
-    EXPECT_EQ(wide_store_differential(*this, screen(s), kWideStores, sample), sampled(p, sample));
+    EXPECT_EQ(differential(screen(s), {.yields = sample, .wide_index = {.writes = kWideStores}}), sampled(p, sample));
   }
 }
 

@@ -53,8 +53,8 @@ std::vector<uint32_t> course_blocks(bool from_rom) {
   return in_bank(0x81, b);
 }
 
-// The resume addresses sampled_differential(head, stride) reports of a run
-// whose deadline tests resume at `all`.
+// The resume addresses the differential check with the sample {head,
+// stride, 1} reports of a run whose deadline tests resume at `all`.
 std::vector<uint32_t> sampled(const std::vector<uint32_t> &all, int head, int stride) {
   std::vector<uint32_t> v;
   for (int q = 0; q < (int)all.size(); q++)
@@ -81,7 +81,7 @@ TEST_F(BlockCopiesTest, CourseBlockComesFromRomOrBatteryRam) {
     SCOPED_TRACE(testing::Message() << "$0E68 = " << r.source << ", course $" << std::hex << r.course
                                     << (r.saved ? ", saved" : ", cleared"));
     const Case c = course_case(r.source, r.course, r.saved);
-    EXPECT_EQ(sampled_differential(*this, c, 12, 29), sampled(course_blocks(r.source == 0), 12, 29));
+    EXPECT_EQ(differential(c, {.yields = {12, 29, 1}}), sampled(course_blocks(r.source == 0), 12, 29));
     const Outcome o = run(c, Path::kTranslated);
     for (uint32_t i = 0; i < 0x80; i++) {
       const uint32_t from = r.first + i;
@@ -121,7 +121,7 @@ TEST_F(BlockCopiesTest, AreaCopyMovesThreeKilobytesAndSetsBitTwelve) {
     std::vector<uint32_t> all = in_bank(0x81, {0xBF65, 0xBF65, 0xBF6A});
     all.insert(all.end(), 0xC00, 0x81BF7A);
     all.push_back(0x81BF7E);
-    EXPECT_EQ(sampled_differential(*this, c, 40, 211), sampled(all, 40, 211));
+    EXPECT_EQ(differential(c, {.yields = {40, 211, 1}}), sampled(all, 40, 211));
     const Outcome o = run(c, Path::kTranslated);
     for (uint32_t i = 0; i < 0xC00; i++) ASSERT_EQ(o.ram[0x18000 + i], area_byte(i)) << i;
     EXPECT_EQ(o.ram[0x18C00], 0x77);

@@ -29,7 +29,7 @@ Case bring_up() {
 TEST_F(BringUpTest, AgreesWithItsListing) {
   // The sprite copy makes 8 word stores with a 16-bit index; the unpacker,
   // palette upload, word-fill list and OAM upload run natively.
-  const std::vector<uint32_t> resumes = differential_less(*this, bring_up(), 8);
+  const std::vector<uint32_t> resumes = differential(bring_up(), {.wide_index = {.count = 8}});
   ASSERT_GT(resumes.size(), 20u);
   const std::vector<uint32_t> first = {0x808BEA, 0x808BEA, 0x84DF38, 0x84DF38};
   EXPECT_EQ(std::vector<uint32_t>(resumes.begin(), resumes.begin() + 4), first);

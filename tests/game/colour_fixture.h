@@ -69,8 +69,8 @@ class ColourTest : public GameKitTest {
   }
   // The stores through a 16-bit index (shadows, effect words, countdowns).
   std::vector<uint32_t> check(const Case &c) {
-    return sp::store_differential(*this, c,
-                                  sp::stores_into({{0x840100, 0x840180}, {0x840F80, 0x840FA0}, {0x841E80, 0x841EA0}}));
+    return differential(c, {.wide_index = {.writes = sp::stores_into(
+                                               {{0x840100, 0x840180}, {0x840F80, 0x840FA0}, {0x841E80, 0x841EA0}})}});
   }
   static uint8_t hdma(const Outcome &o, uint32_t a) { return o.ram[0x10000 + (a & 0xFFFF)]; }
   static uint16_t hdma16(const Outcome &o, uint32_t a) { return (uint16_t)(hdma(o, a) | hdma(o, a + 1) << 8); }

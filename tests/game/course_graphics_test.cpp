@@ -88,8 +88,8 @@ class CourseGraphicsTest : public GameKitTest {
   }
 };
 
-// The stamp routine's buffer stores (see allow_indexed_stores).
-const StorePredicate kStampBufferStores = stores_by("bank_84_F147_M0X0", 0x841800, 0x841820);
+// The stamp routine's buffer stores (see WideIndexCharge).
+const WritePredicate kStampBufferStores = writes_by("bank_84_F147_M0X0", 0x841800, 0x841820);
 
 uint8_t vram_high(uint16_t w) { return (uint8_t)(g_ppu->vram[w] >> 8); }
 uint8_t vram_low(uint16_t w) { return (uint8_t)g_ppu->vram[w]; }
@@ -144,8 +144,9 @@ TEST_F(CourseGraphicsTest, UnpackingStepsAgreeWithTheirListing) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     for (uint16_t r : {0xE72E, 0xE745, 0xE63F}) {
       SCOPED_TRACE(testing::Message() << "$" << std::hex << r);
-      const std::vector<uint32_t> resumes = indexed_store_differential(*this, sequence((uint32_t)bank << 16 | r), 0x84,
-                                                                       kStampBufferStores, 60, 97);
+      const std::vector<uint32_t> resumes =
+          differential(sequence((uint32_t)bank << 16 | r),
+                       {.yields = {60, 97, 1}, .wide_index = {.writes = kStampBufferStores, .bank = 0x84}});
       ASSERT_GE(resumes.size(), 2u);
       EXPECT_EQ(resumes.front(), (uint32_t)bank << 16 | r);
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | (r == 0xE72E ? 0xE744 : r == 0xE745 ? 0xE768 : 0xE649));
@@ -159,7 +160,7 @@ TEST_F(CourseGraphicsTest, CharacterStepsAgreeWithTheirListing) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     for (uint16_t r : {0xE68E, 0xE6D4}) {
       SCOPED_TRACE(testing::Message() << "$" << std::hex << r);
-      const std::vector<uint32_t> resumes = sampled_differential(*this, sequence((uint32_t)bank << 16 | r), 12, 4001);
+      const std::vector<uint32_t> resumes = differential(sequence((uint32_t)bank << 16 | r), {.yields = {12, 4001, 1}});
       ASSERT_FALSE(resumes.empty());
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | (r == 0xE68E ? 0xE691 : 0xE72D));
     }
@@ -169,7 +170,7 @@ TEST_F(CourseGraphicsTest, CharacterStepsAgreeWithTheirListing) {
 TEST_F(CourseGraphicsTest, WholeSequenceAgreesWithItsListing) {
   place_data(false);
   const std::vector<uint32_t> resumes =
-      indexed_store_differential(*this, sequence(0x81E627), 0x84, kStampBufferStores, 20, 6007);
+      differential(sequence(0x81E627), {.yields = {20, 6007, 1}, .wide_index = {.writes = kStampBufferStores, .bank = 0x84}});
   ASSERT_FALSE(resumes.empty());
   EXPECT_EQ(resumes.back(), 0x81E630u);
 }

@@ -12,9 +12,9 @@ uint8_t graphics_byte(int entry, int i) { return (uint8_t)(entry * 0x20 + i * 5)
 uint8_t table_byte(int i) { return (uint8_t)(i * 3 + (i >> 8)); }
 
 // The copy loops of $EB11 store through STA $0B00,Y (see
-// allow_indexed_stores).
-StorePredicate table_stores(uint8_t bank) {
-  return stores_by(bank == 0x01 ? "bank_01_EB11_M0X0" : "bank_81_EB11_M0X0", (uint32_t)bank << 16 | 0x0B00,
+// WideIndexCharge).
+WritePredicate table_stores(uint8_t bank) {
+  return writes_by(bank == 0x01 ? "bank_01_EB11_M0X0" : "bank_81_EB11_M0X0", (uint32_t)bank << 16 | 0x0B00,
                    (uint32_t)bank << 16 | 0x0C00);
 }
 
@@ -63,7 +63,7 @@ TEST_F(CourseSelectedTest, GraphicsLoaderAgreesWithItsListing) {
       SCOPED_TRACE(testing::Message() << std::hex << "bank $" << (int)bank << " course $" << r.course << " variant $"
                                       << r.variant);
       const std::vector<uint32_t> resumes =
-          sampled_differential(*this, loader((uint32_t)bank << 16 | 0xE970, r.course, r.variant), 24, 211);
+          differential(loader((uint32_t)bank << 16 | 0xE970, r.course, r.variant), {.yields = {24, 211, 1}});
       ASSERT_GT(resumes.size(), r.head.size());
       EXPECT_EQ(std::vector<uint32_t>(resumes.begin(), resumes.begin() + (long)r.head.size()), in_bank(bank, r.head));
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | 0xE9A2);
@@ -107,8 +107,9 @@ TEST_F(CourseSelectedTest, GraphicsLoaderPicksTheEntryAndSendsBothParts) {
 TEST_F(CourseSelectedTest, TableLoaderAgreesWithItsListing) {
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const std::vector<uint32_t> resumes = indexed_store_differential(
-        *this, loader((uint32_t)bank << 16 | 0xEB11, 0, 0x0006), bank, table_stores(bank), 30, 53);
+    const std::vector<uint32_t> resumes =
+        differential(loader((uint32_t)bank << 16 | 0xEB11, 0, 0x0006),
+                     {.yields = {30, 53, 1}, .wide_index = {.writes = table_stores(bank), .bank = bank}});
     ASSERT_FALSE(resumes.empty());
     EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | 0xEB48);
   }

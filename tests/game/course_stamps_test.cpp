@@ -31,11 +31,13 @@ uint8_t map_byte(uint32_t i) { return (uint8_t)(0x40 + (i * 7 & 0x3F)); }
 
 // The stores of the buffer loops (STZ $1800,X and STA $1800,Y, data bank
 // $84).
-const StorePredicate kBufferStores = stores_by("bank_84_F147_M0X0", 0x841800, 0x841820);
+const WritePredicate kBufferStores = writes_by("bank_84_F147_M0X0", 0x841800, 0x841820);
 
 class CourseStampsTest : public GameKitTest {
  protected:
-  std::vector<uint32_t> check(const Case &c) { return indexed_store_differential(*this, c, 0x84, kBufferStores); }
+  std::vector<uint32_t> check(const Case &c) {
+    return differential(c, {.wide_index = {.writes = kBufferStores, .bank = 0x84}});
+  }
 
   void SetUp() override {
     place_asset_loaders(*this);

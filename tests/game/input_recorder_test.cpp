@@ -41,7 +41,7 @@ class RecorderTest : public GameKitTest {
                   cpu->x = (uint16_t)slot;
                 }};
   }
-  std::vector<uint32_t> check(const Case &c) { return documented_differential(*this, c); }
+  std::vector<uint32_t> check(const Case &c) { return differential(c, {.wide_index = {.documented = true}}); }
 
   // One step of the pad in one console run (JSL from $84:E000).
   void step(int slot) {

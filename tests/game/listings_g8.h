@@ -231,64 +231,11 @@ struct Oracle {
   bool carry(uint16_t offset) const { return (uint16_t)proj[3] >= raster_offset(offset); }
 };
 
-// The differential check without the clocks, for the routines that poll
-// the DSP-1: a translated block makes its register accesses at the block's
+// The differential check of the routines that poll the DSP-1, without the
+// clocks: a translated block makes its register accesses at the block's
 // start, the interpreter instruction by instruction, so the coprocessor's
 // ready bit can come a poll earlier or later and the cycle totals differ.
-// Registers, flags, work RAM, the bus writes and the call-name stack must
-// still agree, also with a yield forced at every deadline test; returns the
-// resume addresses of those yields.
-inline void expect_same_untimed(const Outcome &ref, const Outcome &got, const std::string &what) {
-  SCOPED_TRACE(what);
-  const CpuState &r = ref.cpu, &g = got.cpu;
-  EXPECT_EQ(got.end, RunEnd::kAddress);
-  EXPECT_EQ(g.a, r.a);
-  EXPECT_EQ(g.x, r.x);
-  EXPECT_EQ(g.y, r.y);
-  EXPECT_EQ(g.s, r.s);
-  EXPECT_EQ(g.d, r.d);
-  EXPECT_EQ(g.db, r.db);
-  EXPECT_EQ(g.pb, r.pb);
-  const uint8_t rf[] = {r.m, r.xflag, r.e, r.n, r.v, r.z, r.c, r.i, r.dflag};
-  const uint8_t gf[] = {g.m, g.xflag, g.e, g.n, g.v, g.z, g.c, g.i, g.dflag};
-  EXPECT_EQ(0, memcmp(rf, gf, sizeof(rf))) << "flags M X E N V Z C I D differ";
-  for (size_t i = 0; i < ref.ram.size(); i++) {
-    if (ref.ram[i] != got.ram[i]) {
-      ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
-      break;
-    }
-  }
-  const std::vector<Event> rw = ref.writes(), gw = got.writes();
-  EXPECT_EQ(gw.size(), rw.size()) << "bus writes";
-  for (size_t i = 0; i < rw.size() && i < gw.size(); i++) {
-    if (!(rw[i] == gw[i])) {
-      ADD_FAILURE() << "bus write " << i << ": " << describe(gw[i]) << ", interpreter " << describe(rw[i]);
-      break;
-    }
-  }
-  EXPECT_EQ(got.stack_depth, 0) << "call-name entries left";
-  EXPECT_FALSE(got.context_pending) << "tail-call context left pending";
-}
-
-inline std::vector<uint32_t> differential_untimed(GameKitTest &k, const Case &c) {
-  const Outcome ref = k.run(c, Path::kInterpreter);
-  const Outcome tr = k.run(c, Path::kTranslated);
-  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-  expect_same_untimed(ref, tr, "translated");
-  EXPECT_TRUE(tr.yields().empty());
-  EXPECT_GT(tr.queries, 0) << "no translated routine ran";
-  std::vector<uint32_t> resumes;
-  for (int q = 0; q < tr.queries; q++) {
-    const Outcome y = k.run(c, Path::kTranslated, q);
-    std::ostringstream what;
-    what << "yield at deadline test " << q;
-    expect_same_untimed(ref, y, what.str());
-    const std::vector<uint32_t> ys = y.yields();
-    EXPECT_EQ(ys.size(), 1u) << what.str();
-    resumes.push_back(ys.empty() ? 0 : ys[0]);
-  }
-  return resumes;
-}
+inline const DiffOptions kUntimed{.untimed = true};
 
 // Test drivers at $D000 of the bank: view x projected, then one raster.
 inline void place_glue(GameKitTest &k, uint8_t bank) {

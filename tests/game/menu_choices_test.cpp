@@ -39,7 +39,7 @@ TEST_F(MenuScreenTest, CursorStepPair) {
       YieldSample s;
       s.routines = {bank == 0x05 ? (r.routine == 0x8844 ? "bank_05_8844_M1X1" : "bank_05_8850_M1X1")
                                  : (r.routine == 0x8844 ? "bank_85_8844_M1X1" : "bank_85_8850_M1X1")};
-      EXPECT_EQ(wide_store_differential(*this, c, wide_stores(), s), in_bank(bank, own));
+      EXPECT_EQ(differential(c, {.yields = s, .wide_index = {.writes = wide_stores()}}), in_bank(bank, own));
       const Outcome o = run(c, Path::kTranslated);
       EXPECT_EQ(o.ram[0x0301], r.after);
       EXPECT_EQ(o.word(0x0E6A), 2);
@@ -112,7 +112,7 @@ TEST_F(MenuScreenTest, ChoiceSteps) {
     if (s.routine == 0x8730) routines.push_back(0x850000u | s.routine);
     for (uint32_t routine : routines) {
       SCOPED_TRACE(testing::Message() << s.what << " $" << std::hex << routine);
-      wide_store_differential(*this, step_case(routine, s), wide_stores());
+      differential(step_case(routine, s), {.wide_index = {.writes = wide_stores()}});
       const Outcome o = run(step_case(routine, s), Path::kTranslated);
       EXPECT_EQ(o.ram[0x0085], s.after);
       EXPECT_EQ(o.ram[0x0301], (uint8_t)(0x80 + 0x10 * s.cursor));
@@ -162,7 +162,7 @@ TEST_F(MenuScreenTest, LeftRightSubChoice) {
       put16(0x006A, (uint16_t)(r.high1 << 8 | 0x80));
       put16(0x006C, (uint16_t)(r.high2 << 8 | 0x40));
     });
-    wide_store_differential(*this, c, wide_stores());
+    differential(c, {.wide_index = {.writes = wide_stores()}});
     const Outcome o = run(c, Path::kTranslated);
     EXPECT_EQ(o.ram[0x0085], r.after);
     EXPECT_EQ(o.ram[0x03F8], r.x126 ? r.x126 : 0x44);

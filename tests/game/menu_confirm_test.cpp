@@ -109,7 +109,7 @@ TEST_F(MenuScreenTest, ConfirmAgreesWithItsListing) {
       SCOPED_TRACE(testing::Message() << r.what << " $" << std::hex << routine);
       YieldSample own;
       own.routines = {routine == 0x0584D8 ? "bank_05_84D8_M1X1" : "bank_85_84D8_M1X1"};
-      wide_store_differential(*this, confirm_case(routine, r.in), wide_stores(), own);
+      differential(confirm_case(routine, r.in), {.yields = own, .wide_index = {.writes = wide_stores()}});
     }
   }
 }

@@ -17,7 +17,7 @@
 #include "game/korvex_dispatch.h"
 #include "game/menus/menu_screen.h"
 #include "tests/game/asset_listings_g4.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/menu_screen_listings.h"
 #include "tests/game/screens_listings.h"

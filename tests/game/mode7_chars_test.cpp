@@ -140,7 +140,7 @@ TEST_F(Mode7CharsTest, CountZeroExpandsAllTwoHundredFiftySixCharacters) {
 }
 
 TEST_F(Mode7CharsTest, CountZeroAgreesWithItsListingAcrossTheRun) {
-  const std::vector<uint32_t> resumes = sampled_differential(*this, entry_case(0, 0xC000, 0x0000), 8, 997);
+  const std::vector<uint32_t> resumes = differential(entry_case(0, 0xC000, 0x0000), {.yields = {8, 997, 1}});
   EXPECT_FALSE(resumes.empty());
 }
 

@@ -53,12 +53,12 @@ class Mode7PointersTest : public GameKitTest {
 
   // The stores of $FA84 (absolute,X with 16-bit X) are charged by their
   // data-sheet count; the kit's interpreter charges them one cycle more.
-  std::vector<uint32_t> pointers_differential(const Case &c) {
+  std::vector<uint32_t> check(const Case &c) {
     auto line_stores = [](const Event &e) {
       const bool mine = e.name && (strcmp(e.name, "bank_81_FA7C_M0X0") == 0 || strcmp(e.name, "bank_81_FA81_M0X0") == 0);
       return mine && e.addr >= 0x810640 && e.addr < 0x810674;
     };
-    return indexed_store_differential(*this, c, 0x81, line_stores);
+    return differential(c, {.wide_index = {.writes = line_stores, .bank = 0x81}});
   }
 };
 
@@ -109,7 +109,7 @@ TEST_F(Mode7PointersTest, LineTableModePointsBothViewsAtTheLineTables) {
   for (uint32_t routine : {0x81FA7Cu, 0x81FA81u}) {
     SCOPED_TRACE(testing::Message() << std::hex << "$" << routine);
     const Case c = pointer_case(routine, 2, 0, 0, 0x12, 0x34);
-    EXPECT_EQ(pointers_differential(c), std::vector<uint32_t>({routine, routine}));
+    EXPECT_EQ(check(c), std::vector<uint32_t>({routine, routine}));
     const Outcome out = run(c, Path::kTranslated);
     const uint16_t offset = routine == 0x81FA7C ? 4 : 10;
     EXPECT_EQ(entries(out, offset), lines);
@@ -140,7 +140,7 @@ TEST_F(Mode7PointersTest, FarEntryDispatchesOnBothModeWords) {
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << "$A4 " << r.a4 << " $A6 " << r.a6);
     const Case c = pointer_case(0x81FA61, 3, r.a4, r.a6, k0, k1);
-    const std::vector<uint32_t> resumes = pointers_differential(c);
+    const std::vector<uint32_t> resumes = check(c);
     ASSERT_FALSE(resumes.empty());
     EXPECT_EQ(resumes[0], 0x81FA61u);
     const Outcome out = run(c, Path::kTranslated);
@@ -172,7 +172,7 @@ TEST_F(Mode7PointersTest, OtherModesRunTheCartridgeTablesRoutine) {
       for (int i = 0; i < 4; i++) put8((uint32_t)(0x04A2 + i), code[i]);
       put16(0x0F00, 0);
     };
-    pointers_differential(c);
+    check(c);
     const Outcome out = run(c, Path::kTranslated);
     EXPECT_EQ(out.word(0x0F00), r.calls);
     const std::vector<Event> calls = out.of(Ev::kCall);

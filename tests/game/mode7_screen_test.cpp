@@ -196,8 +196,7 @@ TEST_F(Mode7ScreenTest, VblankAgreesWithItsListing) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint32_t> resumes =
-        first ? differential(vblank(c.s)) : ms::screen_differential(*this, vblank(c.s), ms::no_stores(),
-                                                                    ms::in_routines({"_989F_"}));
+        first ? differential(vblank(c.s)) : differential(vblank(c.s), {.pick = in_routines({"_989F_"})});
     EXPECT_EQ(within(resumes, 0x989F, 0x994D), vblank_blocks(c.podium, c.tail));
     first = false;
   }
@@ -388,12 +387,12 @@ TEST_F(Mode7ScreenTest, PatternAndSquareAgreeWithTheirListings) {
   for (int position = 0; position < 3; position++) {
     SCOPED_TRACE(position);
     int own_tests = 0;
-    const ms::YieldPick after_square = [&](int, const std::string &name) {
+    const YieldPick after_square = [&](int, const std::string &name) {
       return name.find("_BA16_") != std::string::npos && ++own_tests > 2 + 12 * 14;
     };
     const Case c = near(0xBA16, Scene{position, 0, 0x0400});
     const std::vector<uint32_t> r =
-        position == 0 ? differential(c) : ms::screen_differential(*this, c, ms::no_stores(), after_square);
+        position == 0 ? differential(c) : differential(c, {.pick = after_square});
     const std::vector<uint32_t> own = within(r, 0xBA16, 0xBA7F);
     ASSERT_GE(own.size(), 6u);
     EXPECT_EQ(std::vector<uint32_t>(own.end() - 4, own.end()), in_bank(0x85, {0xBA52, 0xBA61, 0xBA69, 0xBA7D}));

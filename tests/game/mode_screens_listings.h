@@ -446,7 +446,7 @@ struct IndexedStores {
   const char *routine;
   uint32_t lo, hi;
 };
-inline StorePredicate indexed_stores(std::vector<IndexedStores> ranges) {
+inline WritePredicate indexed_stores(std::vector<IndexedStores> ranges) {
   return [ranges](const Event &e) {
     if (!e.name) return false;
     for (const IndexedStores &r : ranges)
@@ -459,49 +459,6 @@ inline std::vector<IndexedStores> screen_reset_stores() {
   return {{"bank_84_F38C_M1X1", 0x840200, 0x840400}, {"bank_84_F3ED_M1X1", 0x840000, 0x842000}};
 }
 
-// The differential check with that allowance, a forced yield at each
-// deadline test that `pick` chooses (by its number and the routine making
-// it; all by default). Returns the resume addresses of those yields.
-//
-// `wrapped_reads`: absolute indexed reads whose index carries the address
-// into the next bank while the 16-bit sum stays in the base's page. The
-// routines count the page-crossing cycle on the 16-bit sum, the kit's
-// interpreter on the 24-bit address: one cycle more for each.
-using YieldPick = std::function<bool(int query, const std::string &routine)>;
-inline Outcome allow_wrapped_reads(Outcome got, uint8_t code_bank, uint64_t wrapped_reads) {
-  got.cpu.cycles += wrapped_reads;
-  got.cpu.master += wrapped_reads * cpu_clocks_per_cycle(code_bank);
-  return got;
-}
-inline std::vector<uint32_t> screen_differential(GameKitTest &k, const Case &c, const StorePredicate &stores,
-                                                 const YieldPick &pick = nullptr, uint64_t wrapped_reads = 0) {
-  const Outcome ref = k.run(c, Path::kInterpreter);
-  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-  const uint8_t bank = (uint8_t)(c.routine >> 16);
-  const Outcome tr = allow_wrapped_reads(k.run(c, Path::kTranslated), bank, wrapped_reads);
-  GameKitTest::expect_same(ref, allow_indexed_stores(ref, tr, bank, stores), "translated");
-  EXPECT_TRUE(tr.yields().empty());
-  EXPECT_GT(tr.queries, 0) << "no translated routine ran";
-  const std::vector<Event> queries = tr.of(Ev::kQuery);
-  std::vector<uint32_t> resumes;
-  for (int q = 0; q < (int)queries.size(); q++) {
-    const std::string name = queries[q].name ? queries[q].name : "";
-    if (pick && !pick(q, name)) continue;
-    // (A yield before the wrapped read leaves it to the interpreter.)
-    Outcome y = k.run(c, Path::kTranslated, q);
-    if (y.cpu.cycles < ref.cpu.cycles) y = allow_wrapped_reads(y, bank, wrapped_reads);
-    GameKitTest::expect_same(ref, allow_indexed_stores(ref, y, bank, stores),
-                             "yield at deadline test " + std::to_string(q) + " in " + name);
-    const std::vector<uint32_t> ys = y.yields();
-    EXPECT_EQ(ys.size(), 1u);
-    resumes.push_back(ys.size() == 1 ? ys[0] : 0);
-    if (::testing::Test::HasFailure()) break;
-  }
-  return resumes;
-}
-inline StorePredicate no_stores() {
-  return [](const Event &) { return false; };
-}
 // Cycles charged by the blocks of `routine` itself in a run: from each of
 // its deadline tests to the next test (or the end of the run).
 inline uint64_t own_cycles(const Outcome &o, const char *routine) {
@@ -512,15 +469,6 @@ inline uint64_t own_cycles(const Outcome &o, const char *routine) {
     if (q[i].name && std::string(q[i].name) == routine) sum += next - q[i].cycles;
   }
   return sum;
-}
-
-// Yields only in the routines whose names hold one of the fragments.
-inline YieldPick in_routines(std::vector<std::string> fragments) {
-  return [fragments](int, const std::string &name) {
-    for (const std::string &f : fragments)
-      if (name.find(f) != std::string::npos) return true;
-    return false;
-  };
 }
 
 }  // namespace ms

@@ -64,29 +64,7 @@ class ModeStartTest : public GameKitTest {
                   cpu->db = 0x7E;
                   cpu->s = kStack;
                 },
-                caller + (sep ? 6 : 4)};
-  }
-
-  // The interpreter's run of a case that starts at its caller, without the
-  // kit's step limit (the whole sequence takes about a million cycles).
-  Outcome run_interpreted(const Case &c) {
-    boot((uint8_t)(c.routine >> 16));
-    Outcome out;
-    if (HasFatalFailure()) return out;
-    kit_reset();
-    c.setup(&g_cpu);
-    g_kit.log = true;
-    RunOptions o;
-    o.stop_pc = c.stop;
-    o.cap = 4000000;
-    out.end = kit_run(c.routine, o);
-    snes_refresh_charge();
-    g_kit.log = false;
-    out.cpu = g_cpu;
-    out.ram.assign(g_ram, g_ram + sizeof(g_ram));
-    out.events = g_kit.events;
-    out.memsel = g_memsel;
-    return out;
+                caller + (sep ? 6 : 4), 4000000};  // the whole sequence takes about a million cycles
   }
 
   // The differential check with forced yields at the deadline tests made
@@ -95,33 +73,8 @@ class ModeStartTest : public GameKitTest {
   // of the perspective set-up poll the status register a different number
   // of times in the interpreter, whose instructions see the clock advance
   // one by one. The sequence's own time is checked by its_block_cycles.
-  std::vector<uint32_t> differential_own(const Case &c) {
-    const Outcome ref = run_interpreted(c);
-    EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its caller";
-    auto check = [&](Outcome &got, const std::string &what) {
-      got.cpu.cycles = ref.cpu.cycles;
-      got.cpu.master = ref.cpu.master;
-      expect_same(ref, got, what);
-    };
-    Outcome tr = run(c, Path::kTranslated);
-    check(tr, "translated");
-    std::vector<int> own;
-    int q = 0;
-    for (const Event &e : tr.events) {
-      if (e.kind != Ev::kQuery) continue;
-      for (const std::string &n : kOwn)
-        if (n == e.name) own.push_back(q);
-      q++;
-    }
-    std::vector<uint32_t> resumes;
-    for (int k : own) {
-      Outcome y = run(c, Path::kTranslated, k);
-      check(y, "yield at deadline test " + std::to_string(k));
-      const std::vector<uint32_t> ys = y.yields();
-      EXPECT_EQ(ys.size(), 1u);
-      resumes.push_back(ys.size() == 1 ? ys[0] : 0);
-    }
-    return resumes;
+  std::vector<uint32_t> check(const Case &c) {
+    return differential(c, {.yields = {.routines = kOwn}, .untimed = true});
   }
 
   // Cycles charged from each deadline test of the sequence to the next test
@@ -154,7 +107,7 @@ class ModeStartTest : public GameKitTest {
 TEST_F(ModeStartTest, AgreesWithItsListing) {
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const std::vector<uint32_t> resumes = differential_own(start(bank));
+    const std::vector<uint32_t> resumes = check(start(bank));
     EXPECT_EQ(g7::within(resumes, bank << 16 | 0xE000, bank << 16 | 0xE048),
               in_bank(bank, {0xE000, 0xE000, 0xE008, 0xE00C, 0xE00F, 0xE012, 0xE015, 0xE019, 0xE01D, 0xE021}));
     const std::vector<uint32_t> clear = g7::within(resumes, bank << 16 | 0xE404, bank << 16 | 0xE4B2);

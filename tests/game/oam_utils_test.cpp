@@ -48,7 +48,7 @@ class OamUtilsTest : public GameKitTest {
   }
   std::vector<uint32_t> check(const Case &c) {
     const uint32_t bank = c.routine & 0xFF0000;
-    return sp::store_differential(*this, c, sp::stores_into({{bank | 0x0200, bank | 0x0420}}));
+    return differential(c, {.wide_index = {.writes = sp::stores_into({{bank | 0x0200, bank | 0x0420}})}});
   }
 };
 

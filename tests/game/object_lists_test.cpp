@@ -101,27 +101,19 @@ class ObjectListsTest : public GameKitTest {
   // bank $00 where the listing's run pushed $80: that one stack byte, left
   // below S, may differ.
   std::vector<uint32_t> check(const Case &c) {
-    const StorePredicate indexed = [](const Event &e) {
+    const WritePredicate indexed = [](const Event &e) {
       const uint16_t a = (uint16_t)e.addr;
       if (!e.name) return false;
       if (!strcmp(e.name, "bank_00_8EC5_M0X0")) return a >= 0x0EA0 && a < 0x0FC0;
       return (strstr(e.name, "_8179_") || strstr(e.name, "_81C4_")) && a >= 0x1EF0 && a < 0x1F00;
     };
-    const uint8_t bank = (uint8_t)(c.routine >> 16);
-    const Outcome ref = run(c, Path::kInterpreter);
-    EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-    const Outcome tr = run(c, Path::kTranslated);
-    expect_same(ref, allow_indexed_stores(ref, tr, bank, indexed), "translated");
-    std::vector<uint32_t> resumes;
-    for (int q = 0; q < tr.queries && !HasFailure(); q++) {
-      Outcome y = run(c, Path::kTranslated, q);
+    auto bank_push = [](const Outcome &ref, Outcome &y) {
       const std::vector<uint32_t> ys = y.yields();
-      EXPECT_EQ(ys.size(), 1u) << q;
-      resumes.push_back(ys.empty() ? 0 : ys[0]);
-      if (resumes.back() == 0x00B91B) mirror_bank_push(ref, y);
-      expect_same(ref, allow_indexed_stores(ref, y, bank, indexed), "yield at deadline test " + std::to_string(q));
-    }
-    return resumes;
+      if (ys.size() == 1 && ys[0] == 0x00B91B) mirror_bank_push(ref, y);
+      return true;
+    };
+    return differential(
+        c, {.wide_index = {.writes = indexed, .bank = (uint8_t)(c.routine >> 16)}, .after_yield = bank_push});
   }
   static void mirror_bank_push(const Outcome &ref, Outcome &got) {
     std::vector<const Event *> rw;
@@ -279,10 +271,10 @@ class ObjectListSetupTest : public ObjectListsTest {
 
 TEST_F(ObjectListSetupTest, AgreesWithItsListing) {
   entries({{0x1000, 0x0A01, 0x0A02, 0x0A03}, {0x1100, 0x0B01, 0x0B02, 0x0B03}});
-  const std::vector<uint32_t> resumes = sampled_differential(*this, setup(), 40, 9);
+  const std::vector<uint32_t> resumes = differential(setup(), {.yields = {40, 9, 1}});
   EXPECT_GT(std::count(resumes.begin(), resumes.end(), 0x81CC13u), 0);
   entries({});
-  EXPECT_EQ(sampled_differential(*this, setup(), 1 << 30, 1).front(), 0x81CB98u);
+  EXPECT_EQ(differential(setup(), {.yields = {1 << 30, 1, 1}}).front(), 0x81CB98u);
   // The object reset alone keeps X and Y and returns the new +$14.
   const Outcome r = run(Case{0x81CBFF, 2,
                              [](CpuState *cpu) {

@@ -58,7 +58,7 @@ TEST_F(MenuScreenTest, GlyphWriter) {
         path.push_back(0x8162);
       }
       path.push_back(0x816D);
-      EXPECT_EQ(wide_store_differential(*this, c, wide_stores()), in_bank((uint8_t)(routine >> 16), path));
+      EXPECT_EQ(differential(c, {.wide_index = {.writes = wide_stores()}}), in_bank((uint8_t)(routine >> 16), path));
       const Outcome o = run(c, Path::kTranslated);
       for (int g = 0; g < r.count; g++) {
         EXPECT_EQ(o.word((uint16_t)(0x0318 + 4 * g)), (uint16_t)(r.anchor + 8 * g)) << g;
@@ -110,7 +110,7 @@ TEST_F(MenuScreenTest, LabelDrawersAndCallers) {
         for (int g = 0; g < kGlyphCounts[m][l]; g++) path.insert(path.end(), {0x814A, 0x8162});
         path.insert(path.end(), {0x816D, (uint16_t)(kMenus[m].drawer + 15)});
         if (via_caller) path.push_back((uint16_t)(entry + 9));
-        EXPECT_EQ(wide_store_differential(*this, c, wide_stores()), in_bank(0x05, path));
+        EXPECT_EQ(differential(c, {.wide_index = {.writes = wide_stores()}}), in_bank(0x05, path));
         const Outcome o = run(c, Path::kTranslated);
         for (int g = 0; g < kGlyphCounts[m][l]; g++) {
           EXPECT_EQ(o.word((uint16_t)(0x0320 + 4 * g)), (uint16_t)(0x8864 + 8 * g));
@@ -149,7 +149,8 @@ TEST_F(MenuScreenTest, OptionMenus) {
       if (bank == 0x85 && r.menu > 1) continue;  // jumpers for two bank-$85 menus
       SCOPED_TRACE(testing::Message() << std::hex << "$" << routine << " option " << (int)r.option);
       const Case c = pulled(routine, r.option, [](CpuState *) { fill_sprites(); });
-      if (r.option == 0xFF) wide_store_differential(*this, c, wide_stores());  // one full check per menu and bank
+      if (r.option == 0xFF)
+        differential(c, {.wide_index = {.writes = wide_stores()}});  // one full check per menu and bank
       const Outcome o = run(c, Path::kTranslated);
       const std::vector<Glyph> glyphs = menu_glyphs(r.menu);
       for (size_t g = 0; g < glyphs.size(); g++) {
@@ -179,7 +180,7 @@ TEST_F(MenuScreenTest, OptionMenuResumesAtItsBlocks) {
   const Case c = pulled(0x0588DB, 0x10, [](CpuState *) { fill_sprites(); });
   YieldSample only_menu;
   only_menu.routines = {"bank_05_88DB_M1X1"};
-  EXPECT_EQ(wide_store_differential(*this, c, wide_stores(), only_menu),
+  EXPECT_EQ(differential(c, {.yields = only_menu, .wide_index = {.writes = wide_stores()}}),
             in_bank(0x05, {0x88DB, 0x88DB, 0x88EE, 0x88F7, 0x8900, 0x89E7}));
 }
 
@@ -203,7 +204,7 @@ TEST_F(MenuScreenTest, SetUp) {
     const std::vector<uint32_t> path = in_bank(bank, p);
     YieldSample s = first_pass_of_each(path, {bank == 0x05 ? "bank_05_80B9_M1X1" : "bank_85_80B9_M1X1"});
     s.at.insert(s.at.end(), {300, 1029, 1400, 2000});
-    EXPECT_EQ(wide_store_differential(*this, c, wide_stores(), s), sampled(path, s));
+    EXPECT_EQ(differential(c, {.yields = s, .wide_index = {.writes = wide_stores()}}), sampled(path, s));
 
     const Outcome o = run(c, Path::kTranslated);
     for (int w = 0x1C00; w < 0x2000; w++) ASSERT_EQ(g_ppu->vram[w], 0x1C00) << std::hex << w;

@@ -59,7 +59,7 @@ class PauseQuitTest : public GameKitTest {
                   cpu->x = x;
                 }};
   }
-  std::vector<uint32_t> check(const Case &c) { return documented_differential(*this, c); }
+  std::vector<uint32_t> check(const Case &c) { return differential(c, {.wide_index = {.documented = true}}); }
 };
 
 constexpr uint16_t kQuitCombo = kB | kY | kStart;

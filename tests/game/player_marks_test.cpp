@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/menus/player_marks.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/player_marks_listings.h"
 
@@ -148,7 +148,7 @@ TEST_F(PlayerMarksTest, ToggleAgreesWithItsListing) {
   for (const Toggle &t : kToggles) {
     for (uint32_t routine : {0x84F4E6u, 0x04F4E6u}) {
       SCOPED_TRACE(testing::Message() << t.what << " $" << std::hex << routine);
-      wide_store_differential(*this, toggle_case(routine, t), wide_stores());
+      differential(toggle_case(routine, t), {.wide_index = {.writes = wide_stores()}});
     }
   }
 }
@@ -189,7 +189,7 @@ TEST_F(PlayerMarksTest, ToggleThenBlinkFrameByFrame) {
                  put16(kPressPlayerWord, 0);
                  put16(0x0066, 0x0000);  // selection 0: offset 4, mark word dp $96
                }};
-  wide_store_differential(*this, c, wide_stores(), YieldSample{40, 37, 40});
+  differential(c, {.yields = YieldSample{40, 37, 40}, .wide_index = {.writes = wide_stores()}});
   const Outcome o = run(c, Path::kTranslated);
   EXPECT_EQ(o.word(0x10E2), 0x4000);
   for (int frame = 1; frame <= kFrames; frame++) {
@@ -237,7 +237,7 @@ TEST_F(PlayerMarksTest, BlinkSteps) {
         put16(0x11E2, r.flags1);
         (void)cpu;
       });
-      wide_store_differential(*this, c, wide_stores());
+      differential(c, {.wide_index = {.writes = wide_stores()}});
       const Outcome o = run(c, Path::kTranslated);
       EXPECT_EQ(o.word(0x019A), r.steps_after);
       EXPECT_EQ(o.word(0x1800), r.frames_after);

@@ -256,7 +256,7 @@ TEST_F(ProjectionTest, ProjectionAgreesWithItsListingAndWithCommandTwo) {
     SCOPED_TRACE(testing::Message() << std::hex << "bank $" << (int)r.bank << " view " << r.x);
     const Case c = view_case((uint32_t)r.bank << 16 | 0xF9E0, r.v, r.x, r.memsel);
     const uint16_t clamp = r.x ? 0xFA54 : 0xFA4B;
-    EXPECT_EQ(squeeze(differential_untimed(*this, c)), in_bank(r.bank, {0xF9E0, 0xFA15, 0xFA1B, clamp}));
+    EXPECT_EQ(squeeze(differential(c, kUntimed)), in_bank(r.bank, {0xF9E0, 0xFA15, 0xFA1B, clamp}));
 
     const Oracle o(r.v);
     ASSERT_TRUE(o.ok);
@@ -326,7 +326,7 @@ TEST_F(RasterTest, SweepRasterStoresOneAzimuthStep) {
       View v = last_step;
       v.offset = offset;
       const Case c = glue_case((uint32_t)bank << 16 | 0xD000, v);
-      EXPECT_EQ(squeeze(differential_untimed(*this, c)),
+      EXPECT_EQ(squeeze(differential(c, kUntimed)),
                 in_bank(bank, {0xF9E0, 0xFA15, 0xFA1B, 0xFA4B, 0xF97D, 0xF9A3}));
 
       Oracle o(v);
@@ -371,7 +371,7 @@ TEST_F(RasterTest, ViewRasterFillsTheLineTables) {
       const uint8_t bank = (uint8_t)(r.glue >> 16);
       const uint16_t clamp = r.x ? 0xFA54 : 0xFA4B;
       const Case c = glue_case(r.glue, v);
-      EXPECT_EQ(squeeze(differential_untimed(*this, c)),
+      EXPECT_EQ(squeeze(differential(c, kUntimed)),
                 in_bank(bank, {0xF9E0, 0xFA15, 0xFA1B, clamp, 0xF907, 0xF91F, 0xF94A}));
 
       Oracle o(v);

@@ -156,7 +156,8 @@ TEST_F(RaceAssignTest, CharactersByGameTypeAndTheFixedOrder) {
       // index. An odd game type takes the entry below it; the listing would
       // read a word across two entries, so it has no differential.
       if (r.type % 2 == 0) {
-        EXPECT_EQ(race::picked_differential(*this, c, 88, [](int, const std::string &n) { return own_routine(n); }),
+        EXPECT_EQ(differential(c, {.pick = [](int, const std::string &n) { return own_routine(n); },
+                                   .wide_index = {.count = 88}}),
                   in_bank(bank, e.own));
       }
       const Outcome o = run(c, Path::kTranslated);
@@ -189,7 +190,7 @@ TEST_F(RaceAssignTest, GameTypeSixTakesTheRomWordInTheInterpreter) {
       put16(0x12AE, 0x0010);
       put8(0x12B0, 0x60);  // RTS
     };
-    race::picked_differential(*this, c, 88, [](int, const std::string &) { return false; });
+    differential(c, {.pick = [](int, const std::string &) { return false; }, .wide_index = {.count = 88}});
     const Outcome o = run(c, Path::kTranslated);
     const std::vector<Event> calls = o.of(Ev::kCall);
     ASSERT_EQ(calls.size(), 1u);

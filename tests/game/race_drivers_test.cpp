@@ -147,8 +147,8 @@ TEST_F(RaceDriversTest, PlacementsByEntryAndGameType) {
       const bool yields = bank == 0x81 || &r == rows;
       std::vector<uint16_t> blocks = own_blocks(r.entry, r.w);
       if (!yields) blocks.clear();
-      EXPECT_EQ(race::picked_differential(*this, c, stores,
-                                          [&](int, const std::string &n) { return yields && n == own; }),
+      EXPECT_EQ(differential(c, {.pick = [&](int, const std::string &n) { return yields && n == own; },
+                                 .wide_index = {.count = stores}}),
                 in_bank(bank, blocks));
       const Outcome o = run(c, Path::kTranslated);
       EXPECT_EQ(o.word(0x010E), r.pos0);

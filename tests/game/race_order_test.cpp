@@ -82,7 +82,7 @@ TEST_F(RaceOrderTest, AgreesWithItsListing) {
   for (const Row &r : kRows) {
     SCOPED_TRACE(r.what);
     // Two table stores (STA abs,Y) per swap.
-    const std::vector<uint32_t> resumes = differential_less(*this, pass(r.grid), 2 * (uint64_t)r.swaps);
+    const std::vector<uint32_t> resumes = differential(pass(r.grid), {.wide_index = {.count = 2 * (uint64_t)r.swaps}});
     for (uint32_t pc : resumes)
       EXPECT_NE(std::find(kBlocks.begin(), kBlocks.end(), pc), kBlocks.end()) << std::hex << "resume $" << pc;
   }
@@ -95,7 +95,7 @@ TEST_F(RaceOrderTest, YieldsResumeOnlyAtTheEntriesAndLoopHeads) {
                                   0xA00C, 0xA027, 0xA027, 0xA027};
   for (int y = 4; y < 16; y += 2)  // empty positions
     expect.insert(expect.end(), {0xA00C, 0xA027, 0xA027});
-  EXPECT_EQ(differential_less(*this, pass(g), 2), in_bank(0x80, expect));
+  EXPECT_EQ(differential(pass(g), {.wide_index = {.count = 2}}), in_bank(0x80, expect));
 }
 
 TEST_F(RaceOrderTest, SortsTheTableAndRenumbersTheRecordsItMoves) {
@@ -156,7 +156,7 @@ TEST_F(RaceOrderTest, InsertionStepReturnsWhereTheRecordCameToRest) {
                    cpu->x = 0x4444;
                    cpu->y = r.y;
                  }};
-    differential_less(*this, c, 2 * (uint64_t)r.swaps);
+    differential(c, {.wide_index = {.count = 2 * (uint64_t)r.swaps}});
     const Outcome o = run(c, Path::kTranslated);
     EXPECT_EQ(o.cpu.y, r.rest_y);
     EXPECT_EQ(o.cpu.x, r.x);

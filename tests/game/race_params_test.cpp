@@ -123,7 +123,8 @@ TEST_F(RaceParamsTest, SlotBlockByTheSetUpVariantAndTheModeWord) {
       std::vector<uint16_t> path = slot_block_path(r.v30, r.mode);
       const size_t head = r.every_yield ? path.size() : 6;
       path.resize(head);
-      EXPECT_EQ(race::picked_differential(*this, k, 1, [&](int q, const std::string &) { return q < (int)head; }),
+      EXPECT_EQ(differential(
+                    k, {.pick = [&](int q, const std::string &) { return q < (int)head; }, .wide_index = {.count = 1}}),
                 in_bank(bank, path));
       const Outcome o = run(k, Path::kTranslated);
       EXPECT_EQ(o.word(0x1100 + rr::kBaseB4), base_b4(c, r.v30, r.mode));
@@ -160,7 +161,7 @@ TEST_F(RaceParamsTest, BothBlocksAndTheSixWords) {
       blocks.push_back(0xEE0F);
       for (int i = 0; i < 6; i++) blocks.push_back(0xEE12);
       blocks.push_back(0xEE1E);
-      EXPECT_EQ(race::picked_differential(*this, k, 8, [&](int, const std::string &name) { return name == own; }),
+      EXPECT_EQ(differential(k, {.pick = [&](int, const std::string &name) { return name == own; }, .wide_index = {.count = 8}}),
                 in_bank(bank, blocks));
       const Outcome o = run(k, Path::kTranslated);
       expect_block(o, kSlot0ParamBlock, 4, r.v30);
@@ -220,7 +221,7 @@ TEST_F(RaceParamsTest, VariantTableFromTheListOfTheWord30) {
       });
       std::vector<uint16_t> resumes = {0xFEB6, 0xFEB6};
       for (int i = 0; i < 64; i++) resumes.push_back(0xFEBF);
-      EXPECT_EQ(differential_less(*this, k, 64), in_bank(bank, resumes));
+      EXPECT_EQ(differential(k, {.wide_index = {.count = 64}}), in_bank(bank, resumes));
       const Outcome o = run(k, Path::kTranslated);
       for (int i = 0; i < 64; i++)
         EXPECT_EQ(o.word((uint16_t)(kSetupVariantTable + 2 * i)), ParamTables::variant_byte(v30, i) << 4) << i;

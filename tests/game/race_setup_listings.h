@@ -263,46 +263,6 @@ inline void place_param_tables(GameKitTest &k) {
   words_at(k, 0x01FED5, lists);
 }
 
-// ---- Differential check with chosen yields ----
-
-// differential_less (screens_listings.h) with a forced yield only at the
-// deadline tests `pick` chooses, by their number and the routine making
-// them: the interpreter charges `stores` stores through a 16-bit index one
-// cycle more than the routines' own timing. Returns the resume addresses
-// of the chosen yields, in order.
-using YieldPick = std::function<bool(int query, const std::string &routine)>;
-inline std::vector<uint32_t> picked_differential(GameKitTest &k, const Case &c, uint64_t stores, const YieldPick &pick) {
-  const Outcome ref = k.run(c, Path::kInterpreter);
-  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-  const uint64_t rate = (c.routine & 0x800000) && ref.memsel ? 6 : 8;
-  const uint64_t most = stores * rate + 40 * (stores * rate / 1364 + 2);
-  auto check = [&](Outcome got, const std::string &what) {
-    EXPECT_LE(got.cpu.cycles, ref.cpu.cycles) << what;
-    EXPECT_GE(got.cpu.cycles + stores, ref.cpu.cycles) << what;
-    EXPECT_LE(got.cpu.master, ref.cpu.master) << what;
-    EXPECT_GE(got.cpu.master + most, ref.cpu.master) << what;
-    got.cpu.cycles = ref.cpu.cycles;
-    got.cpu.master = ref.cpu.master;
-    GameKitTest::expect_same(ref, got, what);
-  };
-  const Outcome tr = k.run(c, Path::kTranslated);
-  check(tr, "translated");
-  EXPECT_EQ(tr.cpu.cycles + stores, ref.cpu.cycles) << "the translated run differs by exactly those cycles";
-  EXPECT_TRUE(tr.yields().empty());
-  const std::vector<Event> queries = tr.of(Ev::kQuery);
-  std::vector<uint32_t> resumes;
-  for (int q = 0; q < (int)queries.size(); q++) {
-    if (!pick(q, queries[q].name ? queries[q].name : "")) continue;
-    const Outcome y = k.run(c, Path::kTranslated, q);
-    check(y, "yield at deadline test " + std::to_string(q) + " in " + queries[q].name);
-    const std::vector<uint32_t> ys = y.yields();
-    EXPECT_EQ(ys.size(), 1u);
-    resumes.push_back(ys.size() == 1 ? ys[0] : 0);
-    if (::testing::Test::HasFailure()) break;
-  }
-  return resumes;
-}
-
 // ---- Bank pairs ----
 
 // Addresses where two runs' work RAM differs.

@@ -147,7 +147,7 @@ TEST_F(RaceSlotsTest, PlacingEntersTheOrderAndSeeds) {
       cpu->y = 6;
     });
     // One store through a 16-bit index ($010E,Y).
-    EXPECT_EQ(differential_less(*this, c, 1), in_bank(bank, {0xEDE0, 0xEDE0, 0xF0C5, 0xF0C5, 0xEDEF}));
+    EXPECT_EQ(differential(c, {.wide_index = {.count = 1}}), in_bank(bank, {0xEDE0, 0xEDE0, 0xF0C5, 0xF0C5, 0xEDEF}));
     const Outcome o = run(c, Path::kTranslated);
     for (uint16_t a = 0x010E; a < 0x0120; a += 2) EXPECT_EQ(o.word(a), a == 0x0114 ? 0x1300 : 0xEEEE);
     EXPECT_EQ(o.word(0x1300 + rr::kOrderOffset), 6);
@@ -183,7 +183,7 @@ TEST_F(RaceSlotsTest, TableWordsPairEachSlotWithItsTableOffset) {
     std::vector<uint16_t> resumes = {0xEFB9, 0xEFB9};
     for (int n = 0; n < 8; n++) resumes.push_back(0xEFBF);
     resumes.push_back(0xEFE6);
-    EXPECT_EQ(differential_less(*this, c, 24), in_bank(bank, resumes));
+    EXPECT_EQ(differential(c, {.wide_index = {.count = 24}}), in_bank(bank, resumes));
     const Outcome o = run(c, Path::kTranslated);
     for (int n = 0; n < 8; n++) {
       SCOPED_TRACE(testing::Message() << "slot " << n);

@@ -102,12 +102,13 @@ class RacerGraphicsTest : public GameKitTest {
 
   std::vector<uint32_t> check(const Case &c) {
     const char *names[] = {"bank_80_8EED_M0X0", "bank_80_8F82_M0X0", "bank_00_8EC5_M0X0"};
-    return indexed_store_differential(*this, c, 0x80, [names](const Event &e) {
+    const WritePredicate stores = [names](const Event &e) {
       if ((e.addr & 0xFFFF) < 0x0EA0 || (e.addr & 0xFFFF) >= 0x0FC0 || !e.name) return false;
       for (const char *n : names)
         if (strcmp(e.name, n) == 0) return true;
       return false;
-    });
+    };
+    return differential(c, {.wide_index = {.writes = stores, .bank = 0x80}});
   }
 };
 

@@ -56,7 +56,7 @@ TEST_F(RacerLookupTest, AgreeWithTheirListings) {
   std::vector<uint32_t> resumes = in_bank(0x84, {0xD500, 0xD500});
   for (int i = 0; i < 15; i++) resumes.push_back(0x84D506);
   resumes.push_back(0x84D50C);
-  EXPECT_EQ(differential_less(*this, fill, 15), resumes);
+  EXPECT_EQ(differential(fill, {.wide_index = {.count = 15}}), resumes);
 }
 
 TEST_F(RacerLookupTest, CharacterWordGoesToTheRomJump) {

@@ -106,7 +106,8 @@ std::vector<uint32_t> sampled(const std::vector<uint32_t> &all, int head, int st
 
 TEST_F(RecordBlocksTest, ClearedBatteryRamGetsTwentyResetBlocks) {
   const Case c = walk(with_outside(cleared()));
-  EXPECT_EQ(sampled_differential(*this, c, 120, 37), sampled(walk_tests(std::vector<Found>(20, Found::kZeroSum)), 120, 37));
+  EXPECT_EQ(differential(c, {.yields = {120, 37, 1}}),
+            sampled(walk_tests(std::vector<Found>(20, Found::kZeroSum)), 120, 37));
   const Outcome o = run(c, Path::kTranslated);
   const Battery m = battery_now();
   for (int n = 0; n < 20; n++) expect_reset(m, n);
@@ -131,7 +132,7 @@ TEST_F(RecordBlocksTest, BlocksLeftValidByAnEarlierRunStayAsTheyAre) {
   put_block(earlier, 3, mine, sum_of(mine));
   put_block(earlier, 19, std::vector<uint8_t>(18, 0xFF), 0x11EE);
   const Case c = walk(earlier);
-  EXPECT_EQ(sampled_differential(*this, c, 60, 41), sampled(walk_tests(std::vector<Found>(20, Found::kValid)), 60, 41));
+  EXPECT_EQ(differential(c, {.yields = {60, 41, 1}}), sampled(walk_tests(std::vector<Found>(20, Found::kValid)), 60, 41));
   const Outcome o = run(c, Path::kTranslated);
   EXPECT_EQ(battery_now(), earlier);
   for (const Event &e : o.writes()) EXPECT_NE(e.addr >> 16, 0x30u) << describe(e);
@@ -153,7 +154,7 @@ TEST_F(RecordBlocksTest, OneChangedByteResetsItsWholeBlockOnly) {
   found[7] = found[15] = Found::kWrongCheck;
   found[12] = Found::kZeroSum;
   const Case c = walk(m);
-  EXPECT_EQ(sampled_differential(*this, c, 60, 41), sampled(walk_tests(found), 60, 41));
+  EXPECT_EQ(differential(c, {.yields = {60, 41, 1}}), sampled(walk_tests(found), 60, 41));
   run(c, Path::kTranslated);
   const Battery after = battery_now();
   for (int n = 0; n < 20; n++) {

@@ -196,25 +196,11 @@ class RegionGridTest : public GameKitTest {
 
   // The differential check with a yield forced at the first `head`
   // deadline tests, at every `stride`-th one after them and at the last,
-  // allowing for those stores.
-  std::set<uint32_t> sampled_differential(const Case &c, int head, int stride) {
-    const Outcome ref = run(c, Path::kInterpreter);
-    const uint8_t bank = (uint8_t)(c.routine >> 16);
-    auto allowed = [&](const Outcome &o) { return allow_indexed_stores(ref, o, bank, point_store); };
-    const Outcome tr = run(c, Path::kTranslated);
-    EXPECT_EQ(ref.end, RunEnd::kAddress);
-    expect_same(ref, allowed(tr), "translated");
-    std::set<uint32_t> resumes;
-    std::set<int> ks;
-    for (int k = 0; k < tr.queries; k = k < head ? k + 1 : k + stride) ks.insert(k);
-    if (tr.queries > 0) ks.insert(tr.queries - 1);
-    for (int k : ks) {
-      const Outcome y = run(c, Path::kTranslated, k);
-      expect_same(ref, allowed(y), "yield at deadline test " + std::to_string(k));
-      for (uint32_t a : y.yields()) resumes.insert(a);
-      if (HasFailure()) break;
-    }
-    return resumes;
+  // allowing for those stores; returns the resume addresses.
+  std::set<uint32_t> check(const Case &c, int head, int stride) {
+    const std::vector<uint32_t> r = differential(
+        c, {.yields = {head, stride, 1}, .wide_index = {.writes = point_store, .bank = (uint8_t)(c.routine >> 16)}});
+    return std::set<uint32_t>(r.begin(), r.end());
   }
 };
 
@@ -234,14 +220,14 @@ TEST_F(RegionGridTest, AgreesWithItsListing) {
   late.number = 20;
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const std::set<uint32_t> resumes = sampled_differential(build(bank, near), 220, 97);
+    const std::set<uint32_t> resumes = check(build(bank, near), 220, 97);
     for (uint16_t a : {0xFBB4, 0xFBC3, 0xFBCD, 0xFBFB, 0xFC01, 0xFC0B, 0xFC22, 0xFC29, 0xFC34, 0xFC5C, 0xFC70,
                        0xFC94, 0xFC98, 0xFCA6, 0xFCB5, 0xFCBA, 0xFCEF, 0xFCFC, 0xFCFF, 0xFD01, 0xFD0D, 0xFD12,
                        0xFD19, 0xFD1F, 0xFD22, 0xFD5B})
       EXPECT_TRUE(resumes.count((uint32_t)bank << 16 | a)) << std::hex << a;
-    const std::set<uint32_t> far_resumes = sampled_differential(build(bank, far), 12, 401);
+    const std::set<uint32_t> far_resumes = check(build(bank, far), 12, 401);
     for (uint16_t a : {0xFBE0, 0xFBE3}) EXPECT_TRUE(far_resumes.count((uint32_t)bank << 16 | a)) << std::hex << a;
-    sampled_differential(build(bank, late), 0, 389);
+    check(build(bank, late), 0, 389);
   }
 }
 
@@ -273,7 +259,7 @@ TEST_F(RegionGridTest, PointsBeyondTheirColumnReadAboveTheGrid) {
   // reads $80:4300, the DMA channel the fill left at $08 ($4300) and $80.
   Course c = small_course();
   c.points[1] = {0, 104, 0x22};
-  sampled_differential(build(0x81, c), 0, 211);
+  check(build(0x81, c), 0, 211);
 }
 
 TEST_F(RegionGridTest, OddKindsPaintAsTheEvenKindBelow) {
@@ -302,7 +288,7 @@ TEST_F(RegionGridTest, KindsPastTheTableRunInTheInterpreter) {
   EXPECT_EQ(calls[0].addr, 0x0108B7u);
   EXPECT_EQ(calls[0].site, 0x01FC1Fu);
   EXPECT_EQ(o.word(0x0148), 4);  // counted like any other shape
-  sampled_differential(k, 60, 499);
+  check(k, 60, 499);
 }
 
 TEST_F(RegionGridTest, EmptyListsAndEmptyRectanglesTouchNothingElse) {

@@ -47,33 +47,19 @@ class SampleSetTest : public GameKitTest {
                 }};
   }
 
-  // A yield inside this Part's code resumes only at a routine's own
-  // address: the blocks inside the routines are no resume points.
-  static void expect_entry_resume(const Outcome &y, const std::string &what) {
+  // The differential check with yields at the first deadline tests, at a
+  // spread of the later ones (the delays make tens of thousands) and at the
+  // last. A yield inside these routines resumes only at a routine's own
+  // address: the blocks inside them are no resume points.
+  void check(const Case &c) {
     static const uint16_t kEntries[] = {0xF346, 0xF352, 0xF3AA, 0xF3E8, 0xF3F0,
                                         0xF3F8, 0xF40A, 0xF412, 0xF413, 0xF418};
-    for (uint32_t pc : y.yields()) {
+    for (uint32_t pc : differential(c, {.yields = {24, 4099, 1}})) {
       const uint16_t a = (uint16_t)pc;
       if ((pc >> 16 & 0x7F) != 0x01 || a < 0xF346 || a >= 0xF46D) continue;  // another routine's block
       EXPECT_NE(std::find(std::begin(kEntries), std::end(kEntries), a), std::end(kEntries))
-          << what << ": resumes at $" << std::hex << pc;
+          << "resumes at $" << std::hex << pc;
     }
-  }
-
-  // Differential check with yields at the first deadline tests and at a
-  // spread of the later ones (the delays make tens of thousands).
-  void sampled_differential(const Case &c) {
-    const Outcome ref = run(c, Path::kInterpreter);
-    const Outcome tr = run(c, Path::kTranslated);
-    ASSERT_EQ(ref.end, RunEnd::kAddress);
-    expect_same(ref, tr, "translated");
-    for (int k = 0; k < tr.queries; k += (k < 24 ? 1 : 4099)) {
-      const Outcome y = run(c, Path::kTranslated, k);
-      const std::string what = "yield at deadline test " + std::to_string(k);
-      expect_same(ref, y, what);
-      expect_entry_resume(y, what);
-    }
-    expect_same(ref, run(c, Path::kTranslated, tr.queries - 1), "last yield");
   }
 
   static std::vector<std::pair<int, int>> ports(const Outcome &o) {
@@ -106,7 +92,7 @@ TEST_F(SampleSetTest, LoadersSendTheirSet) {
         put16(0x190E, r.flag_190E);
         put16(0x0126, r.course);
       });
-      if (bank == 0x81) sampled_differential(c);
+      if (bank == 0x81) check(c);
       const Outcome o = run(c, Path::kTranslated);
       ASSERT_EQ(o.end, RunEnd::kAddress);
       EXPECT_EQ(g_snes->apu->ram[kSetAddr + 2], r.set) << "the set's own byte reached audio RAM";
@@ -156,7 +142,7 @@ TEST_F(SampleSetTest, DispatcherResetsThePortsWhenArmed) {
         put16(0x0032, mode);
         put16(0x0E0C, 3);
       });
-      sampled_differential(c);
+      check(c);
       const Outcome o = run(c, Path::kTranslated);
       EXPECT_EQ(o.word(0x0120), 0xFFFF);
       EXPECT_EQ(o.word(0x0E6A), 0);

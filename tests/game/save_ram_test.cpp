@@ -10,7 +10,7 @@
 #include "console/battery_save.h"
 #include "console/snes.h"
 #include "game/menus/save_ram.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/save_ram_listings.h"
 
@@ -115,7 +115,7 @@ TEST_F(SaveRamTest, BlockCheckAgreesWithItsListing) {
     SCOPED_TRACE(r.what);
     const std::vector<uint8_t> b = r.block;
     const YieldSample s{12, 61, 6};
-    EXPECT_EQ(wide_store_differential(*this, far(0x84E8B9, [b](CpuState *) { load_block(b); }), no_writes(), s),
+    EXPECT_EQ(differential(far(0x84E8B9, [b](CpuState *) { load_block(b); }), {.yields = s}),
               sampled(block_check_path(r.sum_ok, r.marker_ok), s));
   }
 }
@@ -250,15 +250,16 @@ TEST_F(SaveRamTest, EraseDialogAgreesWithItsListing) {
     SCOPED_TRACE(r.what);
     std::vector<uint32_t> want;
     for (uint32_t a : r.path) want.push_back(a > 0xFFFF ? a : (0x840000 | a));
-    EXPECT_EQ(wide_store_differential(*this, dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, 0x04),
-                                      r.path.size() > 30 && r.path[3] == 0xFD37 ? kOpening : kWideStores),
-              want);
+    EXPECT_EQ(
+        differential(dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, 0x04),
+                     {.wide_index = {.writes = r.path.size() > 30 && r.path[3] == 0xFD37 ? kOpening : kWideStores}}),
+        want);
   }
   // The erase, with Left and Right held as well, in both mirror banks.
   for (uint32_t routine : {0x84FD25u, 0x04FD25u}) {
     SCOPED_TRACE(testing::Message() << std::hex << routine);
     const std::vector<uint32_t> y =
-        wide_store_differential(*this, dialog(routine, 2, 0, 0, 0x8300, 0, 0x0C), kWideStores, {20, 97, 40});
+        differential(dialog(routine, 2, 0, 0, 0x8300, 0, 0x0C), {.yields = {20, 97, 40}, .wide_index = {.writes = kWideStores}});
     ASSERT_FALSE(y.empty());
     EXPECT_EQ(y.front(), routine);
     EXPECT_EQ(y.back(), (routine & 0xFF0000) | 0xFDC3);
@@ -378,7 +379,7 @@ TEST_F(SaveRamTest, FlagFixAndDialogClose) {
       }
       if (((r.choices & 6) == 4)) path.push_back(0xFDE1);
       path.push_back(0xFDE7);
-      EXPECT_EQ(wide_store_differential(*this, c, kWideStores), in_bank((uint8_t)(routine >> 16), path));
+      EXPECT_EQ(differential(c, {.wide_index = {.writes = kWideStores}}), in_bank((uint8_t)(routine >> 16), path));
       const Outcome o = run(c, Path::kTranslated);
       EXPECT_EQ(o.ram[0x0085], r.after);
       EXPECT_EQ(o.cpu.m, 0);

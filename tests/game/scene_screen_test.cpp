@@ -34,7 +34,7 @@ Case setup_case() {
 TEST_F(SceneScreenTest, SetupAgreesWithItsListing) {
   // The screen reset's 608 stores through a 16-bit index; yields forced at
   // the set-up's own blocks and the first ones of the reset.
-  const std::vector<uint32_t> got = differential_less(*this, setup_case(), 608, 4, 4);
+  const std::vector<uint32_t> got = differential(setup_case(), {.yields = {4, 0, 4}, .wide_index = {.count = 608}});
   const Seq want = enter(0x84C5) + in_bank(0x84, {0xF38C, 0xF38C}) + s85({0x84CC}) + enter(0x8277) + s85({0x82E1});
   EXPECT_EQ(got, want);
 }
@@ -166,7 +166,7 @@ TEST_F(SceneScreenTest, UploadAgreesWithItsListing) {
   Seq sampled;
   for (int q = 0; q < (int)all.size(); q++)
     if (q < kHead || (q - kHead) % kStride == 0 || q == (int)all.size() - 1) sampled.push_back(all[q]);
-  EXPECT_EQ(sampled_differential(*this, upload_case(), kHead, kStride), sampled);
+  EXPECT_EQ(differential(upload_case(), {.yields = {kHead, kStride, 1}}), sampled);
 }
 
 TEST_F(SceneScreenTest, UploadWritesEveryWordOf5400To57FFOnce) {

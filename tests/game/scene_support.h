@@ -56,7 +56,7 @@ class SceneTest : public GameKitTest {
   // index that the run's translated routines make, which the kit's
   // interpreter charges one cycle more than the routines' timing.
   std::vector<uint32_t> diff(const Case &c, uint64_t stores = 0) {
-    return stores ? differential_less(*this, c, stores) : differential(c);
+    return differential(c, {.wide_index = {.count = stores}});
   }
 
   // One more JSR of a scene routine from the driver, in the console as the

@@ -40,8 +40,9 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
       SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
       // $E136's set-up of bank $83 makes some 1700 deadline tests: yields
       // are forced at the first 200 and then at every 61st.
-      const std::vector<uint32_t> resumes = indexed_store_differential(
-          *this, loader((uint32_t)bank << 16 | r.routine), 0x83, sr::bank83_indexed_store, 200, 61);
+      const std::vector<uint32_t> resumes =
+          differential(loader((uint32_t)bank << 16 | r.routine),
+                       {.yields = {200, 61, 1}, .wide_index = {.writes = sr::bank83_indexed_store, .bank = 0x83}});
       ASSERT_GE(resumes.size(), 3u);
       EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);

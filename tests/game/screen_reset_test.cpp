@@ -47,17 +47,20 @@ TEST_F(ScreenResetTest, AgreeWithTheirListings) {
   std::vector<uint32_t> reset = head;
   append(reset, tail);
   // 256 + 352 word stores with a 16-bit index.
-  EXPECT_EQ(differential_less(*this, far_case(0xF38C), 608, (int)head.size(), (int)tail.size()), reset);
+  EXPECT_EQ(differential(far_case(0xF38C),
+                         {.yields = {(int)head.size(), 0, (int)tail.size()}, .wide_index = {.count = 608}}),
+            reset);
   // The RAM clear on its own: every block kind.
   const int clear_tests = 2 + 32 + 1 + 64 + 1 + 256 + 1;
   std::vector<uint32_t> clear = in_bank(0x84, {0xF3ED, 0xF3ED, 0xF3F2, 0xF3F2});
   append(clear, in_bank(0x84, {0xF3F2, 0xF3FC, 0xF3FF}));
-  const std::vector<uint32_t> got = differential_less(*this, Case{0x84F3ED, 2, [](CpuState *cpu) {
-                                                                cpu->s = 0x1FF0;
-                                                                cpu->m = cpu->xflag = 1;
-                                                                cpu_mirrors_to_p(cpu);
-                                                              }},
-                                                     352, 4, clear_tests - 4);
+  const Case alone{0x84F3ED, 2, [](CpuState *cpu) {
+                     cpu->s = 0x1FF0;
+                     cpu->m = cpu->xflag = 1;
+                     cpu_mirrors_to_p(cpu);
+                   }};
+  const std::vector<uint32_t> got =
+      differential(alone, {.yields = {4, 0, clear_tests - 4}, .wide_index = {.count = 352}});
   ASSERT_EQ(got.size(), (size_t)clear_tests);
   EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + 4), std::vector<uint32_t>(clear.begin(), clear.begin() + 4));
   EXPECT_EQ(got[2 + 32], 0x84F3FCu);

@@ -223,42 +223,6 @@ inline void place_screen_reset(GameKitTest &k) {
       .plb().at(0xFF97).rtl();
 }
 
-// The differential check of a case whose listing makes `stores` stores
-// through a 16-bit index register (abs,X): the kit's interpreter charges
-// each of them one cycle more than the routines' documented timing, which
-// the translations follow. Each run must agree with the interpreter's in
-// everything but its clocks, and fall short of them by no more than those
-// cycles (and the refresh time they bring). With head >= 0 only the first
-// `head` and last `tail` deadline tests get a forced yield.
-inline std::vector<uint32_t> differential_less(GameKitTest &k, const Case &c, uint64_t stores, int head = -1,
-                                               int tail = 0) {
-  const Outcome ref = k.run(c, Path::kInterpreter);
-  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-  const uint64_t rate = (c.routine & 0x800000) && ref.memsel ? 6 : 8;
-  const uint64_t most = stores * rate + 40 * (stores * rate / 1364 + 2);
-  auto check = [&](Outcome got, const std::string &what) {
-    EXPECT_LE(got.cpu.cycles, ref.cpu.cycles) << what;
-    EXPECT_GE(got.cpu.cycles + stores, ref.cpu.cycles) << what;
-    EXPECT_LE(got.cpu.master, ref.cpu.master) << what;
-    EXPECT_GE(got.cpu.master + most, ref.cpu.master) << what;
-    got.cpu.cycles = ref.cpu.cycles;
-    got.cpu.master = ref.cpu.master;
-    GameKitTest::expect_same(ref, got, what);
-  };
-  const Outcome tr = k.run(c, Path::kTranslated);
-  check(tr, "translated");
-  EXPECT_EQ(tr.cpu.cycles + stores, ref.cpu.cycles) << "the translated run differs by exactly those cycles";
-  std::vector<uint32_t> resumes;
-  for (int q = 0; q < tr.queries; q++) {
-    if (head >= 0 && q >= head && q < tr.queries - tail) continue;
-    const Outcome y = k.run(c, Path::kTranslated, q);
-    check(y, "yield at deadline test " + std::to_string(q));
-    const std::vector<uint32_t> ys = y.yields();
-    resumes.push_back(ys.size() == 1 ? ys[0] : 0);
-  }
-  return resumes;
-}
-
 // Everything of these routines and the frame-core routines they call.
 inline void place_screens(GameKitTest &k) {
   place_frame_core(k);

@@ -31,25 +31,15 @@ class SoundBootTest : public GameKitTest {
 
   // The differential check with forced yields at the first `head` deadline
   // tests and at every `step`-th one after them (waiting loops make many).
-  void sampled_differential(const Case &c, int head, int step) {
-    const Outcome ref = run(c, Path::kInterpreter);
-    const Outcome tr = run(c, Path::kTranslated);
-    EXPECT_EQ(ref.end, RunEnd::kAddress);
-    expect_same(ref, tr, "translated");
-    for (int k = 0; k < tr.queries; k += (k < head ? 1 : step)) {
-      const Outcome y = run(c, Path::kTranslated, k);
-      expect_same(ref, y, "yield at deadline test " + std::to_string(k));
-      EXPECT_EQ(y.yields().size(), 1u) << k;
-    }
-  }
+  void check(const Case &c, int head, int step) { differential(c, {.yields = {head, step, 0}}); }
 };
 
 const uint8_t kSpin[] = {0x2F, 0xFE};  // SPC700: BRA $-2
 
 TEST_F(SoundBootTest, UploadAgreesWithItsListing) {
   const std::vector<uint8_t> one = block_stream({{0x0200, {kSpin[0], kSpin[1]}}, {0x0300, {0x5A}}}, 0x0200);
-  sampled_differential(upload_case(one), 40, 7);
-  sampled_differential(upload_case(one, true), 0, 1000);  // entered with M = 1
+  check(upload_case(one), 40, 7);
+  check(upload_case(one, true), 0, 1000);  // entered with M = 1
 }
 
 TEST_F(SoundBootTest, FetchStepsIntoTheNextBankAtOffset8000) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/sound/sound.h"
-#include "tests/game/indexed_store_check.h"
+#include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 
 namespace gamekit {
@@ -36,7 +36,7 @@ const WritePredicate kAppendStores = writes_by("bank_81_F5E2_M0X0", 0x000E6C, 0x
 TEST_F(SoundQueueTest, RequestAgreesWithItsListing) {
   for (uint8_t xflag : {0, 1}) {
     SCOPED_TRACE(testing::Message() << "X=" << (int)xflag);
-    EXPECT_EQ(wide_store_differential(*this, request(0x1234, 2, 0, xflag), kAppendStores),
+    EXPECT_EQ(differential(request(0x1234, 2, 0, xflag), {.wide_index = {.writes = kAppendStores}}),
               in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6, 0xF5B7}));
     EXPECT_EQ(differential(request(0x1234, 6, 0, xflag)),
               in_bank(0x81, {0xF5A7, 0xF5A7, 0xF5B1, 0xF5E2, 0xF5E2, 0xF5F6, 0xF5B7}));
@@ -108,8 +108,9 @@ TEST_F(SoundQueueTest, FourRequestsKeepTheFirstThreeInOrder) {
   d.rts();
   const Case c{0x81D000, 2, [](CpuState *) {}};
   const Outcome ref = run(c, Path::kInterpreter);
-  const Outcome o = run(c, Path::kTranslated);
-  expect_same(ref, allow_wide_indexed_writes(ref, o, kAppendStores), "translated");
+  Outcome o = run(c, Path::kTranslated);
+  allow_picked_writes(ref, o, {.writes = kAppendStores});
+  expect_same(ref, o, "translated");
   EXPECT_EQ(o.word(0x0E6A), 6);
   EXPECT_EQ(o.word(0x0E6C), 0x11);
   EXPECT_EQ(o.word(0x0E6E), 0x22);
@@ -122,7 +123,8 @@ TEST_F(SoundQueueTest, AppendStoresTheCallersParameter) {
                  cpu->a = 0x0031;
                  cpu->y = 0x0080;
                }};
-  EXPECT_EQ(wide_store_differential(*this, c, kAppendStores), in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
+  EXPECT_EQ(differential(c, {.wide_index = {.writes = kAppendStores}}),
+            in_bank(0x81, {0xF5E2, 0xF5E2, 0xF5EA, 0xF5F6}));
   const Outcome o = run(c, Path::kTranslated);
   EXPECT_EQ(o.word(0x0E70), 0x0031);
   EXPECT_EQ(o.word(0x0E78), 0x0080);

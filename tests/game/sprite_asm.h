@@ -150,49 +150,10 @@ class Ops {
   Asm a_;
 };
 
-// The differential check of a case whose listing stores through a 16-bit
-// index register (abs,X, abs,Y): the kit's interpreter charges each such
-// store one cycle more than the data sheet's count, which the translations
-// follow. `indexed` tells those stores apart (by address and the routine
-// on top of the call-name stack); every other difference fails.
-using IndexedStore = std::function<bool(const Event &)>;
-
-inline Outcome allow_indexed(const Outcome &ref, Outcome got, uint8_t code_bank, const IndexedStore &indexed) {
-  uint64_t n = 0;
-  for (const Event &e : got.events)
-    if ((e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16) && indexed(e)) n++;
-  got.cpu.cycles += n;
-  got.cpu.master += n * cpu_clocks_per_cycle(code_bank);
-  // The shorter run may have been charged one refresh less.
-  if (got.cpu.master < ref.cpu.master && (ref.cpu.master - got.cpu.master) % 40 == 0 &&
-      ref.cpu.master - got.cpu.master <= 40 * (1 + n * 8 / 1364))
-    got.cpu.master = ref.cpu.master;
-  return got;
-}
-
-inline std::vector<uint32_t> store_differential(GameKitTest &k, const Case &c, const IndexedStore &indexed) {
-  const uint8_t bank = (uint8_t)(c.routine >> 16);
-  const Outcome ref = k.run(c, Path::kInterpreter);
-  const Outcome tr = k.run(c, Path::kTranslated);
-  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-  GameKitTest::expect_same(ref, allow_indexed(ref, tr, bank, indexed), "translated");
-  EXPECT_TRUE(tr.yields().empty());
-  EXPECT_GT(tr.queries, 0) << "no translated routine ran";
-  std::vector<uint32_t> resumes;
-  for (int q = 0; q < tr.queries; q++) {
-    const Outcome y = k.run(c, Path::kTranslated, q);
-    const std::string what = "yield at deadline test " + std::to_string(q);
-    GameKitTest::expect_same(ref, allow_indexed(ref, y, bank, indexed), what);
-    const std::vector<uint32_t> ys = y.yields();
-    EXPECT_EQ(ys.size(), 1u) << what;
-    resumes.push_back(ys.empty() ? 0 : ys[0]);
-    if (::testing::Test::HasFailure()) break;
-  }
-  return resumes;
-}
-
-// Stores made by translated routines (name prefix) into [lo, hi).
-inline IndexedStore stores_into(std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
+// Stores through a 16-bit index register (abs,X, abs,Y), which the kit's
+// interpreter charges one cycle more than the data sheet's count the
+// translations follow: those made by translated routines into [lo, hi).
+inline WritePredicate stores_into(std::initializer_list<std::pair<uint32_t, uint32_t>> ranges) {
   std::vector<std::pair<uint32_t, uint32_t>> r(ranges);
   return [r](const Event &e) {
     if (!e.name || strncmp(e.name, "(none)", 6) == 0) return false;

@@ -79,7 +79,7 @@ class SpriteChainTest : public GameKitTest {
   }
   // The one indexed store of the chain: $BD76's high-table pair.
   std::vector<uint32_t> check(const Case &c) {
-    return sp::store_differential(*this, c, sp::stores_into({{0x010400, 0x010420}}));
+    return differential(c, {.wide_index = {.writes = sp::stores_into({{0x010400, 0x010420}})}});
   }
 };
 
@@ -123,8 +123,8 @@ TEST_F(SpriteChainTest, AgreesWithItsListing) {
     EXPECT_EQ(check(chain(r.o)), want);
   }
   // The data bank $80 mirror: the high-table store lands in bank $81.
-  const std::vector<uint32_t> got = sp::store_differential(*this, chain(plain, kOpList, 0x80),
-                                                           sp::stores_into({{0x810400, 0x810420}}));
+  const std::vector<uint32_t> got =
+      differential(chain(plain, kOpList, 0x80), {.wide_index = {.writes = sp::stores_into({{0x810400, 0x810420}})}});
   EXPECT_EQ(got.size(), rows[0].resumes.size());
 }
 

@@ -141,7 +141,7 @@ class StatsScreenTest : public GameKitTest {
   // Yields at every block of the routines named by `own`, except in the
   // palette loop (from the first call of the colour copy to the last
   // `tail` tests); elsewhere at every `stride`-th test.
-  ms::YieldPick sampled(const Case &c, std::vector<std::string> own, int tail, int stride) {
+  YieldPick sampled(const Case &c, std::vector<std::string> own, int tail, int stride) {
     const std::vector<Event> q = run(c, Path::kTranslated).of(Ev::kQuery);
     int first = (int)q.size();
     for (int i = 0; i < (int)q.size(); i++)
@@ -180,8 +180,8 @@ TEST_F(StatsScreenTest, SetupAgreesWithItsListing) {
   std::vector<ms::IndexedStores> stores = ms::screen_reset_stores();
   for (const auto &s : picture_stores()) stores.push_back(s);
   const Case c = setup();
-  const std::vector<uint32_t> r =
-      ms::screen_differential(*this, c, ms::indexed_stores(stores), sampled(c, {"_BB35_", "_BC14_"}, 8, 41));
+  const std::vector<uint32_t> r = differential(
+      c, {.pick = sampled(c, {"_BB35_", "_BC14_"}, 8, 41), .wide_index = {.writes = ms::indexed_stores(stores)}});
   EXPECT_EQ(in_bank85(r, 0xBB35, 0xBB4E), in_bank(0x85, {0xBB35, 0xBB35, 0xBB3F, 0xBB45, 0xBB48, 0xBB4B}));
 }
 
@@ -224,7 +224,7 @@ TEST_F(StatsScreenTest, SetupRunsItsFourStepsInOrderAndRestoresTheDataBank) {
 
 TEST_F(StatsScreenTest, LayoutAgreesWithItsListing) {
   const std::vector<uint32_t> r =
-      ms::screen_differential(*this, near_m1x1(0xBC14), ms::indexed_stores(picture_stores()));
+      differential(near_m1x1(0xBC14), {.wide_index = {.writes = ms::indexed_stores(picture_stores())}});
   EXPECT_EQ(in_bank85(r, 0xBC14, 0xBC54), in_bank(0x85, {0xBC14, 0xBC14, 0xBC19}));
 }
 
@@ -249,8 +249,8 @@ TEST_F(StatsScreenTest, LayoutWritesItsRegistersInOrderAndFillsTheRowBuffer) {
 
 TEST_F(StatsScreenTest, PictureAgreesWithItsListing) {
   const Case c = near_m1x1(0xBC55);
-  const std::vector<uint32_t> r =
-      ms::screen_differential(*this, c, ms::indexed_stores(picture_stores()), sampled(c, {"_BC55_"}, 6, 29));
+  const std::vector<uint32_t> r = differential(
+      c, {.pick = sampled(c, {"_BC55_"}, 6, 29), .wide_index = {.writes = ms::indexed_stores(picture_stores())}});
   const std::vector<uint32_t> own = in_bank85(r, 0xBC55, 0xBD71);
   ASSERT_GE(own.size(), 10u);
   EXPECT_EQ(std::vector<uint32_t>(own.begin(), own.begin() + 8),
@@ -394,7 +394,7 @@ TEST_F(StatsScreenTest, VblankAgreesWithItsListing) {
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "$80 " << c.f.dp80 << " $8E " << c.f.dp8e << " $9E " << c.f.dp9e);
     const std::vector<uint32_t> r =
-        ms::screen_differential(*this, vblank(c.f), ms::no_stores(), ms::in_routines({"_BB", "_BC"}));
+        differential(vblank(c.f), {.pick = in_routines({"_BB", "_BC"})});
     EXPECT_EQ(in_bank85(r, 0xBBAE, 0xBC13), in_bank(0x85, c.own));
   }
 }

@@ -130,7 +130,8 @@ std::vector<ms::IndexedStores> update_stores() {
 }
 
 TEST_F(StatsWritersTest, SpriteUpdateAgreesWithItsListing) {
-  const std::vector<uint32_t> r = ms::screen_differential(*this, update(), ms::indexed_stores(update_stores()));
+  const std::vector<uint32_t> r =
+      differential(update(), {.wide_index = {.writes = ms::indexed_stores(update_stores())}});
   ASSERT_GE(r.size(), 4u);
   EXPECT_EQ(std::vector<uint32_t>(r.begin(), r.begin() + 2), in_bank(0x85, {0xAAA6, 0xAAA6}));
   EXPECT_EQ(r.back(), 0x85AB40u);
@@ -201,7 +202,7 @@ TEST_F(StatsWritersTest, SpriteTileWordsAgreeAndFollowTheirList) {
       cpu->x = x;
       cpu->y = 0x7777;
     });
-    ms::screen_differential(*this, c, ms::indexed_stores({{"bank_85_BD72_M0X0", 0x850300, 0x850400}}));
+    differential(c, {.wide_index = {.writes = ms::indexed_stores({{"bank_85_BD72_M0X0", 0x850300, 0x850400}})}});
     const Outcome o = run(c, Path::kTranslated);
     EXPECT_EQ(o.cpu.a, 0xFFFF);
     if (x == 0) {
@@ -236,7 +237,7 @@ TEST_F(StatsWritersTest, SpriteRowAgreesAndPlacesSixSprites) {
       put16(0x0150, c.w0150);
       cpu->y = c.y;
     });
-    ms::screen_differential(*this, k, ms::indexed_stores({{"bank_85_BDD8_M0X0", 0x850320, 0x850340}}));
+    differential(k, {.wide_index = {.writes = ms::indexed_stores({{"bank_85_BDD8_M0X0", 0x850320, 0x850340}})}});
     const Outcome o = run(k, Path::kTranslated);
     for (int n = 0; n < 6; n++) {
       EXPECT_EQ(o.word((uint16_t)(entry_at(72 + n))), 0x4010 + 0x10 * (n + c.y / 2)) << n;
@@ -271,9 +272,9 @@ TEST_F(StatsWritersTest, TextPrintersPickTheirTextAndKeepY) {
       cpu->y = c.y;
     });
     // $0152 = 0: the table read wraps into the next bank (see
-    // allow_wrapped_reads).
+    // DiffOptions::wrapped_reads).
     const std::vector<uint32_t> r =
-        ms::screen_differential(*this, k, ms::no_stores(), nullptr, c.routine == 0xBDAA && c.w0152 == 0 ? 1 : 0);
+        differential(k, {.wrapped_reads = c.routine == 0xBDAA && c.w0152 == 0 ? 1u : 0u});
     EXPECT_EQ(r.front(), 0x850000u | c.routine);
     const Outcome o = run(k, Path::kTranslated);
     EXPECT_EQ(vram_data(o), c.words);
@@ -323,7 +324,7 @@ TEST_F(StatsWritersTest, BorderLineWritesTwentyEightWords) {
 TEST_F(StatsWritersTest, RowBufferFillSetsSixtyFourWords) {
   const Case k = near(0xC42B, [](CpuState *cpu) { cpu->x = 0x4321; });
   const std::vector<uint32_t> r =
-      ms::screen_differential(*this, k, ms::indexed_stores({{"bank_85_C42B_M0X0", 0x850180, 0x850200}}));
+      differential(k, {.wide_index = {.writes = ms::indexed_stores({{"bank_85_C42B_M0X0", 0x850180, 0x850200}})}});
   EXPECT_EQ(r.size(), 2u + 64 + 1);
   const Outcome o = run(k, Path::kTranslated);
   for (uint16_t a = 0x0180; a < 0x0200; a += 2) ASSERT_EQ(o.word(a), 0x202F) << std::hex << a;

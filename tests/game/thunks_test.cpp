@@ -108,7 +108,7 @@ TEST_F(ThunksTest, StubsFarCallTheirBankEightyOneRoutines) {
                     put16(0x1EF2, 0x0230);
                     put16(0x003C, 0x0220);
                   }};
-  EXPECT_EQ(differential_less(*this, hide, 1),
+  EXPECT_EQ(differential(hide, {.wide_index = {.count = 1}}),
             (std::vector<uint32_t>{0x00B91B, 0x00B91B, 0x81CC26, 0x81CC26, 0x018179, 0x018179, 0x018185, 0x01818D,
                                    0x0181A0, 0x81CC32, 0x00B922}));
   // The word-fill list runs natively; the ROM list is empty.

@@ -60,24 +60,6 @@ class TimelineLevelsTest : public GameKitTest {
                 }};
   }
   static KorvexRoutine fn(uint8_t bank, const LevelRow &l) { return bank == 0x05 ? l.fn05 : l.fn85; }
-
-  // The differential check with forced yields at the first `count` deadline
-  // tests only (a pass's later levels are checked from their own entries);
-  // returns their resume addresses.
-  std::vector<uint32_t> head_differential(const Case &c, size_t count) {
-    const Outcome ref = run(c, Path::kInterpreter);
-    EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-    const Outcome tr = run(c, Path::kTranslated);
-    expect_same(ref, tr, "translated");
-    std::vector<uint32_t> resumes;
-    for (int q = 0; q < (int)count && q < tr.queries && !HasFailure(); q++) {
-      const Outcome y = run(c, Path::kTranslated, q);
-      expect_same(ref, y, "yield at deadline test " + std::to_string(q));
-      EXPECT_EQ(y.yields().size(), 1u) << q;
-      resumes.push_back(y.yields().empty() ? 0 : y.yields()[0]);
-    }
-    return resumes;
-  }
 };
 
 TEST_F(TimelineLevelsTest, DriverDoesNothingWhileAFadeRuns) {
@@ -297,7 +279,9 @@ TEST_F(TimelineLevelsTest, HandlersWriteTheirSlotAndGoOnAtTheNextLevel) {
         if (h.setup) h.setup();
         cpu->a = cpu->x = 6;  // as a dispatch of phase 3 leaves them
       });
-      EXPECT_EQ(head_differential(c, h.blocks.size()), in_bank(bank, h.blocks));
+      // Yields at the first blocks only: the pass's later levels are checked
+      // from their own entries.
+      EXPECT_EQ(differential(c, {.yields = {(int)h.blocks.size(), 0, 0}}), in_bank(bank, h.blocks));
       const Outcome o = run(c, Path::kTranslated);
       for (const auto &[addr, value] : h.words) EXPECT_EQ(o.word(addr), value) << "word $" << std::hex << addr;
       EXPECT_EQ(o.word(counter(h.object)), 100) << "a handler does not count";

@@ -263,22 +263,17 @@ TEST_F(TimelineObjectsTest, FarEntrySetsUpWithItsOwnDataBankAndRestoresTheCaller
   // interpreter one cycle more each; a yield at $00:B91B resumes in bank
   // $00 and pushes that bank for its far call (covered by the object-list
   // tests), so those runs are left out.
-  const StorePredicate indexed = [](const Event &e) {
+  const WritePredicate indexed = [](const Event &e) {
     const uint16_t a = (uint16_t)e.addr;
     return e.name && (strstr(e.name, "_8179_") || strstr(e.name, "_81C4_")) && a >= 0x1EF0 && a < 0x1F00;
   };
-  const Outcome ref = run(c, Path::kInterpreter);
-  ASSERT_EQ(ref.end, RunEnd::kAddress);
+  auto compared = [](const Outcome &, Outcome &y) {
+    const std::vector<uint32_t> ys = y.yields();
+    return ys.size() != 1 || ys[0] != 0x00B91B;
+  };
+  const std::vector<uint32_t> resumes =
+      differential(c, {.wide_index = {.writes = indexed, .bank = 0x81}, .after_yield = compared});
   const Outcome tr = run(c, Path::kTranslated);
-  expect_same(ref, allow_indexed_stores(ref, tr, 0x81, indexed), "translated");
-  std::vector<uint32_t> resumes;
-  for (int q = 0; q < tr.queries && !HasFailure(); q++) {
-    const Outcome y = run(c, Path::kTranslated, q);
-    ASSERT_EQ(y.yields().size(), 1u) << q;
-    resumes.push_back(y.yields()[0]);
-    if (resumes.back() == 0x00B91B) continue;
-    expect_same(ref, allow_indexed_stores(ref, y, 0x81, indexed), "yield at deadline test " + std::to_string(q));
-  }
   for (uint32_t a : {0x858FD8u, 0x858F84u, 0x858FE3u, 0x81CB44u, 0x858FE7u})
     EXPECT_NE(std::find(resumes.begin(), resumes.end(), a), resumes.end()) << std::hex << a;
   EXPECT_LT(std::find(resumes.begin(), resumes.end(), 0x858FE3u), std::find(resumes.begin(), resumes.end(), 0x81CB44u));

@@ -32,10 +32,11 @@ class ViewBindingTest : public GameKitTest {
   }
   // The store to $00D2,Y and $0E04,X: one cycle more in the interpreter.
   std::vector<uint32_t> check(const Case &c) {
-    return indexed_store_differential(*this, c, (uint8_t)(c.routine >> 16), [](const Event &e) {
+    const WritePredicate stores = [](const Event &e) {
       const uint16_t a = (uint16_t)e.addr;
       return e.name && strstr(e.name, "_F1") && (a == 0x10D2 || a == 0x11D2 || a == 0x0E04 || a == 0x0E06);
-    });
+    };
+    return differential(c, {.wide_index = {.writes = stores, .bank = (uint8_t)(c.routine >> 16)}});
   }
 };
 

@@ -36,10 +36,11 @@ class ViewParamsTest : public GameKitTest {
   }
   // $1EF0,X and $1EF8,X: one cycle more in the interpreter.
   std::vector<uint32_t> check(const Case &c) {
-    return indexed_store_differential(*this, c, (uint8_t)(c.routine >> 16), [](const Event &e) {
+    const WritePredicate stores = [](const Event &e) {
       const uint16_t a = (uint16_t)e.addr;
       return e.name && (strstr(e.name, "_8179_") || strstr(e.name, "_81C4_")) && a >= 0x1EF0 && a < 0x1F00;
-    });
+    };
+    return differential(c, {.wide_index = {.writes = stores, .bank = (uint8_t)(c.routine >> 16)}});
   }
 };
 

@@ -219,7 +219,7 @@ TEST_F(PerspectiveTest, SweepSendsOneProjectionAndOneRasterPerAngle) {
       sdsp::start({}, 0x84, 0);  // every result 0
     }, bank == 0x81);
     if (bank == 0x81) {
-      const std::vector<uint32_t> resumes = sampled_differential(*this, c, 12, 3001);
+      const std::vector<uint32_t> resumes = differential(c, {.yields = {12, 3001, 1}});
       const std::vector<uint32_t> blocks =
           in_bank(bank, {0xF964, 0xF966, 0xF97C, 0xF9E0, 0xFA15, 0xFA1B, 0xFA4B, 0xF97D, 0xF9A3});
       const std::set<uint32_t> named(blocks.begin(), blocks.end());
@@ -269,7 +269,7 @@ TEST_F(PerspectiveTest, FixedViewFillsTheLineTablesFromKindSix) {
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     const Case c = bank_case((uint32_t)bank << 16 | 0xFB7E, [](CpuState *) { fill_tables(); }, bank == 0x81);
-    EXPECT_EQ(squeeze(differential_untimed(*this, c)),
+    EXPECT_EQ(squeeze(differential(c, kUntimed)),
               in_bank(bank, {0xFB7E, 0xFB4F, 0xF9E0, 0xFA15, 0xFA1B, 0xFA4B, 0xF907, 0xF91F, 0xF94A, 0xFB8F}));
 
     const Outcome out = run(c, Path::kTranslated);

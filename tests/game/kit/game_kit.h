@@ -16,16 +16,20 @@
 //   that both runs keep the same master clock. Calls to addresses with a
 //   translated routine are handed to it (bounce) in translated runs; after
 //   a yield the run continues at the recorded address.
-// - The differential check: a listing run once by the interpreter and once
-//   through its translated routine, then once more with a forced yield at
-//   every deadline test the translated run made; registers, flags, memory,
-//   master clock, cycles and the bus-write log must agree every time.
+// - The differential check (GameKitTest::differential): a listing run once
+//   by the interpreter and once through its translated routine, then once
+//   more with a forced yield at every deadline test the translated run made
+//   (or at those DiffOptions::yields chooses); registers, flags, memory,
+//   master clock, cycles and the bus-write log must agree every time, but
+//   for the timing allowances DiffOptions names.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -370,6 +374,158 @@ struct Case {
   int cap = 200000;   // interpreted instructions a run may take
 };
 
+// ---- Options of the differential check ----
+
+// Picks bus writes out of a run's event log.
+using WritePredicate = std::function<bool(const Event &)>;
+
+// Addresses are 24-bit; ones below $10000 name that address in any bank
+// (stores through the data bank).
+inline bool same_write_address(uint32_t want, uint32_t addr) {
+  return want < 0x10000 ? want == (addr & 0xFFFF) : want == addr;
+}
+// Writes to [lo, hi) made while `routine` is the running translated routine
+// (a range within $10000 names those addresses in any bank).
+inline WritePredicate writes_by(const char *routine, uint32_t lo, uint32_t hi) {
+  return [=](const Event &e) {
+    const uint32_t a = hi <= 0x10000 ? (e.addr & 0xFFFF) : e.addr;
+    return a >= lo && a < hi && e.name && strcmp(e.name, routine) == 0;
+  };
+}
+// Writes at exactly these addresses made while `routine` runs.
+inline WritePredicate writes_at(const char *routine, std::initializer_list<uint32_t> addrs) {
+  const std::vector<uint32_t> v(addrs);
+  return [=](const Event &e) {
+    if (!e.name || strcmp(e.name, routine) != 0) return false;
+    for (uint32_t a : v)
+      if (same_write_address(a, e.addr)) return true;
+    return false;
+  };
+}
+inline WritePredicate no_writes() {
+  return [](const Event &) { return false; };
+}
+// Any of several predicates.
+inline WritePredicate any_of(std::initializer_list<WritePredicate> ps) {
+  const std::vector<WritePredicate> v(ps);
+  return [=](const Event &e) {
+    for (const WritePredicate &p : v)
+      if (p(e)) return true;
+    return false;
+  };
+}
+
+// The bank of a routine function's name ("bank_84_F5A1_M0X0" -> $84).
+inline uint8_t routine_bank(const char *name) {
+  if (!name || strncmp(name, "bank_", 5) != 0) return 0;
+  return (uint8_t)strtoul(std::string(name + 5, 2).c_str(), nullptr, 16);
+}
+
+// Which deadline tests of the translated run get a forced yield (one run
+// each): with `routines` named, only the tests those translated routines
+// make are counted; of the tests counted, the first `head`, then every
+// `stride`-th (none with 0), the last `tail`, and those listed in `at`.
+// The default takes every test.
+struct YieldSample {
+  int head = 1 << 30, stride = 1, tail = 0;
+  std::vector<int> at = {};
+  std::vector<std::string> routines = {};
+  bool takes(int i, int count) const {
+    for (int a : at)
+      if (a == i) return true;
+    return i < head || (stride > 0 && (i - head) % stride == 0) || i >= count - tail;
+  }
+  bool counts(const char *name) const {
+    if (routines.empty()) return true;
+    for (const std::string &r : routines)
+      if (name && r == name) return true;
+    return false;
+  }
+};
+// The entries of a full resume path (of the tests counted) that a sample
+// keeps.
+inline std::vector<uint32_t> sampled(const std::vector<uint32_t> &path, const YieldSample &s) {
+  std::vector<uint32_t> v;
+  for (int i = 0; i < (int)path.size(); i++)
+    if (s.takes(i, (int)path.size())) v.push_back(path[i]);
+  return v;
+}
+// A sample with a forced yield at the first pass of every block of a path,
+// and at its last test.
+inline YieldSample first_pass_of_each(const std::vector<uint32_t> &path, std::vector<std::string> routines = {}) {
+  YieldSample s{0, 0, 1};
+  s.routines = std::move(routines);
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < (int)path.size(); i++) {
+    bool known = false;
+    for (uint32_t a : seen) known = known || a == path[i];
+    if (known) continue;
+    seen.push_back(path[i]);
+    s.at.push_back(i);
+  }
+  return s;
+}
+
+// Chooses deadline tests by their number in the whole translated run and
+// the routine making them.
+using YieldPick = std::function<bool(int test, const std::string &routine)>;
+
+// Yields only in the routines whose names hold one of the fragments.
+inline YieldPick in_routines(std::vector<std::string> fragments) {
+  return [fragments](int, const std::string &name) {
+    for (const std::string &f : fragments)
+      if (name.find(f) != std::string::npos) return true;
+    return false;
+  };
+}
+
+// The one documented timing difference between the interpreter and the
+// routines: an absolute indexed store or read-modify-write (abs,X, abs,Y,
+// (dp),Y) made while X is 16 bits wide costs the interpreter one cycle more
+// than the routines' blocks count (they charge the data sheet's count).
+// One of three ways to allow for it:
+// - `writes` picks those instructions' bus writes out of the translated
+//   code's (one write per instruction: for a 16-bit read-modify-write,
+//   whose two byte writes are both logged, pick the low byte's only); each
+//   is allowed one cycle at the clocks per cycle of `bank` (-1: the bank of
+//   the routine named with the write), together with the DRAM refresh time
+//   the shorter run may have been charged less. Exact otherwise.
+// - `count` such instructions in the translated run: it must be exactly
+//   that many cycles short of the interpreter's, and a run with a forced
+//   yield at most that many (its master clock by their clocks and the
+//   refresh time they bring).
+// - `documented`: the reference run charges the documented counts itself
+//   (documented_run); the translated run must match it cycle for cycle,
+//   and a run with a forced yield, whose rest the interpreter finishes,
+//   lies between it and the interpreter's run.
+struct WideIndexCharge {
+  WritePredicate writes = {};
+  int bank = -1;
+  uint64_t count = 0;
+  bool documented = false;
+  bool any() const { return writes || count || documented; }
+};
+
+struct DiffOptions {
+  YieldSample yields = {};  // which deadline tests get a forced yield
+  YieldPick pick = {};      // of those, the ones this chooses too (all when unset)
+  WideIndexCharge wide_index = {};
+  // Absolute indexed reads whose index carries the address into the next
+  // bank while the 16-bit sum stays in the base's page: the routines count
+  // the page-crossing cycle on the 16-bit sum, the interpreter on the
+  // 24-bit address, one cycle more for each (at the clocks per cycle of the
+  // routine's bank). A yield before such a read leaves it to the
+  // interpreter.
+  uint64_t wrapped_reads = 0;
+  // Clocks and cycles not compared: for routines polling the DSP-1, whose
+  // ready bit a translated block (accessing at its start) and the
+  // interpreter (instruction by instruction) can see a poll apart.
+  bool untimed = false;
+  // Mends a known difference of a run with a forced yield (given the
+  // reference) before the comparison; false leaves the run out of it.
+  std::function<bool(const Outcome &ref, Outcome &got)> after_yield = {};
+};
+
 class GameKitTest : public ::testing::Test {
  public:
   void TearDown() override {
@@ -498,26 +654,8 @@ class GameKitTest : public ::testing::Test {
   }
 
   // The differential check of one case; returns the resume address of the
-  // yield forced at each deadline test, in order.
-  std::vector<uint32_t> differential(const Case &c) {
-    const Outcome ref = run(c, Path::kInterpreter);
-    const Outcome tr = run(c, Path::kTranslated);
-    EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
-    expect_same(ref, tr, "translated");
-    EXPECT_TRUE(tr.yields().empty());
-    EXPECT_GT(tr.queries, 0) << "no translated routine ran";
-    std::vector<uint32_t> resumes;
-    for (int k = 0; k < tr.queries; k++) {
-      const Outcome y = run(c, Path::kTranslated, k);
-      std::ostringstream what;
-      what << "yield at deadline test " << k;
-      expect_same(ref, y, what.str());
-      const std::vector<uint32_t> ys = y.yields();
-      EXPECT_EQ(ys.size(), 1u) << what.str();
-      resumes.push_back(ys.empty() ? 0 : ys[0]);
-    }
-    return resumes;
-  }
+  // yield forced at each deadline test chosen, in order.
+  std::vector<uint32_t> differential(const Case &c, const DiffOptions &o = {});
 
   static void expect_same(const Outcome &ref, const Outcome &got, const std::string &what) {
     SCOPED_TRACE(what);
@@ -571,6 +709,170 @@ class GameKitTest : public ::testing::Test {
   bool in_bounce = false;
 
 };
+
+// ---- Reference run with the documented timing ----
+
+// (dp),Y reads: the interpreter adds a cycle when the index carries out of
+// the pointer's page; the routines' blocks do not count one.
+inline bool indirect_y_read(uint8_t op) {
+  switch (op) {
+    case 0x11: case 0x31: case 0x51: case 0x71: case 0xB1: case 0xD1: case 0xF1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool interpreter_adds_index_write_cycle(uint8_t op) {
+  switch (op) {
+    case 0x91: case 0x99: case 0x9D: case 0x9E:              // STA (dp),Y / abs,Y / abs,X, STZ abs,X
+    case 0x1E: case 0x3E: case 0x5E: case 0x7E:              // ASL ROL LSR ROR abs,X
+    case 0xDE: case 0xFE:                                    // DEC INC abs,X
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The interpreted run of a case as GameKitTest::run makes it, charging an
+// indexed store or read-modify-write made with a 16-bit X at its documented
+// count (and no page-crossing cycle to a (dp),Y read).
+inline Outcome documented_run(GameKitTest &k, const Case &c) {
+  const uint8_t bank = (uint8_t)(c.routine >> 16);
+  const uint32_t driver = (uint32_t)bank << 16 | kDriverAddr;
+  Asm d = k.code(driver);
+  if (c.call == 3)
+    d.jsl(c.routine);
+  else
+    d.jsr((uint16_t)c.routine);
+  d.stp();
+  k.boot(bank);
+  Outcome out;
+  g_kit = KitState{};
+  g_kit.stops = k.stops;
+  g_kit.in_bounce = k.in_bounce;
+  if (c.setup) c.setup(&g_cpu);
+  g_kit.log = true;
+  InterpCpu ic = kit_interp();
+  kit_load(&ic, &g_cpu);
+  ic.pb = bank;
+  ic.pc = kDriverAddr;
+  g_kit.run_depth++;
+  const uint32_t stop = driver + (c.call == 3 ? 4 : 3);
+  out.end = RunEnd::kCap;
+  for (int step = 0; step < 200000; step++) {
+    const uint32_t here = (uint32_t)ic.pb << 16 | ic.pc;
+    if (here == stop) {
+      out.end = RunEnd::kAddress;
+      break;
+    }
+    const uint8_t op = kit_bus_read(nullptr, here);
+    const bool wide_index = !ic.xflag;
+    bool crosses = false;
+    if (indirect_y_read(op)) {
+      const uint16_t dp = (uint16_t)(ic.d + kit_bus_read(nullptr, (here & 0xFF0000) | (uint16_t)(here + 1)));
+      const uint32_t ptr = kit_bus_read(nullptr, dp) | (uint32_t)kit_bus_read(nullptr, (uint16_t)(dp + 1)) << 8;
+      crosses = (ptr + ic.y) >> 8 != ptr >> 8;
+    }
+    int cycles = interp816_runOpcode(&ic);
+    if (wide_index && interpreter_adds_index_write_cycle(op)) cycles--;
+    if (crosses) cycles--;
+    g_cpu.cycles += (uint64_t)cycles;
+    g_cpu.master += (uint64_t)cycles * cpu_clocks_per_cycle((uint8_t)(here >> 16));
+    snes_refresh_charge();
+    g_cpu.master_at_block = g_cpu.master;
+  }
+  kit_store(&ic, &g_cpu);
+  g_kit.run_depth--;
+  snes_refresh_charge();
+  g_kit.log = false;
+  out.cpu = g_cpu;
+  out.ram.assign(g_ram, g_ram + sizeof(g_ram));
+  out.events = g_kit.events;
+  out.memsel = g_memsel;
+  out.stack_depth = g_korvex_stack_top;
+  out.context_pending = g_tailcall_context_valid != 0;
+  return out;
+}
+
+// ---- The differential check ----
+
+// A run with the documented difference's picked writes charged one cycle
+// each, and the refresh time the shorter run may have been charged less.
+inline void allow_picked_writes(const Outcome &ref, Outcome &got, const WideIndexCharge &w) {
+  uint64_t cycles = 0, clocks = 0;
+  for (const Event &e : got.events) {
+    if (!is_write(e) || !w.writes(e)) continue;
+    cycles++;
+    clocks += cpu_clocks_per_cycle(w.bank >= 0 ? (uint8_t)w.bank : routine_bank(e.name));
+  }
+  got.cpu.cycles += cycles;
+  got.cpu.master += clocks;
+  if (got.cpu.master < ref.cpu.master && (ref.cpu.master - got.cpu.master) % 40 == 0 &&
+      ref.cpu.master - got.cpu.master <= 40 * (1 + clocks / 1364))
+    got.cpu.master = ref.cpu.master;
+}
+
+inline std::vector<uint32_t> GameKitTest::differential(const Case &c, const DiffOptions &o) {
+  const WideIndexCharge &w = o.wide_index;
+  const uint8_t bank = (uint8_t)(c.routine >> 16);
+  const Outcome ref = w.documented ? documented_run(*this, c) : run(c, Path::kInterpreter);
+  EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its driver";
+  const Outcome plain = w.documented ? run(c, Path::kInterpreter) : Outcome{};
+  const uint64_t rate = (c.routine & 0x800000) && ref.memsel ? 6 : 8;
+  const uint64_t most = w.count * rate + 40 * (w.count * rate / 1364 + 2);
+  // Holds one run to the reference, `yielded` for the runs with a forced
+  // yield (the run's clocks are changed in place).
+  auto check = [&](Outcome &got, bool yielded, const std::string &what) {
+    if (o.wrapped_reads && (!yielded || got.cpu.cycles < ref.cpu.cycles)) {
+      got.cpu.cycles += o.wrapped_reads;
+      got.cpu.master += o.wrapped_reads * cpu_clocks_per_cycle(bank);
+    }
+    if (w.writes) allow_picked_writes(ref, got, w);
+    if (w.count) {
+      EXPECT_LE(got.cpu.cycles, ref.cpu.cycles) << what;
+      EXPECT_GE(got.cpu.cycles + w.count, ref.cpu.cycles) << what;
+      EXPECT_LE(got.cpu.master, ref.cpu.master) << what;
+      EXPECT_GE(got.cpu.master + most, ref.cpu.master) << what;
+      if (!yielded) {
+        EXPECT_EQ(got.cpu.cycles + w.count, ref.cpu.cycles) << "the translated run differs by exactly those cycles";
+      }
+    }
+    if (w.documented && yielded) {
+      // Clocks between the documented and the interpreter's timing.
+      EXPECT_LE(ref.cpu.cycles, got.cpu.cycles) << what;
+      EXPECT_LE(got.cpu.cycles, plain.cpu.cycles) << what;
+    }
+    if (o.untimed || w.count || (w.documented && yielded)) {
+      got.cpu.cycles = ref.cpu.cycles;
+      got.cpu.master = ref.cpu.master;
+    }
+    expect_same(ref, got, what);
+  };
+  Outcome tr = run(c, Path::kTranslated);
+  check(tr, false, "translated");
+  EXPECT_TRUE(tr.yields().empty());
+  EXPECT_GT(tr.queries, 0) << "no translated routine ran";
+  const std::vector<Event> tests = tr.of(Ev::kQuery);
+  std::vector<int> counted;  // the deadline tests the sample counts, in order
+  for (int q = 0; q < (int)tests.size(); q++)
+    if (o.yields.counts(tests[q].name)) counted.push_back(q);
+  std::vector<uint32_t> resumes;
+  const bool failed_before = ::testing::Test::HasFailure();
+  for (int i = 0; i < (int)counted.size(); i++) {
+    const int q = counted[i];
+    const std::string name = tests[q].name ? tests[q].name : "";
+    if (!o.yields.takes(i, (int)counted.size()) || (o.pick && !o.pick(q, name))) continue;
+    Outcome y = run(c, Path::kTranslated, q);
+    const std::string what = "yield at deadline test " + std::to_string(q) + " in " + name;
+    const std::vector<uint32_t> ys = y.yields();
+    if (!o.after_yield || o.after_yield(ref, y)) check(y, true, what);
+    EXPECT_EQ(ys.size(), 1u) << what;
+    resumes.push_back(ys.size() == 1 ? ys[0] : 0);
+    if (!failed_before && ::testing::Test::HasFailure()) break;  // one report, not one per yield
+  }
+  return resumes;
+}
 
 // Addresses of one bank.
 inline std::vector<uint32_t> in_bank(uint8_t bank, const std::vector<uint16_t> &addrs) {

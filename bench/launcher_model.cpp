@@ -68,7 +68,7 @@ void BM_SyncPsxPadsTwoPads(benchmark::State &state) {
   launcher_binds_load(m.get(), nullptr, nullptr);
   launcher_model_set_source(m.get(), 0, 2, 1, "Pad A", "0300aaaa");
   launcher_model_set_source(m.get(), 1, 2, 2, "Pad B", "0300bbbb");
-  ConnectedPad pads[2] = {{1, "Pad A", "0300aaaa"}, {2, "Pad B", "0300bbbb"}};
+  ConnectedPad pads[2] = {{1, "Pad A", "0300aaaa", 0, 0.0f}, {2, "Pad B", "0300bbbb", 0, 0.0f}};
   for (auto _ : state) launcher_binds_sync_psx_pad_sources(m.get(), pads, 2);
 }
 BENCHMARK(BM_SyncPsxPadsTwoPads)->Unit(benchmark::kMicrosecond);

@@ -13,7 +13,7 @@
 #include "console/dsp.h"
 #include "console/mod_audio.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/platform.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"

@@ -12,16 +12,16 @@
 #include "console/audio_trace.h"
 #include "console/cart.h"
 #include "console/dma.h"
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/joypad.h"
 #include "console/ppu.h"
 #include "console/sdd1.h"
 #include "console/snes_cpu.h"
-#include "host/audio_lock.h"
-#include "host/debug_hooks.h"
+#include "console/audio_lock.h"
+#include "console/debug_hooks.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
-#include "runtime/ppu_dma_trace.h"
+#include "console/ppu_dma_trace.h"
 
 // The saved console block is the record from h_pos to its end, byte for
 // byte; these offsets are the block's layout.

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "console/apu_sync.h"
-#include "console/frame_driver.h"
+#include "machine/frame_driver.h"
 #include "host/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

@@ -5,9 +5,9 @@
 
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
-#include "console/snapshot.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
 
 namespace {

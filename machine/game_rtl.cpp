@@ -1,18 +1,18 @@
 // Registration of the game's description record, and console reset.
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/frame_driver.h"
+#include "machine/frame_driver.h"
 #include "console/mod_audio.h"
 #include "console/msu1.h"
 #include "console/ppu.h"
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/tier2_capture.h"
 

@@ -1,4 +1,4 @@
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 
 #include <cstddef>
 #include <cerrno>
@@ -9,12 +9,12 @@
 #include "console/apu.h"
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/cart.h"
 #include "console/cx4.h"
 #include "console/dma.h"
 #include "console/dsp.h"
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/joypad.h"
 #include "console/mod_audio.h"
 #include "console/ppu.h"
@@ -22,10 +22,10 @@
 #include "console/snes.h"
 #include "console/snes_cpu.h"
 #include "host/atomic_file.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
-#include "tools/host_report.h"
+#include "host/host_report.h"
 
 static_assert(sizeof(RollbackResidue) == kRollbackResidueSize, "the residue is 18,536 bytes");
 static_assert(offsetof(RollbackResidue, apu_sched) == 64);

@@ -1,5 +1,6 @@
 // This game's description record, registered at game start.
 #include "machine/frame_driver.h"
+#include "game/korvex_dispatch.h"  // installs the game's dispatch table at start-up
 #include "machine/game_rtl.h"
 
 extern const GameInfo kGameInfo = {

@@ -44,7 +44,6 @@ static_assert(sizeof(CpuState) >= sizeof(RollbackResidue::cpu));
 
 namespace {
 
-uint32_t s_saveload_version = 7;
 uint64_t s_state_generation;
 RollbackResidue s_loaded_execution;
 uint8_t s_loaded_execution_valid;
@@ -206,13 +205,9 @@ bool load_from_memory(const uint8_t *buffer, size_t length, uint32_t version) {
 
 // ---- Version and the console state ----
 
-void snes_saveload_set_version(uint32_t version) { s_saveload_version = version ? version : 7; }
-
-uint32_t snes_saveload_get_version() { return s_saveload_version; }
-
 void snes_saveload(Snes *snes, SaveLoadStream *s) {
   if (!snes || !s) return;
-  const uint32_t v = s_saveload_version;
+  const uint32_t v = snes_saveload_get_version();
   cpu_saveload(snes->cpu, s);
   apu_saveload(snes->apu, s);
 

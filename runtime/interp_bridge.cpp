@@ -19,7 +19,6 @@
 #include "runtime/korvex_stack.h"
 #include "runtime/scheduler.h"
 
-uint8_t g_interp_apu_driving;
 uint32_t g_interp_wlog_pc24;
 uint64_t g_interp_bridge_write_epoch;
 InterpBridgeState g_interp_bridge = [] {

@@ -4,7 +4,8 @@
 BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
               cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
-              clang libclang-rt-14-dev)  # the sanitized pass and the fuzz targets
+              clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets
+              python3)  # the layer-order check
 
 bwk_install_packages() {
   local missing=()

@@ -29,3 +29,10 @@ bool launcher_mod_prepare_launch(LauncherModel *m) {
   launcher_mod_report_error(m);
   return false;
 }
+
+bool launcher_mod_prepare_netplay_launch(LauncherModel *m) {
+  if (!m || !m->mod_host || !m->mod_host->prepare_netplay_launch) return true;
+  if (m->mod_host->prepare_netplay_launch(m->mod_host->user_data, launcher_model_rom_path(m))) return true;
+  launcher_mod_report_error(m);
+  return false;
+}

@@ -192,3 +192,6 @@ void launcher_mod_set_status(LauncherModel *model, const char *text);
 // offers no prepare_launch, else the host's answer for the effective ROM
 // path; a refusal is reported in mod_status.
 bool launcher_mod_prepare_launch(LauncherModel *model);
+// The same for a netplay match start: the host's prepare_netplay_launch for
+// the selected ROM; true when it is not offered.
+bool launcher_mod_prepare_netplay_launch(LauncherModel *model);

@@ -9,6 +9,7 @@
 #include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_media.h"
+#include "launcher/launcher_mod_host.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_widgets.h"
 
@@ -690,7 +691,11 @@ void np_try_launch(LauncherModel *m) {
   if (!np || !np->take_match_start) return;
   KorvexLauncherCNetplaySession session{};
   if (!np->take_match_start(np->user_data, &session) || session.active == 0) return;
-  // A mod host would prepare this lobby's mods here; this build offers none.
+  if (!launcher_mod_prepare_netplay_launch(m)) {
+    np_set_status(m, "Cannot start: %s",
+                  m->mod_status[0] ? m->mod_status : "this lobby's mods could not be applied on this machine.");
+    return;
+  }
   static_assert(sizeof(session) == sizeof(m->settings.netplay_match_start));
   memcpy(m->settings.netplay_match_start, &session, sizeof(session));
   if (np->ack_match_start) np->ack_match_start(np->user_data);

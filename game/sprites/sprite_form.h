@@ -1,7 +1,6 @@
 // What the sprite routines add to game/form.h: routine functions under the
-// Sub_00AAAA names of the op-list operations, the jump to the next
-// operation of an op list, and the (dp),Y read with its page-crossing
-// cycle.
+// Sub_00AAAA names of the op-list operations and the jump to the next
+// operation of an op list.
 #pragma once
 #include <cstdint>
 

@@ -25,3 +25,12 @@ target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/scripted_dsp1.cpp
 foreach(_sym _Z9dsp1_readP4Dsp1h _Z10dsp1_writeP4Dsp1hh)
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
 endforeach()
+
+# Under the sanitizers the game tests take many minutes in one process:
+# they run as a few CTest tests by test-suite name (see tests/CMakeLists.txt;
+# the cases no group names run in tests_game.others).
+set(bwk_test_groups
+  "course=Course*:Region*:Angle*:Raster*:Projection*:Perspective*"
+  "loaders=Fixed*:Unpack*:Sample*:WramClear*:ModeStart*:ModeEntries*:Mode7*:RaceParams*"
+  "screens=Menu*:Scene*:TwoKart*:Stats*:Statistics*:Bg1*:Screen*:Save*:PlayerMarks*:Pause*"
+)

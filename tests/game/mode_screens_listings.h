@@ -157,6 +157,10 @@ inline void place_screen_stand_ins(GameKitTest &k) {
       .at(0xB98E).lda_8(0x08)
       .at(0xB990).sta_lx(0x7E0200).rts();
   k.cart.place(0x85B9E9, {0x01, 0x04, 0x10, 0x40, 0xFE, 0xFB, 0xEF, 0xBF});
+  // These routines have translations of their own: the interpreter runs
+  // the stand-ins in their place (after a yield too), as the screens'
+  // translations do through their fallbacks.
+  k.stand_ins.insert(k.stand_ins.end(), {0x84F9E2, 0x84F61B, 0x84FA79, 0x85B940, 0x85B945, 0x85B94A});
 }
 
 // ---- BG1-only screen ----

@@ -98,12 +98,12 @@ class ModeStartTest : public GameKitTest {
   std::vector<uint32_t> differential_own(const Case &c) {
     const Outcome ref = run_interpreted(c);
     EXPECT_EQ(ref.end, RunEnd::kAddress) << "the listing did not come back to its caller";
-    auto check = [&](Outcome got, const std::string &what) {
+    auto check = [&](Outcome &got, const std::string &what) {
       got.cpu.cycles = ref.cpu.cycles;
       got.cpu.master = ref.cpu.master;
       expect_same(ref, got, what);
     };
-    const Outcome tr = run(c, Path::kTranslated);
+    Outcome tr = run(c, Path::kTranslated);
     check(tr, "translated");
     std::vector<int> own;
     int q = 0;
@@ -115,7 +115,7 @@ class ModeStartTest : public GameKitTest {
     }
     std::vector<uint32_t> resumes;
     for (int k : own) {
-      const Outcome y = run(c, Path::kTranslated, k);
+      Outcome y = run(c, Path::kTranslated, k);
       check(y, "yield at deadline test " + std::to_string(k));
       const std::vector<uint32_t> ys = y.yields();
       EXPECT_EQ(ys.size(), 1u);

@@ -104,7 +104,7 @@ TEST(ScreenTable, RowsWithoutFunctionsAndNoOthersInTheScreensRanges) {
 
 // Each alias with widths other than its variant's goes to the interpreter
 // at its own address.
-class ScreenAliasTest : public GameKitTest {};
+class TwoKartAliasTest : public GameKitTest {};
 
 struct Alias {
   KorvexRoutine fn;
@@ -112,7 +112,7 @@ struct Alias {
   int mode;  // the variant's mode index
 };
 
-TEST_F(ScreenAliasTest, OtherWidthsRunInTheInterpreter) {
+TEST_F(TwoKartAliasTest, OtherWidthsRunInTheInterpreter) {
   const Alias aliases[] = {
       {bank_85_909B, 0x85909B, 0}, {bank_85_91DE, 0x8591DE, 3}, {bank_85_915F, 0x85915F, 3},
       {bank_85_91B4, 0x8591B4, 0}, {bank_05_91BB, 0x0591BB, 0}, {bank_85_91BB, 0x8591BB, 0},

@@ -35,7 +35,9 @@ class StatisticsStartupTest : public GameKitTest {
     g7::place_ppu_startup(*this, std::vector<uint8_t>(48, 0));
     place_unpackers(*this);
     place_fixed_unpacks(*this, 0x01);
+    // The screen set-up has a translation: the stub stands in for it.
     stub(0x85BB35, kScreenSetups, true);
+    stand_ins.push_back(0x85BB35);
     cart.place(0xC00BB7, packed(run_of(40, first_byte)));
     cart.place(0xC71996, packed(kSecond));
     cart.place(0xC70B29, packed(kThird));

@@ -737,3 +737,47 @@ TEST_F(ModPagesTest, RomPatchBlock) {
 }
 
 }  // namespace
+
+// Every slot the host may leave out: both pages still draw, with the
+// missing counts read as zero and the missing answers as failures.
+TEST_F(ModPagesTest, EachMissingSlotLeavesBothPagesDrawable) {
+  host_.add_package("pk", "Pack", "1.0");
+  host_.packages[0].enabled = 1;
+  host_.package_options[0] = {modtest::int_option("count", "Count", "20", 10, 100, 5)};
+  const int f = host_.add_feature("pk", "ghost", "Ghost racer");
+  host_.features[(size_t)f].enabled = 1;
+  host_.feature_options[(size_t)f] = {modtest::int_option("speed", "Speed", "3", 1, 9, 1)};
+  host_.validations[(size_t)f] = {modtest::issue_of("needs the ghost pack")};
+  host_.load_failures = {modtest::issue_of("bad manifest")};
+
+  struct Named {
+    const char *name;
+    void (*clear)(KorvexLauncherCModHost &);
+  };
+#define MOD_SLOT(s) {#s, [](KorvexLauncherCModHost &t) { t.s = nullptr; }}
+  const Named slots[] = {
+      MOD_SLOT(package_count),       MOD_SLOT(get_package),         MOD_SLOT(get_option),
+      MOD_SLOT(get_option_choice),   MOD_SLOT(version_count),       MOD_SLOT(get_version),
+      MOD_SLOT(install_package),     MOD_SLOT(remove_package),      MOD_SLOT(set_package_enabled),
+      MOD_SLOT(select_version),      MOD_SLOT(set_option),          MOD_SLOT(prepare_launch),
+      MOD_SLOT(last_error),          MOD_SLOT(feature_count),       MOD_SLOT(get_feature),
+      MOD_SLOT(get_feature_option),  MOD_SLOT(get_feature_option_choice), MOD_SLOT(set_feature_enabled),
+      MOD_SLOT(set_feature_option),  MOD_SLOT(validation_count),    MOD_SLOT(get_validation),
+      MOD_SLOT(package_extension),   MOD_SLOT(package_filter),      MOD_SLOT(prepare_netplay_launch),
+      MOD_SLOT(resource_count),      MOD_SLOT(get_resource),        MOD_SLOT(set_resource_path),
+      MOD_SLOT(load_failure_count),  MOD_SLOT(get_load_failure),
+  };
+#undef MOD_SLOT
+  const KorvexLauncherCModHost full = host_.table;
+  for (const Named &n : slots) {
+    SCOPED_TRACE(n.name);
+    host_.table = full;
+    n.clear(host_.table);
+    for (int page : {0, 1}) {
+      m_->mod_page = page;
+      frames();
+      EXPECT_TRUE(gui_.drew("PLAY")) << "the frame goes on past the page\n" << gui_.all();
+    }
+  }
+  host_.table = full;
+}

@@ -9,6 +9,8 @@
 
 #include "launcher/korvex_moderation.h"
 #include "launcher/launcher_emoji_text.h"
+#include "launcher/launcher_media.h"
+#include "tests/launcher/fake_mod_host.h"
 #include "tests/launcher/netplay_fixture.h"
 
 namespace {
@@ -455,3 +457,43 @@ TEST_F(Netplay, EffectiveNameIsTheAccountsOnlyWhenSignedIn) {
 }
 
 }  // namespace
+
+TEST_F(Netplay, ModHostThatCannotPrepareTheLobbyBlocksTheMatchStart) {
+  modtest::FakeModHost mods;
+  m()->mod_host = &mods.table;
+  st().match_pending = true;
+  st().session.active = 1;
+
+  struct Case {
+    const char *host_error;
+    const char *status;
+  } cases[] = {
+      {"Missing package: Tracks+", "Cannot start: Missing package: Tracks+"},
+      {"", "Cannot start: The mod operation failed."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.host_error);
+    mods.fail_changes = true;
+    mods.last_error = c.host_error;
+    mods.log.clear();
+    m()->action = 0;
+    np_try_launch(m());
+    EXPECT_STREQ(m()->netplay_status, c.status);
+    EXPECT_EQ(m()->action, 0) << "the match is not taken";
+    EXPECT_EQ(fakenp::calls("ack_match_start"), 0);
+    ASSERT_EQ(mods.log.size(), 1u);
+    EXPECT_EQ(mods.log[0], std::string("prepare netplay ") + launcher_model_rom_path(m()));
+  }
+
+  mods.fail_changes = false;
+  np_try_launch(m());
+  EXPECT_EQ(m()->action, kActionPlay);
+  EXPECT_EQ(fakenp::calls("ack_match_start"), 1);
+
+  // A host without the slot lets the match go ahead.
+  mods.table.prepare_netplay_launch = nullptr;
+  st().match_pending = true;
+  m()->action = 0;
+  np_try_launch(m());
+  EXPECT_EQ(m()->action, kActionPlay);
+}

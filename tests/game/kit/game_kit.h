@@ -70,6 +70,8 @@ struct Event {
   }
 };
 
+inline bool is_write(const Event &e) { return e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16; }
+
 inline std::string describe(const Event &e) {
   std::ostringstream o;
   o << (char)e.kind << std::hex << " $" << e.addr;
@@ -326,17 +328,23 @@ struct Outcome {
   bool context_pending = false;
   RunEnd end = RunEnd::kCap;
 
-  std::vector<Event> writes() const {
+  template <typename Pred>
+  size_t count(Pred pred) const {
+    size_t n = 0;
+    for (const Event &e : events) n += pred(e) ? 1 : 0;
+    return n;
+  }
+  template <typename Pred>
+  std::vector<Event> select(Pred pred) const {
     std::vector<Event> w;
+    w.reserve(count(pred));
     for (const Event &e : events)
-      if (e.kind == Ev::kWrite8 || e.kind == Ev::kWrite16) w.push_back(e);
+      if (pred(e)) w.push_back(e);
     return w;
   }
+  std::vector<Event> writes() const { return select(is_write); }
   std::vector<Event> of(Ev kind) const {
-    std::vector<Event> w;
-    for (const Event &e : events)
-      if (e.kind == kind) w.push_back(e);
-    return w;
+    return select([kind](const Event &e) { return e.kind == kind; });
   }
   std::vector<uint32_t> yields() const {
     std::vector<uint32_t> y;
@@ -528,17 +536,25 @@ class GameKitTest : public ::testing::Test {
     EXPECT_EQ(g.master, r.master);
     EXPECT_EQ(g.cycles, r.cycles);
     EXPECT_EQ(got.memsel, ref.memsel);
-    for (size_t i = 0; i < ref.ram.size(); i++) {
-      if (ref.ram[i] != got.ram[i]) {
-        ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
-        break;
+    if (ref.ram.size() != got.ram.size() || memcmp(ref.ram.data(), got.ram.data(), ref.ram.size()) != 0) {
+      for (size_t i = 0; i < ref.ram.size(); i++) {
+        if (i >= got.ram.size() || ref.ram[i] != got.ram[i]) {
+          ADD_FAILURE() << "work RAM differs first at $" << std::hex << i;
+          break;
+        }
       }
     }
-    const std::vector<Event> rw = ref.writes(), gw = got.writes();
-    EXPECT_EQ(gw.size(), rw.size()) << "bus writes";
-    for (size_t i = 0; i < rw.size() && i < gw.size(); i++) {
-      if (!(rw[i] == gw[i])) {
-        ADD_FAILURE() << "bus write " << i << ": " << describe(gw[i]) << ", interpreter " << describe(rw[i]);
+    // The bus writes in order, walked in place: the runs of whole mode
+    // sequences log some hundred thousand of them, and a check runs once
+    // per forced yield.
+    EXPECT_EQ(got.count(is_write), ref.count(is_write)) << "bus writes";
+    auto rw = ref.events.begin(), gw = got.events.begin();
+    for (size_t i = 0;; i++, ++rw, ++gw) {
+      while (rw != ref.events.end() && !is_write(*rw)) ++rw;
+      while (gw != got.events.end() && !is_write(*gw)) ++gw;
+      if (rw == ref.events.end() || gw == got.events.end()) break;
+      if (!(*rw == *gw)) {
+        ADD_FAILURE() << "bus write " << i << ": " << describe(*gw) << ", interpreter " << describe(*rw);
         break;
       }
     }

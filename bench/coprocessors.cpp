@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "console/cart.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "console/sa1.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "support/cart_builder.h"
 #include "support/gsu_program.h"

@@ -20,11 +20,11 @@
 
 #include "console/apu.h"
 #include "console/dsp.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "console/ppu.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/interp_bridge.h"
 
 namespace {

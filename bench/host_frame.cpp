@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
 #include "host/desktop_settings.h"

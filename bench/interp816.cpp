@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
-#include "console/snapshot.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
+#include "machine/snapshot.h"
 #include "support/scene_cart.h"
 #include "tools/snes_rewind.h"
 #include "tools/snes_runahead.h"

@@ -6,13 +6,13 @@
 
 #include <vector>
 
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 #include "support/cart_builder.h"

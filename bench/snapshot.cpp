@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
 #include "support/cart_builder.h"
 

@@ -34,7 +34,7 @@ endif()
 include_directories(${_bwk_host_headers})
 
 # Folders whose tests run on Windows, and within them the files left out.
-set(BWK_WINDOWS_TEST_FOLDERS runtime console game host)
+set(BWK_WINDOWS_TEST_FOLDERS runtime console machine game host)
 set(BWK_WINDOWS_NO_EXTRA host)
 set(BWK_WINDOWS_TEST_FILES_host platform_test.cpp)
 # Files whose fixtures write through fmemopen (no Windows counterpart).
@@ -66,7 +66,9 @@ endfunction()
 
 # Cases that need a write to fail for real (a file size cap: POSIX only).
 set(BWK_WINDOWS_TEST_SKIP_console
-    "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:FrameBmp.AFailedRewriteKeepsThePreviousFile")
+    "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:FrameBmp.AFailedRewriteKeepsThePreviousFile:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch")
+set(BWK_WINDOWS_TEST_SKIP_machine
+    "BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:ExecutionModeTest.ResolvesFromTheSwitches")
 
 # Known differences under Windows, left for later: the C runtime cannot
 # hold an empty environment variable (the switch and frame-dump tests set
@@ -74,7 +76,7 @@ set(BWK_WINDOWS_TEST_SKIP_console
 # death-test matching there has no character classes, and the write-log
 # files are opened in text mode (CRLF line ends).
 set(BWK_WINDOWS_TEST_SKIP_runtime
-    "ExecutionModeTest.ResolvesFromTheSwitches:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch:RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
+    "RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
 
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/windows_compat.h")
 include_directories(${CMAKE_SOURCE_DIR}/tests/support/windows)

@@ -13,11 +13,8 @@
 #include "console/dsp.h"
 #include "console/mod_audio.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/platform.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp_bridge.h"
-#include "tools/snes_runahead.h"
 
 bool g_apu_frame_time_valid;
 uint64_t g_apu_frame_start_master;
@@ -30,8 +27,11 @@ uint64_t g_apu_last_sync_cycles;
 uint64_t g_apu_last_sync_master;
 uint64_t s_apu_boundary_calls;
 uint64_t s_apu_boundary_ns;
+uint8_t g_interp_apu_driving;
 
 namespace {
+
+int (*s_replaying)();
 
 constexpr int kMaxObservers = 8;
 
@@ -69,10 +69,10 @@ void accumulate_catchup() {
   g_apu_last_sync_cycles = g_apu_pace_cycles_estimate;
   uint64_t cpu = (uint64_t)((double)delta * touch_scale());
   if (g_snes) g_snes->apu_catchup += 2.0 * (double)cpu / 7.0;
-  g_apu_last_sync_master = g_cpu.master;
+  g_apu_last_sync_master = *g_snes_cpu_link.master;
 
   uint64_t now = s_now_ms();
-  if (snes_runahead_active()) {
+  if (s_replaying && s_replaying()) {
     wall_last_ms = now;
     audio_trace_on_pace(1, 0);
     return;
@@ -102,7 +102,7 @@ void accumulate_catchup() {
 
 // Guest audio cycle of the CPU's present master clock on the frame timeline.
 uint64_t guest_cycle_now() {
-  uint64_t master = g_cpu.master;
+  uint64_t master = *g_snes_cpu_link.master;
   if (g_extended_frame_timing) {
     if (master < g_apu_frame_clock[0]) return g_apu_frame_clock[1];
     return g_apu_frame_clock[1] + (master - g_apu_frame_clock[0]) * kApuCyclesPerFrame / kMasterClocksPerFrame;
@@ -161,9 +161,9 @@ void rtl_accumulate_apu_catchup() {
 
 void rtl_apu_pace_check() {
   if (snes_frame_counter == 0) return;
-  if (g_cpu.master <= g_apu_last_sync_master || g_cpu.master - g_apu_last_sync_master <= 1023) return;
+  if (*g_snes_cpu_link.master <= g_apu_last_sync_master || *g_snes_cpu_link.master - g_apu_last_sync_master <= 1023) return;
   RtlApuLock();
-  g_apu_last_sync_master = g_cpu.master;
+  g_apu_last_sync_master = *g_snes_cpu_link.master;
   rtl_sync_apu_to_cpu_locked();
   RtlApuUnlock();
 }
@@ -187,6 +187,8 @@ void rtl_apu_perf_snapshot(uint64_t *ns, uint64_t *calls) {
   if (calls) *calls = s_apu_boundary_calls;
 }
 
+void rtl_apu_set_replay_query(int (*replaying)()) { s_replaying = replaying; }
+
 void rtl_reset_host_pacing() {
   g_apu_frame_time_valid = false;
   for (uint64_t &c : g_apu_frame_clock) c = 0;
@@ -194,10 +196,10 @@ void rtl_reset_host_pacing() {
   g_apu_pace_cycles_estimate = 0;
   g_main_cpu_cycles_estimate = 0;
   g_apu_last_sync_cycles = 0;
-  g_apu_frame_start_master = g_cpu.master;
-  g_apu_last_sync_master = g_cpu.master;
+  g_apu_frame_start_master = *g_snes_cpu_link.master;
+  g_apu_last_sync_master = *g_snes_cpu_link.master;
   snes_mod_audio_stop_all();
-  snes_refresh_state_set(0, g_cpu.master);
+  snes_refresh_state_set(0, *g_snes_cpu_link.master);
 }
 
 int RtlAddApuPortObserver(RtlApuPortObserver fn) {

@@ -27,6 +27,16 @@ extern uint64_t g_main_cpu_cycles_estimate;
 extern uint64_t g_apu_last_sync_cycles;
 extern uint64_t g_apu_last_sync_master;
 
+// Non-zero while the interpreter itself drives the audio unit (its audio
+// flush); the console bus then leaves the catch-up to it. The interpreter
+// bridge sets it.
+extern uint8_t g_interp_apu_driving;
+
+// Asked by the catch-up before it paces against the wall clock: while it
+// answers non-zero (run-ahead frames are being replayed), the catch-up only
+// notes the time. The run-ahead installs it; null asks nothing.
+void rtl_apu_set_replay_query(int (*replaying)());
+
 // Timed frame-boundary advances (QUELLFORGE_PHASE_MS); the frame driver adds to them.
 extern uint64_t s_apu_boundary_calls;
 extern uint64_t s_apu_boundary_ns;

@@ -6,7 +6,7 @@
 #include "console/mod_audio.h"
 #include "console/msu1.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 
 bool g_audio_fast_forward;
 int32_t g_audio_recovery_frames;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "console/apu_sync.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/platform.h"
 
 namespace {

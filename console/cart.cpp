@@ -8,7 +8,6 @@
 #include "console/sa1.h"
 #include "console/saveload.h"
 #include "console/sdd1.h"
-#include "console/snapshot.h"
 #include "console/snes.h"
 #include "console/superfx.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/audio_resample.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 
 static_assert(std::endian::native == std::endian::little, "track frames are read as they lie in the file");
 

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "console/saveload.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 static_assert(std::endian::native == std::endian::little, "the register block is the record's bytes");
 static_assert(sizeof(Sa1Regs) == 128);

@@ -3,6 +3,16 @@
 #include <climits>
 #include <cstring>
 
+namespace {
+
+uint32_t s_saveload_version = 7;
+
+}  // namespace
+
+void snes_saveload_set_version(uint32_t version) { s_saveload_version = version ? version : 7; }
+
+uint32_t snes_saveload_get_version() { return s_saveload_version; }
+
 void file_sli_func(SaveLoadStream *s, void *ptr, size_t len) {
   auto *fs = reinterpret_cast<FileSaveLoadStream *>(s);
   if (fs->error) return;

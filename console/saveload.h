@@ -39,6 +39,10 @@ bool memory_sli_peek(SaveLoadStream *s, size_t offset, void *dst, size_t len);
 void file_sli_init(FileSaveLoadStream *fs, FILE *file, bool saving);
 void memory_sli_init(MemorySaveLoadStream *ms, uint8_t *base, uint64_t capacity, bool saving);
 
+// Version used by every unit's _saveload; 0 means 7.
+void snes_saveload_set_version(uint32_t version);
+uint32_t snes_saveload_get_version();
+
 // Shorthand used by the units' _saveload functions.
 inline void sl_transfer(SaveLoadStream *s, void *ptr, size_t len) { s->transfer(s, ptr, len); }
 inline bool sl_peek(SaveLoadStream *s, size_t offset, void *dst, size_t len) {

@@ -12,16 +12,13 @@
 #include "console/audio_trace.h"
 #include "console/cart.h"
 #include "console/dma.h"
-#include "console/game_rtl.h"
 #include "console/joypad.h"
 #include "console/ppu.h"
 #include "console/sdd1.h"
 #include "console/snes_cpu.h"
-#include "host/audio_lock.h"
-#include "host/debug_hooks.h"
-#include "runtime/cpu_state.h"
-#include "runtime/interp_bridge.h"
-#include "runtime/ppu_dma_trace.h"
+#include "console/audio_lock.h"
+#include "console/debug_hooks.h"
+#include "console/ppu_dma_trace.h"
 
 // The saved console block is the record from h_pos to its end, byte for
 // byte; these offsets are the block's layout.
@@ -58,6 +55,22 @@ int32_t g_sram_size;
 Dma *g_dma;
 Ppu *g_ppu;
 uint8_t g_quellforge_last_hdmaen;
+
+namespace {
+
+uint64_t s_standin_master;
+uint64_t s_standin_master_at_block;
+void (*s_start_hook)();
+
+void standin_start(uint8_t *) { s_standin_master = s_standin_master_at_block = 0; }
+
+}  // namespace
+
+SnesCpuLink g_snes_cpu_link = {&s_standin_master, &s_standin_master_at_block, standin_start};
+
+void snes_link_cpu(const SnesCpuLink &link) { g_snes_cpu_link = link; }
+
+void snes_set_start_hook(void (*hook)()) { s_start_hook = hook; }
 uint64_t g_refresh_charged_upto;
 
 namespace {
@@ -118,8 +131,8 @@ void start_general_dma(Snes *snes, uint8_t val) {
   }
   // The whole transfer happens inside this write: charge it in one lump
   // and let the beam (HDMA, timers, automatic joypad read) follow first.
-  g_cpu.master += cost;
-  if (!snes_beam_held()) snes_sync_master_clock(snes, g_cpu.master);
+  *g_snes_cpu_link.master += cost;
+  if (!snes_beam_held()) snes_sync_master_clock(snes, *g_snes_cpu_link.master);
   dma_startDma(dma, val, false);
   while (dma_cycle(dma)) {
   }
@@ -202,13 +215,13 @@ void SnesEnterNativeMode() {
 Snes *SnesInit(uint8_t *rom, int32_t size) {
   g_snes = snes_init(g_ram);
   if (!g_snes) return nullptr;
-  cpu_state_init(&g_cpu, g_ram);
+  g_snes_cpu_link.start(g_ram);
   Cart *cart = g_snes->cart;
-  cart_set_master_clock_source(cart, &g_cpu.master_at_block);
+  cart_set_master_clock_source(cart, g_snes_cpu_link.master_at_block);
   g_snes_cpu = g_snes->cpu;
   g_dma = g_snes->dma;
   g_ppu = g_snes->ppu;
-  void (*init_hook)() = g_rtl_game_info ? g_rtl_game_info->init : nullptr;
+  void (*init_hook)() = s_start_hook;
   if (size != 0) {
     if (!snes_loadRom(g_snes, rom, size)) {
       // No half-made console stays behind the globals.
@@ -219,7 +232,7 @@ Snes *SnesInit(uint8_t *rom, int32_t size) {
     if (init_hook) init_hook();
     snes_reset(g_snes, true);
     rtl_reset_host_pacing();
-    g_snes->master_clock = g_cpu.master;
+    g_snes->master_clock = *g_snes_cpu_link.master;
     SnesEnterNativeMode();
   } else {
     cart_load(cart, kCartNone, nullptr, 0, 2048);
@@ -317,7 +330,7 @@ uint8_t snes_readReg(Snes *snes, uint16_t addr) {
       return val;
     }
     case 0x4212: {
-      if (!g_interp_apu_driving) snes_sync_master_clock(snes, g_cpu.master);
+      if (!g_interp_apu_driving) snes_sync_master_clock(snes, *g_snes_cpu_link.master);
       uint8_t val = 0;
       if (snes->in_vblank || snes->v_pos > 224) val |= 0x80;
       if (snes->h_pos >= 1024) val |= 0x40;
@@ -393,7 +406,7 @@ void snes_set_hdma_beam_enabled(Snes *snes, int enabled) { snes->hdma_beam_disab
 uint32_t SwapInputBits(uint32_t w) { return joypad_auto_read_word(w); }
 
 void snes_refresh_charge() {
-  uint64_t m = g_cpu.master;
+  uint64_t m = *g_snes_cpu_link.master;
   uint64_t c = g_refresh_charged_upto;
   if (c == 0 || c > m) {
     g_refresh_charged_upto = m;
@@ -407,12 +420,12 @@ void snes_refresh_charge() {
     s_refresh_phase = d;
   } else {
     s_refresh_phase = d % 1364;
-    g_cpu.master += 40 * (d / 1364);
+    *g_snes_cpu_link.master += 40 * (d / 1364);
   }
-  g_refresh_charged_upto = g_cpu.master;
+  g_refresh_charged_upto = *g_snes_cpu_link.master;
 }
 
-void snes_refresh_exempt() { g_refresh_charged_upto = g_cpu.master; }
+void snes_refresh_exempt() { g_refresh_charged_upto = *g_snes_cpu_link.master; }
 
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
   if (phase) *phase = s_refresh_phase;

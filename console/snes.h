@@ -69,6 +69,24 @@ extern uint8_t g_quellforge_last_hdmaen;
 // Master clock up to which DRAM refresh has been charged (0 = not started).
 extern uint64_t g_refresh_charged_upto;
 
+// The game CPU as the console reaches it: its master clock (DMA and DRAM
+// refresh advance it, the audio catch-up and the beam follow it), its clock
+// at the start of the running block (read by the cartridge coprocessors)
+// and the start of its state over work RAM, made by SnesInit. The runtime
+// links its CPU when the program starts (runtime/cpu_state.cpp); a program
+// without it runs the console on a stand-in clock that SnesInit clears.
+struct SnesCpuLink {
+  uint64_t *master;
+  uint64_t *master_at_block;
+  void (*start)(uint8_t *ram);
+};
+extern SnesCpuLink g_snes_cpu_link;
+void snes_link_cpu(const SnesCpuLink &link);
+
+// Run by SnesInit once the cartridge is loaded, before the reset: the game
+// registration installs it (machine/game_rtl.cpp) to run the game's init.
+void snes_set_start_hook(void (*hook)());
+
 Snes *SnesInit(uint8_t *rom, int32_t size);
 void SnesEnterNativeMode();
 Snes *snes_init(uint8_t *ram);

@@ -4,7 +4,7 @@
 
 #include "console/saveload.h"
 #include "host/platform.h"
-#include "runtime/p_unpack816.h"
+#include "console/p_unpack816.h"
 
 Cpu *cpu_init() { return static_cast<Cpu *>(calloc(1, sizeof(Cpu))); }
 

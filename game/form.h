@@ -38,9 +38,9 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "console/watchdog.h"
+#include "runtime/watchdog.h"
 #include "game/korvex_dispatch.h"
-#include "runtime/alu65816.h"
+#include "console/alu65816.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"

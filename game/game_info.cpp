@@ -1,6 +1,7 @@
 // This game's description record, registered at game start.
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "game/korvex_dispatch.h"  // installs the game's dispatch table at start-up
+#include "machine/game_rtl.h"
 
 extern const GameInfo kGameInfo = {
     "bwk",             // name

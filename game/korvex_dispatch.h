@@ -5,21 +5,13 @@
 #pragma once
 #include <cstdint>
 
-struct CpuState;
-
-// A translated routine function; returns the result of the return contract
-// (runtime/korvex_stack.h).
-typedef uint32_t (*KorvexRoutine)(CpuState *cpu);
-
-struct DispatchEntry {
-  uint32_t pc;  // bank << 16 | address
-  uint32_t reserved0;
-  // Indexed by (M << 1) | X: [0] M0X0, [1] M0X1, [2] M1X0, [3] M1X1.
-  KorvexRoutine body[4];
-  uint8_t inline_arg_bytes;  // in-line argument bytes after a call
-  uint8_t reserved1[7];
-};
-static_assert(sizeof(DispatchEntry) == 48, "one dispatch row is 48 bytes");
+#include "runtime/dispatch.h"
 
 extern const DispatchEntry g_dispatch_table[];
 extern const uint32_t g_dispatch_table_count;
+
+// The game hands its table to the runtime when the program starts: every
+// program holding a translated routine (each includes this header through
+// game/form.h) has it installed before main runs.
+[[maybe_unused]] inline const bool g_dispatch_table_installed =
+    (cpu_dispatch_set_game_table(g_dispatch_table, g_dispatch_table_count), true);

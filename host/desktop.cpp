@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/cart.h"
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/ppu.h"
 #include "console/snes.h"
 #include "host/atomic_file.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
 #include "host/desktop_pacing.h"

@@ -8,7 +8,7 @@
 #include "console/audio_resample.h"
 #include "console/dsp.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/platform.h"
 
 int16_t *g_audiobuffer;

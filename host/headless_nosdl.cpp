@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/util.h"
-#include "tools/host_report.h"
+#include "host/host_report.h"
 
 void RtlApuLock() {}
 void RtlApuUnlock() {}

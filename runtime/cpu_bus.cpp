@@ -12,7 +12,7 @@
 #include "console/cx4.h"
 #include "console/snes.h"
 #include "console/snes_cpu.h"
-#include "host/debug_hooks.h"
+#include "console/debug_hooks.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"

@@ -13,7 +13,7 @@
 #include "console/sa1.h"
 #include "console/snes.h"
 #include "console/ws_shadow.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

@@ -16,6 +16,8 @@ uint64_t g_dispatch_found0;
 
 namespace {
 
+const DispatchEntry *s_game_dispatch;
+uint32_t s_game_dispatch_count;
 const DispatchEntry *s_program_dispatch;
 uint32_t s_program_dispatch_count;
 const RamRoutineGuard *s_program_guards;
@@ -38,8 +40,8 @@ int mode_index(const CpuState *cpu) { return (cpu->m & 1) << 1 | (cpu->xflag & 1
 bool mirror_bank(uint32_t pc) { return !(pc & 0x400000); }
 
 const DispatchEntry *find_row(uint32_t pc) {
-  const DispatchEntry *rows = s_program_dispatch ? s_program_dispatch : g_dispatch_table;
-  uint32_t lo = 0, hi = s_program_dispatch ? s_program_dispatch_count : g_dispatch_table_count;
+  const DispatchEntry *rows = s_program_dispatch ? s_program_dispatch : s_game_dispatch;
+  uint32_t lo = 0, hi = s_program_dispatch ? s_program_dispatch_count : s_game_dispatch_count;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     uint32_t at = rows[mid].pc;
@@ -243,6 +245,11 @@ int cpu_dispatch_log_at() { return 0; }
 void CpuDispatchLogDumpJson(FILE *f) {
   if (!f) return;
   fputs("  \"dispatch_log\": {\"disabled\":true,\"total\":0,\"shown\":0,\"events\":[]},\n", f);
+}
+
+void cpu_dispatch_set_game_table(const DispatchEntry *rows, uint32_t row_count) {
+  s_game_dispatch = rows;
+  s_game_dispatch_count = rows ? row_count : 0;
 }
 
 void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const RamRoutineGuard *guards,

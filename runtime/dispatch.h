@@ -8,9 +8,28 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "game/korvex_dispatch.h"
-
 struct CpuState;
+
+// A translated routine function; returns the result of the return contract
+// (runtime/korvex_stack.h).
+typedef uint32_t (*KorvexRoutine)(CpuState *cpu);
+
+// One row of a dispatch table. Rows are sorted ascending by address,
+// without duplicates; a row without any function marks an entry point that
+// stays with the interpreter.
+struct DispatchEntry {
+  uint32_t pc;  // bank << 16 | address
+  uint32_t reserved0;
+  // Indexed by (M << 1) | X: [0] M0X0, [1] M0X1, [2] M1X0, [3] M1X1.
+  KorvexRoutine body[4];
+  uint8_t inline_arg_bytes;  // in-line argument bytes after a call
+  uint8_t reserved1[7];
+};
+static_assert(sizeof(DispatchEntry) == 48, "one dispatch row is 48 bytes");
+
+// The game's own table, the built-in one: the game hands it over when the
+// program starts (game/korvex_dispatch.h). Until then no address has a row.
+void cpu_dispatch_set_game_table(const DispatchEntry *rows, uint32_t row_count);
 
 // Expected FNV-1a 32-bit hash of a routine's bytes in work RAM; a routine
 // of bank $7E/$7F runs natively only while its bytes still match.
@@ -56,7 +75,7 @@ int cpu_dispatch_log_at();
 void CpuDispatchLogDumpJson(FILE *f);
 
 // Installs a substitute table and guard list (rows sorted by pc); a null
-// row array goes back to the built-in table.
+// row array goes back to the built-in table (the game's).
 void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const RamRoutineGuard *guards,
                         uint32_t guard_count);
 

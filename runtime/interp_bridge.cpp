@@ -12,14 +12,13 @@
 #include "console/apu_sync.h"
 #include "console/cart.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/scheduler.h"
 
-uint8_t g_interp_apu_driving;
 uint32_t g_interp_wlog_pc24;
 uint64_t g_interp_bridge_write_epoch;
 InterpBridgeState g_interp_bridge = [] {

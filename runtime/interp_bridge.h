@@ -11,12 +11,13 @@
 #pragma once
 #include <cstdint>
 
+#include "console/apu_sync.h"
+
 struct CpuState;
 struct InterpCpu;
 
-// Non-zero while the interpreter itself drives the audio unit (its audio
-// flush); the console bus then leaves the catch-up to it.
-extern uint8_t g_interp_apu_driving;
+// g_interp_apu_driving (console/apu_sync.h) is set while the interpreter
+// itself drives the audio unit.
 
 // The interpreter's current address (24 bits) as diagnostics print it;
 // published before each instruction while QUELLFORGE_WLOG_STATE is set.

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/watchdog.h"
+#include "runtime/watchdog.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"

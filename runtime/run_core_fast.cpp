@@ -11,7 +11,7 @@
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/scheduler.h"
 #include "runtime/tier2_capture.h"

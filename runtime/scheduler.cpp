@@ -16,7 +16,7 @@
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/run_core_fast.h"

@@ -9,13 +9,16 @@
 #include <initializer_list>
 
 #include "console/apu_sync.h"
-#include "console/frame_driver.h"
 #include "host/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_tier.h"
 
 namespace {
+
+const char *(*s_title_source)();
+
+const char *game_title() { return s_title_source ? s_title_source() : "unknown"; }
 
 // ---- Discovery records ----
 Tier2Record *s_records;
@@ -211,7 +214,7 @@ int tier2_discover(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind, i
   }
   const int idx = s_record_count++;
   s_records[idx] = Tier2Record{fs, ft, mode, kind, 0, 0, snes_frame_counter, snes_frame_counter};
-  if (!tier2_capture_append_discovery(rtl_game_title(), fs, ft, tier2_mode_name(mode), tier2_kind_name(kind), outcome,
+  if (!tier2_capture_append_discovery(game_title(), fs, ft, tier2_mode_name(mode), tier2_kind_name(kind), outcome,
                                       snes_frame_counter))
     s_journal_failures++;
   s_index[slot] = idx + 1;
@@ -391,7 +394,9 @@ void Tier2CoverageWriteDefaultManifest(const char *title) {
   if (verbose()) fprintf(stderr, "[tier2] per-run coverage manifest: %s\n", path);
 }
 
-void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(rtl_game_title()); }
+void tier2_capture_set_title_source(const char *(*title)()) { s_title_source = title; }
+
+void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(game_title()); }
 
 void Tier2CoverageDumpJson(FILE *f) {
   if (!f) return;

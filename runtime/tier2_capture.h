@@ -62,6 +62,9 @@ void Tier2CoverageWriteManifest(const char *path, const char *title);
 void Tier2CoverageWriteDefaultManifest(const char *title);
 // The exit handler game registration installs while capture is enabled.
 void rtl_write_tier2_coverage_manifest();
+// Where the journal and the manifest get the game's title: the game
+// registration installs it (rtl_game_title); without it the title is "unknown".
+void tier2_capture_set_title_source(const char *(*title)());
 void Tier2CoverageDumpJson(FILE *f);
 
 // Names in the outputs.

@@ -4,7 +4,8 @@
 BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
               cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
-              clang libclang-rt-14-dev)  # the sanitized pass and the fuzz targets
+              clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets
+              python3)  # the layer-order check
 # The Windows pass (BWK_WINDOWS_CHECK=1, scripts/windows-check.sh): the
 # mingw-w64 cross compiler, GoogleTest's sources to build for the target,
 # and Wine to run the test programs.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 #include "tools/snes_overlay_draw.h"
 #include "tools/snes_thumb.h"
 

@@ -5,9 +5,9 @@
 
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
-#include "console/snapshot.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
 
 namespace {
@@ -27,6 +27,9 @@ int s_unrewindable;
 int s_warned;
 
 void set_frames(long n) {
+  // The audio catch-up asks whether frames are being replayed; only frames
+  // set here can make the answer yes.
+  rtl_apu_set_replay_query(snes_runahead_active);
   const int clamped = n < 0 ? 0 : n > kMaxFrames ? kMaxFrames : (int)n;
   if (clamped == s_frames) return;
   s_frames = clamped;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "console/battery_save.h"
-#include "console/snapshot.h"
+#include "machine/battery_save.h"
+#include "machine/snapshot.h"
 #include "host/atomic_file.h"
 #include "tools/snes_osd.h"
 #include "tools/snes_overlay_draw.h"

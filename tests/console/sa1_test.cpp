@@ -7,7 +7,7 @@
 #include "console/sa1.h"
 #include "console/saveload.h"
 #include "console/snes.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "support/sa1_rig.h"
 
 namespace {

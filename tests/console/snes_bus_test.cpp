@@ -9,7 +9,7 @@
 
 #include "console/apu.h"
 #include "console/cart.h"
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/snes_cpu.h"
 #include "support/cart_builder.h"
 #include "support/snes_console.h"

@@ -7,7 +7,7 @@
 
 #include "console/cart.h"
 #include "console/saveload.h"
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
 #include "console/superfx.h"
 #include "console/superfx_internal.h"

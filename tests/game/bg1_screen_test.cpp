@@ -9,7 +9,7 @@
 #include "console/apu_sync.h"
 #include "console/ppu.h"
 #include "console/snes.h"
-#include "console/watchdog.h"
+#include "runtime/watchdog.h"
 #include "game/menus/bg1_screen.h"
 #include "tests/game/bg1_screen_listings.h"
 #include "tests/game/kit/game_kit.h"

@@ -13,7 +13,7 @@
 #include "console/apu_sync.h"
 #include "console/ppu.h"
 #include "console/snes.h"
-#include "console/watchdog.h"
+#include "runtime/watchdog.h"
 #include "game/screens/mode7_screen.h"
 #include "tests/game/mode_screens_listings.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/apu_sync.h"
-#include "console/watchdog.h"
+#include "runtime/watchdog.h"
 #include "game/mode_setup/race_setup.h"
 #include "tests/game/race_setup_listings.h"
 #include "tests/game/screens_listings.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/snes.h"
 #include "game/menus/save_ram.h"
 #include "tests/game/kit/game_kit.h"

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "game/timeline/timeline.h"
+#include "game/korvex_dispatch.h"
 #include "runtime/dispatch.h"
 #include "tests/game/timeline_listings.h"
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/audio_resample.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "support/cart_builder.h"
 

@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/snes.h"
 #include "host/platform.h"
 #include "startup_support.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "startup_support.h"
 
 using namespace startup_test;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/cart.h"
 #include "console/snes.h"
 #include "host/crc32.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/apu_sync.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "host/crc32.h"
 #include "runtime/framedump.h"

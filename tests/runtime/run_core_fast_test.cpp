@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/apu_sync.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "runtime/run_core_fast.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"

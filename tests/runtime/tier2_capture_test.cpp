@@ -11,8 +11,8 @@
 #include <string>
 
 #include "console/apu_sync.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "support/interp_rig.h"
 
 namespace {

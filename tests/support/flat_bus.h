@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 namespace testkit {
 

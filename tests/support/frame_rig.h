@@ -8,9 +8,9 @@
 
 #include "console/apu.h"
 #include "console/apu_sync.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
-#include "console/watchdog.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
+#include "runtime/watchdog.h"
 #include "support/interp_rig.h"
 
 namespace testkit {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/sa1.h"
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 namespace testkit {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "overlay_text.h"
 #include "support/cart_builder.h"

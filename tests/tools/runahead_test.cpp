@@ -10,9 +10,9 @@
 
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
-#include "console/snapshot.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "console/battery_save.h"
-#include "console/frame_driver.h"
-#include "console/game_rtl.h"
+#include "machine/battery_save.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "overlay_text.h"
 #include "support/cart_builder.h"
 #include "support/scene_cart.h"

@@ -1,5 +1,5 @@
 // Guarded byte patches and their registry.
-#include "runtime/guarded_patch.h"
+#include "machine/guarded_patch.h"
 
 #include <cstring>
 

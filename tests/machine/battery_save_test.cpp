@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "console/battery_save.h"
-#include "console/game_rtl.h"
+#include "machine/battery_save.h"
+#include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"

@@ -2,7 +2,7 @@
 // the game's frame function GameRunOneFrame (262 lines of CPU slices,
 // interrupts, PPU lines and vertical blank), interrupt delivery, the
 // per-frame traces and the frame-end audio advance.
-#include "console/frame_driver.h"
+#include "machine/frame_driver.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,16 +13,16 @@
 #include "console/apu.h"
 #include "console/apu_sync.h"
 #include "console/audio_trace.h"
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/dma.h"
 #include "console/dsp.h"
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/joypad.h"
 #include "console/ppu.h"
 #include "console/snes.h"
 #include "console/snes_cpu.h"
-#include "console/watchdog.h"
-#include "host/audio_lock.h"
+#include "runtime/watchdog.h"
+#include "console/audio_lock.h"
 #include "host/util.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

@@ -1,5 +1,5 @@
 // The game's frame function and the runtime layer around a frame (besides
-// RtlRunFrame, GameDrawPpuFrame and the registration in console/game_rtl.h):
+// RtlRunFrame, GameDrawPpuFrame and the registration in machine/game_rtl.h):
 // the 262-line walk with interrupt delivery, the pad accessors, speculative
 // and extended frame timing, and console reset.
 #pragma once

@@ -1,4 +1,4 @@
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 
 #include <cstddef>
 #include <cerrno>
@@ -9,12 +9,12 @@
 #include "console/apu.h"
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 #include "console/cart.h"
 #include "console/cx4.h"
 #include "console/dma.h"
 #include "console/dsp.h"
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/joypad.h"
 #include "console/mod_audio.h"
 #include "console/ppu.h"
@@ -22,10 +22,10 @@
 #include "console/snes.h"
 #include "console/snes_cpu.h"
 #include "host/atomic_file.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
-#include "tools/host_report.h"
+#include "host/host_report.h"
 
 static_assert(sizeof(RollbackResidue) == kRollbackResidueSize, "the residue is 18,536 bytes");
 static_assert(offsetof(RollbackResidue, apu_sched) == 64);
@@ -44,7 +44,6 @@ static_assert(sizeof(CpuState) >= sizeof(RollbackResidue::cpu));
 
 namespace {
 
-uint32_t s_saveload_version = 7;
 uint64_t s_state_generation;
 RollbackResidue s_loaded_execution;
 uint8_t s_loaded_execution_valid;
@@ -206,13 +205,9 @@ bool load_from_memory(const uint8_t *buffer, size_t length, uint32_t version) {
 
 // ---- Version and the console state ----
 
-void snes_saveload_set_version(uint32_t version) { s_saveload_version = version ? version : 7; }
-
-uint32_t snes_saveload_get_version() { return s_saveload_version; }
-
 void snes_saveload(Snes *snes, SaveLoadStream *s) {
   if (!snes || !s) return;
-  const uint32_t v = s_saveload_version;
+  const uint32_t v = snes_saveload_get_version();
   cpu_saveload(snes->cpu, s);
   apu_saveload(snes->apu, s);
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "runtime/alu65816.h"
-#include "runtime/interp816.h"
+#include "console/alu65816.h"
+#include "console/interp816.h"
 #include "support/flat_bus.h"
 
 namespace testkit {

@@ -8,7 +8,7 @@
 #include "console/cart.h"
 #include "console/dma.h"
 #include "console/ppu.h"
-#include "console/simple_hdma.h"
+#include "runtime/simple_hdma.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "support/cart_builder.h"

@@ -1,5 +1,5 @@
 // Execution policy for optimized replacements beside the floor.
-#include "runtime/execution_mode.h"
+#include "machine/execution_mode.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // 65816 interpreter: processor record, run step, interrupts, wait and stop,
 // flag packing, save block, totals and profiling dumps.
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "console/ppu.h"
+#include "console/saveload.h"  // snes_saveload_set_version, snes_saveload_get_version
 
 struct Snes;
 struct SaveLoadStream;
@@ -57,11 +58,8 @@ constexpr size_t kRollbackResidueSize = 18536;
 constexpr size_t kRollbackTrailerSize = kRollbackResidueSize + 4;
 constexpr size_t kRollbackSnapshotBound = 0x100000 + kRollbackTrailerSize;  // 1,067,116
 
-// Version used by every unit's _saveload; 0 means 7.
-void snes_saveload_set_version(uint32_t version);
-uint32_t snes_saveload_get_version();
-
-// The console state in the stream's direction, at the version set above.
+// The console state in the stream's direction, at the version set by
+// snes_saveload_set_version (console/saveload.h).
 void snes_saveload(Snes *snes, SaveLoadStream *s);
 
 bool RtlSaveSnapshot(const char *path);

@@ -1,4 +1,4 @@
-#include "host/debug_hooks.h"
+#include "console/debug_hooks.h"
 
 void debug_on_wram_write_byte(uint32_t, uint8_t, uint8_t) {}
 void debug_on_wram_write_word(uint32_t, uint16_t, uint16_t) {}

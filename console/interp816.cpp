@@ -1,11 +1,11 @@
 // 65816 interpreter: processor record, lifecycle, flag packing and save block.
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 #include <bit>
 #include <cstdlib>
 
 #include "console/saveload.h"
-#include "runtime/p_unpack816.h"
+#include "console/p_unpack816.h"
 
 static_assert(std::endian::native == std::endian::little, "the save block is written in host byte order");
 

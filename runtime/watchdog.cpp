@@ -1,4 +1,4 @@
-#include "console/watchdog.h"
+#include "runtime/watchdog.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/execution_mode.h"
-#include "runtime/guarded_patch.h"
+#include "machine/execution_mode.h"
+#include "machine/guarded_patch.h"
 #include "support/cart_builder.h"
 
 namespace {

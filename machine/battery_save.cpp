@@ -1,10 +1,10 @@
-#include "console/battery_save.h"
+#include "machine/battery_save.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "host/atomic_file.h"
 #include "host/platform.h"

@@ -1,5 +1,5 @@
 // Host-driven HDMA channel (see simple_hdma.h).
-#include "console/simple_hdma.h"
+#include "runtime/simple_hdma.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 #include "support/flat_bus.h"
 
 namespace {

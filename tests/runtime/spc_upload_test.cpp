@@ -2,7 +2,7 @@
 // into audio RAM, and the transfer is finished for the boot ROM, for a
 // running upload program (live) or by clearing the ports; broken streams,
 // undrained queues and silent programs are refused with their messages.
-#include "console/spc_upload.h"
+#include "runtime/spc_upload.h"
 
 #include <gtest/gtest.h>
 

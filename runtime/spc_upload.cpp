@@ -1,7 +1,7 @@
 // High-level SPC upload. All audio-unit state is touched under the audio
 // lock; the stream is read only within the cartridge memory RomPtr maps,
 // and a stream that runs past its end counts as a bad stream.
-#include "console/spc_upload.h"
+#include "runtime/spc_upload.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "console/cart.h"
 #include "console/snes.h"
 #include "console/spc.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

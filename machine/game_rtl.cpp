@@ -1,18 +1,18 @@
 // Registration of the game's description record, and console reset.
-#include "console/game_rtl.h"
+#include "machine/game_rtl.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "console/apu_sync.h"
 #include "console/audio_resample.h"
-#include "console/frame_driver.h"
+#include "machine/frame_driver.h"
 #include "console/mod_audio.h"
 #include "console/msu1.h"
 #include "console/ppu.h"
-#include "console/snapshot.h"
+#include "machine/snapshot.h"
 #include "console/snes.h"
-#include "host/audio_lock.h"
+#include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/tier2_capture.h"
 
@@ -22,10 +22,17 @@ namespace {
 
 bool s_manifest_writer_registered;
 
+// SnesInit's start hook: the init of the game registered at that moment.
+void run_game_init() {
+  if (g_rtl_game_info && g_rtl_game_info->init) g_rtl_game_info->init();
+}
+
 }  // namespace
 
 void RtlRegisterGame(const GameInfo *info) {
   g_rtl_game_info = info;
+  snes_set_start_hook(run_game_init);
+  tier2_capture_set_title_source(rtl_game_title);
   tier2_capture_set_default_enabled(info && info->tier2_default != 0);
   msu1_init();
   if (tier2_capture_enabled() && !s_manifest_writer_registered) {

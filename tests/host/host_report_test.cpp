@@ -18,7 +18,7 @@
 #include "host/platform.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
-#include "tools/host_report.h"
+#include "host/host_report.h"
 
 namespace {
 

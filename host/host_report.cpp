@@ -1,4 +1,4 @@
-#include "tools/host_report.h"
+#include "host/host_report.h"
 
 #include <SDL.h>
 

@@ -2,7 +2,7 @@
 // addressing modes, operations, the opcode dispatch, module totals and
 // profiling. Every byte reaches memory through the processor's callbacks;
 // 16-bit data may go through the optional word callbacks.
-#include "runtime/interp816.h"
+#include "console/interp816.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "console/snes_cpu.h"
-#include "runtime/alu65816.h"
+#include "console/alu65816.h"
 
 const uint32_t cyclesPerOpcode[256] = {
     7, 6, 7, 4, 5, 3, 5, 6, 3, 2, 2, 4, 6, 4, 6, 5,  // 0x

@@ -1,0 +1,3 @@
+// Includes downwards only.
+#pragma once
+#include "console/unit.h"

@@ -13,6 +13,7 @@
 #include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_save_data.h"
 #include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_options.h"
 #include "launcher/launcher_hotkeys.h"
@@ -755,3 +756,62 @@ TEST_F(PagesTest, Msu1RowSwitchesMusicAndPicksItsFolder) {
   EXPECT_TRUE(gui_.drew("/music/msu"));
 }
 
+
+TEST_F(PagesTest, PakPortsAddThePakPickerToTheCardAndTheControllerView) {
+  auto m = model();
+  auto count = [this](const char *text) {
+    return std::count_if(gui_.texts.begin(), gui_.texts.end(), [text](const guitest::DrawnText &d) { return d.text == text; });
+  };
+  settle(m.get());
+  // Captions are drawn a letter at a time.
+  auto tracked = [this] {
+    std::string out;
+    for (const guitest::DrawnText &d : gui_.texts)
+      if (d.text.size() == 1) out += d.text;
+    return out;
+  };
+  const auto nones = count("None");
+  m->pak_ports_host = 1;  // one port: only PLAYER 1's card gets the picker
+  settle(m.get());
+  EXPECT_EQ(count("None"), nones + 1) << gui_.all();
+
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  EXPECT_NE(tracked().find("CONTROLLER PAK"), std::string::npos) << gui_.all();
+  EXPECT_FALSE(gui_.drew("Insert cartridge..."));
+  gui_.click(gui_.where("None"), ui(m.get()));
+  gui_.frame(ui(m.get()));
+  gui_.click(gui_.where("Transfer Pak"), ui(m.get()));
+  EXPECT_TRUE(launcher_model_tpak_enabled(m.get(), 0));
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Insert cartridge...")) << "the transfer pak's body follows its picker";
+
+  launcher_model_open_config(m.get(), 1);
+  settle(m.get());
+  EXPECT_EQ(tracked().find("CONTROLLER PAK"), std::string::npos) << "player 2 has no pak port";
+}
+
+TEST_F(PagesTest, HostCanHideThePlayerCardsAndTheBindingCards) {
+  auto m = model();
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Configure"));
+  m->hide_player_cards = true;
+  settle(m.get());
+  EXPECT_FALSE(gui_.drew("Configure")) << gui_.all();
+
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Auto Map All")) << gui_.all();
+  m->hide_bindings = true;
+  settle(m.get());
+  EXPECT_FALSE(gui_.drew("Auto Map All"));
+  EXPECT_TRUE(gui_.drew("Deadzone")) << "the source card stays";
+
+  auto panel = in_width(520, [&] { panel_identity_draw(m.get(), &gui_.theme); });
+  gui_.frame(panel);
+  EXPECT_TRUE(gui_.drew("Player name"));
+  const char note[] = "Names are checked by the lobby.";
+  m->identity_note = note;
+  gui_.frame(panel);
+  EXPECT_EQ(gui_.color_of(note), th_u32(gui_.theme.text_muted)) << gui_.all();
+}

@@ -5,6 +5,8 @@
 # targets of tests/fuzz also get a bounded run (10 s each, fixed seed) as
 # tests of their own. A third, small pass builds only the launcher's
 # background-job tests with ThreadSanitizer (build-tsan/) and runs them.
+# With BWK_WINDOWS_CHECK=1 a fourth pass cross-builds for Windows and runs
+# those tests under Wine (scripts/windows-check.sh, build-windows/).
 # Usage: ./test.sh
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,13 +15,16 @@ bwk_install_packages
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 
-echo "== pass 1 of 3: normal build (build/)"
+passes=3
+[ "${BWK_WINDOWS_CHECK:-0}" = 1 ] && passes=4
+
+echo "== pass 1 of $passes: normal build (build/)"
 # Line tables only: full debug info costs more build time than it is worth here.
 bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 
-echo "== pass 2 of 3: sanitized build with fuzz targets (build-asan/)"
+echo "== pass 2 of $passes: sanitized build with fuzz targets (build-asan/)"
 CC=clang CXX=clang++ bwk_configure build-asan RelWithDebInfo -DBWK_FUZZ=ON -DBWK_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DBWK_FUZZ_SECONDS=10
 cmake --build build-asan -j "$jobs"
@@ -32,9 +37,14 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 (cd build-asan && ctest --output-on-failure -j "$jobs" -E '^host_exe_') || status=1
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -R '^host_exe_') || status=1
 
-echo "== pass 3 of 3: background-job tests under ThreadSanitizer (build-tsan/)"
+echo "== pass 3 of $passes: background-job tests under ThreadSanitizer (build-tsan/)"
 CC=clang CXX=clang++ bwk_configure build-tsan RelWithDebInfo -DBWK_TSAN=ON -DBWK_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
 cmake --build build-tsan -j "$jobs" --target tests_prep_jobs
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^tests_prep_jobs$') || status=1
+
+if [ "$passes" = 4 ]; then
+  echo "== pass 4 of 4: Windows cross-build, tests under Wine (build-windows/)"
+  BWK_JOBS=$jobs scripts/windows-check.sh build-windows || status=1
+fi
 exit $status

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/apu_sync.h"
+#include "host/platform.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool RtlFrameBmpWrite(const char *path, const uint8_t *pixels, int width, int he
   put32(h + 34, (uint32_t)data);
 
   const std::string tmp = std::string(path) + ".tmp";
-  FILE *f = fopen(tmp.c_str(), "wb");
+  FILE *f = plat_fopen(tmp.c_str(), "wb");
   if (!f) return false;
   bool ok = fwrite(h, 1, sizeof h, f) == sizeof h && fwrite(pixels, 1, data, f) == data;
   int err = ok ? 0 : (errno ? errno : EIO);
@@ -72,12 +73,12 @@ bool RtlFrameBmpWrite(const char *path, const uint8_t *pixels, int width, int he
     ok = false;
     err = errno ? errno : EIO;
   }
-  if (ok && rename(tmp.c_str(), path) != 0) {
+  if (ok && !plat_replace_path(tmp.c_str(), path)) {
     ok = false;
     err = errno;
   }
   if (!ok) {
-    remove(tmp.c_str());
+    plat_remove_file(tmp.c_str());
     errno = err;
   }
   return ok;

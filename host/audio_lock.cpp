@@ -15,9 +15,10 @@ double s_main_lock_wait_ms = 0;
 double s_main_lock_max_ms = 0;
 
 double now_ms() {
-  int64_t t = 0;
+  int64_t t = 0, freq = 0;
   plat_perf_counter(&t);
-  return (double)t / 1e6;
+  if (!plat_perf_frequency(&freq) || freq <= 0) return 0.0;
+  return (double)t * 1000.0 / (double)freq;
 }
 
 }  // namespace

@@ -1,10 +1,4 @@
-// Program entry.
+// Program entry (the Windows GUI entry is host/desktop_winmain_windows.cpp).
 #include "host/desktop.h"
 
 int main(int argc, char **argv) { return desktop_main(argc, argv); }
-
-#ifdef _WIN32
-#include <stdlib.h>
-#include <windows.h>
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return main(__argc, __argv); }
-#endif

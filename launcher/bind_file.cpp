@@ -1,7 +1,5 @@
 #include "launcher/bind_file.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -15,8 +13,7 @@ FILE *bind_file_open(const char *path, BindFileState *state) {
     *state = BindFileState::kRead;
     return f;
   }
-  struct stat st;
-  *state = (path && *path && lstat(path, &st) == 0) ? BindFileState::kUnreadable : BindFileState::kMissing;
+  *state = plat_path_exists(path) ? BindFileState::kUnreadable : BindFileState::kMissing;
   return nullptr;
 }
 

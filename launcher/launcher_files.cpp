@@ -1,10 +1,5 @@
 #include "launcher/launcher_files.h"
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +7,7 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
+#include "host/platform.h"
 
 namespace {
 
@@ -27,10 +22,7 @@ struct DialogProgram {
   std::string path;
 };
 
-bool executable_file(const std::string &path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
-}
+bool executable_file(const std::string &path) { return plat_is_executable_file(path.c_str()); }
 
 // The program's absolute path from PATH. Empty and relative PATH entries
 // (the working directory) are not searched.
@@ -69,42 +61,21 @@ enum class RunResult { kAnswered, kCancelled, kFailed };
 // Runs the program with the argument vector (no shell) and collects what it
 // prints on standard output.
 RunResult run_program(const std::string &program, const std::vector<std::string> &args, std::string *out) {
-  int fds[2];
-  if (pipe(fds) != 0) return RunResult::kFailed;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-
-  std::vector<char *> argv;
-  argv.push_back(const_cast<char *>(program.c_str()));
-  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  std::vector<const char *> argv;
+  argv.push_back(program.c_str());
+  for (const std::string &a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);
-
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (rc != 0) {
-    close(fds[0]);
-    return RunResult::kFailed;
-  }
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(fds[0], buf, sizeof(buf));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (out->size() < 65536) out->append(buf, (size_t)n);
-  }
-  close(fds[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return RunResult::kFailed;
-  }
-  if (!WIFEXITED(status)) return RunResult::kFailed;
-  if (WEXITSTATUS(status) == 0) return RunResult::kAnswered;
-  return WEXITSTATUS(status) == 1 ? RunResult::kCancelled : RunResult::kFailed;
+  const bool ended = plat_run_capture(
+      program.c_str(), argv.data(),
+      [](void *ctx, const char *data, size_t n) {
+        std::string *text = static_cast<std::string *>(ctx);
+        if (text->size() < 65536) text->append(data, n);
+      },
+      out, &status);
+  if (!ended) return RunResult::kFailed;
+  if (status == 0) return RunResult::kAnswered;
+  return status == 1 ? RunResult::kCancelled : RunResult::kFailed;
 }
 
 // A filter's description as the dialogs take it ("|" separates fields there).

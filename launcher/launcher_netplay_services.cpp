@@ -1,8 +1,6 @@
 // The service functions the netplay screens share: connecting and listing,
 // joining the selected lobby, the player's effective name, the back end's
 // error codes, the announced local addresses and the network settings file.
-#include <sys/stat.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "host/atomic_file.h"
+#include "host/platform.h"
 #include "launcher/launcher_netplay.h"
 #include "launcher/launcher_udp_port.h"
 
@@ -234,8 +233,8 @@ void np_automatch_queue(LauncherModel *m, const char *queue_id) {
 }
 
 void np_save_network_settings(const LauncherModel *m) {
-  mkdir("saves", 0777);
-  mkdir("saves/netplay", 0777);
+  plat_mkdir("saves");
+  plat_mkdir("saves/netplay");
   const std::string text = std::string("lobby_url=") + m->lobby_url_edit + "\npreferred_ip=" +
                            (m->preferred_ip[0] ? m->preferred_ip : m->host_ip) + "\npreferred_port=" + m->host_port +
                            "\n";

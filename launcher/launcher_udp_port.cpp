@@ -1,13 +1,10 @@
 #include "launcher/launcher_udp_port.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/platform.h"
 
 namespace {
 
@@ -15,23 +12,14 @@ bool s_started = false;
 bool s_loopback_only = false;
 
 // 1 bound, 0 the bind failed, -1 no socket.
-int try_bind(int port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons((uint16_t)port);
-  addr.sin_addr.s_addr = htonl(s_loopback_only ? INADDR_LOOPBACK : INADDR_ANY);
-  const int ok = bind(fd, (const sockaddr *)&addr, sizeof(addr)) == 0 ? 1 : 0;
-  close(fd);
-  return ok;
-}
+int try_bind(int port) { return plat_udp_bind_probe(port, s_loopback_only); }
 
 }  // namespace
 
 int lng_net_startup() {
   if (s_started) return 1;
   s_started = true;
+  plat_net_startup();
   return 0;
 }
 

@@ -11,7 +11,8 @@ inline constexpr int kUdpGuestPorts = 32;  // 7778..7809
 inline constexpr int kUdpDefaultTries = 32;
 
 // Starts the socket layer once: 0 on that first start, non-zero afterwards
-// (callers ignore it). The sockets of this desktop need no start-up.
+// (callers ignore it). Where sockets need a start-up (Windows) the
+// platform layer makes it.
 int lng_net_startup();
 // 1 when a UDP socket binds to the port on all interfaces.
 int launcher_udp_port_available(int port);

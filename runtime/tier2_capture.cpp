@@ -120,7 +120,7 @@ void init_paths(const char *title) {
   char stamp[32];
   const time_t now = time(nullptr);
   struct tm utc;
-  if (!gmtime_r(&now, &utc) || !strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc))
+  if (!plat_utc_time(now, &utc) || !strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc))
     snprintf(stamp, sizeof stamp, "%lld", (long long)now);
   snprintf(s_capture_id, sizeof s_capture_id, "%s_%s_p%ld", id_title, stamp, (long)plat_process_id());
 

@@ -5,6 +5,12 @@ BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-d
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
               cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
               clang libclang-rt-14-dev)  # the sanitized pass and the fuzz targets
+# The Windows pass (BWK_WINDOWS_CHECK=1, scripts/windows-check.sh): the
+# mingw-w64 cross compiler, GoogleTest's sources to build for the target,
+# and Wine to run the test programs.
+if [ "${BWK_WINDOWS_CHECK:-0}" = 1 ]; then
+  BWK_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64 wine)
+fi
 
 bwk_install_packages() {
   local missing=()

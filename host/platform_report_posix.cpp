@@ -13,9 +13,6 @@
 
 #include "host/platform.h"
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
 
 const char *plat_os_name() { return "linux"; }
 
@@ -56,22 +53,6 @@ bool plat_memory_status(uint64_t *total, uint64_t *available) {
   if (total) *total = ok ? (uint64_t)si.totalram * unit : 0;
   if (available) *available = ok ? ((uint64_t)si.freeram + si.bufferram) * unit : 0;
   return ok;
-}
-
-void plat_cpu_brand(char *dst, size_t size) {
-  if (!dst || size == 0) return;
-  dst[0] = 0;
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned a, b, c, d;
-  if (!__get_cpuid(0x80000000u, &a, &b, &c, &d) || a < 0x80000004u) return;
-  char brand[49] = {};
-  for (unsigned leaf = 0; leaf < 3; leaf++) {
-    __get_cpuid(0x80000002u + leaf, &a, &b, &c, &d);
-    const unsigned regs[4] = {a, b, c, d};
-    memcpy(brand + 16 * leaf, regs, 16);
-  }
-  snprintf(dst, size, "%s", brand);
-#endif
 }
 
 namespace {

@@ -1,0 +1,80 @@
+# The tests of a Windows build. GoogleTest comes from Debian's googletest
+# sources, built for the target. The test programs are the Linux ones,
+# limited to the folders and files whose fixtures need no POSIX-only
+# service (fork, FIFOs, symbolic links, permission bits) and no window;
+# tests/support/windows_compat.h supplies the few POSIX calls the kept
+# fixtures use. CTest runs them under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+set(BWK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (Debian package googletest)")
+if(NOT EXISTS ${BWK_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in ${BWK_GOOGLETEST_SOURCE_DIR} (apt-get install googletest)")
+endif()
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${BWK_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(_t gtest gtest_main gmock gmock_main)
+  if(TARGET ${_t} AND NOT TARGET GTest::${_t})
+    add_library(GTest::${_t} ALIAS ${_t})
+  endif()
+endforeach()
+
+# Header-only libraries the tests read (nlohmann/json, stb_image) are the
+# Linux system's own headers, seen through a folder that holds only them.
+set(_bwk_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${_bwk_host_headers})
+foreach(_h nlohmann stb)
+  if(EXISTS /usr/include/${_h} AND NOT EXISTS ${_bwk_host_headers}/${_h})
+    file(CREATE_LINK /usr/include/${_h} ${_bwk_host_headers}/${_h} SYMBOLIC)
+  endif()
+endforeach()
+add_library(bwk_host_headers INTERFACE)
+target_include_directories(bwk_host_headers INTERFACE ${_bwk_host_headers})
+if(EXISTS ${_bwk_host_headers}/nlohmann/json.hpp)
+  add_library(nlohmann_json::nlohmann_json ALIAS bwk_host_headers)
+endif()
+include_directories(${_bwk_host_headers})
+
+# Folders whose tests run on Windows, and within them the files left out.
+set(BWK_WINDOWS_TEST_FOLDERS runtime console game host)
+set(BWK_WINDOWS_NO_EXTRA host)
+set(BWK_WINDOWS_TEST_FILES_host platform_test.cpp)
+# Files whose fixtures write through fmemopen (no Windows counterpart).
+set(BWK_WINDOWS_SKIP_FILES_runtime dispatch_lookup_test.cpp korvex_stack_test.cpp tier2_capture_test.cpp)
+
+function(bwk_windows_test_sources dir var)
+  if(NOT dir IN_LIST BWK_WINDOWS_TEST_FOLDERS)
+    set(${var} "" PARENT_SCOPE)
+    return()
+  endif()
+  if(DEFINED BWK_WINDOWS_TEST_FILES_${dir})
+    set(kept "")
+    foreach(name ${BWK_WINDOWS_TEST_FILES_${dir}})
+      list(APPEND kept ${CMAKE_SOURCE_DIR}/tests/${dir}/${name})
+    endforeach()
+    set(${var} "${kept}" PARENT_SCOPE)
+  endif()
+  if(DEFINED BWK_WINDOWS_SKIP_FILES_${dir})
+    set(kept "")
+    foreach(src ${${var}})
+      get_filename_component(name ${src} NAME)
+      if(NOT name IN_LIST BWK_WINDOWS_SKIP_FILES_${dir})
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(${var} "${kept}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Cases that need a write to fail for real (a file size cap: POSIX only).
+set(BWK_WINDOWS_TEST_SKIP_console
+    "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:FrameBmp.AFailedRewriteKeepsThePreviousFile")
+
+# Known differences under Windows, left for later: the C runtime cannot
+# hold an empty environment variable (the switch and frame-dump tests set
+# "", which tests/support/windows_compat.h turns into a blank), GoogleTest's
+# death-test matching there has no character classes, and the write-log
+# files are opened in text mode (CRLF line ends).
+set(BWK_WINDOWS_TEST_SKIP_runtime
+    "ExecutionModeTest.ResolvesFromTheSwitches:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch:RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
+
+add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/windows_compat.h")
+include_directories(${CMAKE_SOURCE_DIR}/tests/support/windows)

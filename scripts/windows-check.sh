@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Windows check: cross-builds for 64-bit Windows with mingw-w64
+# (cmake/mingw-w64-x86_64.cmake) every library that needs no SDL2 and the
+# test programs of runtime, console, game and the platform layer, then runs
+# them under Wine through CTest, which prints its usual summary. The
+# minutes the build and the run took are printed at the end.
+# Usage: scripts/windows-check.sh [build dir, default build-windows]
+# Packages: g++-mingw-w64-x86-64 googletest wine64 wine (scripts/setup.sh
+# installs them when BWK_WINDOWS_CHECK=1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-windows}
+jobs=${BWK_JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "${launcher[@]}"
+fi
+
+start=$(date +%s)
+cmake --build "$dir" -j "$jobs"
+built=$(date +%s)
+
+# A Wine prefix of the build's own, made once, quietly.
+export WINEPREFIX="$PWD/$dir/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
+# The server and Wine's own services start here, before the tests: started
+# by a test program they would hold its output pipe open and CTest would
+# wait for them until the time limit.
+mkdir -p "$WINEPREFIX"
+"$wine" wineboot -i >/dev/null 2>&1 </dev/null
+"$wineserver" -p >/dev/null 2>&1 </dev/null || true
+status=0
+(cd "$dir" && ctest --output-on-failure -j "$jobs") || status=1
+# The prefix's server and services go with the run.
+"$wineserver" -k >/dev/null 2>&1 || true
+done_at=$(date +%s)
+
+awk -v b=$((built - start)) -v r=$((done_at - built)) 'BEGIN {
+  printf "Windows check: build %.1f min, Wine run %.1f min, together %.1f min\n", b / 60, r / 60, (b + r) / 60 }'
+exit $status

@@ -17,6 +17,8 @@
 #include "launcher/launcher_pad_profiles.h"
 #include "launcher/launcher_page_kit.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_save_data.h"
+#include "launcher/launcher_save_panels.h"
 #include "launcher/launcher_ui_pages.h"
 #include "launcher/snes_pad_binds.h"
 
@@ -664,10 +666,32 @@ void assist_card(LauncherModel *m, const LauncherTheme &t) {
 
 bool launcher_automap_running() { return s_automap_i >= 0; }
 
+namespace {
+
+void pak_card(LauncherModel *m, const LauncherTheme &t) {
+  const int p = m->config_player;
+  shim_begin_child_auto_height("cfg_pak", 0, true);
+  eyebrow_tracked("CONTROLLER PAK");
+  ImGui::PushID(p);
+  pak_kind_picker(m, p, ImGui::GetContentRegionAvail().x);
+  if (PakBodyFn body = pak_kind_body(launcher_model_tpak_enabled(m, p) ? 1 : 0)) {
+    vgap(8);
+    body(m, &t, p);
+  }
+  ImGui::PopID();
+  shim_end_child_auto_height();
+}
+
+}  // namespace
+
 void draw_controller_config_view(LauncherModel *m, const LauncherTheme &t) {
   const int p = m->config_player;
   const float g = t.gap;
   source_card(m, t);
+  if (p < launcher_model_pak_ports(m)) {
+    vgap(g);
+    pak_card(m, t);
+  }
   if (m->has_mouse && m->settings.source[p] == 1) {
     vgap(g);
     mouse_card(m, t);
@@ -680,6 +704,7 @@ void draw_controller_config_view(LauncherModel *m, const LauncherTheme &t) {
     vgap(g);
     camera_card(m, t);
   }
+  if (m->hide_bindings) return;
   vgap(g);
   binds_card(m, t);
   if (m->has_zapper) {

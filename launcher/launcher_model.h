@@ -257,6 +257,11 @@ struct LauncherModel {
   int32_t ff_speed_max;
   bool identity_offered;
   int32_t identity_value;
+  const char *identity_note;  // shown under the online name; may be null
+  // The host hides the dashboard's player cards / the binding cards of the
+  // controller view (no descriptor field sets them in this build).
+  bool hide_player_cards;
+  bool hide_bindings;
   bool has_fmv_filter;
   bool has_display_aspect;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_files.h"
 #include "launcher/launcher_i18n.h"
 #include "launcher/launcher_imgui_shim.h"
@@ -126,6 +127,20 @@ void request_rom_picker(LauncherModel *model, const char *title, const char *con
   PickRequest r = rom_pick_request(model, title, patterns, count, filter_desc, in_setup);
   r.on_done = [model](const char *path) {
     if (path) launcher_model_set_rom(model, path);
+  };
+  ui_pick(model, std::move(r));
+}
+
+void request_bios_picker(LauncherModel *model, const char *title, bool in_setup) {
+  PickRequest r;
+  r.mode = 0;
+  r.title = *title ? title : "Select BIOS file";
+  r.patterns = {"*.bin", "*.rom"};
+  r.filter_desc = "BIOS image (.bin .rom)";
+  if (model && model->settings.bios_path[0]) r.start_path = model->settings.bios_path;
+  r.in_setup = in_setup;
+  r.on_done = [model](const char *path) {
+    if (path) launcher_model_request_bios_path(model, path);
   };
   ui_pick(model, std::move(r));
 }

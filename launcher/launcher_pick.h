@@ -37,6 +37,11 @@ PickRequest rom_pick_request(LauncherModel *model, const char *title, const char
 void request_rom_picker(LauncherModel *model, const char *title, const char *const *patterns, int count,
                         const char *filter_desc, bool in_setup);
 
+// A BIOS image request ("*.bin", "*.rom"; an empty title becomes "Select
+// BIOS file"), starting at the current BIOS path; the chosen path goes to
+// launcher_model_request_bios_path.
+void request_bios_picker(LauncherModel *model, const char *title, bool in_setup);
+
 // The built-in browser: one at a time, its state in g_picker.
 struct BuiltinPicker {
   bool open = false;

@@ -15,6 +15,8 @@
 #include "launcher/launcher_pad_profiles.h"
 #include "launcher/launcher_page_kit.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_save_data.h"
+#include "launcher/launcher_save_panels.h"
 #include "launcher/launcher_textures.h"
 #include "launcher/launcher_ui_pages.h"
 #include "launcher/snes_pad_binds.h"
@@ -289,11 +291,16 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme *theme, int player,
   ImGui::Dummy(ImVec2(10, lh));
   ImGui::SameLine(0, 8);
   text_in(col, status);
+  if (player < launcher_model_pak_ports(m)) {
+    vgap(6);
+    pak_kind_picker(m, player, inner);
+  }
   ImGui::PopID();
   shim_end_child_auto_height();
 }
 
 void panel_controller_draw(LauncherModel *m, const LauncherTheme *theme) {
+  if (m->hide_player_cards) return;
   const int n = std::clamp(launcher_model_visible_player_count(m), 1, 8);
   const float g = theme->gap, A = ImGui::GetContentRegionAvail().x;
   const int c = (int)((A + g) / (300 + g));
@@ -358,6 +365,9 @@ void panel_identity_draw(LauncherModel *m, const LauncherTheme *theme) {
   if (shim_item_hovered_for_tooltip())
     ImGui::SetTooltip("%s", tr("The name other players see online (the console nickname). Leave empty for the "
                                "default."));
-  (void)theme;
+  if (m->identity_note && *m->identity_note) {
+    vgap(4);
+    wrapped_in(theme->text_muted, m->identity_note);
+  }
   shim_end_child_auto_height();
 }

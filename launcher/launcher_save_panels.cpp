@@ -278,6 +278,12 @@ void pak_kind_picker(LauncherModel *m, int port, float width) {
   ImGui::PopID();
 }
 
+PakBodyFn pak_kind_body(int kind) {
+  for (const PakKind &k : kPakKinds)
+    if (k.kind == kind) return k.body;
+  return nullptr;
+}
+
 void pak_body_transfer(LauncherModel *m, const LauncherTheme *t, int port) {
   const ImVec2 p0 = ImGui::GetCursorScreenPos();
   const float W = std::min(ImGui::GetContentRegionAvail().x, 420.0f);

@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_controller_options.h"
+#include "launcher/launcher_jobs.h"
 #include "launcher/launcher_options.h"
 #include "launcher/launcher_page_kit.h"
 #include "launcher/launcher_pick.h"
+#include "launcher/launcher_rom_patch.h"
 #include "launcher/launcher_shader_presets.h"
 #include "launcher/launcher_ui.h"
 #include "launcher/launcher_ui_pages.h"
@@ -407,6 +410,42 @@ void panel_video_draw(LauncherModel *m, const LauncherTheme *t) {
   end_frame(fill);
 }
 
+namespace {
+
+// The MSU-1 music switch, its help mark and the music folder with its
+// Browse button at the right edge.
+void draw_msu1_row(LauncherModel *m, const LauncherTheme &t) {
+  bool on = m->settings.msu1_enabled != 0;
+  if (ImGui::Checkbox(tr("Enable MSU-1 music"), &on)) launcher_model_toggle_msu1(m);
+  if (m->msu1_help && *m->msu1_help) {
+    ImGui::SameLine(0, 6);
+    text_in(t.accent, "(?)");
+    if (ImGui::IsItemHovered()) {
+      ImGui::BeginTooltip();
+      ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 360);
+      ImGui::TextUnformatted(tr(m->msu1_help));
+      ImGui::PopTextWrapPos();
+      ImGui::EndTooltip();
+    }
+  }
+  ImGui::SameLine(0, 14);
+  const char *dir = m->settings.msu1_dir;
+  char shown[192];
+  elide_left(dir[0] ? dir : tr("(not set)"), std::max(50.0f, ImGui::GetContentRegionAvail().x - 78 - t.gap_small),
+             shown, sizeof(shown));
+  ImGui::AlignTextToFramePadding();
+  text_in(t.text_muted, shown);
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(t.gap_small, ImGui::GetContentRegionAvail().x - 78));
+  if (ImGui::Button(tr("Browse##msu1"), ImVec2(78, 30))) {
+    ui_pick_folder(m, tr("Select MSU-1 music folder"), [m](const char *path) {
+      if (path) launcher_model_set_msu1_dir(m, path);
+    });
+  }
+}
+
+}  // namespace
+
 void draw_audio_controls(LauncherModel *m, const LauncherTheme &t) {
   HostSettings &s = m->settings;
   eyebrow_tracked("AUDIO");
@@ -453,6 +492,7 @@ void draw_audio_controls(LauncherModel *m, const LauncherTheme &t) {
   }
   if (m->has_spu_hq)
     checkbox_row(t, "High-quality SPU", "##spuhq", s.spu_hq != 0, launcher_model_toggle_spu_hq, m);
+  if (m->has_msu1) draw_msu1_row(m, t);
   if (m->language_count > 0) {
     ImGui::Dummy(ImVec2(0, 6));
     eyebrow_tracked("LOCALIZATION");
@@ -470,14 +510,60 @@ void panel_audio_draw(LauncherModel *m, const LauncherTheme *t) {
 void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
   eyebrow_tracked("SYSTEM");
   const bool gba = m->profile && strcmp(m->profile->id, "gba") == 0;
+  const bool psx = m->profile && strcmp(m->profile->id, "psx") == 0;
   const char *bios = m->settings.bios_path;
   ImGui::AlignTextToFramePadding();
-  text_in(t.text_muted, tr("BIOS"));
+  const char *label = tr("BIOS");
+  text_in(t.text_muted, label);
   ImGui::SameLine(0, t.gap);
   char shown[600];
   elide_left(bios[0] ? bios : tr(gba ? "Retail GBA BIOS required" : "OpenBIOS"),
              std::max(50.0f, ImGui::GetContentRegionAvail().x - 96 - t.gap_small), shown, sizeof(shown));
   text_in(bios[0] ? t.text : t.text_muted, shown);
+  ImGui::SameLine(0, 0);
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + std::max(t.gap_small, ImGui::GetContentRegionAvail().x - 96));
+  if (ImGui::Button(tr("Browse##bios"), ImVec2(96, 34)))
+    request_bios_picker(m, tr(gba ? "Select Game Boy Advance BIOS (gba_bios.bin)" : "Select BIOS file"), false);
+  if (!psx && !bios[0]) return;
+  const float indent = ImGui::CalcTextSize(label).x + t.gap;
+  ImGui::Indent(indent);
+  if (psx) {
+    const bool has_path = bios[0] != 0;
+    ImGui::BeginDisabled(!has_path);
+    if (ImGui::Button(tr("Use OpenBIOS"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+    ImGui::EndDisabled();
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+      ImGui::SetTooltip("%s", tr(has_path ? "Switch to bundled OpenBIOS (no rebuild)." : "OpenBIOS is already selected."));
+    if (m->pgo_optimize_cb) {
+      ImGui::Dummy(ImVec2(0, 14));
+      ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.text_muted));
+      ImGui::PushTextWrapPos(0);
+      ImGui::TextUnformatted(tr("Train this PC on the intro FMV, then rebuild with profile-guided optimization. Safe "
+                                "for rollback netplay — each peer may optimize independently."));
+      ImGui::PopTextWrapPos();
+      ImGui::PopStyleColor();
+      ImGui::Dummy(ImVec2(0, 8));
+      const bool ready = m->media_selected && m->rom_path[0] && strcmp(m->media_size_label, "--") != 0;
+      const bool enabled = ready && !m->setup_job_running;
+      ImGui::BeginDisabled(!enabled);
+      if (ImGui::Button(tr("Optimize FMV Playback"), ImVec2(0, 34))) launcher_model_request_pgo_optimize(m);
+      ImGui::EndDisabled();
+      if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        const char *tip = enabled ? "Instrument → play intro (~3 min) → rebuild with PGO. Uses existing generated C "
+                                    "(no setup wizard)."
+                          : m->setup_job_running ? "A build job is already running."
+                                                 : "Select a disc image first.";
+        ImGui::SetTooltip("%s", tr(tip));
+      }
+    }
+  } else {
+    if (ImGui::Button(tr("Clear"), ImVec2(0, 34))) launcher_model_request_bios_path(m, "");
+    if (ImGui::IsItemHovered())
+      ImGui::SetTooltip("%s", tr(gba ? "Remove this selection. A retail GBA BIOS is required before the game can "
+                                       "launch."
+                                     : "Stop using this BIOS and go back to the one included with this build."));
+  }
+  ImGui::Unindent(indent);
 }
 
 void panel_system_draw(LauncherModel *m, const LauncherTheme *t) {

@@ -283,17 +283,12 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
     badge(m->bios_accepted, t);
     path_line(m->settings.bios_path, placeholder, 300, t);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 6));
-    if (ImGui::Button(tr("Browse BIOS##setup"), ImVec2(120, 32))) {
-      PickRequest r;
-      r.title = tr(fam == kFamilyGba ? "Select GBA BIOS (gba_bios.bin)"
-                   : fam == kFamilyPlayStation ? "Select PlayStation BIOS (SCPH1001.BIN)"
-                                               : "Select BIOS file");
-      r.in_setup = true;
-      r.on_done = [m](const char *path) {
-        if (path) launcher_model_request_bios_path(m, path);
-      };
-      ui_pick(m, r);
-    }
+    if (ImGui::Button(tr("Browse BIOS##setup"), ImVec2(120, 32)))
+      request_bios_picker(m,
+                          tr(fam == kFamilyGba ? "Select GBA BIOS (gba_bios.bin)"
+                             : fam == kFamilyPlayStation ? "Select PlayStation BIOS (SCPH1001.BIN)"
+                                                         : "Select BIOS file"),
+                          true);
     if (fam == kFamilyPlayStation) {
       ImGui::SameLine();
       const bool has_path = m->settings.bios_path[0] != 0;

@@ -331,6 +331,10 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
   draw_footer(m, theme);
   draw_setup_wizard_modal(m, theme);
   draw_builtin_picker_host(m, theme);
+  draw_bios_confirm_modal(m, theme);
+  draw_bios_play_prompt_modal(m, theme);
+  draw_pgo_confirm_modal(m, theme);
+  draw_fmv_timing_confirm_modal(m, theme);
   draw_skip_confirm_modal(m, theme);
   np_draw_modals(m, theme);
   draw_restore_confirm_modal(m, theme);

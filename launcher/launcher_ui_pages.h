@@ -27,6 +27,10 @@ void draw_credits(LauncherModel *model, const LauncherTheme *theme);
 // Modal dialogs, opened while their model flag is set.
 void draw_skip_confirm_modal(LauncherModel *model, const LauncherTheme *theme);
 void draw_restore_confirm_modal(LauncherModel *model, const LauncherTheme *theme);
+void draw_bios_confirm_modal(LauncherModel *model, const LauncherTheme *theme);
+void draw_bios_play_prompt_modal(LauncherModel *model, const LauncherTheme *theme);
+void draw_pgo_confirm_modal(LauncherModel *model, const LauncherTheme *theme);
+void draw_fmv_timing_confirm_modal(LauncherModel *model, const LauncherTheme *theme);
 
 // Rows of the VIDEO panel shared by its compact and full lists.
 void draw_display_controls(LauncherModel *model, const LauncherTheme &theme);

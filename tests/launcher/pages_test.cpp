@@ -10,8 +10,10 @@
 #include <set>
 
 #include "launcher/launcher_binds.h"
+#include "launcher/launcher_bios.h"
 #include "launcher/launcher_capture.h"
 #include "launcher/launcher_profiles.h"
+#include "launcher/launcher_save_data.h"
 #include "launcher/launcher_controller_options.h"
 #include "launcher/launcher_options.h"
 #include "launcher/launcher_hotkeys.h"
@@ -572,3 +574,244 @@ TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
 }
 
 }  // namespace
+
+namespace bios_fake {
+// A host that can play OpenBIOS and "/b/open.bin" but needs a rebuild for
+// any other BIOS.
+int inspect(const char *path, BiosInspection *out) {
+  const bool retail = path[0] && strcmp(path, "/b/open.bin") != 0;
+  out->usable = retail ? 0 : 1;
+  out->needs_regeneration = retail ? 1 : 0;
+  return 1;
+}
+}  // namespace bios_fake
+
+TEST_F(PagesTest, BiosDialogsShowTheChoiceAndHandTheButtonsToTheModel) {
+  auto m = model();
+  m->bios_offered = true;
+  m->host_bios_inspect = bios_fake::inspect;
+  launcher_model_request_bios_path(m.get(), "/b/retail.bin");
+  ASSERT_TRUE(m->bios_confirm_open) << "a retail BIOS asks first";
+  settle(m.get(), 3);
+  EXPECT_TRUE(gui_.drew("Switch BIOS?")) << gui_.all();
+  EXPECT_TRUE(gui_.drew_part("/b/retail.bin"));
+  EXPECT_EQ(gui_.color_of(kRetailBiosText), th_u32(gui_.theme.warn));
+  // Without the host's rebuild callbacks the generate button is disabled
+  // and says why.
+  gui_.hover(gui_.where("Generate & rebuild…"), ui(m.get()));
+  EXPECT_TRUE(gui_.drew_part("Generate is unavailable (project/SDK not found)."));
+  gui_.click(gui_.where("Generate & rebuild…"), ui(m.get()));
+  EXPECT_TRUE(m->bios_confirm_open);
+  gui_.click(gui_.where("Cancel"), ui(m.get()));
+  EXPECT_FALSE(m->bios_confirm_open);
+  EXPECT_STREQ(m->settings.bios_path, "") << "cancel keeps the earlier choice";
+  settle(m.get(), 2);
+  EXPECT_FALSE(gui_.drew("Switch BIOS?"));
+
+  // "Use OpenBIOS" in the switch dialog: closes it and stays on OpenBIOS.
+  launcher_model_set_bios_path(m.get(), "/b/open.bin");
+  launcher_model_request_bios_path(m.get(), "/b/retail.bin");
+  ASSERT_TRUE(m->bios_confirm_open);
+  settle(m.get(), 3);
+  gui_.click(gui_.where("Use OpenBIOS"), ui(m.get()));
+  EXPECT_FALSE(m->bios_confirm_open);
+  EXPECT_STREQ(m->settings.bios_path, "");
+
+  // The play prompt names the current selection; with media and the
+  // rebuild callbacks, Generate is enabled.
+  lm_copy_text(m->settings.bios_path, sizeof(m->settings.bios_path), "/b/retail.bin");
+  launcher_model_bios_play_prompt(m.get());
+  settle(m.get(), 3);
+  EXPECT_TRUE(gui_.drew("BIOS not ready to Play")) << gui_.all();
+  EXPECT_TRUE(gui_.drew_part("/b/retail.bin"));
+  gui_.hover(gui_.where("Generate & rebuild…"), ui(m.get()));
+  EXPECT_FALSE(gui_.drew_part("Select a disc image first"));
+  m->host_can_rebuild = true;
+  gui_.hover(gui_.where("Generate & rebuild…"), ui(m.get()));
+  EXPECT_TRUE(gui_.drew("Select a disc image first")) << "no media yet";
+  gui_.click(gui_.where("Use OpenBIOS"), ui(m.get()));
+  EXPECT_FALSE(m->bios_play_prompt_open);
+  EXPECT_STREQ(m->settings.bios_path, "");
+  launcher_model_bios_play_prompt(m.get());
+  settle(m.get(), 3);
+  EXPECT_TRUE(gui_.drew("Current selection: OpenBIOS")) << gui_.all();
+  gui_.click(gui_.where("Cancel"), ui(m.get()));
+  EXPECT_FALSE(m->bios_play_prompt_open);
+  settle(m.get(), 2);
+  EXPECT_FALSE(gui_.drew("BIOS not ready to Play"));
+}
+
+TEST_F(PagesTest, RebuildJobDialogsCancelThroughTheModel) {
+  auto m = model();
+  struct Case {
+    bool *flag;
+    const char *title;
+  } cases[] = {{&m->pgo_confirm_open, "Optimize FMV Playback?"}, {&m->fmv_timing_confirm_open, "Apply FMV Timing Opt?"}};
+  for (const Case &c : cases) {
+    *c.flag = true;
+    settle(m.get(), 3);
+    EXPECT_TRUE(gui_.drew(c.title)) << gui_.all();
+    gui_.click(gui_.where("Cancel"), ui(m.get()));
+    EXPECT_FALSE(*c.flag) << c.title;
+    settle(m.get(), 2);
+    EXPECT_FALSE(gui_.drew(c.title));
+  }
+}
+
+TEST_F(PagesTest, SystemPanelButtonsFollowTheConsoleAndTheBiosChoice) {
+  auto m = model();
+  auto panel = in_width(520, [&] { panel_system_draw(m.get(), &gui_.theme); });
+  struct Case {
+    const SystemProfile *profile;
+    const char *path;
+    const char *shown;
+    const char *button;  // second line, or null
+    const char *tip;
+  } cases[] = {
+      {&kSystemProfilePsx, "", "OpenBIOS", "Use OpenBIOS", "OpenBIOS is already selected."},
+      {&kSystemProfilePsx, "/b/scph.bin", "/b/scph.bin", "Use OpenBIOS", "Switch to bundled OpenBIOS (no rebuild)."},
+      {&kSystemProfileGba, "", "Retail GBA BIOS required", nullptr, nullptr},
+      {&kSystemProfileGba, "/b/gba_bios.bin", "/b/gba_bios.bin", "Clear",
+       "Remove this selection. A retail GBA BIOS is required before the game can launch."},
+      {&kSystemProfileSnes, "/b/x.rom", "/b/x.rom", "Clear",
+       "Stop using this BIOS and go back to the one included with this build."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.shown);
+    m->profile = c.profile;
+    lm_copy_text(m->settings.bios_path, sizeof(m->settings.bios_path), c.path);
+    gui_.frame(panel);
+    EXPECT_TRUE(gui_.drew(c.shown)) << gui_.all();
+    EXPECT_TRUE(gui_.drew("Browse"));
+    if (!c.button) {
+      EXPECT_FALSE(gui_.drew("Clear"));
+      EXPECT_FALSE(gui_.drew("Use OpenBIOS"));
+      continue;
+    }
+    gui_.hover(gui_.where(c.button), panel);
+    EXPECT_TRUE(gui_.drew(c.tip)) << gui_.all();
+    gui_.click(gui_.where(c.button), panel);
+    EXPECT_STREQ(m->settings.bios_path, "") << "leads back to the built-in BIOS";
+  }
+
+  // Browse asks for a BIOS image and hands the answer to the model.
+  m->profile = &kSystemProfileGba;
+  windowdouble::g.picker_active = true;
+  windowdouble::g.pick_result = 1;
+  windowdouble::g.pick_answer = "/b/picked.bin";
+  gui_.frame(panel);
+  gui_.click(gui_.where("Browse"), panel);
+  ASSERT_EQ(windowdouble::g.pick_calls.size(), 1u);
+  EXPECT_EQ(windowdouble::g.pick_calls[0].title, "Select Game Boy Advance BIOS (gba_bios.bin)");
+  EXPECT_EQ(windowdouble::g.pick_calls[0].patterns, (std::vector<std::string>{"*.bin", "*.rom"}));
+  EXPECT_EQ(windowdouble::g.pick_calls[0].filter, "BIOS image (.bin .rom)");
+  EXPECT_STREQ(m->settings.bios_path, "/b/picked.bin");
+}
+
+namespace {
+int pgo_stub(const char *, char[512], char[256], LauncherPrepProgressFn, void *) { return 0; }
+}  // namespace
+
+TEST_F(PagesTest, OptimizeNeedsAGameImageAndNoRunningJob) {
+  auto m = model();
+  m->profile = &kSystemProfilePsx;
+  auto panel = in_width(520, [&] { panel_system_draw(m.get(), &gui_.theme); });
+  gui_.frame(panel);
+  EXPECT_FALSE(gui_.drew("Optimize FMV Playback")) << "only with the host's callback";
+  m->pgo_optimize_cb = pgo_stub;
+  for (int i = 0; i < 3; i++) gui_.frame(panel);  // the panel grows to its new content
+  gui_.hover(gui_.where("Optimize FMV Playback"), panel);
+  EXPECT_TRUE(gui_.drew("Select a disc image first.")) << gui_.all();
+  gui_.click(gui_.where("Optimize FMV Playback"), panel);
+  EXPECT_FALSE(m->pgo_confirm_open);
+  m->setup_job_running = true;
+  gui_.hover(gui_.where("Optimize FMV Playback"), panel);
+  EXPECT_TRUE(gui_.drew("A build job is already running."));
+}
+
+TEST_F(PagesTest, Msu1RowSwitchesMusicAndPicksItsFolder) {
+  auto m = model();
+  auto panel = in_width(520, [&] { panel_audio_draw(m.get(), &gui_.theme); });
+  gui_.frame(panel);
+  EXPECT_FALSE(gui_.drew("Enable MSU-1 music")) << "not offered here";
+  m->has_msu1 = true;
+  const char help[] = "Put the music files next to the ROM.";
+  m->msu1_help = help;
+  gui_.frame(panel);
+  EXPECT_TRUE(gui_.drew("(not set)")) << gui_.all();
+  gui_.hover(gui_.where("(?)"), panel);
+  EXPECT_TRUE(gui_.drew(help));
+  const int before = m->settings.msu1_enabled;
+  gui_.click(gui_.where("Enable MSU-1 music"), panel);
+  EXPECT_NE(m->settings.msu1_enabled, before);
+  windowdouble::g.picker_active = true;
+  windowdouble::g.pick_result = 1;
+  windowdouble::g.pick_answer = "/music/msu";
+  gui_.click(gui_.where("Browse"), panel);
+  ASSERT_EQ(windowdouble::g.pick_calls.size(), 1u);
+  EXPECT_EQ(windowdouble::g.pick_calls[0].kind, "folder");
+  EXPECT_EQ(windowdouble::g.pick_calls[0].title, "Select MSU-1 music folder");
+  EXPECT_STREQ(m->settings.msu1_dir, "/music/msu");
+  gui_.frame(panel);
+  EXPECT_TRUE(gui_.drew("/music/msu"));
+}
+
+
+TEST_F(PagesTest, PakPortsAddThePakPickerToTheCardAndTheControllerView) {
+  auto m = model();
+  auto count = [this](const char *text) {
+    return std::count_if(gui_.texts.begin(), gui_.texts.end(), [text](const guitest::DrawnText &d) { return d.text == text; });
+  };
+  settle(m.get());
+  // Captions are drawn a letter at a time.
+  auto tracked = [this] {
+    std::string out;
+    for (const guitest::DrawnText &d : gui_.texts)
+      if (d.text.size() == 1) out += d.text;
+    return out;
+  };
+  const auto nones = count("None");
+  m->pak_ports_host = 1;  // one port: only PLAYER 1's card gets the picker
+  settle(m.get());
+  EXPECT_EQ(count("None"), nones + 1) << gui_.all();
+
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  EXPECT_NE(tracked().find("CONTROLLER PAK"), std::string::npos) << gui_.all();
+  EXPECT_FALSE(gui_.drew("Insert cartridge..."));
+  gui_.click(gui_.where("None"), ui(m.get()));
+  gui_.frame(ui(m.get()));
+  gui_.click(gui_.where("Transfer Pak"), ui(m.get()));
+  EXPECT_TRUE(launcher_model_tpak_enabled(m.get(), 0));
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Insert cartridge...")) << "the transfer pak's body follows its picker";
+
+  launcher_model_open_config(m.get(), 1);
+  settle(m.get());
+  EXPECT_EQ(tracked().find("CONTROLLER PAK"), std::string::npos) << "player 2 has no pak port";
+}
+
+TEST_F(PagesTest, HostCanHideThePlayerCardsAndTheBindingCards) {
+  auto m = model();
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Configure"));
+  m->hide_player_cards = true;
+  settle(m.get());
+  EXPECT_FALSE(gui_.drew("Configure")) << gui_.all();
+
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew("Auto Map All")) << gui_.all();
+  m->hide_bindings = true;
+  settle(m.get());
+  EXPECT_FALSE(gui_.drew("Auto Map All"));
+  EXPECT_TRUE(gui_.drew("Deadzone")) << "the source card stays";
+
+  auto panel = in_width(520, [&] { panel_identity_draw(m.get(), &gui_.theme); });
+  gui_.frame(panel);
+  EXPECT_TRUE(gui_.drew("Player name"));
+  const char note[] = "Names are checked by the lobby.";
+  m->identity_note = note;
+  gui_.frame(panel);
+  EXPECT_EQ(gui_.color_of(note), th_u32(gui_.theme.text_muted)) << gui_.all();
+}

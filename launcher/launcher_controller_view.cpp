@@ -625,9 +625,9 @@ void assist_card(LauncherModel *m, const LauncherTheme &t) {
       if (listening && !m->capture_pad) {
         snprintf(text, sizeof(text), "%s###key", tr("[ key... ]"));
       } else {
-        const int code = s.assist_key_codes[r];
-        const char *kn = code > 0 ? SDL_GetScancodeName((SDL_Scancode)code) : "";
-        snprintf(text, sizeof(text), "%s###key", kn && *kn ? kn : tr("(unbound)"));
+        char name[64];
+        assist_key_label(s.assist_key_codes[r], name, sizeof(name));
+        snprintf(text, sizeof(text), "%s###key", name);
       }
       if (prompt_button(t, listening && !m->capture_pad, text, ImVec2(-1, 0)))
         launcher_model_begin_assist_capture(m, r, false);
@@ -637,13 +637,7 @@ void assist_card(LauncherModel *m, const LauncherTheme &t) {
         if (listening && m->capture_pad) {
           snprintf(label, sizeof(label), "%s", tr("[ button... ]"));
         } else {
-          char raw[96];
-          const int code = s.assist_pad_codes[r];
-          settings_pad_label(code, raw, sizeof(raw));
-          if (profile_is(m, "psx") && code >= 1 && code <= 999)
-            snprintf(label, sizeof(label), "select + %s", raw);
-          else
-            snprintf(label, sizeof(label), "%s", raw);
+          assist_pad_label(m, s.assist_pad_codes[r], label, sizeof(label));
         }
         snprintf(text, sizeof(text), "%s###pad", label);
         if (prompt_button(t, listening && m->capture_pad, text, ImVec2(-1, 0)))

@@ -27,12 +27,14 @@ uint32_t shown_hotkeys(const LauncherModel *m) {
 
 bool is_psx(const LauncherModel *m) { return m->profile && strcmp(m->profile->id, "psx") == 0; }
 
-void key_name(int scancode, char *out, size_t size) {
+}  // namespace
+
+void assist_key_label(int scancode, char *out, size_t size) {
   const char *name = scancode > 0 ? SDL_GetScancodeName((SDL_Scancode)scancode) : "";
   snprintf(out, size, "%s", name && *name ? name : tr("(unbound)"));
 }
 
-void pad_code_text(const LauncherModel *m, int code, char *out, size_t size) {
+void assist_pad_label(const LauncherModel *m, int code, char *out, size_t size) {
   char label[96];
   settings_pad_label(code, label, sizeof(label));
   if (is_psx(m) && code >= 1 && code <= 999)
@@ -40,8 +42,6 @@ void pad_code_text(const LauncherModel *m, int code, char *out, size_t size) {
   else
     snprintf(out, size, "%s", label);
 }
-
-}  // namespace
 
 void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
   const LauncherTheme &t = *theme;
@@ -144,7 +144,7 @@ void draw_assist_tools(LauncherModel *m, const LauncherTheme *theme) {
             snprintf(text, sizeof(text), "%s###key", tr("[ press a key... ]"));
           else {
             char name[64];
-            key_name(s.assist_key_codes[r], name, sizeof(name));
+            assist_key_label(s.assist_key_codes[r], name, sizeof(name));
             snprintf(text, sizeof(text), "%s###key", name);
           }
           if (prompt_button(t, key_wait, text, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, r, false);
@@ -155,7 +155,7 @@ void draw_assist_tools(LauncherModel *m, const LauncherTheme *theme) {
             if (pad_wait)
               snprintf(label, sizeof(label), "%s", tr("[ press a button... ]"));
             else
-              pad_code_text(m, s.assist_pad_codes[r], label, sizeof(label));
+              assist_pad_label(m, s.assist_pad_codes[r], label, sizeof(label));
             snprintf(text, sizeof(text), "%s###pad", label);
             if (prompt_button(t, pad_wait, text, ImVec2(170, 0))) launcher_model_begin_assist_capture(m, r, true);
           }

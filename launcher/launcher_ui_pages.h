@@ -56,6 +56,10 @@ void draw_controller_config_view(LauncherModel *model, const LauncherTheme &them
 // under the table.
 bool assist_pad_column_available(const LauncherModel *model);
 void draw_assist_pad_chord_hint(const LauncherModel *model, const LauncherTheme *theme);
+// A shortcut's keyboard and controller cells: the key's name or "(unbound)";
+// the pad label, behind "select + " for a PlayStation button code (1-999).
+void assist_key_label(int scancode, char *out, size_t size);
+void assist_pad_label(const LauncherModel *model, int code, char *out, size_t size);
 
 // True while the controller view's automatic mapping sequence runs
 // (gamepad navigation of the GUI is off meanwhile).

@@ -26,7 +26,7 @@ cmake --build build -j "$jobs"
 
 echo "== pass 2 of $passes: sanitized build with fuzz targets (build-asan/)"
 CC=clang CXX=clang++ bwk_configure build-asan RelWithDebInfo -DBWK_FUZZ=ON -DBWK_BUILD_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DBWK_FUZZ_SECONDS=10
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DBWK_FUZZ_RUNS=2000
 cmake --build build-asan -j "$jobs"
 echo "(fuzz runs: executions per target in build-asan/fuzz/logs/, crashing inputs in build-asan/fuzz/artifacts/)"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"

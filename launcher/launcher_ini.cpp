@@ -78,17 +78,20 @@ ReadResult read_lines(const char *path, std::vector<std::string> *lines) {
   fclose(f);
   if (failed) return ReadResult::kFailed;
 
+  // Every carriage return at a line's end goes, not just the one of a CR LF
+  // pair: a line kept as "x\r" would be written back as "x\r\n" and read as
+  // "x" the next time, so each rewrite of the file would change it again.
   size_t start = 0;
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] != '\n') continue;
     size_t end = i;
-    if (end > start && text[end - 1] == '\r') end--;
+    while (end > start && text[end - 1] == '\r') end--;
     lines->emplace_back(text, start, end - start);
     start = i + 1;
   }
   if (start < text.size()) {
     size_t end = text.size();
-    if (text[end - 1] == '\r') end--;
+    while (end > start && text[end - 1] == '\r') end--;
     lines->emplace_back(text, start, end - start);
   }
   return ReadResult::kRead;

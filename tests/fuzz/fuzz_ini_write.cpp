@@ -9,7 +9,7 @@
 //
 // Invariants: no crash, no read or write outside the buffers; the file is
 // always there afterwards; it is the old file's lines (read by the INI
-// rules: split at line feeds, a carriage return before one dropped) with
+// rules: split at line feeds, the carriage returns before one dropped) with
 // exactly one change: the key's line replaced, or the key's line inserted
 // inside the section, or the section appended at the end, or, for an empty
 // or missing file, just the header and the key's line; every line ends in a
@@ -42,13 +42,13 @@ std::vector<std::string> ini_lines(const std::string &text) {
   for (size_t i = 0; i < text.size(); i++) {
     if (text[i] != '\n') continue;
     size_t end = i;
-    if (end > start && text[end - 1] == '\r') end--;
+    while (end > start && text[end - 1] == '\r') end--;
     lines.emplace_back(text, start, end - start);
     start = i + 1;
   }
   if (start < text.size()) {
     size_t end = text.size();
-    if (text[end - 1] == '\r') end--;
+    while (end > start && text[end - 1] == '\r') end--;
     lines.emplace_back(text, start, end - start);
   }
   return lines;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets of a BWK_FUZZ build.
 #
-#   tests/fuzz/run.sh --bounded SECONDS BUILD_DIR [NAME...]
-#       each target for SECONDS seconds, from its seeds only, with a fixed
-#       random seed (the CI run);
+#   tests/fuzz/run.sh --bounded RUNS BUILD_DIR [NAME...]
+#       each target for RUNS executions, from its seeds only, with a fixed
+#       random seed (the CI run: the same inputs on any machine, however
+#       fast or loaded);
 #   tests/fuzz/run.sh --long RUNS BUILD_DIR [NAME...]
 #       each target for RUNS executions in all, one target after another,
 #       shared out among one worker per core (BWK_FUZZ_WORKERS overrides),
@@ -16,7 +17,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: $0 --bounded SECONDS | --long RUNS  BUILD_DIR [NAME...]" >&2
+  echo "usage: $0 --bounded RUNS | --long RUNS  BUILD_DIR [NAME...]" >&2
   exit 2
 }
 
@@ -67,7 +68,7 @@ run_bounded() {
   mkdir -p "$seeds"
   rm -rf "$corpus"
   mkdir -p "$corpus"
-  "$exe" "${common[@]}" -seed=1 -max_total_time="$amount" -artifact_prefix="$fuzz_dir/artifacts/$name-" \
+  "$exe" "${common[@]}" -seed=1 -runs="$amount" -artifact_prefix="$fuzz_dir/artifacts/$name-" \
     "$corpus" "$seeds" >"$log" 2>&1 || status=$?
   if [ $status -ne 0 ]; then
     report_failure "$name" "$log"

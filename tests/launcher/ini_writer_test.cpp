@@ -83,8 +83,10 @@ const WriteCase kCases[] = {
      "WindowScale", "3", "[Graphics]\nA = 1\nWindowScale = 3\n\n[Sound]\nVolume = 5\n"},
     {"CarriageReturnAtEndOfText", "[Graphics]\r\nA = 1\r", "Graphics", "WindowScale", "3",
      "[Graphics]\nA = 1\nWindowScale = 3\n"},
-    {"OnlyOneCarriageReturnDropped", "[Graphics]\nA = 1\r\r\n", "Graphics", "WindowScale", "3",
-     "[Graphics]\nA = 1\r\nWindowScale = 3\n"},
+    {"EveryTrailingCarriageReturnDropped", "[Graphics]\nA = 1\r\r\n[Sound]\r\r\r", "Graphics", "WindowScale", "3",
+     "[Graphics]\nA = 1\nWindowScale = 3\n[Sound]\n"},
+    {"InnerCarriageReturnKept", "[Graphics]\nA = 1\r2\n", "Graphics", "WindowScale", "3",
+     "[Graphics]\nA = 1\r2\nWindowScale = 3\n"},
     {"AbsentValueWritesEmpty", "[Graphics]\nWindowScale = 2\n", "Graphics", "WindowScale", nullptr,
      "[Graphics]\nWindowScale = \n"},
 };
@@ -100,6 +102,9 @@ TEST_P(IniWriterCases, FileBeforeCallFileAfter) {
   }
   launcher_ini_kv_write(path.c_str(), c.section, c.key, c.value);
   EXPECT_EQ(read_text(path), c.after);
+  // Writing the same key again changes nothing more.
+  launcher_ini_kv_write(path.c_str(), c.section, c.key, c.value);
+  EXPECT_EQ(read_text(path), c.after) << "after a second write";
 }
 
 INSTANTIATE_TEST_SUITE_P(All, IniWriterCases, ::testing::ValuesIn(kCases),

@@ -16,6 +16,7 @@
 
 #include "console/audio_resample.h"
 #include "console/audio_lock.h"
+#include "host/platform.h"
 
 static_assert(std::endian::native == std::endian::little, "track frames are read as they lie in the file");
 
@@ -173,7 +174,7 @@ void msu1_write(uint16_t address, uint8_t value) {
       open_data_file_once();
       uint32_t at = (uint32_t)s_msu.seek[0] | (uint32_t)s_msu.seek[1] << 8 | (uint32_t)s_msu.seek[2] << 16 |
                     (uint32_t)s_msu.seek[3] << 24;
-      if (s_msu.data_file) fseeko(s_msu.data_file, (off_t)at, SEEK_SET);
+      if (s_msu.data_file) plat_fseek64(s_msu.data_file, (int64_t)at, SEEK_SET);
       break;
     }
     case 4: s_msu.track = value; break;
@@ -210,7 +211,7 @@ void msu1_mix(int16_t *output, int frames) {
   filled += read_frames(buf + 2 * filled, n - filled);
   if (filled < n && s_msu.repeat) {
     uint64_t loop_at = (uint64_t)s_msu.data_start + 4 * (uint64_t)s_msu.loop_frame;
-    if (fseeko(s_msu.track_file, (off_t)loop_at, SEEK_SET) == 0) filled += read_frames(buf + 2 * filled, n - filled);
+    if (plat_fseek64(s_msu.track_file, (int64_t)loop_at, SEEK_SET) == 0) filled += read_frames(buf + 2 * filled, n - filled);
   }
   if (filled < n) {
     s_msu.playing = false;

@@ -58,6 +58,11 @@ FILE *plat_open_regular_file(const char *path, bool *not_regular);
 // fopen for a path in UTF-8 (converted to the system's wide form on
 // Windows).
 FILE *plat_fopen(const char *path, const char *mode);
+// fseek and ftell with 64-bit offsets on every system (the C runtime's
+// off_t and long are 32 bits on Windows). Seek returns 0 on success; tell
+// returns -1 on failure.
+int plat_fseek64(FILE *f, int64_t offset, int whence);
+int64_t plat_ftell64(FILE *f);
 // Whether anything is at path (a symbolic link counts as itself, even when
 // it leads nowhere).
 bool plat_path_exists(const char *path);

@@ -77,6 +77,13 @@ FILE *plat_fopen(const char *path, const char *mode) {
   return fopen(path, mode);
 }
 
+int plat_fseek64(FILE *f, int64_t offset, int whence) {
+  if (!f || (int64_t)(off_t)offset != offset) return -1;
+  return fseeko(f, (off_t)offset, whence);
+}
+
+int64_t plat_ftell64(FILE *f) { return f ? (int64_t)ftello(f) : -1; }
+
 bool plat_path_exists(const char *path) {
   struct stat st;
   return path && *path && lstat(path, &st) == 0;

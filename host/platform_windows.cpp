@@ -140,6 +140,10 @@ FILE *plat_fopen(const char *path, const char *mode) {
   return _wfopen(wide(path).c_str(), wide(mode).c_str());
 }
 
+int plat_fseek64(FILE *f, int64_t offset, int whence) { return f ? _fseeki64(f, offset, whence) : -1; }
+
+int64_t plat_ftell64(FILE *f) { return f ? _ftelli64(f) : -1; }
+
 bool plat_path_exists(const char *path) {
   return path && *path && GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

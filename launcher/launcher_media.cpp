@@ -6,6 +6,7 @@
 #include <new>
 
 #include "host/crc32.h"
+#include "host/platform.h"
 #include "host/sha1.h"
 #include "host/sha256.h"
 
@@ -87,10 +88,10 @@ void measure_and_verify(LauncherModel *m) {
   FILE *f = fopen(m->rom_path, "rb");
   if (!f) return;
   int64_t size = -1;
-  if (fseeko(f, 0, SEEK_END) == 0) size = (int64_t)ftello(f);
+  if (plat_fseek64(f, 0, SEEK_END) == 0) size = plat_ftell64(f);
   if (size > 0) {
     lm_size_label(size, m->media_size_label, sizeof(m->media_size_label));
-    if (!is_disc_profile(m) && fseeko(f, 0, SEEK_SET) == 0 && (uint64_t)size <= SIZE_MAX) {
+    if (!is_disc_profile(m) && plat_fseek64(f, 0, SEEK_SET) == 0 && (uint64_t)size <= SIZE_MAX) {
       uint8_t *buf = static_cast<uint8_t *>(malloc((size_t)size));
       if (buf) {
         if (fread(buf, 1, (size_t)size, f) == (size_t)size) verify_image(m, buf, size);

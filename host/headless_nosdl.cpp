@@ -2,13 +2,16 @@
 // host services the console and the runtime call, without a window or an
 // audio thread. No audio thread means the audio lock has nothing to guard,
 // a fatal error has no message box to show, and no crash report collects
-// breadcrumbs.
+// breadcrumbs (they are only logged).
+#include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "console/audio_lock.h"
 #include "host/util.h"
 #include "host/host_report.h"
+#include "host/platform.h"
 
 void RtlApuLock() {}
 void RtlApuUnlock() {}
@@ -25,4 +28,23 @@ RtlApuLockStats RtlApuLockTakeStats() { return RtlApuLockStats{}; }
   exit(1);
 }
 
-void host_report_breadcrumb(const char *, ...) {}
+// Logged to standard error as with a window, timed from the first one.
+void host_report_breadcrumb(const char *format, ...) {
+  char text[kHostBreadcrumbText];
+  int n = -1;
+  if (format) {
+    va_list args;
+    va_start(args, format);
+    n = vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+  }
+  if (n < 0) text[0] = 0;
+  static int64_t base = -1;
+  int64_t now = 0, freq = 0;
+  uint32_t ms = 0;
+  if (plat_perf_counter(&now) && plat_perf_frequency(&freq) && freq > 0) {
+    if (base < 0) base = now;
+    ms = (uint32_t)((now - base) / (freq / 1000 ? freq / 1000 : 1));
+  }
+  fprintf(stderr, "[host +%u.%03us] %s\n", ms / 1000, ms % 1000, text);
+}

@@ -262,7 +262,7 @@ TEST(AudioTraceStatsOutput, FileIsAppendedAndSnapshotsAreKept) {
         std::exit(ok ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
-  std::string text = testkit::read_text(path);
+  std::string text = testkit::read_text_mode(path);
   EXPECT_EQ(text,
             "earlier\n"
             "# ms produced consumed dropped dropped_audible drop_runs underflows consume_calls occupancy "

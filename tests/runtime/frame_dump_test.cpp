@@ -52,7 +52,7 @@ TEST_F(FrameDumpTest, DefaultRangeAndFileContents) {
   char crc[16];
   snprintf(crc, sizeof crc, "0x%08X", crc32_compute(wram_.data(), wram_.size()));
   EXPECT_STREQ(crc, "0x7EE8CDCD");  // CRC-32 of 131072 zero bytes
-  EXPECT_EQ(testkit::read_text(dir + "/frame_000007.json"),
+  EXPECT_EQ(testkit::read_text_mode(dir + "/frame_000007.json"),
             std::string("{\n  \"frame\": 7,\n  \"wram_size\": 131072,\n  \"crc32_wram\": \"") + crc + "\"\n}\n");
   EXPECT_EQ(testkit::read_text(dir + "/frame_000007_wram.bin"), std::string(kFrameDumpWramSize, '\0'));
 
@@ -60,7 +60,7 @@ TEST_F(FrameDumpTest, DefaultRangeAndFileContents) {
   wram_[0x1FFFF] = 0x5A;
   framedump_callback(1234567, wram_.data());
   snprintf(crc, sizeof crc, "0x%08X", crc32_compute(wram_.data(), wram_.size()));
-  EXPECT_NE(testkit::read_text(dir + "/frame_1234567.json").find(crc), std::string::npos);
+  EXPECT_NE(testkit::read_text_mode(dir + "/frame_1234567.json").find(crc), std::string::npos);
   EXPECT_EQ(testkit::read_text(dir + "/frame_1234567_wram.bin").back(), 0x5A);
 
   framedump_callback(8, nullptr);

@@ -52,7 +52,7 @@ TEST_F(WlogTest, ScopeRecordsEntryRegistersWritesAndExit) {
   wlog_scope_exit();
   EXPECT_EQ(g_ram[0x0123], 0x5A);  // the bus still stores
   EXPECT_EQ(g_ram[0x1E11], 0x0A);
-  EXPECT_EQ(testkit::read_text(dir.file("w.txt")),
+  EXPECT_EQ(testkit::read_text_mode(dir.file("w.txt")),
             "# CALL 0 interp:scoped_target A=1234 X=0056 Y=789A M=1 Xf=0 DB=7E PB=80\n"
             "7E:0123=5A w1\n"
             "00:1E10=0A0B w2\n"
@@ -61,7 +61,7 @@ TEST_F(WlogTest, ScopeRecordsEntryRegistersWritesAndExit) {
 
   // Outside a scope nothing is logged.
   cpu_write8(cpu, 0x7E, 0x0124, 1);
-  EXPECT_EQ(testkit::read_text(dir.file("w.txt")).find("0124"), std::string::npos);
+  EXPECT_EQ(testkit::read_text_mode(dir.file("w.txt")).find("0124"), std::string::npos);
 }
 
 TEST_F(WlogTest, EmptyScopesAreNotCountedAndTheMaximumHolds) {
@@ -79,7 +79,7 @@ TEST_F(WlogTest, EmptyScopesAreNotCountedAndTheMaximumHolds) {
   }
   EXPECT_EQ(g_wlog_calls, 2);
   EXPECT_FALSE(wlog_scope_available());
-  const std::string text = testkit::read_text(dir.file("w.txt"));
+  const std::string text = testkit::read_text_mode(dir.file("w.txt"));
   EXPECT_NE(text.find("# CALL 1 busy"), std::string::npos);
   EXPECT_NE(text.find("7E:0201=01 w1"), std::string::npos);
   EXPECT_EQ(text.find("7E:0202"), std::string::npos) << text;
@@ -93,7 +93,7 @@ TEST_F(WlogTest, LongNamesAreCutTo79Characters) {
   wlog_scope_enter(name.c_str());
   cpu_write8(cpu, 0x7E, 0x0300, 1);
   wlog_scope_exit();
-  const std::string text = testkit::read_text(dir.file("w.txt"));
+  const std::string text = testkit::read_text_mode(dir.file("w.txt"));
   EXPECT_NE(text.find("# CALL 0 " + std::string(79, 'n') + " A="), std::string::npos) << text;
 }
 
@@ -128,7 +128,7 @@ TEST_F(WlogTest, CallNameStackOpensAndClosesTheScope) {
   EXPECT_FALSE(g_wlog_active);
   EXPECT_EQ(g_wlog_aot_slot, -1);
   KorvexStackPop();
-  const std::string text = testkit::read_text(dir.file("w.txt"));
+  const std::string text = testkit::read_text_mode(dir.file("w.txt"));
   EXPECT_NE(text.find("# CALL 0 vram_payload_handler_M1X1"), std::string::npos) << text;
   EXPECT_NE(text.find("7E:0400=07 w1\n# EXIT 0"), std::string::npos) << text;
 }
@@ -143,7 +143,7 @@ TEST_F(WlogTest, AddressWatchMatchesEveryBankWithinTheRange) {
   cpu_write8(cpu, 0x7E, 0x1DFF, 0x44);  // below
   cpu_write8(cpu, 0x7F, 0x1E80, 0x55);  // above
   cpu_write8(cpu, 0x7F, 0x1E7F, 0x66);  // last address of the range
-  EXPECT_EQ(testkit::read_text(dir.file("a.txt")),
+  EXPECT_EQ(testkit::read_text_mode(dir.file("a.txt")),
             "f42     7E:1E10=11 w1 ?\n"
             "f42     00:1E10=2233 w2 bank_00_8000_M1X1\n"
             "f42     7F:1E7F=66 w1 bank_00_8000_M1X1\n");
@@ -154,7 +154,7 @@ TEST_F(WlogTest, AddressWatchCapStopsPrintingButKeepsCounting) {
   ScopedEnv watch("QUELLFORGE_WLOG_ADDR", ("0100:0100:" + dir.file("a.txt")).c_str());
   ScopedEnv cap("QUELLFORGE_WLOG_ADDR_CAP", "0x2");
   for (int i = 0; i < 5; i++) cpu_write8(cpu, 0x7E, 0x0100, (uint8_t)i);
-  EXPECT_EQ(testkit::read_text(dir.file("a.txt")), "f0      7E:0100=00 w1 ?\nf0      7E:0100=01 w1 ?\n");
+  EXPECT_EQ(testkit::read_text_mode(dir.file("a.txt")), "f0      7E:0100=00 w1 ?\nf0      7E:0100=01 w1 ?\n");
   EXPECT_EQ(g_wlog_addr_n, 5u);
 }
 
@@ -171,14 +171,14 @@ TEST_F(WlogTest, AddressWatchNeedsAllThreeParts) {
 // direct-page variables, and reading them leaves the open-bus byte alone.
 TEST_F(WlogTest, AddressWatchRegisterState) {
   ScopedEnv watch("QUELLFORGE_WLOG_ADDR", ("0010:0010:" + dir.file("a.txt")).c_str());
-  ScopedEnv state("QUELLFORGE_WLOG_STATE", "");
+  ScopedEnv state("QUELLFORGE_WLOG_STATE", "1");  // present: any value
   cpu->a = 0x0102, cpu->x = 0x0304, cpu->y = 0x0506, cpu->s = 0x1FF0, cpu->d = 0x0100, cpu->db = 0x7E;
   cpu->m = 1, cpu->xflag = 0;
   g_interp_wlog_pc24 = 0xFF808123;
   for (int i = 0; i < 0x30; i++) g_ram[0x134 + i] = (uint8_t)(0xA0 + i);
   cpu_write8(cpu, 0x00, 0x0010, 0x99);
   EXPECT_EQ(cpu->open_bus, 0x99);
-  EXPECT_EQ(testkit::read_text(dir.file("a.txt")),
+  EXPECT_EQ(testkit::read_text_mode(dir.file("a.txt")),
             "f0      00:0010=99 w1 ? A=0102 X=0304 Y=0506 S=1FF0 D=0100 DB=7E M=1 Xf=0 IPC=808123"
             " p34=A2A1A0 p38=A5A4 p3C=A9A8 p3E=ABAA p42=AE p46=B2 p4A=B6 p4E=BA p52=BE p53=BF p54=C1C0"
             " p56=C2 p57=C3\n");

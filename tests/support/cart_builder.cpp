@@ -154,6 +154,13 @@ std::string read_text(const std::string &path) {
   return ss.str();
 }
 
+std::string read_text_mode(const std::string &path) {
+  std::ifstream in(path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "bwk-test-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());

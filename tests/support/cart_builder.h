@@ -66,6 +66,9 @@ class CartBuilder {
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes);
 bool write_text(const std::string &path, const std::string &text);
 std::string read_text(const std::string &path);
+// Reads back a file the program writes in text mode (logs, traces) the way
+// it was written: on Windows the CRLF line ends come back as LF.
+std::string read_text_mode(const std::string &path);
 
 // A fresh directory under the system's temporary folder, removed with its
 // contents when the object goes away.

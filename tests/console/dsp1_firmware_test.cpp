@@ -554,8 +554,9 @@ TEST(Dsp1FirmwareTrace, ReportsCyclesFromCommandToReady) {
         std::_Exit(0);
       },
       ::testing::ExitedWithCode(0),
-      "\\[dsp1-timing\\] command=00 stage=1 dsp_cycles=[0-9]+\n"
-      "\\[dsp1-timing\\] command=00 stage=2 dsp_cycles=[0-9]+\n"
+      // \w rather than a bracket class: GoogleTest's own regex on Windows has none.
+      "\\[dsp1-timing\\] command=00 stage=1 dsp_cycles=\\w+\n"
+      "\\[dsp1-timing\\] command=00 stage=2 dsp_cycles=\\w+\n"
       "\\[dsp1-timing\\] command=00 stage=3 dsp_cycles=5\n"
       "\\[dsp1-compute\\] command=00 input=1111,2222 dsp_cycles=5\n");
 }

@@ -316,7 +316,7 @@ void in_child(Body body, Check check) {
 TEST(Interp816Profiling, PcSamplesEveryEighthStepIncludingHaltedOnesAndDumpsSorted) {
   in_child(
       [] {
-        setenv("QUELLFORGE_PHASE_MS", "", 1);  // presence is enough
+        setenv("QUELLFORGE_PHASE_MS", "1", 1);  // presence is enough
         testkit::FlatBus bus;
         InterpCpu cpu{};
         bus.attach(&cpu);

@@ -288,7 +288,7 @@ void run_traced_program() {
 // The trace switch is looked up once per process, so this runs in a child.
 TEST(SpcTraceDeathTest, HaltPrintsTheTracedInstructions) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setenv("QUELLFORGE_SPC_TRACE", "", 1);
+  setenv("QUELLFORGE_SPC_TRACE", "1", 1);  // set: any value
   EXPECT_EXIT(run_traced_program(), ::testing::ExitedWithCode(0),
               "\\[spc\\] HALT at pc=0203 opcode=ef \\(SLEEP\\) after 3 traced insns\n"
               "\\[spc\\] 0200: e8\n\\[spc\\] 0202: 00\n\\[spc\\] 0203: ef\n");

@@ -165,7 +165,8 @@ TEST_F(BusMapTest, UnresolvableRomPointerIsReportedOnceWhenAsked) {
         exit(*RomPtr(0x006000) == image[0] ? 0 : 1);
       },
       testing::ExitedWithCode(0),
-      "<\\[off-rails-romptr\\] addr=\\$7E1234 PB=\\$80 DB=\\$7E S=\\$01F3 func=[^ ]+ interp=\\$000000\n>");
+      // \S rather than a bracket class: GoogleTest's own regex on Windows has none.
+      "<\\[off-rails-romptr\\] addr=\\$7E1234 PB=\\$80 DB=\\$7E S=\\$01F3 func=\\S+ interp=\\$000000\n>");
 }
 
 TEST_F(BusMapTest, UnresolvableRomPointerIsSilentWhenTheSwitchIsZero) {

@@ -15,9 +15,10 @@
 
 inline int setenv(const char *name, const char *value, int overwrite) {
   if (!overwrite && getenv(name)) return 0;
-  // An empty value would remove the variable; the tests that set one only
-  // ask for its presence, so a single blank stands in.
-  return _putenv_s(name, *value ? value : " ") == 0 ? 0 : -1;
+  // The C runtime cannot hold an empty value: setting one removes the
+  // variable, as it does for every Windows program. The cases that set ""
+  // then see what an unset variable gives, which the program treats alike.
+  return _putenv_s(name, value) == 0 ? 0 : -1;
 }
 inline int unsetenv(const char *name) { return _putenv_s(name, "") == 0 ? 0 : -1; }
 

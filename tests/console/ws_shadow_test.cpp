@@ -15,6 +15,19 @@ class WsShadow : public testkit::PpuScene {
  protected:
   void SetUp() override {
     PpuScene::SetUp();
+    default_settings();
+    reg(0x07, 0x10);  // BG1 map at $1000, 32 x 32
+    reg(0x08, 0x15);  // BG2 map at $1400, 64 x 32
+    saved_frame = snes_frame_counter;
+  }
+  void TearDown() override {
+    // The settings outlive a reset: the cases of other files (the
+    // widescreen renderer's) find the defaults whichever runs first.
+    default_settings();
+    snes_frame_counter = saved_frame;
+    PpuScene::TearDown();
+  }
+  static void default_settings() {
     WsShadowReset();
     for (int w = 0; w < 2; w++) {
       WsShadowSetBlankTile(w, 0x10000);
@@ -25,14 +38,6 @@ class WsShadow : public testkit::PpuScene {
       WsShadowSetRespectGameWrites(w, 0);
       WsShadowSetRejectEastEcho(w, false);
     }
-    reg(0x07, 0x10);  // BG1 map at $1000, 32 x 32
-    reg(0x08, 0x15);  // BG2 map at $1400, 64 x 32
-    saved_frame = snes_frame_counter;
-  }
-  void TearDown() override {
-    WsShadowReset();
-    snes_frame_counter = saved_frame;
-    PpuScene::TearDown();
   }
   uint16_t cell(int world, int col, int row) {
     uint16_t v = 0xDEAD;

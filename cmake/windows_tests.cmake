@@ -64,19 +64,13 @@ function(bwk_windows_test_sources dir var)
   endif()
 endfunction()
 
-# Cases that need a write to fail for real (a file size cap: POSIX only).
+# Cases that need a write to fail for real: the fixtures cap the file size
+# (setrlimit), which Windows has no counterpart for, so there the write
+# would succeed and the case could not see the failure.
 set(BWK_WINDOWS_TEST_SKIP_console
-    "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:FrameBmp.AFailedRewriteKeepsThePreviousFile:Interp816Profiling.HistogramStaysOffForZeroOrEmptySwitch")
+    "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:FrameBmp.AFailedRewriteKeepsThePreviousFile")
 set(BWK_WINDOWS_TEST_SKIP_machine
-    "BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:ExecutionModeTest.ResolvesFromTheSwitches")
-
-# Known differences under Windows, left for later: the C runtime cannot
-# hold an empty environment variable (the switch and frame-dump tests set
-# "", which tests/support/windows_compat.h turns into a blank), GoogleTest's
-# death-test matching there has no character classes, and the write-log
-# files are opened in text mode (CRLF line ends).
-set(BWK_WINDOWS_TEST_SKIP_runtime
-    "RunCoreFastSwitches.OffSwitchesTurnOffOnlyWithAValueNotStartingWithZero:BusMapTest.UnresolvableRomPointerIsReportedOnceWhenAsked:WlogTest.*:FrameDumpTest.DefaultRangeAndFileContents")
+    "BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:BatterySaveTest.KeeperTriesAFailedWriteAgainAtEachCheck:SnapshotTest.FailedWriteKeepsThePreviousSnapshot")
 
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/windows_compat.h")
 include_directories(${CMAKE_SOURCE_DIR}/tests/support/windows)

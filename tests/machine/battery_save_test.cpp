@@ -271,13 +271,13 @@ TEST_F(BatterySaveTest, WholeBackupStandsInForAMissingOrShortFile) {
   EXPECT_EQ(read_bytes("saves/save.srm.bak"), Bytes(sram_, sram_ + 16));
 }
 
+// Frames of the battery RAM keeper.
+void keeper_frames(int n) {
+  for (int i = 0; i < n; i++) RtlSramKeeperFrame();
+}
+
 // The keeper compares once every 60 frames and writes only a change.
 TEST_F(BatterySaveTest, KeeperWritesOnlyWhatChangedAtItsChecks) {
-  auto frames = [](int n) {
-    for (int i = 0; i < n; i++) RtlSramKeeperFrame();
-  };
-  // 2 KiB, as on the cartridge: a 1 KiB size limit cuts a write short while
-  // the captured standard error (a file as well) still takes its line.
   std::vector<uint8_t> ram(2048, 0xEE);
   g_sram = ram.data();
   g_sram_size = (int32_t)ram.size();
@@ -287,32 +287,18 @@ TEST_F(BatterySaveTest, KeeperWritesOnlyWhatChangedAtItsChecks) {
   RtlSramKeeperStart();
   EXPECT_EQ(ram[0], 0x30);  // loaded before the first frame
   remove("saves/save.srm");  // from now on a write shows as a new file
-  frames(600);
+  keeper_frames(600);
   EXPECT_EQ(testkit::dir_entries("saves").size(), 0u) << "unchanged RAM is not written";
 
   ram[4] = 0x31;
-  frames(kSramCheckInterval - 1);
+  keeper_frames(kSramCheckInterval - 1);
   EXPECT_EQ(testkit::dir_entries("saves").size(), 0u);
-  frames(1);
+  keeper_frames(1);
   Bytes want(ram.size(), 0x30);
   want[4] = 0x31;
   EXPECT_EQ(read_bytes("saves/save.srm"), want);
-  frames(600);
+  keeper_frames(600);
   EXPECT_EQ(testkit::dir_entries("saves"), (std::set<std::string>{"save.srm"})) << "one write for one change";
-
-  // A write that fails says so once, is tried again at each check, and
-  // lands once the disk takes it.
-  ram[5] = 0x32;
-  testing::internal::CaptureStderr();
-  {
-    testkit::ScopedFileSizeLimit limit(1024);
-    frames(3 * kSramCheckInterval);
-  }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
-  EXPECT_EQ(read_bytes("saves/save.srm"), want);
-  frames(kSramCheckInterval);
-  want[5] = 0x32;
-  EXPECT_EQ(read_bytes("saves/save.srm"), want);
 
   // Stop writes a change made since the last check, and ends the keeping.
   ram[6] = 0x33;
@@ -320,9 +306,34 @@ TEST_F(BatterySaveTest, KeeperWritesOnlyWhatChangedAtItsChecks) {
   want[6] = 0x33;
   EXPECT_EQ(read_bytes("saves/save.srm"), want);
   ram[7] = 0x34;
-  frames(2 * kSramCheckInterval);
+  keeper_frames(2 * kSramCheckInterval);
   RtlSramKeeperStop();
   EXPECT_EQ(read_bytes("saves/save.srm"), want);
+}
+
+// A write that fails says so once, is tried again at each check, and lands
+// once the disk takes it.
+TEST_F(BatterySaveTest, KeeperTriesAFailedWriteAgainAtEachCheck) {
+  // 2 KiB, as on the cartridge: a 1 KiB size limit cuts a write short while
+  // the captured standard error (a file as well) still takes its line.
+  std::vector<uint8_t> ram(2048, 0xEE);
+  g_sram = ram.data();
+  g_sram_size = (int32_t)ram.size();
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  const Bytes before(ram.size(), 0x30);
+  ASSERT_TRUE(testkit::write_file("saves/save.srm", before));
+  RtlSramKeeperStart();
+  ram[5] = 0x32;
+  testing::internal::CaptureStderr();
+  {
+    testkit::ScopedFileSizeLimit limit(1024);
+    keeper_frames(3 * kSramCheckInterval);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
+  EXPECT_EQ(read_bytes("saves/save.srm"), before);
+  keeper_frames(kSramCheckInterval);
+  EXPECT_EQ(read_bytes("saves/save.srm"), ram);
+  RtlSramKeeperStop();
 }
 
 }  // namespace

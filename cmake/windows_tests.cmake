@@ -27,18 +27,16 @@ foreach(_h nlohmann stb)
   endif()
 endforeach()
 add_library(bwk_host_headers INTERFACE)
-target_include_directories(bwk_host_headers INTERFACE ${_bwk_host_headers})
+target_include_directories(bwk_host_headers SYSTEM INTERFACE ${_bwk_host_headers})
 if(EXISTS ${_bwk_host_headers}/nlohmann/json.hpp)
   add_library(nlohmann_json::nlohmann_json ALIAS bwk_host_headers)
 endif()
-include_directories(${_bwk_host_headers})
+include_directories(SYSTEM ${_bwk_host_headers})
 
 # Folders whose tests run on Windows, and within them the files left out.
 set(BWK_WINDOWS_TEST_FOLDERS runtime console machine game host)
 set(BWK_WINDOWS_NO_EXTRA host)
 set(BWK_WINDOWS_TEST_FILES_host platform_test.cpp)
-# Files whose fixtures write through fmemopen (no Windows counterpart).
-set(BWK_WINDOWS_SKIP_FILES_runtime dispatch_lookup_test.cpp korvex_stack_test.cpp tier2_capture_test.cpp)
 
 function(bwk_windows_test_sources dir var)
   if(NOT dir IN_LIST BWK_WINDOWS_TEST_FOLDERS)

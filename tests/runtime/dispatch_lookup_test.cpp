@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/korvex_program.h"
+#include "support/written_text.h"
 
 namespace {
 
@@ -198,13 +199,9 @@ TEST_F(DispatchTest, DeselectingReturnsToTheBuiltInTable) {
 }
 
 TEST(DispatchLog, DumpIsTheDisabledRecord) {
-  char buf[256] = {};
-  FILE *f = fmemopen(buf, sizeof buf, "w");
-  ASSERT_NE(f, nullptr);
-  CpuDispatchLogDumpJson(f);
-  fclose(f);
-  EXPECT_STREQ(buf, "  \"dispatch_log\": {\"disabled\":true,\"total\":0,\"shown\":0,\"events\":[]},\n");
-  EXPECT_EQ(strlen(buf), 69u);
+  const std::string written = testkit::written_by([&](FILE *f) { CpuDispatchLogDumpJson(f); });
+  EXPECT_EQ(written, "  \"dispatch_log\": {\"disabled\":true,\"total\":0,\"shown\":0,\"events\":[]},\n");
+  EXPECT_EQ(written.size(), 69u);
   EXPECT_EQ(cpu_dispatch_log_count(), 0);
 }
 

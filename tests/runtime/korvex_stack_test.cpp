@@ -9,6 +9,7 @@
 #include "console/apu_sync.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"
+#include "support/written_text.h"
 
 namespace {
 
@@ -231,11 +232,8 @@ TEST_F(KorvexStackTest, FrameArrayMarksTailInnermostAndMatch) {
   enter("outer", 0x01F0, 3);
   enter(nullptr, 0x01EC, 2);
   g_cpu_entry_tailcall[1] = 1;
-  char buf[512] = {};
-  FILE *f = fmemopen(buf, sizeof buf, "w");
-  korvex_dump_frame_array(f, 0x01F0);
-  fclose(f);
-  EXPECT_STREQ(buf,
+  const std::string written = testkit::written_by([&](FILE *f) { korvex_dump_frame_array(f, 0x01F0); });
+  EXPECT_EQ(written,
                "    [ 1] entry_s=$01EC hrv=2 ? (tail)   <- innermost\n"
                "    [ 0] entry_s=$01F0 hrv=3 outer   <== MATCH\n");
 }
@@ -244,11 +242,8 @@ TEST(KorvexStackAuditor, DisabledRecords) {
   testing::internal::CaptureStderr();
   KorvexStackBalDumpStderr(15);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "=== stack-balance auditor: disabled ===\n");
-  char buf[128] = {};
-  FILE *f = fmemopen(buf, sizeof buf, "w");
-  KorvexStackBalDumpJson(f);
-  fclose(f);
-  EXPECT_STREQ(buf, "  \"stack_balance\": [],\n  \"stack_balance_disabled\": true,\n");
+  const std::string written = testkit::written_by([&](FILE *f) { KorvexStackBalDumpJson(f); });
+  EXPECT_EQ(written, "  \"stack_balance\": [],\n  \"stack_balance_disabled\": true,\n");
   EXPECT_EQ(korvex_snap_lookup(), 0);
 }
 
@@ -333,11 +328,8 @@ TEST_F(KorvexStackTest, AbandonTableAsJson) {
   cpu_unresolved_abandon_balanced(&g_cpu, 0x00812A, 0x01E0, 3);
   cpu_unresolved_abandon_balanced(&g_cpu, 0x85F000, 0x01E0, 0);
   testing::internal::GetCapturedStderr();
-  char buf[1024] = {};
-  FILE *f = fmemopen(buf, sizeof buf, "w");
-  CpuUnresolvedAbandonDumpJson(f);
-  fclose(f);
-  EXPECT_STREQ(buf,
+  const std::string written = testkit::written_by([&](FILE *f) { CpuUnresolvedAbandonDumpJson(f); });
+  EXPECT_EQ(written,
                "  \"unresolved_abandons\": {\n    \"total_hits\": 3,\n    \"distinct_sites\": 2,\n"
                "    \"overflowed_hits\": 0,\n    \"sites\": [\n"
                "      {\"site\": \"0x00812A\", \"hits\": 2, \"first_frame\": 0, \"last_frame\": 0, \"last_hrv\": 3},\n"

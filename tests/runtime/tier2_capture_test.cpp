@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "console/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "support/interp_rig.h"
+#include "support/written_text.h"
 
 namespace {
 
@@ -183,11 +185,8 @@ TEST_F(Tier2Test, RecordsAreListedOnePerLine) {
   tier2_record_outcome(a, false);
   tier2_record_outcome(a, true);
   tier2_discover(0x7E2000, 0x7E2000, 0, kTier2BankMiss, -1);
-  char buf[1024] = {};
-  FILE *f = fmemopen(buf, sizeof buf, "w");
-  tier2_emit_discoveries(f, "  ");
-  fclose(f);
-  EXPECT_STREQ(buf,
+  const std::string written = testkit::written_by([&](FILE *f) { tier2_emit_discoveries(f, "  "); });
+  EXPECT_EQ(written,
                "\n  {\"site_pc24\": \"0x008123\", \"target_pc24\": \"0x009000\", \"entry_mx\": \"M0X1\", \"site_kind\": "
                "\"goto_gap\", \"clean_hits\": 2, \"bail_hits\": 1, \"first_frame\": 0, \"last_frame\": 0},\n"
                "  {\"site_pc24\": \"0x7E2000\", \"target_pc24\": \"0x7E2000\", \"entry_mx\": \"M0X0\", \"site_kind\": "
@@ -245,10 +244,21 @@ TEST_F(Tier2Test, WorkRamRoutinesKeepTheirBytesAndNoticeChanges) {
 TEST_F(Tier2Test, NoFileIsWrittenAtExitUnlessCaptureWasOnAtRegistration) {
   for (bool game_default : {false, true}) {
     SCOPED_TRACE(game_default ? "default on" : "default off");
-    TempDir dir;
+    // Where the child runs this case again from the top (Windows), it takes
+    // the parent's folder through the environment instead of making its own.
+    const std::string var = std::string("BWK_TEST_TIER2_DIR_") + (game_default ? "1" : "0");
+    std::optional<TempDir> made;
+    std::string folder;
+    if (const char *inherited = getenv(var.c_str())) {
+      folder = inherited;
+    } else {
+      made.emplace();
+      folder = made->path();
+    }
+    testkit::ScopedEnv pass_on(var.c_str(), folder.c_str());
     EXPECT_EXIT(
         {
-          ScopedCwd cwd(dir.path());
+          ScopedCwd cwd(folder);
           tier2_capture_reset();
           static GameInfo info{};
           info.name = "bwk";
@@ -259,7 +269,7 @@ TEST_F(Tier2Test, NoFileIsWrittenAtExitUnlessCaptureWasOnAtRegistration) {
         },
         testing::ExitedWithCode(0), "");
     std::vector<std::string> written;
-    for (const auto &e : std::filesystem::directory_iterator(dir.path())) written.push_back(e.path().filename());
+    for (const auto &e : std::filesystem::directory_iterator(folder)) written.push_back(e.path().filename().string());
     if (!game_default) {
       EXPECT_TRUE(written.empty());
     } else {
@@ -269,7 +279,7 @@ TEST_F(Tier2Test, NoFileIsWrittenAtExitUnlessCaptureWasOnAtRegistration) {
                   name.compare(name.size() - 5, 5, ".json") == 0 &&
                   is_capture_id(name.substr(6, name.size() - 11), "bwk"))
           << name;
-      std::ifstream in(dir.file(written[0]));
+      std::ifstream in(folder + "/" + written[0]);
       const json m = json::parse(in);
       EXPECT_EQ(m["rom_title"], "bwk");
       EXPECT_EQ(m["discoveries"].size(), 1u);
@@ -304,11 +314,8 @@ TEST_F(Tier2Test, BailTraceAndDisabledTraceSections) {
   EXPECT_NE(err.find("    $009031 op=$31\n"), std::string::npos);
   EXPECT_EQ(err.find("$009001 op"), std::string::npos);  // only the last 48
 
-  char buf[256] = {};
-  FILE *f = fmemopen(buf, sizeof buf, "w");
-  ppudma_dump_json(f);
-  fclose(f);
-  EXPECT_STREQ(buf,
+  const std::string written = testkit::written_by([&](FILE *f) { ppudma_dump_json(f); });
+  EXPECT_EQ(written,
                "  \"ppu_frames\": {\"disabled\":true,\"snaps\":[]},\n  \"wram_probes\": {\"disabled\":true},\n"
                "  \"dma_events\": {\"disabled\":true,\"events\":[]},\n");
 }

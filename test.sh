@@ -5,18 +5,25 @@
 # targets of tests/fuzz also get a bounded run (10 s each, fixed seed) as
 # tests of their own. A third, small pass builds only the launcher's
 # background-job tests with ThreadSanitizer (build-tsan/) and runs them.
-# With BWK_WINDOWS_CHECK=1 a fourth pass cross-builds for Windows and runs
-# those tests under Wine (scripts/windows-check.sh, build-windows/).
+# A fourth pass cross-builds for Windows with mingw-w64 and runs tests
+# under Wine (scripts/windows-check.sh, build-windows/): the platform layer,
+# runtime, console and machine tests; BWK_WINDOWS_CHECK=full adds the game
+# tests, BWK_WINDOWS_CHECK=0 leaves the pass out.
 # Usage: ./test.sh
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-bwk_install_packages
+windows=${BWK_WINDOWS_CHECK:-1}
+if [ "$windows" = 0 ]; then
+  bwk_install_packages
+else
+  bwk_install_packages "${BWK_WINDOWS_PACKAGES[@]}"
+fi
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
 
 passes=3
-[ "${BWK_WINDOWS_CHECK:-0}" = 1 ] && passes=4
+[ "$windows" != 0 ] && passes=4
 
 echo "== pass 1 of $passes: normal build (build/)"
 # Line tables only: full debug info costs more build time than it is worth here.
@@ -45,6 +52,6 @@ cmake --build build-tsan -j "$jobs" --target tests_prep_jobs
 
 if [ "$passes" = 4 ]; then
   echo "== pass 4 of 4: Windows cross-build, tests under Wine (build-windows/)"
-  BWK_JOBS=$jobs scripts/windows-check.sh build-windows || status=1
+  BWK_JOBS=$jobs BWK_WINDOWS_CHECK=$windows scripts/windows-check.sh build-windows || status=1
 fi
 exit $status

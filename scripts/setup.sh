@@ -6,17 +6,16 @@ BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-d
               cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
               clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets
               python3)  # the layer-order check
-# The Windows pass (BWK_WINDOWS_CHECK=1, scripts/windows-check.sh): the
-# mingw-w64 cross compiler, GoogleTest's sources to build for the target,
-# and Wine to run the test programs.
-if [ "${BWK_WINDOWS_CHECK:-0}" = 1 ]; then
-  BWK_PACKAGES+=(g++-mingw-w64-x86-64 googletest wine64 wine)
-fi
+# The Windows pass of test.sh (scripts/windows-check.sh): the mingw-w64
+# cross compiler, GoogleTest's sources to build for the target, and Wine to
+# run the test programs. test.sh adds them unless BWK_WINDOWS_CHECK=0.
+BWK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine64 wine)
 
+# bwk_install_packages [more packages...]: BWK_PACKAGES and those given.
 bwk_install_packages() {
   local missing=()
   local p
-  for p in "${BWK_PACKAGES[@]}"; do
+  for p in "${BWK_PACKAGES[@]}" "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi

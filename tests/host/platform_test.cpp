@@ -243,4 +243,28 @@ TEST(PlatformFiles, Utf8Names) {
   EXPECT_FALSE(plat_path_exists(name.c_str()));
 }
 
+// Offsets past what a 32-bit long or off_t holds (Windows has both at 32
+// bits): a seek there and back is exact, and reading from there finds the
+// end of the file.
+TEST(PlatformFiles, SeekAndTellBeyondFourGiB) {
+  TempDir dir;
+  const std::string name = dir.file("short.bin");
+  ASSERT_TRUE(write_text(name, "abcd"));
+  FILE *f = plat_fopen(name.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const int64_t far = (int64_t)5 << 30;
+  for (int64_t at : {far, (int64_t)0xFFFFFFFFu + 8, (int64_t)2}) {
+    ASSERT_EQ(plat_fseek64(f, at, SEEK_SET), 0) << at;
+    EXPECT_EQ(plat_ftell64(f), at);
+  }
+  EXPECT_EQ(fgetc(f), 'c');
+  ASSERT_EQ(plat_fseek64(f, far, SEEK_SET), 0);
+  EXPECT_EQ(fgetc(f), EOF);
+  ASSERT_EQ(plat_fseek64(f, 0, SEEK_END), 0);
+  EXPECT_EQ(plat_ftell64(f), 4);
+  fclose(f);
+  EXPECT_NE(plat_fseek64(nullptr, 0, SEEK_SET), 0);
+  EXPECT_EQ(plat_ftell64(nullptr), -1);
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "tests/game/asset_listings_g5.h"
+#include "tests/game/mode_screens_listings.h"
+#include "tests/game/two_kart_listings.h"
 
 namespace gamekit {
 namespace {
@@ -13,6 +16,13 @@ class ScreenLoadersTest : public GameKitTest {
  protected:
   void SetUp() override {
     place_asset_loaders(*this);
+    // The two-kart and BG1-only set-ups run natively: their listings, with
+    // what their own tests give them, over the loaders' stubs.
+    stand_ins.erase(std::remove_if(stand_ins.begin(), stand_ins.end(),
+                                   [](uint32_t a) { return a == 0x85909B || a == 0x859799; }),
+                    stand_ins.end());
+    tk::place_two_kart(*this);
+    ms::place_mode_screens(*this);
     // The bank-$83 screen calls the character scene through the
     // interpreter: the stubs stand in for the scene's translations.
     stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
@@ -21,12 +31,25 @@ class ScreenLoadersTest : public GameKitTest {
     rom_bytes(*this, 0xC31F7F, packed({0x31, 0x32}));
   }
   static Case loader(uint32_t routine) {
-    return Case{routine, 2, [](CpuState *) {
+    return Case{routine, 2, [](CpuState *cpu) {
+                  cpu->s = 0x1FF0;  // the set-ups' screen reset clears $0180-$01FF
                   put8(0x3B7F, 0x99);
                   put8(0x3B82, 0x99);
+                  put16(0x0150, 0x0105);  // the BG1-only set-up copies it to $6E
                 }};
   }
 };
+
+// The run called `pc` through its translation `fn`, never in the
+// interpreter.
+bool ran_natively(const Outcome &o, uint32_t pc, const char *fn) {
+  bool native = false;
+  for (const Event &e : o.events) {
+    if (e.kind == Ev::kCall && e.addr == pc) return false;
+    native = native || (e.kind == Ev::kQuery && e.name && strcmp(e.name, fn) == 0);
+  }
+  return native;
+}
 
 TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
   struct Row {
@@ -39,20 +62,25 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
     for (const Row &r : rows) {
       SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
       // $E136's set-up of bank $83 makes some 1700 deadline tests: yields
-      // are forced at the first 200 and then at every 61st.
+      // are forced at the first 200 and then at every 61st. The two-kart
+      // set-up is checked with its own test's allowances.
+      const Case c = loader((uint32_t)bank << 16 | r.routine);
       const std::vector<uint32_t> resumes =
-          differential(loader((uint32_t)bank << 16 | r.routine),
-                       {.yields = {200, 61, 1}, .wide_index = {.writes = sr::bank83_indexed_store, .bank = 0x83}});
+          r.routine == 0xE126
+              ? tk::agree(*this, c, 200, 61)
+              : differential(c, {.yields = {200, 61, 1},
+                                 .wide_index = {.writes = any_of({sr::bank83_indexed_store,
+                                                                  ms::indexed_stores(ms::screen_reset_stores())})}});
       ASSERT_GE(resumes.size(), 3u);
       EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes.back(), (uint32_t)bank << 16 | r.rts_block);
-      if (r.routine == 0xE136) {
+      if (r.chained) {
+        const uint32_t setup = r.routine == 0xE126 ? 0x85909B : r.routine == 0xE12E ? 0x859799 : 0x83FB04;
         const auto call = std::find(resumes.begin(), resumes.end(), (uint32_t)bank << 16 | r.call_block);
         ASSERT_NE(call, resumes.end());
-        EXPECT_EQ(call[1], 0x83FB04u) << "the set-up runs natively";
-      } else if (r.chained) {
-        EXPECT_EQ(resumes[resumes.size() - 2], (uint32_t)bank << 16 | r.call_block);
+        ASSERT_NE(call + 1, resumes.end());
+        EXPECT_EQ(call[1], setup) << "the set-up runs natively";
       }
     }
   }
@@ -63,24 +91,40 @@ TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
     uint16_t routine;
     uint32_t area;
     std::vector<uint8_t> bytes;
-    uint16_t counter;  // the set-up's call counter, 0 for none
+    uint32_t setup;  // the set-up called natively, 0 for none
   };
   const Row rows[] = {
       {0xE10A, 0x10000, {0x11, 0x12, 0x13}, 0},
       {0xE118, 0x1C000, {0x21, 0x22, 0x23, 0x24}, 0},
-      {0xE126, 0x1C000, {0x21, 0x22, 0x23, 0x24}, kTwoKartSetups},
-      {0xE12E, 0x1C000, {0x21, 0x22, 0x23, 0x24}, kBg1Setups},
+      {0xE126, 0x1C000, {0x21, 0x22, 0x23, 0x24}, 0x85909B},
+      {0xE12E, 0x1C000, {0x21, 0x22, 0x23, 0x24}, 0x859799},
       {0xE66C, 0x03B80, {0x31, 0x32}, 0},
-      {0xE136, 0x03B80, {0x31, 0x32}, kEightCharSetups},
+      {0xE136, 0x03B80, {0x31, 0x32}, 0x83FB04},
   };
+  struct SetUp {
+    uint32_t pc;
+    const char *fn;
+  };
+  const SetUp setups[] = {
+      {0x85909B, "bank_85_909B_M0X0"}, {0x859799, "bank_85_9799_M0X0"}, {0x83FB04, "bank_83_FB04_M0X0"}};
   for (uint8_t bank : {0x01, 0x81}) {
     for (const Row &r : rows) {
       SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
       const Outcome o = run(loader((uint32_t)bank << 16 | r.routine), Path::kTranslated);
       for (size_t i = 0; i < r.bytes.size(); i++) EXPECT_EQ(o.ram[r.area + i], r.bytes[i]);
       EXPECT_EQ(o.ram[r.area + r.bytes.size()], r.area == 0x03B80 ? 0x99 : 0x00) << "the block's end";
-      for (uint16_t c : {kTwoKartSetups, kBg1Setups, kEightCharSetups})
-        EXPECT_EQ(o.word(c), c == r.counter ? 1 : 0) << std::hex << "counter $" << c;
+      for (const SetUp &s : setups)
+        EXPECT_EQ(ran_natively(o, s.pc, s.fn), s.pc == r.setup) << std::hex << "set-up $" << s.pc;
+      // Their effects: the two-kart screen's player-2 indicator word, the
+      // BG1-only screen's page byte from $0150 and its page builder's
+      // stand-in count (in the word the scene set-up's stub counts in).
+      EXPECT_EQ(o.word(0x0084), r.setup == 0x85909B ? 0x0802 : 0);
+      EXPECT_EQ(o.word(0x006E), r.setup == 0x859799 ? 0x0005 : 0);
+      if (r.setup == 0x859799) {
+        EXPECT_EQ(o.word(ms::kPageCalls), 1) << "the page builder";
+      } else {
+        EXPECT_EQ(o.word(kEightCharSetups), r.setup == 0x83FB04 ? 1 : 0);
+      }
       EXPECT_EQ(o.ram[0x3B7F], 0x99) << "below the palette half";
       EXPECT_EQ(o.word(0x0E8A), 0) << "no palette upload requested";
     }

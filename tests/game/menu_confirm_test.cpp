@@ -2,10 +2,10 @@
 // second-pad rules, the exit's mode and game type, and the cycle charges.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "tests/game/menu_screen_fixture.h"
+#include "tests/game/native_calls.h"
 
 namespace gamekit {
 namespace {
@@ -13,16 +13,6 @@ namespace {
 using menu_fixture::MenuScreenTest;
 using menu_fixture::wide_stores;
 
-// The run called `pc` through its translation `fn`, never in the
-// interpreter.
-bool ran_natively(const Outcome &o, uint32_t pc, const char *fn) {
-  bool native = false;
-  for (const Event &e : o.events) {
-    if (e.kind == Ev::kCall && e.addr == pc) return false;
-    native = native || (e.kind == Ev::kQuery && e.name && strcmp(e.name, fn) == 0);
-  }
-  return native;
-}
 
 struct Input {
   uint8_t page, choices;
@@ -141,7 +131,7 @@ TEST_F(MenuScreenTest, ConfirmEffects) {
     EXPECT_EQ(o.word(0x0286), e.objects ? 0x3F02 : 0x5A5A) << "the objects' re-initialisation";
     EXPECT_EQ(o.word(0x1018), e.objects ? tl::record_word(0, 0) : 0x5A5A);
     if (e.objects) {
-      EXPECT_TRUE(ran_natively(o, 0x058F84, "bank_05_8F84_M0X0"));
+      EXPECT_TRUE(ran_natively(o, "bank_05_8F84_M0X0", 0x058F84));
     }
     EXPECT_EQ(o.word(0x003C), e.objects ? 0x0200 : 0x0240);
     EXPECT_EQ(o.word(0x004A), e.objects ? 0x0000 : 0x0042) << "the object pass";

@@ -1,14 +1,13 @@
 // 65816 listings of the per-player toggles and selection marks of bank $84
-// (seen from bank $04 as well) for the synthetic cartridge, the two-kart
-// screen's frame steps with the press-player routine $85:9397 they call,
-// and the offset table at $05/$85:963B. The at() checks pin every block
-// start, call site and return to its address.
+// (seen from bank $04 as well) for the synthetic cartridge and the offset
+// table at $05/$85:963B; the press-player routine $85:9397 they call is
+// the two-kart screen's (tests/game/two_kart_listings.h). The at() checks
+// pin every block start, call site and return to its address.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "tests/game/menus_asm.h"
-#include "tests/game/two_kart_listings.h"
 
 namespace gamekit {
 namespace marks_listing {
@@ -92,10 +91,6 @@ inline void place_marks(GameKitTest &k) {
   std::vector<uint8_t> table;
   for (uint16_t o : kOffsets) table.insert(table.end(), {(uint8_t)o, (uint8_t)(o >> 8)});
   k.cart.place(0x85963B, table);
-  // $85:9397 (dp $82 := 0 for a press of pad 1 or while player 2 is
-  // absent in a game type other than 0, else 2), among the two-kart
-  // screen's frame steps.
-  tk::place_frame_steps(k);
 }
 
 // A frame loop at $85:E100 as the two-kart screen runs these routines:

@@ -9,6 +9,7 @@
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/player_marks_listings.h"
+#include "tests/game/two_kart_listings.h"
 
 namespace gamekit {
 namespace {
@@ -34,6 +35,10 @@ class PlayerMarksTest : public GameKitTest {
  protected:
   void SetUp() override {
     marks_listing::place_marks(*this);
+    // $85:9397 (dp $82 := 0 for a press of pad 1 or while player 2 is
+    // absent in a game type other than 0, else 2), among the two-kart
+    // screen's frame steps.
+    tk::place_frame_steps(*this);
     snd::place_queue(*this);
   }
 

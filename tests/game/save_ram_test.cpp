@@ -13,6 +13,7 @@
 #include "game/menus/save_ram.h"
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/save_ram_listings.h"
 
 namespace gamekit {
@@ -46,16 +47,6 @@ void load_block(const std::vector<uint8_t> &b) {
 }
 std::vector<uint8_t> stored_block() { return std::vector<uint8_t>(g_sram, g_sram + g_sram_size); }
 
-// The run called `pc` through its translation `fn`, never in the
-// interpreter.
-bool ran_natively(const Outcome &o, uint32_t pc, const char *fn) {
-  bool native = false;
-  for (const Event &e : o.events) {
-    if (e.kind == Ev::kCall && e.addr == pc) return false;
-    native = native || (e.kind == Ev::kQuery && e.name && strcmp(e.name, fn) == 0);
-  }
-  return native;
-}
 
 // The stores with 16-bit index registers that the blocks count at the
 // documented 6 cycles (the interpreter charges 7): the dialog's sprite
@@ -321,7 +312,7 @@ TEST_F(SaveRamTest, EraseDialogSteps) {
     const Outcome o = run(dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, r.choices), Path::kTranslated);
     EXPECT_EQ(o.word(0x007B), r.state_after);
     EXPECT_EQ(o.word(0x0286), r.opened ? 0x3F02 : 0x5A5A) << "the objects restarted";
-    EXPECT_EQ(ran_natively(o, 0x858FD8, "bank_85_8FD8_M0X0"), r.opened);
+    EXPECT_EQ(ran_natively(o, "bank_85_8FD8_M0X0", 0x858FD8), r.opened);
     EXPECT_EQ(o.word(0x003C), r.opened ? 0x0200 : 0x0240);
     for (uint16_t e = 0; e < 12; e++) {
       const uint16_t pos = o.word((uint16_t)(0x03D0 + 4 * e)), tile = o.word((uint16_t)(0x03D2 + 4 * e));

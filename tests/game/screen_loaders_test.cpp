@@ -23,6 +23,7 @@ class ScreenLoadersTest : public GameKitTest {
                     stand_ins.end());
     tk::place_two_kart(*this);
     ms::place_mode_screens(*this);
+    bg1_listing::place_tables(*this, bg1_listing::Tables{});
     // The bank-$83 screen calls the character scene through the
     // interpreter: the stubs stand in for the scene's translations.
     stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
@@ -35,21 +36,11 @@ class ScreenLoadersTest : public GameKitTest {
                   cpu->s = 0x1FF0;  // the set-ups' screen reset clears $0180-$01FF
                   put8(0x3B7F, 0x99);
                   put8(0x3B82, 0x99);
-                  put16(0x0150, 0x0105);  // the BG1-only set-up copies it to $6E
+                  put16(0x0150, 0x0001);  // the BG1-only set-up copies it to $6E
                 }};
   }
 };
 
-// The run called `pc` through its translation `fn`, never in the
-// interpreter.
-bool ran_natively(const Outcome &o, uint32_t pc, const char *fn) {
-  bool native = false;
-  for (const Event &e : o.events) {
-    if (e.kind == Ev::kCall && e.addr == pc) return false;
-    native = native || (e.kind == Ev::kQuery && e.name && strcmp(e.name, fn) == 0);
-  }
-  return native;
-}
 
 TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
   struct Row {
@@ -70,7 +61,8 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
               ? tk::agree(*this, c, 200, 61)
               : differential(c, {.yields = {200, 61, 1},
                                  .wide_index = {.writes = any_of({sr::bank83_indexed_store,
-                                                                  ms::indexed_stores(ms::screen_reset_stores())})}});
+                                                                  ms::indexed_stores(ms::screen_reset_stores()),
+                                                                  ms::bg1_page_stores()})}});
       ASSERT_GE(resumes.size(), 3u);
       EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);
@@ -114,17 +106,13 @@ TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
       for (size_t i = 0; i < r.bytes.size(); i++) EXPECT_EQ(o.ram[r.area + i], r.bytes[i]);
       EXPECT_EQ(o.ram[r.area + r.bytes.size()], r.area == 0x03B80 ? 0x99 : 0x00) << "the block's end";
       for (const SetUp &s : setups)
-        EXPECT_EQ(ran_natively(o, s.pc, s.fn), s.pc == r.setup) << std::hex << "set-up $" << s.pc;
+        EXPECT_EQ(ran_natively(o, s.fn, s.pc), s.pc == r.setup) << std::hex << "set-up $" << s.pc;
       // Their effects: the two-kart screen's player-2 indicator word, the
-      // BG1-only screen's page byte from $0150 and its page builder's
-      // stand-in count (in the word the scene set-up's stub counts in).
+      // BG1-only screen's page byte from $0150, the scene set-up's stub
+      // count.
       EXPECT_EQ(o.word(0x0084), r.setup == 0x85909B ? 0x0802 : 0);
-      EXPECT_EQ(o.word(0x006E), r.setup == 0x859799 ? 0x0005 : 0);
-      if (r.setup == 0x859799) {
-        EXPECT_EQ(o.word(ms::kPageCalls), 1) << "the page builder";
-      } else {
-        EXPECT_EQ(o.word(kEightCharSetups), r.setup == 0x83FB04 ? 1 : 0);
-      }
+      EXPECT_EQ(o.word(0x006E), r.setup == 0x859799 ? 0x0001 : 0);
+      EXPECT_EQ(o.word(kEightCharSetups), r.setup == 0x83FB04 ? 1 : 0);
       EXPECT_EQ(o.ram[0x3B7F], 0x99) << "below the palette half";
       EXPECT_EQ(o.word(0x0E8A), 0) << "no palette upload requested";
     }

@@ -37,6 +37,7 @@ class VblankTest : public GameKitTest {
     // tests give them.
     tk::place_two_kart(*this);
     ms::place_mode_screens(*this);
+    bg1_listing::place_tables(*this, bg1_listing::Tables{});
     stand_ins.erase(std::remove_if(stand_ins.begin(), stand_ins.end(),
                                    [](uint32_t a) {
                                      return a == 0x8590D7 || a == 0x8597C0 || a == 0x85BBAE || a == 0x85989F ||

@@ -45,6 +45,8 @@ constexpr form::Target kSoundService =
 // Screen routines, far calls with 16-bit registers.
 constexpr form::Target kModeSevenScreen = variant(0x85989F, kM0X0, bank_85_989F_M0X0);
 constexpr form::Target kTwoKartFrameLogic = variant(0x8590B1, kM0X0, bank_85_90B1_M0X0);
+// Every handler's screen routine is named below with its function; one
+// without would run in the interpreter.
 template <uint32_t Screen>
 constexpr form::Target kScreen = interp(Screen);
 template <>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,14 +50,33 @@ class SceneTest : public GameKitTest {
     vo::place_object_lists(*this);
     place_thunks(*this);
     place_vram_queue_flush(*this);
-    stand_ins.insert(stand_ins.end(), {0x85B999, 0x85B9AC, 0x85B940, 0x85B945});
   }
 
   // The differential check; `stores` counts the stores through a 16-bit
-  // index that the run's translated routines make, which the kit's
-  // interpreter charges one cycle more than the routines' timing.
+  // index that the run's scene routines make, which the kit's interpreter
+  // charges one cycle more than the routines' timing (the sprite-buffer
+  // routines' stores into the buffer are picked out of the log). A yield
+  // at every deadline test of the scene's routines and at every fifth of
+  // the sprite-buffer routines (their own test yields at each); returns
+  // the resume addresses outside the sprite-buffer routines.
   std::vector<uint32_t> diff(const Case &c, uint64_t stores = 0) {
-    return differential(c, {.wide_index = {.count = stores}});
+    const YieldPick pick = [](int q, const std::string &name) {
+      return name.rfind("bank_85_B9", 0) != 0 || q % 5 == 0;
+    };
+    const std::vector<uint32_t> all = differential(
+        c, {.pick = pick, .wide_index = {.writes = sprite_buffer_stores, .bank = 0x85, .count = stores}});
+    std::vector<uint32_t> own;
+    for (uint32_t a : all)
+      if (!in_sprite_routines(a)) own.push_back(a);
+    return own;
+  }
+  static bool in_sprite_routines(uint32_t a) { return a >= 0x85B940 && a < 0x85B9E9; }
+  static bool sprite_buffer_stores(const Event &e) {
+    static const char *const kNames[] = {"bank_85_B999_M0X0", "bank_85_B9BB_M1X0", "bank_85_B9D2_M1X0"};
+    if (!e.name || (e.addr & 0xFFFF) < 0x0200 || (e.addr & 0xFFFF) >= 0x0420) return false;
+    for (const char *n : kNames)
+      if (strcmp(e.name, n) == 0) return true;
+    return false;
   }
 
   // One more JSR of a scene routine from the driver, in the console as the

@@ -106,7 +106,7 @@ bool line_has_key(const std::string &line, const std::string &key) {
   return p < line.size() && line[p] == '=';
 }
 
-// Replaces the sixteen lines where they stand (appending missing ones);
+// Replaces the sixteen keys' lines where they stand (appending missing ones);
 // every other line of the preferences stays as it is.
 void gb_write_prefs(const char *path) {
   if (!path || !*path) return;
@@ -124,12 +124,13 @@ void gb_write_prefs(const char *path) {
           snprintf(text, sizeof(text), "%s=key:%d", key.c_str(), s_gb_binds[b][s]);
         else
           snprintf(text, sizeof(text), "%s=none", key.c_str());
+        // Every line of the key takes the new text: the reader keeps the
+        // last one it meets, so a stale copy below the first would win.
         bool replaced = false;
         for (std::string &l : lines) {
           if (!line_has_key(l, key)) continue;
           l = text;
           replaced = true;
-          break;
         }
         if (!replaced) lines.emplace_back(text);
       }

@@ -50,6 +50,17 @@ STORE_TEST(GbBinds, BindingAKeyTakesItFromEveryOtherSlot) {
   EXPECT_EQ(slot(4, 0), SDL_SCANCODE_Z);
 }
 
+STORE_TEST(GbBinds, AKeyWrittenTwiceInTheFileKeepsANewBinding) {
+  write_text("runtime_prefs.ini", "keyboard.b.0=key:5\nvolume=1\n keyboard.b.0 =key:6\n");
+  kui_gb_binds_init("runtime_prefs.ini");
+  EXPECT_EQ(slot(5, 0), 6) << "the last line of a key is the one read";
+  kui_gb_binds_set_slot("runtime_prefs.ini", 5, 0, SDL_SCANCODE_X);
+  const std::string written = slurp("runtime_prefs.ini");
+  EXPECT_EQ(written.substr(0, 49), "keyboard.b.0=key:27\nvolume=1\nkeyboard.b.0=key:27\n");
+  kui_gb_binds_init("runtime_prefs.ini");
+  EXPECT_EQ(slot(5, 0), SDL_SCANCODE_X) << "the new binding survives the next start";
+}
+
 STORE_TEST(GbBinds, ValuesAndAMemoryOnlyStore) {
   write_text("runtime_prefs.ini", "keyboard.up.0=key:abc\nkeyboard.down.0=off\nkeyboard.left.0=none\nKeyboard.right.0=key:9\n");
   kui_gb_binds_init("runtime_prefs.ini");

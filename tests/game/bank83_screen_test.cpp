@@ -27,12 +27,8 @@ const std::vector<std::string> kScreenRoutines = {"bank_83_FB04_M0X0", "bank_83_
 
 // Stores through a 16-bit index: the screen's, the scene's sprite-buffer
 // routines' and the screen reset's.
-bool indexed_store(const Event &e) {
-  if (sr::bank83_indexed_store(e) || scn::SceneTest::sprite_buffer_stores(e)) return true;
-  if (!e.name) return false;
-  return (strcmp(e.name, "bank_84_F38C_M1X1") == 0 && e.addr >= 0x840200 && e.addr < 0x840400) ||
-         (strcmp(e.name, "bank_84_F3ED_M1X1") == 0 && e.addr >= 0x840000 && e.addr < 0x842000);
-}
+const WritePredicate kIndexedStores =
+    any_of({sr::bank83_indexed_store, scn::SceneTest::sprite_buffer_stores, scn::screen_reset_store});
 
 // With the character scene's fixture: its listings, data and callees.
 class Bank83ScreenTest : public scn::SceneTest {
@@ -103,7 +99,7 @@ TEST_F(Bank83ScreenTest, SetupAgreesWithItsListingAndYieldsAtItsBlocks) {
     if (q < kHead || (q - kHead) % kStride == 0 || q == (int)all.size() - 1) sampled.push_back(all[q]);
   YieldSample yields{kHead, kStride, 1};
   yields.routines = kScreenRoutines;
-  EXPECT_EQ(differential(setup_case(0x7E), {.yields = yields, .wide_index = {.writes = indexed_store}}), sampled);
+  EXPECT_EQ(differential(setup_case(0x7E), {.yields = yields, .wide_index = {.writes = kIndexedStores}}), sampled);
 }
 
 TEST_F(Bank83ScreenTest, SetupLeavesTablesVideoMemoryColoursAndSprites) {

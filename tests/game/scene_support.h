@@ -41,16 +41,27 @@ inline Case near(uint16_t routine, std::function<void(CpuState *)> more = nullpt
               }};
 }
 
+// The scene's listings with the routines of other subsystems it calls.
+inline void place_scene_fixture(GameKitTest &k) {
+  place_scene(k);
+  place_screen_reset(k);
+  snd::place_queue(k);
+  vo::place_object_lists(k);
+  place_thunks(k);
+  place_vram_queue_flush(k);
+}
+
+// Stores of the screen reset $84:F38C and its RAM clear through a 16-bit
+// index (data bank $84).
+inline bool screen_reset_store(const Event &e) {
+  if (!e.name) return false;
+  return (strcmp(e.name, "bank_84_F38C_M1X1") == 0 && e.addr >= 0x840200 && e.addr < 0x840400) ||
+         (strcmp(e.name, "bank_84_F3ED_M1X1") == 0 && e.addr >= 0x840000 && e.addr < 0x842000);
+}
+
 class SceneTest : public GameKitTest {
  public:
-  void SetUp() override {
-    place_scene(*this);
-    place_screen_reset(*this);
-    snd::place_queue(*this);
-    vo::place_object_lists(*this);
-    place_thunks(*this);
-    place_vram_queue_flush(*this);
-  }
+  void SetUp() override { place_scene_fixture(*this); }
 
   // The differential check; `stores` counts the stores through a 16-bit
   // index that the run's scene routines make, which the kit's interpreter

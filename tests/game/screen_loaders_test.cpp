@@ -1,10 +1,12 @@
 // Screen asset loaders: against their listings (with a yield at every
-// block) and by the work RAM they fill and the set-ups they call.
+// block; the bank-$83 screen runs over the character scene's listings) and
+// by the work RAM they fill and the set-ups they call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "tests/game/asset_listings_g5.h"
+#include "tests/game/scene_support.h"
 
 namespace gamekit {
 namespace {
@@ -13,15 +15,17 @@ class ScreenLoadersTest : public GameKitTest {
  protected:
   void SetUp() override {
     place_asset_loaders(*this);
-    // The bank-$83 screen calls the character scene through the
-    // interpreter: the stubs stand in for the scene's translations.
-    stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
+    // The bank-$83 screen calls the character scene's translations: its
+    // listings over the stubs.
+    scn::place_scene_fixture(*this);
     rom_bytes(*this, 0xC71996, packed({0x11, 0x12, 0x13}));
     rom_bytes(*this, 0xC70B29, packed({0x21, 0x22, 0x23, 0x24}));
     rom_bytes(*this, 0xC31F7F, packed({0x31, 0x32}));
   }
+  // The stack out of the scene's words ($0180-$01FF).
   static Case loader(uint32_t routine) {
-    return Case{routine, 2, [](CpuState *) {
+    return Case{routine, 2, [](CpuState *cpu) {
+                  cpu->s = 0x1FF0;
                   put8(0x3B7F, 0x99);
                   put8(0x3B82, 0x99);
                 }};
@@ -38,11 +42,15 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
   for (uint8_t bank : {0x01, 0x81}) {
     for (const Row &r : rows) {
       SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
-      // $E136's set-up of bank $83 makes some 1700 deadline tests: yields
-      // are forced at the first 200 and then at every 61st.
-      const std::vector<uint32_t> resumes =
-          differential(loader((uint32_t)bank << 16 | r.routine),
-                       {.yields = {200, 61, 1}, .wide_index = {.writes = sr::bank83_indexed_store, .bank = 0x83}});
+      // $E136's set-up of bank $83 makes some 1700 deadline tests besides
+      // the scene's (which get none): yields are forced at the first 200
+      // and then at every 61st.
+      const std::vector<uint32_t> resumes = differential(
+          loader((uint32_t)bank << 16 | r.routine),
+          {.yields = {200, 61, 1},
+           .pick = [](int, const std::string &name) { return name.rfind("bank_85_", 0) != 0 && name.rfind("bank_84_F3", 0) != 0; },
+           .wide_index = {.writes = any_of({sr::bank83_indexed_store, scn::SceneTest::sprite_buffer_stores,
+                                            scn::screen_reset_store})}});
       ASSERT_GE(resumes.size(), 3u);
       EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);
@@ -71,7 +79,7 @@ TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
       {0xE126, 0x1C000, {0x21, 0x22, 0x23, 0x24}, kTwoKartSetups},
       {0xE12E, 0x1C000, {0x21, 0x22, 0x23, 0x24}, kBg1Setups},
       {0xE66C, 0x03B80, {0x31, 0x32}, 0},
-      {0xE136, 0x03B80, {0x31, 0x32}, kEightCharSetups},
+      {0xE136, 0x03B80, {0x31, 0x32}, 0},
   };
   for (uint8_t bank : {0x01, 0x81}) {
     for (const Row &r : rows) {
@@ -79,22 +87,26 @@ TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
       const Outcome o = run(loader((uint32_t)bank << 16 | r.routine), Path::kTranslated);
       for (size_t i = 0; i < r.bytes.size(); i++) EXPECT_EQ(o.ram[r.area + i], r.bytes[i]);
       EXPECT_EQ(o.ram[r.area + r.bytes.size()], r.area == 0x03B80 ? 0x99 : 0x00) << "the block's end";
-      for (uint16_t c : {kTwoKartSetups, kBg1Setups, kEightCharSetups})
+      for (uint16_t c : {kTwoKartSetups, kBg1Setups})
         EXPECT_EQ(o.word(c), c == r.counter ? 1 : 0) << std::hex << "counter $" << c;
       EXPECT_EQ(o.ram[0x3B7F], 0x99) << "below the palette half";
       EXPECT_EQ(o.word(0x0E8A), 0) << "no palette upload requested";
+      if (r.routine == 0xE136) {
+        // The scene's set-up ran: its window table at $0180.
+        const std::vector<uint8_t> window = scn::window_table();
+        for (size_t i = 0; i < window.size(); i++) EXPECT_EQ(o.ram[0x0180 + i], window[i]) << i;
+      }
     }
   }
 }
 
 TEST_F(ScreenLoadersTest, FarCallsPushTheRoutinesOwnBank) {
-  // The scene set-up stand-in at $85:84C5 is replaced by one that keeps
-  // the return bank of the loader's far call: above its own return frame
-  // and the data bank $83:FB04 pushed (8-bit A).
-  code(0x8584C5).bytes({0xA3, 0x07, 0x8F, 0x20, 0x0F, 0x00, 0x6B});  // LDA 7,S; STA $000F20; RTL
+  // The far call at $E139 pushes the loader's bank above its return
+  // address: at $1FEE, below the driver's return frame at $1FEF-$1FF0.
   for (uint8_t bank : {0x01, 0x81}) {
     const Outcome o = run(loader((uint32_t)bank << 16 | 0xE136), Path::kTranslated);
-    EXPECT_EQ(o.ram[0x0F20], bank);
+    EXPECT_EQ(o.ram[0x1FEE], bank);
+    EXPECT_EQ(o.word(0x1FEC), 0xE13C) << "the address of the call's last byte";
   }
 }
 
@@ -106,7 +118,7 @@ TEST_F(ScreenLoadersTest, YieldBetweenTheCallsResumesAtTheFarCall) {
     for (; k < full.queries; k++) {
       const Outcome y = run(c, Path::kTranslated, k);
       if (!y.yields().empty() && y.yields()[0] == ((uint32_t)bank << 16 | 0xE139)) {
-        EXPECT_EQ(y.word(kEightCharSetups), 1);
+        EXPECT_EQ(y.ram[0x0180], scn::window_table()[0]) << "the scene's set-up ran";
         EXPECT_EQ(y.ram[0x3B80], 0x31);
         break;
       }

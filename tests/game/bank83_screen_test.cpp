@@ -164,7 +164,8 @@ TEST_F(Bank83ScreenTest, SetupLeavesTablesVideoMemoryColoursAndSprites) {
   EXPECT_TRUE(o.of(Ev::kCall).empty());
   const std::vector<uint8_t> window = scn::window_table();
   for (size_t i = 0; i < window.size(); i++) EXPECT_EQ(o.ram[0x0180 + i], window[i]) << i;
-  for (uint32_t j = 0; j < 32; j++) EXPECT_EQ(g_ppu->vram[0x5400 + j], scn::graphics_word(scn::graphics_source(0) + 2 * j));
+  for (uint32_t j = 0; j < 32; j++)
+    EXPECT_EQ(g_ppu->vram[0x5400 + j], scn::graphics_word(scn::graphics_source(0) + 2 * j)) << j;
   const scn::Character *first = nullptr;
   for (const scn::Character &c : scn::characters())
     if (c.order == 0) first = &c;

@@ -48,7 +48,9 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
       const std::vector<uint32_t> resumes = differential(
           loader((uint32_t)bank << 16 | r.routine),
           {.yields = {200, 61, 1},
-           .pick = [](int, const std::string &name) { return name.rfind("bank_85_", 0) != 0 && name.rfind("bank_84_F3", 0) != 0; },
+           .pick = [](int, const std::string &name) {
+             return name.rfind("bank_85_", 0) != 0 && name.rfind("bank_84_F3", 0) != 0;
+           },
            .wide_index = {.writes = any_of({sr::bank83_indexed_store, scn::SceneTest::sprite_buffer_stores,
                                             scn::screen_reset_store})}});
       ASSERT_GE(resumes.size(), 3u);

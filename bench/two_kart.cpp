@@ -1,9 +1,8 @@
 // Translated two-kart screen routines called as the frame core calls them
 // (far call, return frame pushed) on a started console over a synthetic
-// cartridge: its tables read as zeros but the graphics jobs' byte counts,
-// and the menus' per-player steps,
-// which are not translated, are single RTLs run by the interpreter. One
-// iteration is one call.
+// cartridge: its tables read as zeros but the graphics jobs' byte counts.
+// The menus' per-player steps and marks the frame calls run natively too.
+// One iteration is one call.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -20,7 +19,6 @@ struct Console {
   std::vector<uint8_t> image;
   Console() {
     testkit::CartBuilder cart = testkit::CartBuilder::dsp_hirom();
-    for (uint32_t stub : {0x84F4E6u, 0x84F581u, 0x84F48Du, 0x84F5F2u, 0x84F601u}) cart.place(stub, {0x6B});
     // The set-up's four graphics jobs: 2 KiB each (a zero count would move 64 KiB).
     for (uint16_t job = 8; job < 16; job += 2) cart.place(0x8581D0u + job, {0x00, 0x08});
     image = cart.build();

@@ -10,9 +10,10 @@
 #include "game/asset_loading/vram_jobs.h"
 #include "game/form.h"
 #include "game/frame_core/screens.h"
+#include "game/menus/bg1_screen.h"
 #include "game/screens/bg1_screen.h"
 
-using form::interp;
+using form::kM0X0;
 using form::kM1X1;
 using form::variant;
 
@@ -25,9 +26,8 @@ constexpr form::Target kScreenReset = variant(0x84F38C, kM1X1, bank_84_F38C_M1X1
 constexpr form::Target kLayout = variant(0x8597E7, kM1X1, bank_85_97E7_M1X1);
 constexpr form::Target kJobAndPage = variant(0x8597DD, kM1X1, bank_85_97DD_M1X1);
 constexpr form::Target kUploadJob = variant(0x858171, kM1X1, bank_85_8171_M1X1);
-// The menus' routines; not translated on this branch.
-constexpr form::Target kSaveDataPage = interp(0x84F61B);
-constexpr form::Target kTileString = interp(0x84F9E2);
+constexpr form::Target kSaveDataPage = variant(0x84F61B, kM1X1, bank_84_F61B_M1X1);
+constexpr form::Target kTileString = variant(0x84F9E2, kM0X0, bank_84_F9E2_M0X0);
 
 // $85:9799: set-up, far entry.
 template <uint8_t B>

@@ -18,10 +18,11 @@
 #include "game/asset_loading/vram_jobs.h"
 #include "game/form.h"
 #include "game/frame_core/screens.h"
+#include "game/menus/bg1_screen.h"
 #include "game/mode_setup/views_objects.h"
 #include "game/screens/stats_screen.h"
+#include "game/sprites/object_sprites.h"
 
-using form::interp;
 using form::kM0X0;
 using form::kM1X1;
 using form::variant;
@@ -46,10 +47,8 @@ constexpr form::Target kText0030 = variant(0x85BDB8, kM0X0, bank_85_BDB8_M0X0);
 constexpr form::Target kSpriteRow = variant(0x85BDD8, kM0X0, bank_85_BDD8_M0X0);
 constexpr form::Target kSpriteTiles = variant(0x85BD72, kM0X0, bank_85_BD72_M0X0);
 constexpr form::Target kColour = {0x859EC4, {bank_85_9EC4_M0X0, nullptr, bank_85_9EC4_M1X0, nullptr}};
-// Routines of the menus and of the sprite helpers; not translated on this
-// branch.
-constexpr form::Target kTileExpand = interp(0x84FA79);
-constexpr form::Target kNextSprite = interp(0x85B945);
+constexpr form::Target kTileExpand = variant(0x84FA79, kM0X0, bank_84_FA79_M0X0);
+constexpr form::Target kNextSprite = {0x85B945, {bank_85_B945_M0X0, nullptr, bank_85_B945_M1X0, nullptr}};
 
 constexpr form::Target kRowUpload = variant(0x85C726, kM0X0, bank_85_C726_M0X0);
 constexpr form::Target kBlinkAnd = variant(0x85C741, kM0X0, bank_85_C741_M0X0);

@@ -15,19 +15,21 @@
 //   $19C8, $19CA     offset of the first moving entry, its speed index
 #include "game/form.h"
 #include "game/screens/stats_screen.h"
+#include "game/sprites/object_sprites.h"
 
-using form::interp;
+using form::kM1X0;
+using form::variant;
 
 namespace {
 
 template <uint8_t B>
 using Rt = form::Rt<B, form::SplitReturnRules>;
 
-// The sprite-buffer steppers and the high-table flip; not translated on
-// this branch.
-constexpr form::Target kNextX = interp(0x85B940);
-constexpr form::Target kNextY = interp(0x85B945);
-constexpr form::Target kFlipHighX = interp(0x85B94A);
+// The sprite-buffer steppers and the high-table flip. The motion loop calls
+// $B940 and $B94A with an 8-bit A.
+constexpr form::Target kNextX = {0x85B940, {bank_85_B940_M0X0, nullptr, bank_85_B940_M1X0, nullptr}};
+constexpr form::Target kNextY = {0x85B945, {bank_85_B945_M0X0, nullptr, bank_85_B945_M1X0, nullptr}};
+constexpr form::Target kFlipHighX = variant(0x85B94A, kM1X0, bank_85_B94A_M1X0);
 
 // $85:AAA6 (entry; its first loop starts at $AA9E): A = tile word of the
 // entry at X, Y = its offset in the table $AB43. Writes the tile words up

@@ -6,10 +6,10 @@
 //
 // ROM table $92E5: the cursor's VRAM word address by position.
 #include "game/form.h"
+#include "game/menus/player_marks.h"
 #include "game/screens/two_kart.h"
 #include "game/sound/sound.h"
 
-using form::interp;
 using form::kM0X0;
 using form::twin;
 using form::variant;
@@ -20,9 +20,9 @@ template <uint8_t B>
 using Frame = form::Rt<B, form::SplitReturnRules>;
 
 constexpr form::Target kSoundRequest{0x81F5A7, {bank_81_F5A7_M0X0, bank_81_F5A7_M0X1, nullptr, nullptr}};
-// The menus' position marks; not translated yet.
-constexpr form::Target kMarkOff = interp(0x84F5F2);
-constexpr form::Target kMarkOn = interp(0x84F601);
+// The menus' position marks (bank $84 from either twin).
+constexpr form::Target kMarkOff = variant(0x84F5F2, kM0X0, bank_84_F5F2_M0X0);
+constexpr form::Target kMarkOn = variant(0x84F601, kM0X0, bank_84_F601_M0X0);
 
 template <uint8_t B>
 constexpr form::Target kPlayerChoice =

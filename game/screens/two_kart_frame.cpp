@@ -6,10 +6,10 @@
 // ROM tables of the bank: $9273 block VRAM word address by position, $9293
 // character word by position.
 #include "game/form.h"
+#include "game/menus/player_marks.h"
 #include "game/screens/two_kart.h"
 #include "game/sound/sound.h"
 
-using form::interp;
 using form::kM0X0;
 using form::twin;
 using form::variant;
@@ -21,10 +21,10 @@ using Frame = form::Rt<B, form::SplitReturnRules>;
 
 constexpr form::Target kSoundRequest{0x81F5A7, {bank_81_F5A7_M0X0, bank_81_F5A7_M0X1, nullptr, nullptr}};
 
-// The menus' per-player steps; not translated yet.
-constexpr form::Target kToggle = interp(0x84F4E6);
-constexpr form::Target kPlayerObjects = interp(0x84F581);
-constexpr form::Target kIndicators = interp(0x84F48D);
+// The menus' per-player steps (bank $84 from either twin).
+constexpr form::Target kToggle = variant(0x84F4E6, kM0X0, bank_84_F4E6_M0X0);
+constexpr form::Target kPlayerObjects = variant(0x84F581, kM0X0, bank_84_F581_M0X0);
+constexpr form::Target kIndicators = variant(0x84F48D, kM0X0, bank_84_F48D_M0X0);
 
 template <uint8_t B>
 constexpr form::Target kFilter = variant(Frame<B>::at(0x92F9), kM0X0, twin<B>(bank_05_92F9_M0X0, bank_85_92F9_M0X0));

@@ -1,8 +1,7 @@
 // 65816 listings of the BG1-only, Mode 7 and statistics screen routines of
-// bank $85, for the synthetic cartridge, with stand-ins for the callees of
-// other subsystems that are not translated (each a small routine that
-// logs what it was given). The at() checks pin every block start, call
-// site and return instruction to its address.
+// bank $85, for the synthetic cartridge, with the listings of the callees
+// of other subsystems they run. The at() checks pin every block start,
+// call site and return instruction to its address.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -12,9 +11,12 @@
 
 #include "tests/game/asset_listings_g4.h"
 #include "tests/game/asset_listings_g5.h"
+#include "tests/game/bg1_screen_listings.h"
 #include "tests/game/frame_core_listings.h"
 #include "tests/game/kit/game_kit.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/screens_listings.h"
+#include "tests/game/sprite_listings.h"
 #include "tests/game/views_objects_listings.h"
 
 namespace gamekit {
@@ -123,44 +125,14 @@ inline void rom_words(GameKitTest &k, uint32_t at, const std::vector<uint16_t> &
   for (size_t i = 0; i < words.size(); i++) rom16(k, at + 2 * (uint32_t)i, words[i]);
 }
 
-// ---- Stand-ins (interpreted: their routines are not translated here) ----
+// ---- Callees of other subsystems, by their own listings ----
 
-// What the stand-ins log: a count of bytes, then their entries.
-constexpr uint16_t kStringLog = 0x0F00;  // $84:F9E2: (Y, X) per call
-constexpr uint16_t kPageCalls = 0x0F18;  // $84:F61B: calls
-constexpr uint16_t kExpandX = 0x0F20;    // $84:FA79: X of the last call
-constexpr uint16_t kExpandCalls = 0x0F22;
-
-inline void place_screen_stand_ins(GameKitTest &k) {
-  // The menus' tile-string writer: logs Y and X.
-  Op(k, 0x84F9E2)
-      .phx().ldx_a(kStringLog).tya().sta_ax(kStringLog + 2).pla().sta_ax(kStringLog + 4)
-      .inx().inx().inx().inx().stx_a(kStringLog).rtl();
-  // The save-data page builder (8-bit registers): counts its calls.
-  Op(k, 0x84F61B).inc_a(kPageCalls).rtl();
-  // The tile expansion: X and the calls.
-  Op(k, 0x84FA79).stx_a(kExpandX).inc_a(kExpandCalls).rtl();
-  // The sprite-buffer steppers and the high-table flip.
-  Op(k, 0x85B940).inx().inx().inx().inx().rts();
-  Op(k, 0x85B945).iny().iny().iny().iny().rts();
-  // (Its stores are long-indexed, so that the kit's interpreter charges
-  // them as the translated code's own would not be.)
-  Op(k, 0x85B94A)
-      .rep(0x20).phx().txa().lsr_a().lsr_a().and_16(0x0003).tay().txa().lsr_a().lsr_a().lsr_a().lsr_a()
-      .sep(0x20).tax().lda_ax(0x0400).and_ay(0xB9E9).beq(0xB970)
-      .at(0xB964).lda_ax(0x0400).and_ay(0xB9ED).sta_lx(0x7E0400).plx().rts()
-      .at(0xB970).lda_ax(0x0400).ora_ay(0xB9E9).sta_lx(0x7E0400).plx()
-      .lda_d(0x96).beq(0xB98A)
-      .at(0xB97F).cmp_8(0x02).beq(0xB98E)
-      .at(0xB983).lda_8(0xFF).sta_lx(0x7E0200).rts()
-      .at(0xB98A).lda_8(0xF0).bra(0xB990)
-      .at(0xB98E).lda_8(0x08)
-      .at(0xB990).sta_lx(0x7E0200).rts();
-  k.cart.place(0x85B9E9, {0x01, 0x04, 0x10, 0x40, 0xFE, 0xFB, 0xEF, 0xBF});
-  // These routines have translations of their own: the interpreter runs
-  // the stand-ins in their place (after a yield too), as the screens'
-  // translations do through their fallbacks.
-  k.stand_ins.insert(k.stand_ins.end(), {0x84F9E2, 0x84F61B, 0x84FA79, 0x85B940, 0x85B945, 0x85B94A});
+// The menus' BG1-only screen routines of bank $84 (the tables are the
+// tests' to place) and the sprite-buffer helpers of bank $85.
+inline void place_screen_callees(GameKitTest &k) {
+  bg1_listing::place_writers(k);
+  bg1_listing::place_screen(k);
+  sp::place_oam_utils(k);
 }
 
 // ---- BG1-only screen ----
@@ -428,7 +400,7 @@ inline void place_object_routines(GameKitTest &k) {
 
 // Everything of the three screens.
 inline void place_mode_screens(GameKitTest &k) {
-  place_screen_stand_ins(k);
+  place_screen_callees(k);
   place_screen_reset(k);
   place_upload_job(k, 0x85);
   place_object_routines(k);
@@ -457,6 +429,19 @@ inline WritePredicate indexed_stores(std::vector<IndexedStores> ranges) {
 // Those of the screen reset and its RAM clear (data bank $84).
 inline std::vector<IndexedStores> screen_reset_stores() {
   return {{"bank_84_F38C_M1X1", 0x840200, 0x840400}, {"bank_84_F3ED_M1X1", 0x840000, 0x842000}};
+}
+
+// Those of the BG1-only screen's page builder of bank $84 and its writers
+// (sprite buffer and high table).
+inline WritePredicate bg1_page_stores() {
+  return any_of({
+      writes_by("bank_84_F61B_M1X1", 0x0200, 0x0380),
+      writes_by("bank_84_F61B_M1X1", 0x0384, 0x0420),
+      writes_by("bank_84_F9FF_M0X0", 0x0200, 0x0420),
+      writes_by("bank_84_F9EA_M0X0", 0x0200, 0x0420),
+      writes_by("bank_84_F9F1_M0X0", 0x0200, 0x0420),
+      writes_by("bank_84_F9F8_M0X0", 0x0200, 0x0420),
+  });
 }
 
 // Cycles charged by the blocks of `routine` itself in a run: from each of

@@ -15,13 +15,12 @@
 namespace gamekit {
 namespace {
 
-using ms::kExpandCalls;
-using ms::kExpandX;
-
 constexpr uint8_t kJobs[] = {0x18, 0x10, 0x04, 0x12, 0x14, 0x16};
 uint16_t job_vram(uint8_t job) { return (uint16_t)(0x6000 + job * 0x20); }
 uint16_t job_source(uint8_t job) { return (uint16_t)(0x2000 + job * 0x40); }
 uint16_t colour(int i) { return (uint16_t)((i * 0x0123 + 0x0777) & 0x7FFF); }
+// Two-bitplane tile word i at $7F:F900 (the picture expands words $200 on).
+uint16_t tile_word(int i) { return (uint16_t)(0x8107 + i * 0x0103); }
 
 // Texts by selector value, each ended by $FFFF.
 const std::vector<uint16_t> kText0150[4] = {{0x0101, 0xFFFF}, {0x0111, 0xFFFF}, {0x0121, 0x0122, 0x0123, 0xFFFF},
@@ -71,6 +70,7 @@ class StatsScreenTest : public GameKitTest {
     put16(0x0152, 0x0003);
     put16(0x0030, 0x0002);
     for (int i = 0; i < 256; i++) put16(0x7F4200 + 2 * i, colour(i));
+    for (int i = 0; i < 0x300; i++) put16(0x7FF900 + 2 * i, tile_word(i));
     for (uint8_t j : kJobs)
       for (int b = 0; b < 0x20; b++) put8(0x7F0000u + job_source(j) + b, (uint8_t)(j + b));
   }
@@ -295,9 +295,17 @@ TEST_F(StatsScreenTest, PictureFillsVramSpritesAndPalette) {
   expect_words(0x10E8, text(kText0150[2], kOr1000));
   expect_words(0x10F6, text(kText0152[2], kOr1000));
   expect_words(0x10E3, text(kText0030[1], kOr1000));
-  EXPECT_EQ(o.word(kExpandX), 0x0400);
-  EXPECT_EQ(o.ram[kExpandCalls], 1);
-  // Sprites 64-66 from the lists, 72-77 from the row routine.
+  // The menus' tile expansion from X = $0400: 32 tiles at $5000, eight
+  // words each and eight zero words.
+  EXPECT_TRUE(ran_natively(o, "bank_84_FA79_M0X0", 0x84FA79));
+  for (int t = 0; t < 32; t++)
+    for (int w = 0; w < 16; w++)
+      ASSERT_EQ(vram[0x5000 + 16 * t + w], w < 8 ? tile_word(0x200 + 8 * t + w) : 0) << "tile " << t << " word " << w;
+  EXPECT_EQ(vram[0x5200], 0) << "up to X = $0600";
+  // Sprites 64-66 from the lists, 72-77 from the row routine, stepped by
+  // the sprite helpers.
+  EXPECT_TRUE(ran_natively(o, "bank_85_B945_M0X0", 0x85B945));
+  EXPECT_TRUE(ran_natively(o, "bank_85_B940_M0X0", 0x85B940));
   const uint16_t pos[] = {0x1008, 0x2010, 0x3018}, tile[] = {0x2A01, 0x2A02, 0x2A03};
   for (int k = 0; k < 3; k++) {
     EXPECT_EQ(o.word((uint16_t)(0x0300 + 4 * k)), pos[k]);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,7 +127,16 @@ class StatsWritersTest : public GameKitTest {
 };
 
 std::vector<ms::IndexedStores> update_stores() {
-  return {{"bank_85_AAA6_M0X0", 0x850200, 0x850400}, {"bank_85_AAA6_M0X0", 0x851938, 0x8519C8}};
+  return {{"bank_85_AAA6_M0X0", 0x850200, 0x850400},
+          {"bank_85_AAA6_M0X0", 0x851938, 0x8519C8},
+          {"bank_85_B94A_M1X0", 0x850200, 0x850420}};
+}
+
+// Whether the run made a deadline test under the routine function `fn`.
+bool ran(const Outcome &o, const char *fn) {
+  for (const Event &e : o.events)
+    if (e.kind == Ev::kQuery && e.name && !strcmp(e.name, fn)) return true;
+  return false;
 }
 
 TEST_F(StatsWritersTest, SpriteUpdateAgreesWithItsListing) {
@@ -160,6 +170,12 @@ TEST_F(StatsWritersTest, SpriteUpdateWritesTileWordsToEntry79) {
 
 TEST_F(StatsWritersTest, SpriteUpdateMovesAndWrapsSprites) {
   const Outcome o = run(update(), Path::kTranslated);
+  // The sprite helpers ran natively at the widths of each call: the tile
+  // loop's with 16-bit registers, the motion loop's with an 8-bit A.
+  EXPECT_TRUE(ran_natively(o, "bank_85_B945_M0X0", 0x85B945));
+  EXPECT_TRUE(ran_natively(o, "bank_85_B940_M0X0", 0x85B940));
+  EXPECT_TRUE(ran_natively(o, "bank_85_B940_M1X0", 0x85B940));
+  EXPECT_TRUE(ran_natively(o, "bank_85_B94A_M1X0", 0x85B94A));
   // Entry 83: rightward over 255 with bit 8 set: bit 8 cleared, X low $01.
   EXPECT_EQ(o.ram[entry_at(83)], 0x01);
   EXPECT_EQ(o.ram[0x0414] & 0x40, 0);
@@ -208,9 +224,10 @@ TEST_F(StatsWritersTest, SpriteTileWordsAgreeAndFollowTheirList) {
     if (x == 0) {
       EXPECT_EQ(o.cpu.y, 0);
       EXPECT_EQ(o.cpu.x, 0xD100);
-      EXPECT_TRUE(o.of(Ev::kCall).empty()) << "no sprite step";
+      EXPECT_FALSE(ran(o, "bank_85_B945_M0X0")) << "no sprite step";
       EXPECT_EQ(o.word(0x0302), 0);
     } else {
+      EXPECT_TRUE(ran_natively(o, "bank_85_B945_M0X0", 0x85B945));
       EXPECT_EQ(o.word(0x0302), 0x2A01);
       EXPECT_EQ(o.word(0x0306), 0x2A02);
       EXPECT_EQ(o.word(0x030A), 0x2A03);
@@ -244,6 +261,8 @@ TEST_F(StatsWritersTest, SpriteRowAgreesAndPlacesSixSprites) {
       EXPECT_EQ(o.word((uint16_t)(entry_at(72 + n) + 2)), c.tiles[n]) << n;
     }
     EXPECT_EQ(o.word(entry_at(78)), 0) << "six sprites only";
+    EXPECT_TRUE(ran_natively(o, "bank_85_B940_M0X0", 0x85B940));
+    EXPECT_TRUE(ran_natively(o, "bank_85_B945_M0X0", 0x85B945));
     EXPECT_EQ(o.word(0x0412), 0xAAAA);
     EXPECT_EQ(o.cpu.y, 0x0018);
   }

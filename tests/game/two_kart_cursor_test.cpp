@@ -37,6 +37,11 @@ class TwoKartCursorTest : public GameKitTest {
                   put16(0x0070, p.state1);
                   put16(0x0082, p.chooser);
                   for (uint16_t w : {0x0074, 0x0076, 0x007E, 0x0080}) put16(w, kUntouched);
+                  // Both players toggled: the menus' marks move with a
+                  // cursor (off at its place before, on at its place after).
+                  put16(0x0192, 1);
+                  put16(0x0194, 1);
+                  for (uint16_t pos = 0; pos < 16; pos += 2) put16(tk::mark_word(pos), kUntouched);
                 }};
   }
   static std::vector<uint16_t> sounds(const Outcome &o) {
@@ -78,8 +83,12 @@ TEST_F(TwoKartCursorTest, MovesByDirection) {
     EXPECT_EQ(o.word(0x0076), kUntouched);
     EXPECT_EQ(o.word(0x0080), kUntouched);
     EXPECT_EQ(sounds(o), moved ? std::vector<uint16_t>{0x2C} : std::vector<uint16_t>{});
-    EXPECT_EQ(o.word(tk::kMarkOffCalls), 1);
-    EXPECT_EQ(o.word(tk::kMarkOnCalls), 1);
+    EXPECT_TRUE(ran_natively(o, "bank_84_F5F2_M0X0", 0x84F5F2));
+    EXPECT_TRUE(ran_natively(o, "bank_84_F601_M0X0", 0x84F601));
+    for (uint16_t pos = 0; pos < 16; pos += 2) {
+      const uint16_t want = pos == r.to ? 2 : pos == r.from ? 0 : kUntouched;
+      EXPECT_EQ(o.word(tk::mark_word(pos)), want) << "mark of position " << pos;
+    }
   }
 }
 
@@ -123,12 +132,14 @@ TEST_F(TwoKartCursorTest, WhoMoves) {
     if (r.moves) {
       EXPECT_EQ(o.word(mover), mover == 0x0068 ? 14 : 4);
       EXPECT_EQ(o.word(mover + 0x18), tk::cursor_address(o.word(mover))) << "its current place";
+      EXPECT_EQ(o.word(tk::mark_word(mover == 0x0068 ? 12 : 2)), 0) << "the mark left its place";
+      EXPECT_EQ(o.word(tk::mark_word(o.word(mover))), 2) << "and went with the cursor";
     } else {
       EXPECT_EQ(o.word(0x0066), 2);
       EXPECT_EQ(o.word(0x0068), 12);
       EXPECT_EQ(o.word(0x0074), kUntouched);
-      EXPECT_EQ(o.word(tk::kMarkOffCalls), 0);
-      EXPECT_EQ(o.word(tk::kMarkOnCalls), 0);
+      EXPECT_EQ(o.word(tk::mark_word(2)), kUntouched);
+      EXPECT_EQ(o.word(tk::mark_word(12)), kUntouched);
       EXPECT_EQ(o.word(0x0E6A), 0);
     }
   }

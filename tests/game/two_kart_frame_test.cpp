@@ -5,6 +5,9 @@
 // the tables of their outcomes.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "console/ppu.h"
 #include "game/screens/two_kart.h"
 #include "tests/game/two_kart_listings.h"
@@ -35,14 +38,21 @@ class TwoKartFrameTest : public GameKitTest {
 };
 
 TEST_F(TwoKartFrameTest, FrameEntryRunsItsTenStepsInOrder) {
-  // A frame in which player 1 presses Right: every step has work.
+  // A frame in which player 1 presses Right and A while holding the
+  // toggle button: every step has work. The menus' steps run after the
+  // move: the toggle turns player 1's flag on and makes it busy, the blink
+  // that follows at once marks its new place, the indicators take their
+  // next phase.
   const Case c{0x8590B1, 3, [](CpuState *cpu) {
                  cpu->s = 0x1FF0;
                  cpu->db = 0x7E;
                  put8(0x0161, 0x0F);
-                 put16(0x0028, kRight);
+                 put16(0x0028, kRight | kA);
+                 put16(0x0020, 0x4000);
                  put16(0x0066, 2);
                  put16(0x0068, 8);
+                 put16(0x1800, 5);       // the blink counter's last frame
+                 put16(0x0098, 3);       // indicator phase
                  put16(0x00B2, 0x00B0);  // an empty object list
                  put16(0x00B0, 0x00B0);
                }};
@@ -52,17 +62,34 @@ TEST_F(TwoKartFrameTest, FrameEntryRunsItsTenStepsInOrder) {
   EXPECT_EQ(tk::direct_calls(o, "bank_85_90B1_M0X0"),
             (std::vector<uint32_t>{0x8592F9, 0x85935B, 0x859348, 0x85939F, 0x84F4E6, 0x84F581, 0x84F48D, 0x859487,
                                    0x85965B, 0x859561}));
+  for (auto [fn, pc] : {std::pair<const char *, uint32_t>{"bank_84_F4E6_M0X0", 0x84F4E6},
+                        {"bank_84_F581_M0X0", 0x84F581},
+                        {"bank_84_F48D_M0X0", 0x84F48D}})
+    EXPECT_TRUE(ran_natively(o, fn, pc)) << fn;
   EXPECT_EQ(o.cpu.db, 0x7E);
   EXPECT_EQ(o.word(0x0066), 4) << "the cursor moved";
   EXPECT_EQ(o.word(0x003C), 0x0300);
-  EXPECT_EQ(o.word(tk::kToggleCalls), 1);
-  EXPECT_EQ(o.word(tk::kObjectsCalls), 1);
-  EXPECT_EQ(o.word(tk::kIndicatorCalls), 1);
+  // Toggle: slot 0's flag, player 1's toggle state and busy word, its sound
+  // after the move's.
+  EXPECT_EQ(o.word(0x10E2) & 0x4000, 0x4000);
+  EXPECT_EQ(o.word(0x0192), 1);
+  EXPECT_EQ(o.word(0x0196), 1);
+  EXPECT_EQ(sounds(o), (std::vector<uint16_t>{0x2C, 0x5D}));
+  // Blink: its counter wrapped, its step counted, the mark at the new place.
+  EXPECT_EQ(o.word(0x1800), 0);
+  EXPECT_EQ(o.word(0x019A), 1);
+  EXPECT_EQ(o.word(tk::mark_word(4)), 2);
+  EXPECT_EQ(o.word(tk::mark_word(2)), 0);
+  // Indicators of phase 3: both shown, phase 4 next.
+  EXPECT_EQ(o.word(0x009A), 0x1815);
+  EXPECT_EQ(o.word(0x009C), 0x1C17);
+  EXPECT_EQ(o.word(0x0098), 4);
   // The frame's far calls push the program bank of the entry.
   const Outcome o05 = run(Case{0x0590B1, 3, c.setup}, Path::kTranslated);
   EXPECT_EQ(tk::direct_calls(o05, "bank_05_90B1_M0X0"),
             (std::vector<uint32_t>{0x0592F9, 0x05935B, 0x059348, 0x05939F, 0x84F4E6, 0x84F581, 0x84F48D, 0x059487,
                                    0x05965B, 0x059561}));
+  EXPECT_TRUE(ran_natively(o05, "bank_84_F4E6_M0X0", 0x84F4E6));
 }
 
 TEST_F(TwoKartFrameTest, PressFilter) {

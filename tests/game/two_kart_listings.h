@@ -1,9 +1,9 @@
 // 65816 listing of the two-kart screen ($85:909B-$9798, shared with bank
-// $05 by the HiROM mapping), its ROM tables, stubs of the menus' per-player
-// steps that are not translated yet, the listings of every routine the
-// screen calls, and the checks its tests share. The at() checks pin every
+// $05 by the HiROM mapping), its ROM tables, the listings of every routine
+// the screen calls, and the checks its tests share. The at() checks pin every
 // block start, call site and return instruction to its address.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -12,6 +12,8 @@
 
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/listings_g10.h"
+#include "tests/game/native_calls.h"
+#include "tests/game/player_marks_listings.h"
 #include "tests/game/screens_listings.h"
 #include "tests/game/views_objects_listings.h"
 
@@ -447,25 +449,18 @@ inline void place_tables(GameKitTest &k) {
   }
 }
 
-// ---- The menus' per-player steps (far; stubs counting their calls) ----
+// ---- The menus' per-player steps and position marks ----
 
-constexpr uint16_t kToggleCalls = 0x1E40;     // $84:F4E6
-constexpr uint16_t kObjectsCalls = 0x1E42;    // $84:F581
-constexpr uint16_t kIndicatorCalls = 0x1E44;  // $84:F48D
-constexpr uint16_t kMarkOffCalls = 0x1E46;    // $84:F5F2
-constexpr uint16_t kMarkOnCalls = 0x1E48;     // $84:F601
-
-inline void place_menu_stubs(GameKitTest &k) {
-  const std::pair<uint32_t, uint16_t> stubs[] = {{0x84F4E6, kToggleCalls},
-                                                 {0x84F581, kObjectsCalls},
-                                                 {0x84F48D, kIndicatorCalls},
-                                                 {0x84F5F2, kMarkOffCalls},
-                                                 {0x84F601, kMarkOnCalls}};
-  for (auto [at, counter] : stubs) {
-    k.code(at).inc_abs(counter).rtl();
-    k.stand_ins.push_back(at);
-  }
+// Their own listings (bank $84). The marks' fixture brings a stand-in for
+// this screen's $9397 and its own offsets at $963B: the screen's code and
+// tables placed after them take those places back.
+inline void place_menu_steps(GameKitTest &k) {
+  marks_listing::place_marks(k);
+  k.stand_ins.erase(std::remove(k.stand_ins.begin(), k.stand_ins.end(), 0x859397u), k.stand_ins.end());
 }
+
+// The word the marks write for the position `pos` (dp $92 + its record).
+inline uint16_t mark_word(uint16_t pos) { return (uint16_t)(0x0092 + record_of(pos)); }
 
 // ---- Everything ----
 
@@ -480,7 +475,7 @@ inline void place_two_kart(GameKitTest &k) {
   vo::place_view_params(k);
   for (int i = 0; i < 7; i++) rom16(k, 0x8181A8 + 2 * i, i == 0 ? 0 : (uint16_t)(0x1110 * i));
   snd::place_queue(k);
-  place_menu_stubs(k);
+  place_menu_steps(k);
   place_entries(k);
   place_positions(k);
   place_frame_steps(k);
@@ -503,6 +498,10 @@ inline bool indexed_store(const Event &e) {
   if (by("_9487_")) return a >= 0x0180 && a < 0x0188;
   if (by("_8179_") || by("_81C4_")) return a >= 0x1EF0 && a < 0x1F00;
   if (by("_F5E2_")) return a >= 0x0E6C && a < 0x0E7C;  // the sound queue's two stores at $F5EA
+  // The menus' toggle and blink step (a 16-bit INC by its low byte).
+  if (by("_F4E6_")) return a == 0x10E2 || a == 0x11E2 || a == 0x0192 || a == 0x0194 || a == 0x0196 || a == 0x0198;
+  if (by("_F5A1_"))
+    return a == 0x0196 || a == 0x0198 || a == 0x019A || a == 0x019C || a == 0x1800 || a == 0x1802;
   return false;
 }
 

@@ -1,5 +1,6 @@
 // Screen asset loaders: against their listings (with a yield at every
-// block) and by the work RAM they fill and the set-ups they call.
+// block; the bank-$83 screen runs over the character scene's listings) and
+// by the work RAM they fill and the set-ups they call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/mode_screens_listings.h"
+#include "tests/game/scene_support.h"
 #include "tests/game/two_kart_listings.h"
 
 namespace gamekit {
@@ -24,9 +26,9 @@ class ScreenLoadersTest : public GameKitTest {
     tk::place_two_kart(*this);
     ms::place_mode_screens(*this);
     bg1_listing::place_tables(*this, bg1_listing::Tables{});
-    // The bank-$83 screen calls the character scene through the
-    // interpreter: the stubs stand in for the scene's translations.
-    stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
+    // The bank-$83 screen calls the character scene's translations: its
+    // listings over the stubs.
+    scn::place_scene_fixture(*this);
     rom_bytes(*this, 0xC71996, packed({0x11, 0x12, 0x13}));
     rom_bytes(*this, 0xC70B29, packed({0x21, 0x22, 0x23, 0x24}));
     rom_bytes(*this, 0xC31F7F, packed({0x31, 0x32}));
@@ -41,7 +43,6 @@ class ScreenLoadersTest : public GameKitTest {
   }
 };
 
-
 TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
   struct Row {
     uint16_t routine, call_block, rts_block;
@@ -52,17 +53,27 @@ TEST_F(ScreenLoadersTest, AgreeWithTheirListings) {
   for (uint8_t bank : {0x01, 0x81}) {
     for (const Row &r : rows) {
       SCOPED_TRACE(testing::Message() << std::hex << "$" << (int)bank << ":" << r.routine);
-      // $E136's set-up of bank $83 makes some 1700 deadline tests: yields
-      // are forced at the first 200 and then at every 61st. The two-kart
-      // set-up is checked with its own test's allowances.
+      // $E136's set-up of bank $83 makes some 1700 deadline tests besides
+      // the scene's (which get none): yields are forced at the first 200
+      // and then at every 61st. The two-kart set-up is checked with its own
+      // test's allowances.
       const Case c = loader((uint32_t)bank << 16 | r.routine);
-      const std::vector<uint32_t> resumes =
-          r.routine == 0xE126
-              ? tk::agree(*this, c, 200, 61)
-              : differential(c, {.yields = {200, 61, 1},
-                                 .wide_index = {.writes = any_of({sr::bank83_indexed_store,
-                                                                  ms::indexed_stores(ms::screen_reset_stores()),
-                                                                  ms::bg1_page_stores()})}});
+      const auto wide = any_of({sr::bank83_indexed_store, ms::indexed_stores(ms::screen_reset_stores()),
+                                ms::bg1_page_stores()});
+      std::vector<uint32_t> resumes;
+      if (r.routine == 0xE126) {
+        resumes = tk::agree(*this, c, 200, 61);
+      } else if (r.routine == 0xE136) {
+        resumes = differential(
+            c, {.yields = {200, 61, 1},
+                .pick = [](int, const std::string &name) {
+                  return name.rfind("bank_85_", 0) != 0 && name.rfind("bank_84_F3", 0) != 0;
+                },
+                .wide_index = {.writes = any_of({sr::bank83_indexed_store, scn::SceneTest::sprite_buffer_stores,
+                                                 scn::screen_reset_store})}});
+      } else {
+        resumes = differential(c, {.yields = {200, 61, 1}, .wide_index = {.writes = wide}});
+      }
       ASSERT_GE(resumes.size(), 3u);
       EXPECT_EQ(resumes[0], (uint32_t)bank << 16 | r.routine);
       EXPECT_EQ(resumes[1], (uint32_t)bank << 16 | r.routine);
@@ -108,25 +119,27 @@ TEST_F(ScreenLoadersTest, EachLoaderFillsItsAreaAndCallsItsSetUp) {
       for (const SetUp &s : setups)
         EXPECT_EQ(ran_natively(o, s.fn, s.pc), s.pc == r.setup) << std::hex << "set-up $" << s.pc;
       // Their effects: the two-kart screen's player-2 indicator word, the
-      // BG1-only screen's page byte from $0150, the scene set-up's stub
-      // count.
+      // BG1-only screen's page byte from $0150.
       EXPECT_EQ(o.word(0x0084), r.setup == 0x85909B ? 0x0802 : 0);
       EXPECT_EQ(o.word(0x006E), r.setup == 0x859799 ? 0x0001 : 0);
-      EXPECT_EQ(o.word(kEightCharSetups), r.setup == 0x83FB04 ? 1 : 0);
       EXPECT_EQ(o.ram[0x3B7F], 0x99) << "below the palette half";
       EXPECT_EQ(o.word(0x0E8A), 0) << "no palette upload requested";
+      if (r.routine == 0xE136) {
+        // The scene's set-up ran: its window table at $0180.
+        const std::vector<uint8_t> window = scn::window_table();
+        for (size_t i = 0; i < window.size(); i++) EXPECT_EQ(o.ram[0x0180 + i], window[i]) << i;
+      }
     }
   }
 }
 
 TEST_F(ScreenLoadersTest, FarCallsPushTheRoutinesOwnBank) {
-  // The scene set-up stand-in at $85:84C5 is replaced by one that keeps
-  // the return bank of the loader's far call: above its own return frame
-  // and the data bank $83:FB04 pushed (8-bit A).
-  code(0x8584C5).bytes({0xA3, 0x07, 0x8F, 0x20, 0x0F, 0x00, 0x6B});  // LDA 7,S; STA $000F20; RTL
+  // The far call at $E139 pushes the loader's bank above its return
+  // address: at $1FEE, below the driver's return frame at $1FEF-$1FF0.
   for (uint8_t bank : {0x01, 0x81}) {
     const Outcome o = run(loader((uint32_t)bank << 16 | 0xE136), Path::kTranslated);
-    EXPECT_EQ(o.ram[0x0F20], bank);
+    EXPECT_EQ(o.ram[0x1FEE], bank);
+    EXPECT_EQ(o.word(0x1FEC), 0xE13C) << "the address of the call's last byte";
   }
 }
 
@@ -138,7 +151,7 @@ TEST_F(ScreenLoadersTest, YieldBetweenTheCallsResumesAtTheFarCall) {
     for (; k < full.queries; k++) {
       const Outcome y = run(c, Path::kTranslated, k);
       if (!y.yields().empty() && y.yields()[0] == ((uint32_t)bank << 16 | 0xE139)) {
-        EXPECT_EQ(y.word(kEightCharSetups), 1);
+        EXPECT_EQ(y.ram[0x0180], scn::window_table()[0]) << "the scene's set-up ran";
         EXPECT_EQ(y.ram[0x3B80], 0x31);
         break;
       }

@@ -12,8 +12,9 @@
 #include "game/asset_loading/unpack.h"
 #include "game/form.h"
 #include "game/mode_setup/screens_records.h"
+#include "game/screens/bg1_screen.h"
+#include "game/screens/two_kart.h"
 
-using form::interp;
 using form::kM0X0;
 using form::Rt;
 using form::twin;
@@ -24,9 +25,9 @@ namespace {
 // Unpackers into bank $7F and bank $7E.
 constexpr form::Target kUnpack7F = variant(0x84E09E, kM0X0, bank_84_E09E_M0X0);
 constexpr form::Target kUnpack7E = variant(0x84DF38, kM0X0, bank_84_DF38_M0X0);
-// Screen set-ups; those of bank $85 are not translated yet.
-constexpr form::Target kTwoKartSetup = interp(0x85909B);
-constexpr form::Target kBg1OnlySetup = interp(0x859799);
+// Screen set-ups.
+constexpr form::Target kTwoKartSetup = variant(0x85909B, kM0X0, bank_85_909B_M0X0);
+constexpr form::Target kBg1OnlySetup = variant(0x859799, kM0X0, bank_85_9799_M0X0);
 constexpr form::Target kEightCharacterSetup = variant(0x83FB04, kM0X0, bank_83_FB04_M0X0);
 
 template <uint8_t B>

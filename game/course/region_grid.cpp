@@ -24,6 +24,7 @@
 // registers; the builder reads no points for the first and marks nothing
 // for the second.
 #include "game/asset_loading/unpack.h"
+#include "game/course/angle_lookup.h"
 #include "game/course/region_grid.h"
 #include "game/form.h"
 #include "game/mode_setup/course_words.h"
@@ -37,7 +38,7 @@ namespace {
 
 // The octant angle lookup: (X, Y) = (dx, dy) to a direction in A's high
 // byte.
-constexpr Target kAngle = form::interp(0x81F638);
+constexpr Target kAngle = variant(0x81F638, form::kM0X0, bank_81_F638_M0X0);
 constexpr Target kFill = variant(0x81F5F8, form::kM0X0, bank_81_F5F8_M0X0);
 
 template <uint8_t B>

@@ -9,6 +9,10 @@
 #include "game/frame_core/input.h"
 #include "game/mode_setup/screens_records.h"
 #include "game/scene/scene.h"
+#include "game/screens/bg1_screen.h"
+#include "game/screens/mode7_screen.h"
+#include "game/screens/stats_screen.h"
+#include "game/screens/two_kart.h"
 #include "game/sound/sound.h"
 
 using form::interp;
@@ -38,16 +42,23 @@ template <uint8_t B>
 constexpr form::Target kSoundService =
     variant(Rt<B>::at(0x9632), kM0X0, twin<B>(bank_00_9632_M0X0, bank_80_9632_M0X0));
 
-// Screen routines, far calls; those of bank $85 other than the character
-// scene's are not translated yet.
-constexpr form::Target kModeSevenScreen = interp(0x85989F);
-constexpr form::Target kTwoKartFrameLogic = interp(0x8590B1);
+// Screen routines, far calls with 16-bit registers.
+constexpr form::Target kModeSevenScreen = variant(0x85989F, kM0X0, bank_85_989F_M0X0);
+constexpr form::Target kTwoKartFrameLogic = variant(0x8590B1, kM0X0, bank_85_90B1_M0X0);
+// Every handler's screen routine is named below with its function; one
+// without would run in the interpreter.
 template <uint32_t Screen>
 constexpr form::Target kScreen = interp(Screen);
 template <>
 constexpr form::Target kScreen<0x83FB76> = variant(0x83FB76, kM0X0, bank_83_FB76_M0X0);
 template <>
 constexpr form::Target kScreen<0x85809B> = variant(0x85809B, kM0X0, bank_85_809B_M0X0);
+template <>
+constexpr form::Target kScreen<0x8590D7> = variant(0x8590D7, kM0X0, bank_85_90D7_M0X0);
+template <>
+constexpr form::Target kScreen<0x8597C0> = variant(0x8597C0, kM0X0, bank_85_97C0_M0X0);
+template <>
+constexpr form::Target kScreen<0x85BBAE> = variant(0x85BBAE, kM0X0, bank_85_BBAE_M0X0);
 
 // Handlers $8237, $824D, $8263, $8279 and $82E4: claim the frame, send the
 // sprite table, run the screen's routine, then the service chain.

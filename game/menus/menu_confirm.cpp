@@ -9,6 +9,7 @@
 #include "game/menus/menu_screen.h"
 #include "game/mode_setup/views_objects.h"
 #include "game/sound/sound.h"
+#include "game/timeline/timeline.h"
 
 using form::kM0X0;
 using form::Rt;
@@ -23,9 +24,10 @@ using Frame = Rt<B, SplitReturnRules>;
 constexpr form::Target kSoundRequest = {0x81F5A7, {bank_81_F5A7_M0X0, bank_81_F5A7_M0X1, nullptr, nullptr}};
 constexpr form::Target kSoundReset = {0x81F4B2, {bank_81_F4B2_M0X0, bank_81_F4B2_M0X1, nullptr, nullptr}};
 constexpr form::Target kObjectPass = variant(0x81CB44, kM0X0, bank_81_CB44_M0X0);
-// The scripted objects' re-initialisation, not translated yet.
+// The scripted objects' re-initialisation, called after REP #$30.
 template <uint8_t B>
-constexpr form::Target kObjectsRestart = form::interp(Frame<B>::at(0x8F84));
+constexpr form::Target kObjectsRestart =
+    variant(Frame<B>::at(0x8F84), kM0X0, form::twin<B>(bank_05_8F84_M0X0, bank_85_8F84_M0X0));
 
 template <uint8_t B>
 uint32_t confirm_84D8(CpuState *cpu) {

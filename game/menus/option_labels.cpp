@@ -7,6 +7,7 @@
 // glyph counter, $0079 label anchor, $008E glyph count.
 #include "game/form.h"
 #include "game/menus/menu_screen.h"
+#include "game/sprites/object_sprites.h"
 
 using form::kM0X0;
 using form::Rt;
@@ -23,9 +24,9 @@ constexpr form::Target near_call(uint16_t addr, KorvexRoutine low_bank, KorvexRo
   return variant(Frame<B>::at(addr), kM0X0, form::twin<B>(low_bank, high_bank));
 }
 
-// The next sprite entry (Y += 4), not translated yet.
+// The next sprite entry (Y += 4), called with 16-bit registers.
 template <uint8_t B>
-constexpr form::Target kNextEntry = form::interp(Frame<B>::at(0xB945));
+constexpr form::Target kNextEntry = near_call<B>(0xB945, bank_05_B945_M0X0, bank_85_B945_M0X0);
 template <uint8_t B>
 constexpr form::Target kGlyphs = near_call<B>(0x8149, bank_05_8149_M0X0, bank_85_8149_M0X0);
 

@@ -8,6 +8,7 @@
 #include "game/menus/player_marks.h"
 
 #include "game/form.h"
+#include "game/screens/two_kart.h"
 #include "game/sound/sound.h"
 
 using form::kM0X0;
@@ -21,9 +22,8 @@ template <uint8_t B>
 using Frame = Rt<B, SplitReturnRules>;
 
 constexpr form::Target kSoundRequest = {0x81F5A7, {bank_81_F5A7_M0X0, bank_81_F5A7_M0X1, nullptr, nullptr}};
-// The two-kart screen's "which player is this press for" (sets dp $82),
-// not translated yet.
-constexpr form::Target kPressPlayer = form::interp(0x859397);
+// The two-kart screen's "which player is this press for" (sets dp $82).
+constexpr form::Target kPressPlayer = variant(0x859397, kM0X0, bank_85_9397_M0X0);
 
 template <uint8_t B>
 constexpr form::Target kBlinkStep =

@@ -9,6 +9,7 @@
 
 #include "game/form.h"
 #include "game/sound/sound.h"
+#include "game/timeline/timeline.h"
 
 using form::Rt;
 using form::SplitReturnRules;
@@ -19,8 +20,8 @@ template <uint8_t B>
 using Frame = Rt<B, SplitReturnRules>;
 
 constexpr form::Target kSoundRequest = {0x81F5A7, {bank_81_F5A7_M0X0, bank_81_F5A7_M0X1, nullptr, nullptr}};
-// The scripted objects' restart, not translated yet.
-constexpr form::Target kObjectsRestart = form::interp(0x858FD8);
+// The scripted objects' restart.
+constexpr form::Target kObjectsRestart = form::variant(0x858FD8, form::kM0X0, bank_85_8FD8_M0X0);
 
 // $84:E8B9: sums the checksummed words into dp $00 and checks the sum and
 // the marker. Carry clear: valid.

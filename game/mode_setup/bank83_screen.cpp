@@ -10,8 +10,8 @@
 // hook of the NMI mode handler $82E4: INIDISP := $0078.
 #include "game/form.h"
 #include "game/mode_setup/screens_records.h"
+#include "game/scene/scene.h"
 
-using form::interp;
 using form::kM0X0;
 using form::kM1X1;
 using form::Rt;
@@ -19,10 +19,12 @@ using form::variant;
 
 namespace {
 
-// The eight-character scene of bank $85; not translated yet.
-constexpr form::Target kSceneSetup = interp(0x8584C5);
-constexpr form::Target kSceneBackground = interp(0x85BAC8);
-constexpr form::Target kSceneSprites = interp(0x85BAD0);
+// The eight-character scene of bank $85: its set-up is called after SEP
+// #$30, its animations after $FB85's REP #$30 (its callees give the widths
+// back as they found them).
+constexpr form::Target kSceneSetup = variant(0x8584C5, kM1X1, bank_85_84C5_M1X1);
+constexpr form::Target kSceneBackground = variant(0x85BAC8, kM0X0, bank_85_BAC8_M0X0);
+constexpr form::Target kSceneSprites = variant(0x85BAD0, kM0X0, bank_85_BAD0_M0X0);
 
 constexpr form::Target kScreenBody = variant(0x83FB85, kM1X1, bank_83_FB85_M1X1);
 constexpr form::Target kColours = variant(0x83FC9B, kM0X0, bank_83_FC9B_M0X0);

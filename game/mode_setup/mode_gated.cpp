@@ -5,14 +5,14 @@
 // area ($2008-$2878), and the store goes to the bus all the same. $C733
 // gives X = 0 in mode 6 and X = 2 in every other mode.
 #include "game/form.h"
+#include "game/menus/save_ram.h"
 #include "game/mode_setup/screens_records.h"
 
-using form::interp;
 using form::Rt;
 
 namespace {
 
-constexpr form::Target kBatteryCheck = interp(0x84E8B9);  // not translated yet
+constexpr form::Target kBatteryCheck = form::variant(0x84E8B9, form::kM0X0, bank_84_E8B9_M0X0);
 
 template <uint8_t B>
 uint32_t slot_mark_BF30(CpuState *cpu) {

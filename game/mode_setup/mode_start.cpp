@@ -2,6 +2,7 @@
 // picture unit, sound program and DSP-1 brought to a known state, the
 // shared blocks unpacked, then interrupts on and a fade started.
 #include "game/asset_loading/unpack.h"
+#include "game/course/angle_lookup.h"
 #include "game/course/view_projection.h"
 #include "game/form.h"
 #include "game/sound/sound.h"
@@ -27,7 +28,7 @@ template <uint8_t B>
 constexpr form::Target kPerspective =
     form::variant((uint32_t)B << 16 | 0xF7E1, form::kM0X0, form::twin<B>(bank_01_F7E1_M0X0, bank_81_F7E1_M0X0));
 constexpr form::Target kSharedBlocks = form::variant(0x81E576, form::kM0X0, bank_81_E576_M0X0);
-constexpr form::Target kArctangent = form::interp(0x81E4B3);
+constexpr form::Target kArctangent = form::variant(0x81E4B3, form::kM0X0, bank_81_E4B3_M0X0);
 constexpr form::Target kWiden = form::variant(0x00FF93, form::kM0X0, bank_00_FF93_M0X0);
 
 // $E000, entered with either width; from $E003 on everything is 16 bits.

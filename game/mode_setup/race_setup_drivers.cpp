@@ -7,11 +7,11 @@
 // 0. Absolute addresses go through the data bank, the routine's own bank.
 #include <initializer_list>
 
+#include "game/course/racer_graphics.h"
 #include "game/form.h"
 #include "game/frame_core/screens.h"
 #include "game/mode_setup/race_setup.h"
 
-using form::interp;
 using form::kM0X0;
 using form::kM1X1;
 using form::Rt;
@@ -30,7 +30,7 @@ constexpr form::Target kSlotParams = variant(Rt<B>::at(0xEDF2), kM0X0, twin<B>(b
 template <uint8_t B>
 constexpr form::Target kVariantTable = variant(Rt<B>::at(0xFEB6), kM0X0, twin<B>(bank_01_FEB6_M0X0, bank_81_FEB6_M0X0));
 constexpr form::Target kArmSplit = variant(0x808B1E, kM1X1, bank_80_8B1E_M1X1);
-constexpr form::Target kStreamGraphics = interp(0x808E52);
+constexpr form::Target kStreamGraphics = variant(0x808E52, kM0X0, bank_80_8E52_M0X0);
 
 // Where $EC95 joins the steps of $ECDD.
 enum class Join { kEntry, kTwoRacers, kSlot1Alone, kTail };

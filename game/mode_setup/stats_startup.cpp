@@ -8,8 +8,8 @@
 #include "game/form.h"
 #include "game/mode_setup/mode_start.h"
 #include "game/mode_setup/screens_records.h"
+#include "game/screens/stats_screen.h"
 
-using form::interp;
 using form::kM0X0;
 using form::Rt;
 using form::twin;
@@ -18,7 +18,7 @@ using form::variant;
 namespace {
 
 constexpr form::Target kUnpack7F = variant(0x84E09E, kM0X0, bank_84_E09E_M0X0);
-constexpr form::Target kStatisticsSetup = interp(0x85BB35);  // not translated yet
+constexpr form::Target kStatisticsSetup = variant(0x85BB35, kM0X0, bank_85_BB35_M0X0);
 
 template <uint8_t B>
 constexpr form::Target kPpuStartup = variant(Rt<B>::at(0xE50D), kM0X0, twin<B>(bank_01_E50D_M0X0, bank_81_E50D_M0X0));

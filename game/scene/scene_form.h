@@ -9,18 +9,20 @@
 #include "game/form.h"
 #include "game/scene/scene.h"
 #include "game/sound/sound.h"
+#include "game/sprites/object_sprites.h"
 
 namespace scene {
 
-using form::interp;
 using form::kM0X0;
 using form::Rt;
 using form::variant;
 
-// Sprite-buffer routines of bank $85, not translated yet.
-constexpr form::Target kListCopy = interp(0x85B999);   // words from X to $0200 + Y up to $FFFF
-constexpr form::Target kListShift = interp(0x85B9AC);  // x and y bytes from X at Y minus dp $60 / $61
-constexpr form::Target kNextEntry = interp(0x85B940);  // X += 4
+// Sprite-buffer routines of bank $85, called with 16-bit registers: the
+// words from X to $0200 + Y up to $FFFF; the x and y bytes from X at Y
+// minus dp $60 / $61; X += 4 (which also has an 8-bit-accumulator variant).
+constexpr form::Target kListCopy = variant(0x85B999, kM0X0, bank_85_B999_M0X0);
+constexpr form::Target kListShift = variant(0x85B9AC, kM0X0, bank_85_B9AC_M0X0);
+constexpr form::Target kNextEntry = {0x85B940, {bank_85_B940_M0X0, nullptr, bank_85_B940_M1X0, nullptr}};
 
 // The sound request, far: its 8-bit-index variant serves callers with X set.
 constexpr form::Target kSoundRequest = {0x81F5A7, {bank_81_F5A7_M0X0, bank_81_F5A7_M0X1, nullptr, nullptr}};

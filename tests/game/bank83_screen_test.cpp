@@ -1,5 +1,6 @@
 // The bank-$83 screen: the set-up with its body and helpers against their
-// listing (yields forced through the run), and by what reaches work RAM,
+// listing (yields forced through its own blocks; the character scene's
+// listings and translations underneath), and by what reaches work RAM,
 // VRAM, CGRAM and the sprite table; the vertical-blank hook by the one
 // register it writes.
 #include <gtest/gtest.h>
@@ -7,30 +8,34 @@
 #include "console/ppu.h"
 #include "game/mode_setup/screens_records.h"
 #include "tests/game/asset_listings_g5.h"
+#include "tests/game/native_calls.h"
+#include "tests/game/scene_support.h"
 #include "tests/game/screens_records_listings.h"
 
 namespace gamekit {
 namespace {
 
-constexpr uint16_t kSceneSetups = 0x0F20;  // $85:84C5 (8-bit)
-constexpr uint16_t kBackgrounds = 0x0F22;  // $85:BAC8
-constexpr uint16_t kSpriteStarts = 0x0F24;  // $85:BAD0
 constexpr uint16_t kJunk = 0x5A5A;
 
 uint16_t position(int i) { return (uint16_t)(0x1000 * (i + 1) + 0x10 * i + 8); }  // Y high, X low
 uint16_t tile(int i) { return (uint16_t)(0x3100 + 0x0200 * i + 0x20 + 2 * i); }  // attributes high, tile low
 uint8_t palette_byte(uint32_t off) { return (uint8_t)(off * 5 + 0x21); }
 
-class Bank83ScreenTest : public GameKitTest {
+// The screen's routines, whose deadline tests get the forced yields.
+const std::vector<std::string> kScreenRoutines = {"bank_83_FB04_M0X0", "bank_83_FB85_M1X1", "bank_83_FC9B_M0X0",
+                                                  "bank_83_FCBC_M0X0"};
+
+// Stores through a 16-bit index: the screen's, the scene's sprite-buffer
+// routines' and the screen reset's.
+const WritePredicate kIndexedStores =
+    any_of({sr::bank83_indexed_store, scn::SceneTest::sprite_buffer_stores, scn::screen_reset_store});
+
+// With the character scene's fixture: its listings, data and callees.
+class Bank83ScreenTest : public scn::SceneTest {
  protected:
   void SetUp() override {
+    scn::SceneTest::SetUp();
     sr::place_bank83_screen(*this);
-    stub(0x8584C5, kSceneSetups, true);
-    stub(0x85BAC8, kBackgrounds, true);
-    stub(0x85BAD0, kSpriteStarts, true);
-    // The screen still calls the character scene through the interpreter:
-    // its stubs stand in for the scene's translations.
-    stand_ins.insert(stand_ins.end(), {0x8584C5, 0x85BAC8, 0x85BAD0});
     std::vector<uint8_t> pos, tiles;
     for (int i = 0; i < 8; i++) {
       pos.push_back((uint8_t)position(i));
@@ -44,9 +49,11 @@ class Bank83ScreenTest : public GameKitTest {
 
   // The set-up as its loader calls it: 16-bit registers, VMAIN stepping by
   // one word after the high byte, video memory and the palette image
-  // holding what an earlier screen left.
+  // holding what an earlier screen left, the stack out of the scene's
+  // words.
   static Case setup_case(uint8_t db) {
     return Case{0x83FB04, 3, [=](CpuState *cpu) {
+                  cpu->s = 0x1FF0;
                   cpu->db = db;
                   g_memsel = 1;
                   cpu_write8(cpu, 0x00, 0x2115, 0x80);
@@ -57,8 +64,8 @@ class Bank83ScreenTest : public GameKitTest {
   }
 };
 
-// The deadline tests of one set-up run, in order, with their resume
-// addresses (every one in bank $83; the callees of bank $85 make none).
+// The deadline tests of the screen's routines in one set-up run, in order,
+// with their resume addresses.
 std::vector<uint32_t> setup_blocks() {
   std::vector<uint16_t> b = {0xFB04, 0xFB04, 0xFB09, 0xFB0D, 0xFB85, 0xFB85};
   auto loop = [&](uint16_t head, int n) { b.insert(b.end(), (size_t)n, head); };
@@ -90,9 +97,9 @@ TEST_F(Bank83ScreenTest, SetupAgreesWithItsListingAndYieldsAtItsBlocks) {
   std::vector<uint32_t> sampled;
   for (int q = 0; q < (int)all.size(); q++)
     if (q < kHead || (q - kHead) % kStride == 0 || q == (int)all.size() - 1) sampled.push_back(all[q]);
-  EXPECT_EQ(differential(setup_case(0x7E), {.yields = {kHead, kStride, 1},
-                                            .wide_index = {.writes = sr::bank83_indexed_store, .bank = 0x83}}),
-            sampled);
+  YieldSample yields{kHead, kStride, 1};
+  yields.routines = kScreenRoutines;
+  EXPECT_EQ(differential(setup_case(0x7E), {.yields = yields, .wide_index = {.writes = kIndexedStores}}), sampled);
 }
 
 TEST_F(Bank83ScreenTest, SetupLeavesTablesVideoMemoryColoursAndSprites) {
@@ -147,17 +154,23 @@ TEST_F(Bank83ScreenTest, SetupLeavesTablesVideoMemoryColoursAndSprites) {
   EXPECT_EQ(o.word(0x0300), 0xF038);
   EXPECT_EQ(o.word(0x0302), 0x08DA);
 
-  const std::vector<Event> calls = o.of(Ev::kCall);
-  ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].addr, 0x8584C5u);
-  EXPECT_EQ(calls[0].site, 0x83FB09u);
-  EXPECT_EQ(calls[1].addr, 0x85BAC8u);
-  EXPECT_EQ(calls[1].site, 0x83FC92u);
-  EXPECT_EQ(calls[2].addr, 0x85BAD0u);
-  EXPECT_EQ(calls[2].site, 0x83FC96u);
-  EXPECT_EQ(o.ram[kSceneSetups], 1);
-  EXPECT_EQ(o.word(kBackgrounds), 1);
-  EXPECT_EQ(o.word(kSpriteStarts), 1);
+  // The scene's set-up, background upload and sprites, each through its
+  // translation: the window table at $0180, the first run of the first
+  // graphics block at VRAM word $5400, the first sprite of the character
+  // placed first (order 0, pose 0) at the start of the buffer.
+  for (const auto &[name, pc] : {std::pair<const char *, uint32_t>{"bank_85_84C5_M1X1", 0x8584C5},
+                                 {"bank_85_BAC8_M0X0", 0x85BAC8}, {"bank_85_BAD0_M0X0", 0x85BAD0}})
+    expect_native(o, name, pc);
+  EXPECT_TRUE(o.of(Ev::kCall).empty());
+  const std::vector<uint8_t> window = scn::window_table();
+  for (size_t i = 0; i < window.size(); i++) EXPECT_EQ(o.ram[0x0180 + i], window[i]) << i;
+  for (uint32_t j = 0; j < 32; j++)
+    EXPECT_EQ(g_ppu->vram[0x5400 + j], scn::graphics_word(scn::graphics_source(0) + 2 * j)) << j;
+  const scn::Character *first = nullptr;
+  for (const scn::Character &c : scn::characters())
+    if (c.order == 0) first = &c;
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(o.word(0x0202), scn::entry_ta(first->pose_table, 0));
 }
 
 TEST_F(Bank83ScreenTest, ColourCopyReadsAcrossTheEndOfBank7E) {

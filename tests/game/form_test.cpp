@@ -123,6 +123,17 @@ uint32_t picker_body(CpuState *cpu) {
 }
 uint32_t picker(CpuState *cpu) { return form::run<0x00, 0xC070>(cpu, "picker", picker_body<0x00>); }
 
+// $00:C0A0: a far call of an interpreted routine at $85:C100, then RTS.
+template <uint8_t B>
+uint32_t far_caller_body(CpuState *cpu) {
+  auto f = Rt<B>::begin(cpu);
+  FORM_BLOCK(f, 0xC0A0, 8);
+  FORM_TRY(f.jsl(0xC0A0, form::interp(0x85C100)));     // JSL $85:C100
+  FORM_BLOCK(f, 0xC0A4, 6);
+  return f.rts(0xC0A4);                                // RTS
+}
+uint32_t far_caller(CpuState *cpu) { return form::run<0x00, 0xC0A0>(cpu, "far_caller", far_caller_body<0x00>); }
+
 // $05:C080 under the rules whose returns count a 32 KiB distance as above:
 // moves S 32 KiB up, RTS from there.
 template <uint8_t B, typename Rules>
@@ -158,6 +169,8 @@ class FormTest : public GameKitTest {
     place_frame_core(*this);
     code(0x00C100).rts();
     code(0x00C180).rts();
+    code(0x00C0A0).jsl(0x85C100).at(0xC0A4).rts();
+    code(0x85C100).rtl();
     // Table at $C200: $8096, $C180, $C100, $8096.
     code(0x00C200).bytes({0x96, 0x80, 0x80, 0xC1, 0x00, 0xC1, 0x96, 0x80});
     fresh(0x00);
@@ -286,7 +299,7 @@ TEST_F(FormTest, FarCallRestoresTheProgramBank) {
     SCOPED_TRACE(testing::Message() << "callee result " << result);
     fresh(0x00);
     g_kit.call_result = result;
-    const uint32_t r = call(bank_00_80CA_M0X0);
+    const uint32_t r = call(far_caller);
     EXPECT_EQ(r, result == 5 ? 4u : 0u);
     EXPECT_EQ(g_cpu.pb, 0x00);
     EXPECT_EQ(g_korvex_stack_top, 0);

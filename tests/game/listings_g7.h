@@ -78,11 +78,7 @@ inline void place_ppu_startup(GameKitTest &k, const std::vector<uint8_t> &table)
   k.cart.place(0x01F8D7, table);
 }
 
-// Counter words of the stubs the mode start calls.
-constexpr uint16_t kArctangentCalls = 0x0F02;  // $81:E4B3
-
-// $E000, the sound start-up it calls, and a stub for the callee that has
-// no translation.
+// $E000 and the sound start-up it calls.
 inline void place_mode_start(GameKitTest &k) {
   Asm a = k.code(0x01E000);
   a.phb().phk().plb().rep(0x30)
@@ -95,8 +91,6 @@ inline void place_mode_start(GameKitTest &k) {
   snd::place_boot(k);
   snd::place_startup(k, 0x01);
   snd::place_startup(k, 0x81);
-  k.stub(0x81E4B3, kArctangentCalls, true);
-  k.stand_ins.push_back(0x81E4B3);
 }
 
 // Resume addresses within [lo, hi] of one bank, in order.

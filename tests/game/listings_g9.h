@@ -1,12 +1,13 @@
 // 65816 listings of the course region grid builder, its cell direction
 // routine and the seven shape handlers (banks $01 and $81 are one ROM bank
-// of the HiROM board), with a stand-in for the octant angle lookup at
-// $81:F638 and the course tables they read. The at() checks pin every block
-// start, call site and return instruction to its address.
+// of the HiROM board), with the octant angle lookup at $81:F638 and the
+// course tables they read. The at() checks pin every block start, call site
+// and return instruction to its address.
 #pragma once
 #include <cstdint>
 #include <vector>
 
+#include "tests/game/angle_listings.h"
 #include "tests/game/asset_listings_g3.h"
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g6.h"
@@ -20,17 +21,6 @@ constexpr uint8_t kSbcDp = 0xE5, kAdcDp = 0x65, kOraDp = 0x05, kOraImm = 0x09, k
 constexpr uint8_t kTay = 0xA8, kTya = 0x98, kLdaLongX = 0xBF, kStaLongX = 0x9F, kLdyDp = 0xA4, kDecDp = 0xC6;
 constexpr uint8_t kDey = 0x88, kCpxImm = 0xE0, kBpl = 0x10, kEorImm = 0x49, kJsrIndX = 0xFC, kStyDp = 0x84;
 constexpr uint8_t kStxDp = 0x86;
-
-// The stand-in angle lookup: A = ((dx + 3 dy) AND $FF) x 256, carry clear;
-// it leaves dy in $02 and dx in $00, as the lookup's own scratch words.
-inline uint8_t stand_in_angle(uint16_t dx, uint16_t dy) { return (uint8_t)(dx + 3 * dy); }
-
-inline void place_angle_stand_in(GameKitTest &k) {
-  k.code(0x81F638)
-      .op8(kStyDp, 0x02).op(kTya).asl_a().clc().op8(kAdcDp, 0x02)
-      .op8(kStxDp, 0x00).clc().op8(kAdcDp, 0x00).op(kXba).and_i16(0xFF00).clc().rtl();
-  k.stand_ins.push_back(0x81F638);
-}
 
 // One shape handler: entry, pass head, cells, pass end, RTS, pass step.
 inline void place_shape_handler(Asm &a, int kind) {
@@ -143,12 +133,13 @@ inline void place_grid_builder(GameKitTest &k) {
 }
 
 // Everything the builder reaches: the guarded fill (fill byte given), the
-// course-entry offset $E64A, the handlers and the stand-in angle lookup.
+// course-entry offset $E64A, the handlers and the octant angle lookup (its
+// angle table at $7F:9000 is the case's to fill).
 inline void place_region_grid(GameKitTest &k, uint8_t fill_byte) {
   place_fills(k);
   k.cart.place(0x81F636, {fill_byte});
   g6::place_course_words(k, {}, {});
-  place_angle_stand_in(k);
+  angles::place_octant_angle(k);
   place_grid_builder(k);
   place_shape_handlers(k);
 }

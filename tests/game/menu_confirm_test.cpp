@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "tests/game/menu_screen_fixture.h"
+#include "tests/game/native_calls.h"
 
 namespace gamekit {
 namespace {
 
 using menu_fixture::MenuScreenTest;
 using menu_fixture::wide_stores;
-using menu_listing::kObjectsCalls;
+
 
 struct Input {
   uint8_t page, choices;
@@ -98,6 +99,8 @@ Case confirm_case(uint32_t routine, const Input &in, uint16_t queue_index = 0) {
     put16(0x003C, 0x0240);
     put16(0x004A, 0x0042);
     put16(0x0E6A, queue_index);
+    put16(0x0286, 0x5A5A);  // sprite 33's tile word and object 0's $18,
+    put16(0x1018, 0x5A5A);  // both set by the objects' re-initialisation
   });
 }
 
@@ -125,7 +128,11 @@ TEST_F(MenuScreenTest, ConfirmEffects) {
     if (e.sound) {
       EXPECT_EQ(o.word(0x0E6C), e.sound);
     }
-    EXPECT_EQ(o.word(kObjectsCalls), e.objects ? 1 : 0);
+    EXPECT_EQ(o.word(0x0286), e.objects ? 0x3F02 : 0x5A5A) << "the objects' re-initialisation";
+    EXPECT_EQ(o.word(0x1018), e.objects ? tl::record_word(0, 0) : 0x5A5A);
+    if (e.objects) {
+      EXPECT_TRUE(ran_natively(o, "bank_05_8F84_M0X0", 0x058F84));
+    }
     EXPECT_EQ(o.word(0x003C), e.objects ? 0x0200 : 0x0240);
     EXPECT_EQ(o.word(0x004A), e.objects ? 0x0000 : 0x0042) << "the object pass";
     EXPECT_EQ(o.ram[0x007D], e.pad2_flag_after == 0xFF ? r.in.pad2_flag : e.pad2_flag_after);

@@ -2,14 +2,16 @@
 // $85 as well: the HiROM board maps both to one ROM bank) for the synthetic
 // cartridge: the set-up $80B9, the option labels $8149-$89EE with their
 // tables, the confirm step $84D8 and the cursor and choice routines
-// $8730-$8864, $8B2C; stand-ins for the next-sprite step $B945 and the
-// scripted objects' re-initialisation $8F84 they call. The at() checks pin
-// every block start, call site and return to its address.
+// $8730-$8864, $8B2C; with the listings of the next-sprite step $B945 and
+// the scripted objects' re-initialisation $8F84 they call. The at() checks
+// pin every block start, call site and return to its address.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "tests/game/menus_asm.h"
+#include "tests/game/sprite_listings.h"
+#include "tests/game/timeline_listings.h"
 
 namespace gamekit {
 namespace menu_listing {
@@ -83,10 +85,8 @@ inline void place_labels(GameKitTest &k) {
   }
   Ops(k, 0x0589E7).tax().lda_ax(0x8B14).sta_a(0x0301).at(0x89EE).rts();
   k.cart.place(0x058B14, {kCursorRows[0], kCursorRows[1], kCursorRows[2], kCursorRows[3]});
-  // Stand-in for $B945 (the sprite utilities' next entry): Y += 4.
-  Ops(k, 0x05B945).iny4().rts();
-  k.stand_ins.push_back(0x05B945);
-  k.stand_ins.push_back(0x85B945);
+  // The sprite utilities' next entry $B945 (Y += 4) and its neighbours.
+  sp::place_oam_utils(k);
 }
 
 // ---- Set-up ----
@@ -126,9 +126,6 @@ inline void place_upload_tables(GameKitTest &k) {
 }
 
 // ---- Confirm, cancel, exit ----
-
-// Where the stand-in for $8F84 counts its calls.
-constexpr uint16_t kObjectsCalls = 0x1F04;
 
 inline void place_confirm(GameKitTest &k) {
   Ops(k, 0x0584D8)
@@ -180,10 +177,8 @@ inline void place_confirm(GameKitTest &k) {
       .at(0x85E9).rep(0x20).at(0x85EB).jsl(0x81F4B2)
       .at(0x85EF).sep(0x20).lda_i8(0x06).sta_a(0x0032).lda_i8(0x8F).sta_a(0x0049).stz_a(0x0158).stz_a(0x0159)
       .at(0x8601).rts();
-  // Stand-in for $8F84: counts its calls.
-  Ops(k, 0x058F84).inc_abs(kObjectsCalls).rts();
-  k.stand_ins.push_back(0x058F84);
-  k.stand_ins.push_back(0x858F84);
+  // The scripted objects ($8EE6-$8FE8) with their slot and record tables.
+  tl::place_objects(k);
 }
 
 // ---- Cursor and choices ----

@@ -1,12 +1,14 @@
 // Mode-gated routines: the battery-RAM slot mark against its listing (the
-// battery-RAM check runs in the interpreter) on valid, invalid and cleared
-// battery RAM, with the slot words it computes, including the ones that
-// fall on the register area; and the mode test.
+// battery-RAM check's listing and translation underneath) on valid, invalid
+// and cleared battery RAM, with the slot words it computes, including the
+// ones that fall on the register area; and the mode test.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "game/mode_setup/screens_records.h"
+#include "tests/game/native_calls.h"
+#include "tests/game/save_ram_listings.h"
 #include "tests/game/screens_records_listings.h"
 
 namespace gamekit {
@@ -14,11 +16,34 @@ namespace {
 
 enum class Saved { kValid, kBadMarker, kBadSum, kCleared };
 
+// The resume addresses of a run through the battery-RAM check: the slot
+// mark's blocks up to the call, the check's (one loop head per word), then
+// the slot mark's blocks after the call. The marker lies in the summed
+// words, so a bad marker fails the sum; cleared battery RAM sums to its
+// checksum word and fails the marker only.
+std::vector<uint32_t> mark_path(Saved saved) {
+  std::vector<uint32_t> p = in_bank(0x81, {0xBF30, 0xBF30, 0xBF37, 0xBF3F});
+  std::vector<uint16_t> check = {0xE8B9, 0xE8B9};
+  for (int i = 0; i < 766; i++) check.push_back(0xE8BE);
+  check.push_back(0xE8CB);
+  if (saved == Saved::kValid || saved == Saved::kCleared) check.push_back(0xE8D3);
+  check.push_back(saved == Saved::kValid ? 0xE8DC : 0xE8DE);
+  for (uint32_t a : in_bank(0x84, check)) p.push_back(a);
+  const std::vector<uint16_t> after =
+      saved == Saved::kValid ? std::vector<uint16_t>{0xBF43, 0xBF45, 0xBF64} : std::vector<uint16_t>{0xBF43, 0xBF64};
+  for (uint32_t a : in_bank(0x81, after)) p.push_back(a);
+  return p;
+}
+
+// Forced yields in the slot mark, at the check's first and last passes and
+// at every 61st pass between.
+const YieldSample kMarkYields{12, 61, 6};
+
 class ModeGatedTest : public GameKitTest {
  protected:
   void SetUp() override {
     sr::place_mode_gated(*this);
-    sr::place_battery_check(*this);
+    save_ram_listing::place_block_check(*this);
   }
 
   // $BF30 near-called with data bank $81, the mode word, $0174 and the
@@ -71,7 +96,7 @@ TEST_F(ModeGatedTest, ValidBatteryRamMarksTheSelectedSlot) {
   for (const Row &r : rows) {
     SCOPED_TRACE(testing::Message() << std::hex << "$600E = $" << (int)r.sel0 << ", $600F = $" << (int)r.sel1);
     const Case c = mark(4, 2, Saved::kValid, r.sel0, r.sel1);
-    EXPECT_EQ(differential(c), in_bank(0x81, {0xBF30, 0xBF30, 0xBF37, 0xBF3F, 0xBF43, 0xBF45, 0xBF64}));
+    EXPECT_EQ(differential(c, {.yields = kMarkYields}), sampled(mark_path(Saved::kValid), kMarkYields));
     const Outcome before = setup_only(c);
     const Outcome o = run(c, Path::kTranslated);
     std::vector<uint32_t> marks;
@@ -84,10 +109,8 @@ TEST_F(ModeGatedTest, ValidBatteryRamMarksTheSelectedSlot) {
     } else {
       EXPECT_TRUE(changed(o, before).empty()) << "bank $00 has no work RAM at $2000";
     }
-    const std::vector<Event> calls = o.of(Ev::kCall);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].addr, 0x84E8B9u);
-    EXPECT_EQ(calls[0].site, 0x81BF3Fu);
+    expect_native(o, "bank_84_E8B9_M0X0", 0x84E8B9);
+    EXPECT_TRUE(o.of(Ev::kCall).empty());
   }
 }
 
@@ -95,11 +118,11 @@ TEST_F(ModeGatedTest, NothingIsWrittenWithoutAValidBatteryRam) {
   for (Saved saved : {Saved::kBadMarker, Saved::kBadSum, Saved::kCleared}) {
     SCOPED_TRACE(testing::Message() << "case " << (int)saved);
     const Case c = mark(4, 2, saved, 0, 3);
-    EXPECT_EQ(differential(c), in_bank(0x81, {0xBF30, 0xBF30, 0xBF37, 0xBF3F, 0xBF43, 0xBF64}));
+    EXPECT_EQ(differential(c, {.yields = kMarkYields}), sampled(mark_path(saved), kMarkYields));
     const Outcome before = setup_only(c);
     const Outcome o = run(c, Path::kTranslated);
     EXPECT_TRUE(changed(o, before).empty());
-    EXPECT_EQ(o.of(Ev::kCall).size(), 1u) << "the check ran";
+    expect_native(o, "bank_84_E8B9_M0X0", 0x84E8B9);
   }
 }
 
@@ -129,7 +152,7 @@ TEST_F(ModeGatedTest, OtherModesAndSettingsDoNotAskTheBatteryRam) {
 TEST_F(ModeGatedTest, LargeSelectorsStoreIntoTheRegisterAreaThroughTheBus) {
   // $600E = $11: n = $88, X = $2100, the word at $2108-$2109 (BG2SC, BG3SC).
   const Case c = mark(4, 2, Saved::kValid, 0x11, 0x00);
-  differential(c);
+  differential(c, {.yields = kMarkYields});
   const Outcome before = setup_only(c);
   const Outcome o = run(c, Path::kTranslated);
   std::vector<Event> marks;

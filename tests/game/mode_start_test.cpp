@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "game/mode_setup/mode_start.h"
+#include "tests/game/angle_listings.h"
 #include "tests/game/asset_listings_g3.h"
 #include "tests/game/listings_g7.h"
 #include "tests/game/listings_g8.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/screens_listings.h"
 
 namespace gamekit {
@@ -42,6 +44,11 @@ class ModeStartTest : public GameKitTest {
     g8::place_view_data(*this, 0x01, fb90, fb94, recs);
     g7::place_wram_clear(*this);
     g7::place_mode_start(*this);
+    // The arctangent table build with the general angle routine and its
+    // packed table.
+    angles::place_general_angle(*this);
+    angles::place_angle_build(*this);
+    cart.place(0xC61F46, angles::packed_literals(angles::arctan_table()));
     // Callers: far calls with the widths of each entry, and with the others.
     // (Banks $01 and $81 share the ROM: each caller has its own address.)
     code(0x01D000).jsl(0x01E000).stp();
@@ -115,11 +122,11 @@ TEST_F(ModeStartTest, AgreesWithItsListing) {
     EXPECT_EQ(clear.front(), (uint32_t)bank << 16 | 0xE404);
     EXPECT_EQ(clear.back(), (uint32_t)bank << 16 | 0xE4B1);
     // Entry test, then the blocks: $E000-$E005, the seven call blocks and
-    // the stores to the return. The arctangent stub runs in the interpreter
-    // within its call's span (INC abs 8 cycles, RTL 6); the translated
-    // callees charge their own blocks.
-    EXPECT_EQ(its_block_cycles(run(start(bank), Path::kTranslated)),
-              (std::vector<uint64_t>{0, 19, 8, 6, 6, 6, 8, 8 + 14, 8, 62}));
+    // the stores to the return; the translated callees charge their own
+    // blocks.
+    const Outcome o = run(start(bank), Path::kTranslated);
+    EXPECT_EQ(its_block_cycles(o), (std::vector<uint64_t>{0, 19, 8, 6, 6, 6, 8, 8, 8, 62}));
+    expect_native(o, "bank_81_E4B3_M0X0", 0x81E4B3);
   }
 }
 
@@ -147,10 +154,16 @@ TEST_F(ModeStartTest, StartsAModeFromEitherEntry) {
     // its fixed view leaves view kind 6.
     EXPECT_EQ(o->word(0x00A4), 0x0006);
     // The sound start-up ran to its end after the clear (its last step
-    // clears $0E0C), and the stub ran once.
-    const uint16_t filled = kFillBytePlain * 0x0101;
+    // clears $0E0C).
     EXPECT_EQ(o->word(0x0E0C), 0x0000);
-    EXPECT_EQ(o->word(g7::kArctangentCalls), filled + 1);
+    // The arctangent table at $7F:0000 and the angle table at $7F:9000
+    // (row i, column j: the angle of (i, j) for j >= i).
+    const std::vector<uint8_t> arctan = angles::arctan_table();
+    for (uint32_t q = 0; q < 256; q++) ASSERT_EQ(o->ram[0x10000 + q], arctan[q]) << "arctangent " << q;
+    for (int i : {0, 1, 17, 63})
+      for (int j : {i, 40 > i ? 40 : i, 63})
+        EXPECT_EQ(o->ram[0x19000 + 64 * i + j], angles::model_angle((int16_t)i, (int16_t)j, arctan.data()).angle)
+            << "row " << i << " column " << j;
     std::vector<Event> nmitimen;
     for (const Event &e : o->writes())
       if ((uint16_t)e.addr == 0x4200) nmitimen.push_back(e);
@@ -191,22 +204,32 @@ TEST_F(ModeStartTest, OtherWidthsTakeTheMirrorTranslation) {
   }
 }
 
-// A callee's non-zero result comes back less one and ends the sequence.
-TEST_F(ModeStartTest, ACalleeResultEndsTheSequence) {
-  Case c = start(0x01);
-  const auto setup = c.setup;
-  c.setup = [setup](CpuState *cpu) {
-    setup(cpu);
-    g_kit.call_result = 5;  // the arctangent table, the first call the interpreter gets
-  };
-  const Outcome o = run(c, Path::kTranslated);
-  EXPECT_EQ(o.end, RunEnd::kSkip);
-  EXPECT_TRUE(ran(o, "bank_01_E3EA_M0X0"));
-  EXPECT_FALSE(ran(o, "bank_00_FF93_M0X0"));
-  const uint16_t filled = kFillBytePlain * 0x0101;
-  EXPECT_EQ(o.word(0x0048), filled);
-  EXPECT_EQ(o.word(g7::kArctangentCalls), filled);
+// A yield in a translated callee ends the sequence's translation too: the
+// interpreter resumes at the callee and runs the rest of the sequence, to
+// the same work RAM.
+TEST_F(ModeStartTest, AYieldInTheArctangentBuildHandsTheRestToTheInterpreter) {
+  const Case c = start(0x01);
+  const Outcome plain = run(c, Path::kTranslated);
+  const std::vector<Event> tests = plain.of(Ev::kQuery);
+  int first = -1;
+  for (int i = 0; i < (int)tests.size() && first < 0; i++)
+    if (std::string(tests[i].name) == "bank_81_E4B3_M0X0") first = i;
+  ASSERT_GE(first, 0);
+  const Outcome o = run(c, Path::kTranslated, first);
+  EXPECT_EQ(o.end, RunEnd::kAddress);
+  EXPECT_EQ(o.yields(), std::vector<uint32_t>{0x81E4B3});
+  bool yielded = false;
+  size_t sequence_tests = 0;
+  for (const Event &e : o.events) {
+    if (e.kind == Ev::kYield) yielded = true;
+    if (yielded && e.kind == Ev::kQuery && std::string(e.name) == "Seq_01E000_M0X0") sequence_tests++;
+  }
+  EXPECT_EQ(sequence_tests, 0u) << "the sequence's translation did not go on after the yield";
+  EXPECT_TRUE(ran(o, "bank_00_FF93_M0X0")) << "the interpreter's JSL $00FF93 reaches its translation";
   EXPECT_EQ(o.stack_depth, 0);
+  EXPECT_EQ(o.cpu.s, plain.cpu.s);
+  EXPECT_EQ(o.cpu.a, plain.cpu.a);
+  for (uint32_t i = 0; i < o.ram.size(); i++) ASSERT_EQ(o.ram[i], plain.ram[i]) << std::hex << "$" << i;
 }
 
 }  // namespace

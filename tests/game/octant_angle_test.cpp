@@ -11,53 +11,13 @@ namespace {
 
 using namespace angles;
 
-// The synthetic angle table: row 0 zero (as the build leaves it), the rest
-// a pattern that differs from byte to byte.
-uint8_t table_byte(uint32_t k) { return k < 64 ? 0 : (uint8_t)(k * 37 + 11); }
-
-struct Lookup {
-  uint16_t a, x;
-  bool carry;
-  uint16_t w00, w02;
-};
-
-Lookup model_lookup(int16_t dx, int16_t dy, uint16_t w00, uint16_t w02) {
-  if (dx == 0) {
-    if (dy == 0) return {0, 0, true, w00, w02};
-    return {(uint16_t)(dy < 0 ? 0x0000 : 0x8000), 0, false, w00, w02};
-  }
-  uint16_t ax = (uint16_t)(dx < 0 ? -(int32_t)dx : dx);
-  if (dy == 0) return {(uint16_t)(dx < 0 ? 0xC000 : 0x4000), (uint16_t)(dx < 0 ? 4 : 0), false, ax, w02};
-  uint16_t ay = (uint16_t)(dy < 0 ? -(int32_t)dy : dy);
-  const int index = (dx < 0 ? 2 : 0) + (dy < 0 ? 1 : 0);  // entry of the jump table
-  const bool near_x = ay < ax;
-  uint16_t &larger = near_x ? ax : ay;
-  while (larger > 63) {
-    ax >>= 1;
-    ay >>= 1;
-  }
-  const uint16_t k = near_x ? (uint16_t)(ay * 64 + ax) : (uint16_t)(ax * 64 + ay);
-  const uint16_t w = (uint16_t)(table_byte(k) << 8 | table_byte(k - 1u));
-  static const uint16_t kBases[2][4] = {{0x4000, 0x40FF, 0xC0FF, 0xC000}, {0x80FF, 0, 0x8000, 0}};
-  static const int kKind[2][4] = {{0, 1, 1, 0}, {1, 2, 0, 3}};  // 0 add, 1 subtract, 2 W, 3 minus
-  const int g = near_x ? 0 : 1;
-  uint16_t r = 0;
-  switch (kKind[g][index]) {
-    case 0: r = (uint16_t)(kBases[g][index] + w); break;
-    case 1: r = (uint16_t)(kBases[g][index] - w); break;
-    case 2: r = w; break;
-    case 3: r = (uint16_t)(0 - (w & 0xFF00)); break;
-  }
-  return {(uint16_t)(r & 0xFF00), k, false, ax, ay};
-}
-
 class OctantAngleTest : public GameKitTest {
  protected:
   void SetUp() override { place_octant_angle(*this); }
 
   static Case lookup_case(int16_t dx, int16_t dy, bool overflow) {
     return Case{0x81F638, 3, [=](CpuState *cpu) {
-                  for (uint32_t k = 0; k < 4096; k++) put8(0x19000 + k, table_byte(k));
+                  for (uint32_t k = 0; k < 4096; k++) put8(0x19000 + k, octant_table_byte(k));
                   put16(0x00, 0x1111);
                   put16(0x02, 0x2222);
                   cpu->x = (uint16_t)dx;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "console/ppu.h"
@@ -53,10 +54,7 @@ TEST_F(MenuScreenTest, GlyphWriter) {
         put16(0x0077, 0);
       });
       std::vector<uint16_t> path = {(uint16_t)routine, (uint16_t)routine};
-      for (int g = 0; g < r.count; g++) {
-        path.push_back(0x814A);
-        path.push_back(0x8162);
-      }
+      for (int g = 0; g < r.count; g++) path.insert(path.end(), {0x814A, 0xB945, 0xB945, 0x8162});
       path.push_back(0x816D);
       EXPECT_EQ(differential(c, {.wide_index = {.writes = wide_stores()}}), in_bank((uint8_t)(routine >> 16), path));
       const Outcome o = run(c, Path::kTranslated);
@@ -73,6 +71,11 @@ TEST_F(MenuScreenTest, GlyphWriter) {
       EXPECT_EQ(o.cpu.z, 1);
       EXPECT_EQ(o.cpu.c, 1);
       EXPECT_EQ(o.cpu.n, 0);
+      // The next-entry step ran natively, once per glyph.
+      const std::string step = routine == 0x058149 ? "bank_05_B945_M0X0" : "bank_85_B945_M0X0";
+      EXPECT_EQ(o.count([&](const Event &e) { return e.kind == Ev::kQuery && e.name && e.name == step; }),
+                2u * r.count);
+      EXPECT_EQ(o.count([](const Event &e) { return e.kind == Ev::kCall; }), 0u);
     }
   }
   // An anchor x of $FC: the second glyph at x $04, y one more.
@@ -107,7 +110,7 @@ TEST_F(MenuScreenTest, LabelDrawersAndCallers) {
         std::vector<uint16_t> path;
         if (via_caller) path.insert(path.end(), {entry, entry});
         path.insert(path.end(), {kMenus[m].drawer, kMenus[m].drawer, 0x8149, 0x8149});
-        for (int g = 0; g < kGlyphCounts[m][l]; g++) path.insert(path.end(), {0x814A, 0x8162});
+        for (int g = 0; g < kGlyphCounts[m][l]; g++) path.insert(path.end(), {0x814A, 0xB945, 0xB945, 0x8162});
         path.insert(path.end(), {0x816D, (uint16_t)(kMenus[m].drawer + 15)});
         if (via_caller) path.push_back((uint16_t)(entry + 9));
         EXPECT_EQ(differential(c, {.wide_index = {.writes = wide_stores()}}), in_bank(0x05, path));

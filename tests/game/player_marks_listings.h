@@ -1,8 +1,8 @@
 // 65816 listings of the per-player toggles and selection marks of bank $84
-// (seen from bank $04 as well) for the synthetic cartridge, a stand-in for
-// the two-kart screen's press-player routine $85:9397 they call, and the
-// offset table at $05/$85:963B. The at() checks pin every block start,
-// call site and return to its address.
+// (seen from bank $04 as well) for the synthetic cartridge and the offset
+// table at $05/$85:963B; the press-player routine $85:9397 they call is
+// the two-kart screen's (tests/game/two_kart_listings.h). The at() checks
+// pin every block start, call site and return to its address.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -14,8 +14,6 @@ namespace marks_listing {
 
 using menus::Ops;
 
-// The stand-in copies this word into dp $82.
-constexpr uint16_t kPressPlayerWord = 0x1F02;
 // Entry offsets k of the eight selections 0, 2, ..., $0E.
 constexpr uint16_t kOffsets[8] = {0x0004, 0x0000, 0x0002, 0x000E, 0x0010, 0x0006, 0x0012, 0x0014};
 
@@ -93,9 +91,6 @@ inline void place_marks(GameKitTest &k) {
   std::vector<uint8_t> table;
   for (uint16_t o : kOffsets) table.insert(table.end(), {(uint8_t)o, (uint8_t)(o >> 8)});
   k.cart.place(0x85963B, table);
-  // Stand-in for $85:9397.
-  Ops(k, 0x859397).lda_a(kPressPlayerWord).sta_d(0x82).rtl();
-  k.stand_ins.push_back(0x859397);
 }
 
 // A frame loop at $85:E100 as the two-kart screen runs these routines:

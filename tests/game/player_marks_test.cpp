@@ -9,12 +9,12 @@
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
 #include "tests/game/player_marks_listings.h"
+#include "tests/game/two_kart_listings.h"
 
 namespace gamekit {
 namespace {
 
 using marks_listing::kOffsets;
-using marks_listing::kPressPlayerWord;
 
 // Absolute-indexed stores and read-modify-writes with 16-bit index
 // registers, counted at the documented cycles (the interpreter charges
@@ -35,6 +35,10 @@ class PlayerMarksTest : public GameKitTest {
  protected:
   void SetUp() override {
     marks_listing::place_marks(*this);
+    // $85:9397 (dp $82 := 0 for a press of pad 1 or while player 2 is
+    // absent in a game type other than 0, else 2), among the two-kart
+    // screen's frame steps.
+    tk::place_frame_steps(*this);
     snd::place_queue(*this);
   }
 
@@ -102,7 +106,7 @@ struct Toggle {
   uint16_t mode, held1, held2, press1, press2, player, state, busy;
   uint16_t flags0, flags1;  // +$E2 of slots 0 and 1
   // Results.
-  bool asked;               // $85:9397 ran
+  bool asked;               // $85:9397 ran (it picks `player`)
   uint16_t pad;             // $0190 (0xFFFF: untouched)
   uint16_t flags0_after, flags1_after, toggle_after, busy_after;
   uint16_t sound;
@@ -131,7 +135,8 @@ Case toggle_case(uint32_t routine, const Toggle &t) {
                 put16(0x0022, t.held2);
                 put16(0x006A, t.press1);
                 put16(0x006C, t.press2);
-                put16(kPressPlayerWord, t.player);
+                put16(0x002E, t.player ? 0 : 2);  // game type 2 without player 2: $9397 picks player 1
+                put16(0x0E66, 0);
                 put16(0x0082, 0x00EE);
                 put16(0x0070 + t.player, t.state);
                 put16(0x0196 + t.player, t.busy);
@@ -158,6 +163,10 @@ TEST_F(PlayerMarksTest, ToggleResults) {
     SCOPED_TRACE(t.what);
     const Outcome o = run(toggle_case(0x84F4E6, t), Path::kTranslated);
     EXPECT_EQ(o.word(0x0082), t.asked ? t.player : 0x00EE);
+    // The press-player routine ran natively, under the toggle.
+    const std::vector<uint32_t> callees = tk::direct_calls(o, "bank_84_F4E6_M0X0");
+    EXPECT_EQ(!callees.empty() && callees[0] == 0x859397, t.asked);
+    EXPECT_TRUE(o.of(Ev::kCall).empty());
     EXPECT_EQ(o.word(0x0190), t.pad);
     EXPECT_EQ(o.word(0x10E2), t.flags0_after);
     EXPECT_EQ(o.word(0x11E2), t.flags1_after);
@@ -186,7 +195,6 @@ TEST_F(PlayerMarksTest, ToggleThenBlinkFrameByFrame) {
                  cpu->db = 0x85;
                  put16(0x0020, 0x4000);
                  put16(0x006A, 0x0080);
-                 put16(kPressPlayerWord, 0);
                  put16(0x0066, 0x0000);  // selection 0: offset 4, mark word dp $96
                }};
   differential(c, {.yields = YieldSample{40, 37, 40}, .wide_index = {.writes = wide_stores()}});

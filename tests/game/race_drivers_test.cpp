@@ -1,14 +1,17 @@
 // The race set-up drivers: the placements by entry and game type, the
 // race-state presets of the common tail, the raster split armed and the
-// graphics streamed five times; against the listings (with a yield at each
-// of the driver's own blocks). And every race set-up routine's two mirror
+// graphics streamed five times (the streaming's own listing and translation
+// underneath); against the listings (with a yield at each of the driver's
+// own blocks). And every race set-up routine's two mirror
 // translations side by side.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "game/mode_setup/race_setup.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/race_setup_listings.h"
+#include "tests/game/racer_graphics_listings.h"
 #include "tests/game/screens_listings.h"
 
 namespace gamekit {
@@ -35,7 +38,14 @@ class RaceDriversTest : public GameKitTest {
     race::place_param_tables(*this);
     race::place_assign(*this, {});
     race::place_drivers(*this);
-    race::place_stream_stub(*this);
+    rg::place_racer_graphics(*this);
+    // The pending-upload list's tables: VRAM words by position, sources by
+    // index for positions 0 to 6 and from 8 on.
+    for (uint16_t p = 0; p < 16; p += 2) race::words_at(*this, 0x808DD1 + p, {(uint16_t)(0x7000 + 0x20 * p)});
+    for (uint16_t v = 0; v < 16; v += 2) {
+      race::words_at(*this, 0x808DE1 + v, {(uint16_t)(0x1000 + 0x40 * v)});
+      race::words_at(*this, 0x808DF1 + v, {(uint16_t)(0x9000 + 0x40 * v)});
+    }
     place_raster_split(*this);
   }
 
@@ -79,6 +89,8 @@ class RaceDriversTest : public GameKitTest {
     for (uint16_t a : kPreset8500) put16(a, kGarbage);
     put16(0x004A, 0x0055);
     put16(0x0038, 0x0099);
+    put16(0x0E4C, 0);  // the streaming passes' slot cursors
+    put16(0x0E4E, 0);
     cpu->db = bank;
   }
 
@@ -199,20 +211,19 @@ TEST_F(RaceDriversTest, TailPresetsArmsTheSplitAndStreamsFiveTimes) {
         if ((e.addr & 0xFFFF) == 0x4200 || (e.addr & 0xFFFF) == 0x4209) regs.push_back(e.value);
       EXPECT_EQ(regs, (std::vector<uint32_t>{0xB1, 0x6B}));
       EXPECT_EQ(o.ram[0x00D0], 0x02);
-      // Five streaming calls through the interpreter, with $38 = 4 ... 0,
-      // the queue empty at the first.
-      const std::vector<Event> calls = o.of(Ev::kCall);
-      ASSERT_EQ(calls.size(), 5u);
-      for (const Event &e : calls) {
-        EXPECT_EQ(e.addr, 0x808E52u);
-        EXPECT_EQ(e.site, (uint32_t)bank << 16 | 0xEDC6);
-        EXPECT_EQ(e.value, 3u) << "far call";
-      }
-      EXPECT_EQ(o.word(race::kStreamLog), 10);
-      for (int i = 0; i < 5; i++) {
-        EXPECT_EQ(o.word((uint16_t)(race::kStreamLog + 2 + 2 * i)), 4 - i);
-        EXPECT_EQ(o.word((uint16_t)(race::kStreamLog + 0x22 + 2 * i)), i == 0 ? 0 : 6);
-      }
+      // Five streaming calls, through its translation, with $38 = 4 ... 0:
+      // each call's first pass serves seven slots, slot 0 first on an even
+      // frame, then from the cursor $0E4C on (1 to 7, 0 skipped). 35 - 3
+      // cursor steps from 0 leave it at 4; each call ends by sending the
+      // queue.
+      expect_native(o, "bank_80_8E52_M0X0", 0x808E52);
+      size_t passes = 0;
+      for (const Event &e : o.writes())
+        if ((e.addr & 0xFFFF) == 0x001E && e.value == 0 && e.name && std::string(e.name) == "bank_80_8E60_M0X0")
+          passes++;
+      EXPECT_EQ(passes, 5u);
+      EXPECT_EQ(o.word(0x0E4C), 4);
+      EXPECT_EQ(o.word(0x004A), 0);
       EXPECT_EQ(o.word(0x0038), 0);
       EXPECT_EQ(o.cpu.a, 0xFFFF);
       EXPECT_EQ(o.cpu.m, 0);

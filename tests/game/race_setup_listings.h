@@ -193,17 +193,6 @@ inline void place_drivers(GameKitTest &k) {
       .at(0xEDCE).rts();
 }
 
-// The racer graphics streaming at $80:8E52, replaced by a stand-in (the
-// interpreter runs it, not the translation): logs dp $38 and dp $4A at each call in the words
-// from $1A02 and $1A22 (count in $1A00), then queues 6 bytes ($4A := 6).
-constexpr uint16_t kStreamLog = 0x1A00;
-inline void place_stream_stub(GameKitTest &k) {
-  using namespace op;
-  k.stand_ins.push_back(0x808E52);
-  k.code(0x808E52).ldx_abs(kStreamLog).lda_dp(0x38).op16(kStaAbsX, kStreamLog + 2).lda_dp(0x4A)
-      .op16(kStaAbsX, kStreamLog + 0x22).inx().inx().stx_abs(kStreamLog).lda_i16(0x0006).op8(kStaDp, 0x4A).rtl();
-}
-
 // ---- ROM tables ----
 
 inline void words_at(GameKitTest &k, uint32_t addr, const std::vector<uint16_t> &words) {

@@ -10,6 +10,7 @@
 #include "game/course/region_grid.h"
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/listings_g9.h"
+#include "tests/game/native_calls.h"
 
 namespace gamekit {
 namespace {
@@ -18,6 +19,12 @@ constexpr uint32_t kPlane = 0x15000;      // $7F:5000
 constexpr uint32_t kDirections = 0x14000;  // $7F:4000
 constexpr uint8_t kFill = 0x7F;           // the ROM's fill byte: no region
 constexpr uint8_t kStale = 0x3C;          // what the direction plane held before
+constexpr uint32_t kAngles = 0x19000;     // $7F:9000, the octant lookup's angle table
+
+// The direction byte the octant lookup gives for (dx, dy): A's high byte.
+uint8_t direction(uint16_t dx, uint16_t dy) {
+  return (uint8_t)(angles::model_lookup((int16_t)dx, (int16_t)dy, 0, 0).a >> 8);
+}
 
 struct Shape {
   uint8_t kind, column, row;
@@ -104,13 +111,13 @@ Model model_of(const Course &c, const std::array<uint8_t, 0x1000> &before) {
     const uint16_t d16 = (uint16_t)(col - m.y[i]);
     const uint16_t index = (uint16_t)(((d16 << 2) & 0xFFC0) | col);
     const size_t j = m.plane.at(index) & 0x7F;
-    m.point_dir[i] = g9::stand_in_angle((uint16_t)(m.x.at(j) - m.x[i]), (uint16_t)(m.y.at(j) - d16));
+    m.point_dir[i] = direction((uint16_t)(m.x.at(j) - m.x[i]), (uint16_t)(m.y.at(j) - d16));
   }
   for (int cell = 0; cell < 0x1000; cell++) {
     const size_t j = m.plane[cell] & 0x7F;
     if (j == 0x7F) continue;
     const int cx = 16 * (cell & 63) + 8, cy = 16 * (cell >> 6) + 8;
-    m.directions[cell] = g9::stand_in_angle((uint16_t)(m.x.at(j) - cx), (uint16_t)(m.y.at(j) - cy));
+    m.directions[cell] = direction((uint16_t)(m.x.at(j) - cx), (uint16_t)(m.y.at(j) - cy));
   }
   return m;
 }
@@ -157,6 +164,7 @@ class RegionGridTest : public GameKitTest {
                     put8(kDirections + i, kStale);
                   }
                   for (uint32_t i = 0x0800; i < 0x0B00; i++) put8(i, 0xA5);
+                  for (uint32_t k = 0; k < 0x1000; k++) put8(kAngles + k, angles::octant_table_byte(k));
                   cpu->db = bank;
                 }};
   }
@@ -249,7 +257,9 @@ TEST_F(RegionGridTest, BuildsTheCourseTables) {
     for (uint8_t bank : {0x01, 0x81}) {
       SCOPED_TRACE(testing::Message() << "course " << c->number << " far " << c->far_lists << " keep "
                                       << c->keep_plane << " bank $" << std::hex << (int)bank);
-      expect_model(run(build(bank, *c), Path::kTranslated), *c);
+      const Outcome o = run(build(bank, *c), Path::kTranslated);
+      expect_model(o, *c);
+      expect_native(o, "bank_81_F638_M0X0", 0x81F638);  // both call sites
     }
   }
 }
@@ -327,19 +337,24 @@ TEST_F(RegionGridTest, CellDirectionGivesTheVectorToThePoint) {
       Case c{(uint32_t)bank << 16 | 0xFD22, 2, [=](CpuState *cpu) {
                put16(0x0906, r.px);
                put16(0x0A06, r.py);
+               for (uint32_t k = 0; k < 0x1000; k++) put8(kAngles + k, angles::octant_table_byte(k));
                cpu->db = bank;
                cpu->x = r.cell;
                cpu->y = 6;
              }};
-      EXPECT_EQ(differential(c), in_bank(bank, {0xFD22, 0xFD22, 0xFD5B}));
+      std::vector<uint32_t> own;
+      for (uint32_t a : differential(c))
+        if (a >> 16 == bank && (uint16_t)a >= 0xFD22 && (uint16_t)a <= 0xFD5C) own.push_back(a);
+      EXPECT_EQ(own, in_bank(bank, {0xFD22, 0xFD22, 0xFD5B}));
       const Outcome o = run(c, Path::kTranslated);
+      expect_native(o, "bank_81_F638_M0X0", 0x81F638);
       const uint16_t dx = (uint16_t)(r.px - (16 * (r.cell & 63) + 8));
       const uint16_t dy = (uint16_t)(r.py - (16 * (r.cell >> 6) + 8));
       EXPECT_EQ(o.word(0x0012), dx);
       EXPECT_EQ(o.word(0x0014), dy);
       EXPECT_EQ(o.cpu.y, dy);
       EXPECT_EQ(o.cpu.x, r.cell);
-      EXPECT_EQ(o.cpu.a, g9::stand_in_angle(dx, dy) << 8);
+      EXPECT_EQ(o.cpu.a, direction(dx, dy) << 8);
     }
   }
 }

@@ -1,22 +1,22 @@
 // 65816 listings of the battery-RAM routines of bank $84 (seen from bank
 // $04 as well: the HiROM board maps both to one ROM bank) for the synthetic
 // cartridge: the block check $E8B9, the mark check $FCF1, the erase dialog
-// $FD25 with its close $FDC5 and flag fix $FDD7, and a stand-in for the
-// scripted objects' restart $85:8FD8 it calls. The at() checks pin every
-// block start, call site and return to its address.
+// $FD25 with its close $FDC5 and flag fix $FDD7, and the scripted objects'
+// restart $85:8FD8 it calls with everything the restart calls. The at()
+// checks pin every block start, call site and return to its address.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "tests/game/menus_asm.h"
+#include "tests/game/screens_listings.h"
+#include "tests/game/timeline_listings.h"
+#include "tests/game/views_objects_listings.h"
 
 namespace gamekit {
 namespace save_ram_listing {
 
 using menus::Ops;
-
-// Where the restart stand-in counts its calls.
-constexpr uint16_t kRestartCalls = 0x1F00;
 
 inline void place_block_check(GameKitTest &k) {
   Ops(k, 0x84E8B9)
@@ -78,11 +78,17 @@ inline void place_erase_dialog(GameKitTest &k) {
   k.cart.place(0x84FDEA, table);
 }
 
-// Stand-in for $85:8FD8: dp $3C := $0200 and a count of its calls, with the
-// caller's data bank kept.
-inline void place_restart_stand_in(GameKitTest &k) {
-  Ops(k, 0x858FD8).phb().phk().plb().lda_i16(0x0200).sta_d(0x3C).inc_abs(kRestartCalls).plb().rtl();
-  k.stand_ins.push_back(0x858FD8);
+// The restart $85:8FD8 (the scripted objects' set-up, then one object
+// pass), the object pass with its thunks and the view parameter sets.
+inline void place_restart(GameKitTest &k) {
+  tl::place_objects(k);
+  place_thunks(k);
+  vo::place_object_lists(k);
+  vo::place_view_params(k);
+  for (int i = 0; i < 7; i++) {
+    const uint16_t w = i == 0 ? 0 : (uint16_t)(0x1110 * i);
+    k.cart.place(0x8181A8 + 2 * i, {(uint8_t)w, (uint8_t)(w >> 8)});
+  }
 }
 
 }  // namespace save_ram_listing

@@ -3,6 +3,7 @@
 // the battery-save file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,12 +13,12 @@
 #include "game/menus/save_ram.h"
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/save_ram_listings.h"
 
 namespace gamekit {
 namespace {
 
-using save_ram_listing::kRestartCalls;
 
 // A block whose checksum holds: words $6004-$65FE from a pattern (summing
 // past $10000), the marker at $6006 ($1234: a valid block), the sum at
@@ -46,6 +47,7 @@ void load_block(const std::vector<uint8_t> &b) {
 }
 std::vector<uint8_t> stored_block() { return std::vector<uint8_t>(g_sram, g_sram + g_sram_size); }
 
+
 // The stores with 16-bit index registers that the blocks count at the
 // documented 6 cycles (the interpreter charges 7): the dialog's sprite
 // hide and the sound request's append; the sprite copy of an opening
@@ -54,6 +56,9 @@ const WritePredicate kWideStores = any_of({
     writes_by("bank_84_FDC5_M0X0", 0x03D0, 0x0400),
     writes_by("bank_04_FDC5_M0X0", 0x03D0, 0x0400),
     writes_by("bank_81_F5E2_M0X0", 0x0E6C, 0x0E7A),
+    writes_by("bank_81_81C4_M0X0", 0x1EF0, 0x1F00),  // the object pass's parameter set
+    writes_by("bank_81_8179_M0X0", 0x1EF0, 0x1F00),
+    writes_by("bank_01_8179_M0X0", 0x1EF0, 0x1F00),
 });
 const WritePredicate kOpening = any_of({kWideStores, writes_by("bank_84_FD25_M0X0", 0x03D0, 0x0400)});
 
@@ -63,7 +68,7 @@ class SaveRamTest : public GameKitTest {
     save_ram_listing::place_block_check(*this);
     save_ram_listing::place_mark_check(*this);
     save_ram_listing::place_erase_dialog(*this);
-    save_ram_listing::place_restart_stand_in(*this);
+    save_ram_listing::place_restart(*this);
     snd::place_queue(*this);
   }
 
@@ -83,6 +88,9 @@ class SaveRamTest : public GameKitTest {
       put8(0x0085, choices);
       put16(0x003C, 0x0240);
       for (uint16_t a = 0x03D0; a < 0x0400; a += 2) put16(a, 0x5555);
+      put16(0x00B0, 0x00B0);  // an empty object list
+      put16(0x00B2, 0x00B0);
+      put16(0x0286, 0x5A5A);  // sprite 33's tile word, set by the restart
       cpu->db = 0x7E;
     });
   }
@@ -250,10 +258,21 @@ TEST_F(SaveRamTest, EraseDialogAgreesWithItsListing) {
     SCOPED_TRACE(r.what);
     std::vector<uint32_t> want;
     for (uint32_t a : r.path) want.push_back(a > 0xFFFF ? a : (0x840000 | a));
-    EXPECT_EQ(
+    // No yield inside $00:B91B, the object pass's sprite hider: serving
+    // calls of $80:B91B as well, it resumes the interpreter in bank $00,
+    // whose far calls push another bank byte than the listing's.
+    std::vector<uint32_t> got =
         differential(dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, 0x04),
-                     {.wide_index = {.writes = r.path.size() > 30 && r.path[3] == 0xFD37 ? kOpening : kWideStores}}),
-        want);
+                     {.pick = [](int, const std::string &fn) { return fn.find("_B91B_") == std::string::npos; },
+                      .wide_index = {.writes = r.path.size() > 30 && r.path[3] == 0xFD37 ? kOpening : kWideStores}});
+    // The restart runs natively between $FD37 and $FD3B: its own blocks
+    // (and the object pass's) are its own test's; here, that it is entered.
+    const auto call = std::find(got.begin(), got.end(), 0x84FD37u);
+    if (call != got.end() && call + 1 != got.end()) {
+      EXPECT_EQ(call[1], 0x858FD8u);
+      got.erase(call + 1, std::find(call + 1, got.end(), 0x84FD3Bu));
+    }
+    EXPECT_EQ(got, want);
   }
   // The erase, with Left and Right held as well, in both mirror banks.
   for (uint32_t routine : {0x84FD25u, 0x04FD25u}) {
@@ -292,7 +311,8 @@ TEST_F(SaveRamTest, EraseDialogSteps) {
     SCOPED_TRACE(r.what);
     const Outcome o = run(dialog(0x84FD25, r.state, r.held1, r.held2, r.press1, r.press2, r.choices), Path::kTranslated);
     EXPECT_EQ(o.word(0x007B), r.state_after);
-    EXPECT_EQ(o.word(0x1F00), r.opened ? 1 : 0);
+    EXPECT_EQ(o.word(0x0286), r.opened ? 0x3F02 : 0x5A5A) << "the objects restarted";
+    EXPECT_EQ(ran_natively(o, "bank_85_8FD8_M0X0", 0x858FD8), r.opened);
     EXPECT_EQ(o.word(0x003C), r.opened ? 0x0200 : 0x0240);
     for (uint16_t e = 0; e < 12; e++) {
       const uint16_t pos = o.word((uint16_t)(0x03D0 + 4 * e)), tile = o.word((uint16_t)(0x03D2 + 4 * e));

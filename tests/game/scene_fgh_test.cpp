@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/game/native_calls.h"
 #include "tests/game/scene_sequences.h"
 
 namespace gamekit {
@@ -146,6 +147,13 @@ TEST_F(SceneFghTest, CharacterGAgreesWithItsListing) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(diff(r.c, r.stores), r.want);
   }
+  // The trail's set-up (at 608) and its step (stage 4) take the entry
+  // step's translation; the body the list copy's.
+  for (const Row *r : {&rows[3], &rows[5]}) {
+    SCOPED_TRACE(r->what);
+    expect_native(run(r->c, Path::kTranslated), "bank_85_B940_M0X0", 0x85B940);
+  }
+  expect_native(run(rows[10].c, Path::kTranslated), "bank_85_B999_M0X0", 0x85B999);
 }
 
 TEST_F(SceneFghTest, CharacterGTrailRisesAndLeavesFourCopies) {

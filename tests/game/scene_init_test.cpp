@@ -10,6 +10,7 @@
 
 #include "game/korvex_dispatch.h"
 #include "game/scene/scene.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/scene_support.h"
 
 namespace gamekit {
@@ -53,12 +54,9 @@ TEST_F(SceneInitTest, InitRoutinesAndStubsPlaceTheShiftedPose) {
         EXPECT_EQ(o.cpu.y, (uint16_t)(y + 4 * list_len(w)));
         EXPECT_EQ(o.cpu.x, (uint16_t)(list_addr(w) + 4 * list_len(w))) << "X at the list's end word";
         EXPECT_EQ(o.word(0x0060), shift_word(c.order, layout));
-        const std::vector<Event> calls = o.of(Ev::kCall);
-        ASSERT_EQ(calls.size(), 2u);
-        EXPECT_EQ(calls[0].addr, 0x85B999u);
-        EXPECT_EQ(calls[0].site, 0x850000u | (uint16_t)(c.init + 0x08));
-        EXPECT_EQ(calls[1].addr, 0x85B9ACu);
-        EXPECT_EQ(calls[1].site, 0x850000u | (uint16_t)(c.init + 0x15));
+        expect_native(o, "bank_85_B999_M0X0", 0x85B999);
+        expect_native(o, "bank_85_B9AC_M0X0", 0x85B9AC);
+        EXPECT_TRUE(o.of(Ev::kCall).empty());
       }
     }
   }

@@ -1,16 +1,10 @@
 // 65816 listings of the character scene (bank $85; the scroll step also
 // shows in bank $05, which mirrors $85 on this board) for the synthetic
-// cartridge, the stand-ins of the sprite-buffer routines it calls, and the
-// scene's data: window table, graphics tables, pose pointer tables with
-// their sprite lists, shift tables, stage tables, picture and tile tables.
-// The at() checks pin every block start, call site and return to its
-// address.
-//
-// Stand-ins (interpreted in every run):
-// - $85:B999 copies the words at X up to $FFFF to $0200 + Y;
-// - $85:B9AC subtracts dp $60 from the x bytes and dp $61 from the y bytes
-//   of the entries at X (up to an x or y byte of $FF) stored at $0200 + Y;
-// - $85:B940 X += 4, $85:B945 Y += 4.
+// cartridge, with the sprite-buffer routines it calls ($85:B940-$B9EC, the
+// sprites' own listings), and the scene's data: window table, graphics
+// tables, pose pointer tables with their sprite lists, shift tables, stage
+// tables, picture and tile tables. The at() checks pin every block start,
+// call site and return to its address.
 #pragma once
 #include <cstdint>
 #include <tuple>
@@ -18,6 +12,7 @@
 #include <vector>
 
 #include "tests/game/kit/game_kit.h"
+#include "tests/game/sprite_listings.h"
 
 namespace gamekit {
 namespace scn {
@@ -122,24 +117,6 @@ class Sx {
 
 inline Sx at85(GameKitTest &k, uint16_t addr) { return Sx(k, 0x850000u | addr); }
 inline void rom16(GameKitTest &k, uint32_t at, uint16_t v) { k.cart.place(at, {(uint8_t)v, (uint8_t)(v >> 8)}); }
-
-// ---- Sprite-buffer stand-ins ----
-
-inline void place_sprite_stand_ins(GameKitTest &k) {
-  at85(k, 0xB940).inx().inx().inx().inx().rts()
-      .at(0xB945).iny().iny().iny().iny().rts();
-  at85(k, 0xB999)
-      .lda_ax(0x0000).cmp_i(0xFFFF).beq(0xB9AA)
-      .sta_ay(0x0200).inx().inx().iny().iny().bra(0xB999)
-      .at(0xB9AA).rts();
-  at85(k, 0xB9AC).phx().phy().sep(0x20)
-      .at(0xB9B0).lda_ax(0x0000).cmp_i8(0xFF).beq(0xB9C5)
-      .sec().sbc_d(0x60).sta_ay(0x0200).jsr(0xB940).jsr(0xB945).bra(0xB9B0)
-      .at(0xB9C5).ply().plx()
-      .at(0xB9C7).lda_ax(0x0001).cmp_i8(0xFF).beq(0xB9DC)
-      .sec().sbc_d(0x61).sta_ay(0x0201).jsr(0xB940).jsr(0xB945).bra(0xB9C7)
-      .at(0xB9DC).rep(0x20).rts();
-}
 
 // ---- Screen set-up, vertical blank, scroll step ----
 
@@ -587,7 +564,7 @@ inline void place_bounce(GameKitTest &k) {
 
 // Everything of the scene but $A330's code, with the routines it calls.
 inline void place_scene(GameKitTest &k) {
-  place_sprite_stand_ins(k);
+  sp::place_oam_utils(k);
   place_screen(k);
   place_upload(k);
   place_tables(k);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,23 +41,53 @@ inline Case near(uint16_t routine, std::function<void(CpuState *)> more = nullpt
               }};
 }
 
+// The scene's listings with the routines of other subsystems it calls.
+inline void place_scene_fixture(GameKitTest &k) {
+  place_scene(k);
+  place_screen_reset(k);
+  snd::place_queue(k);
+  vo::place_object_lists(k);
+  place_thunks(k);
+  place_vram_queue_flush(k);
+}
+
+// Stores of the screen reset $84:F38C and its RAM clear through a 16-bit
+// index (data bank $84).
+inline bool screen_reset_store(const Event &e) {
+  if (!e.name) return false;
+  return (strcmp(e.name, "bank_84_F38C_M1X1") == 0 && e.addr >= 0x840200 && e.addr < 0x840400) ||
+         (strcmp(e.name, "bank_84_F3ED_M1X1") == 0 && e.addr >= 0x840000 && e.addr < 0x842000);
+}
+
 class SceneTest : public GameKitTest {
  public:
-  void SetUp() override {
-    place_scene(*this);
-    place_screen_reset(*this);
-    snd::place_queue(*this);
-    vo::place_object_lists(*this);
-    place_thunks(*this);
-    place_vram_queue_flush(*this);
-    stand_ins.insert(stand_ins.end(), {0x85B999, 0x85B9AC, 0x85B940, 0x85B945});
-  }
+  void SetUp() override { place_scene_fixture(*this); }
 
   // The differential check; `stores` counts the stores through a 16-bit
-  // index that the run's translated routines make, which the kit's
-  // interpreter charges one cycle more than the routines' timing.
+  // index that the run's scene routines make, which the kit's interpreter
+  // charges one cycle more than the routines' timing (the sprite-buffer
+  // routines' stores into the buffer are picked out of the log). A yield
+  // at every deadline test of the scene's routines and at every fifth of
+  // the sprite-buffer routines (their own test yields at each); returns
+  // the resume addresses outside the sprite-buffer routines.
   std::vector<uint32_t> diff(const Case &c, uint64_t stores = 0) {
-    return differential(c, {.wide_index = {.count = stores}});
+    const YieldPick pick = [](int q, const std::string &name) {
+      return name.rfind("bank_85_B9", 0) != 0 || q % 5 == 0;
+    };
+    const std::vector<uint32_t> all = differential(
+        c, {.pick = pick, .wide_index = {.writes = sprite_buffer_stores, .bank = 0x85, .count = stores}});
+    std::vector<uint32_t> own;
+    for (uint32_t a : all)
+      if (!in_sprite_routines(a)) own.push_back(a);
+    return own;
+  }
+  static bool in_sprite_routines(uint32_t a) { return a >= 0x85B940 && a < 0x85B9E9; }
+  static bool sprite_buffer_stores(const Event &e) {
+    static const char *const kNames[] = {"bank_85_B999_M0X0", "bank_85_B9BB_M1X0", "bank_85_B9D2_M1X0"};
+    if (!e.name || (e.addr & 0xFFFF) < 0x0200 || (e.addr & 0xFFFF) >= 0x0420) return false;
+    for (const char *n : kNames)
+      if (strcmp(e.name, n) == 0) return true;
+    return false;
   }
 
   // One more JSR of a scene routine from the driver, in the console as the

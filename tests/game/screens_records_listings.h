@@ -1,8 +1,7 @@
 // 65816 listings of the statistics-screen start-up, the bank-$83 screen,
 // the block copies into bank $7F, the battery-RAM record blocks and the
-// mode-gated routines, for the synthetic cartridge; and the battery-RAM
-// check of bank $84 they call, which stays with the interpreter. The at()
-// checks pin every block start, call site and return to its address.
+// mode-gated routines, for the synthetic cartridge. The at() checks pin
+// every block start, call site and return to its address.
 // Banks $01 and $81 are one ROM bank, so a bank-$01 listing serves both.
 #pragma once
 #include <cstdint>
@@ -168,27 +167,13 @@ inline void place_mode_gated(GameKitTest &k) {
       .at(0xC73F).rts();
 }
 
-// The check as the menus' save-data code has it: dp $00 = the sum of the
-// words $30:6004-$65FF; carry clear when it equals $30:6002 and $30:6006
-// holds $1234.
-inline void place_battery_check(GameKitTest &k) {
-  k.stand_ins.push_back(0x84E8B9);  // the check has a translation: the stub stands in for it
-  k.code(0x84E8B9).stz_dp(0x00).ldx_i16(0x05FA)
-      .at(0xE8BE).clc().op24(op::kLdaLongX, 0x306004).op8(op::kAdcDp, 0x00).op8(op::kStaDp, 0x00)
-      .op(op::kDex).op(op::kDex).rel(op::kBpl, 0xE8BE)
-      .lda_l(0x306002).op8(op::kCmpDp, 0x00).bne(0xE8DE)
-      .lda_l(0x306006).cmp_i16(0x1234).bne(0xE8DE)
-      .clc().rtl()
-      .at(0xE8DE).sec().rtl();
-}
-
 // ---- Battery RAM of the running console ----
 
 inline uint8_t *battery() { return g_snes->cart->sram; }
 inline uint32_t battery_size() { return g_snes->cart->sram_size; }
 
-// Fills the 2 KiB battery RAM so that the check above passes: the marker,
-// the two selector bytes, some data and the sum.
+// Fills the 2 KiB battery RAM so that the block check $84:E8B9 passes: the
+// marker, the two selector bytes, some data and the sum.
 inline void make_battery_valid(uint8_t sel0, uint8_t sel1) {
   uint8_t *m = battery();
   for (uint32_t i = 0x008; i < 0x600; i++) m[i] = (uint8_t)(i * 13 + 1);

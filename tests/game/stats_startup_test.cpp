@@ -1,7 +1,8 @@
 // Statistics-screen start-up: the translation in both mirror banks against
 // its listing (with a yield at every block, the real PPU start-up, unpacker
-// and fixed unpack underneath), the DMA set-up it writes, what reaches VRAM
-// and bank $7F, and the call of the screen set-up of bank $85.
+// and fixed unpack underneath, the screen set-up of bank $85 with its own
+// listings), the DMA set-up it writes, what reaches VRAM and bank $7F, and
+// what the screen set-up leaves.
 #include <gtest/gtest.h>
 
 #include "console/ppu.h"
@@ -9,12 +10,12 @@
 #include "tests/game/asset_listings_g3.h"
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/listings_g7.h"
+#include "tests/game/mode_screens_listings.h"
+#include "tests/game/native_calls.h"
 #include "tests/game/screens_records_listings.h"
 
 namespace gamekit {
 namespace {
-
-constexpr uint16_t kScreenSetups = 0x0F30;  // calls of $85:BB35
 
 uint8_t first_byte(int i) { return (uint8_t)(0x40 + i * 3); }
 uint8_t staging_byte(uint32_t i) { return (uint8_t)(i * 7 ^ (i >> 8)); }
@@ -35,24 +36,84 @@ class StatisticsStartupTest : public GameKitTest {
     g7::place_ppu_startup(*this, std::vector<uint8_t>(48, 0));
     place_unpackers(*this);
     place_fixed_unpacks(*this, 0x01);
-    // The screen set-up has a translation: the stub stands in for it.
-    stub(0x85BB35, kScreenSetups, true);
-    stand_ins.push_back(0x85BB35);
+    ms::place_mode_screens(*this);
+    place_screen_data();
     cart.place(0xC00BB7, packed(run_of(40, first_byte)));
     cart.place(0xC71996, packed(kSecond));
     cart.place(0xC70B29, packed(kThird));
     cart.place(0xC70000, packed(kFourth));
   }
 
+  // The ROM data of the screen set-up as the statistics screen's own test
+  // gives it: a one-entry object list at $BE72, the upload jobs, the text
+  // tables with their texts, the picture's tables and OR words.
+  void place_screen_data() {
+    ms::rom_words(*this, 0x85BE72, {0x1200, 0x1111, 0x2222, 0x3333, 0x0000});
+    for (uint8_t j : {0x18, 0x10, 0x04, 0x12, 0x14, 0x16}) {
+      ms::rom16(*this, 0x8581AA + j, (uint16_t)(0x2000 + j * 0x40));
+      ms::rom16(*this, 0x8581D0 + j, 0x0020);
+      ms::rom16(*this, 0x8581F6 + j, (uint16_t)(0x6000 + j * 0x20));
+    }
+    ms::rom_words(*this, 0x85BE24, {0x0401, 0x0402, 0x0403, 0xFFFF});
+    ms::rom_words(*this, 0x85BE34, {0x0501, 0x0502, 0xFFFF});
+    ms::rom_words(*this, 0x85BE44, {0xD100});
+    ms::rom_words(*this, 0x85D100, {0x2A01, 0x2A02, 0x2A03, 0xFFFF});
+    ms::rom_words(*this, 0x85BE68, {0x1008, 0x2010, 0x3018, 0xFFFF});
+    ms::rom_words(*this, 0x85BEC4, {0xD200, 0xD210, 0xD220, 0xD230});
+    ms::rom_words(*this, 0x85BF26, {0xD300, 0xD310, 0xD320});
+    ms::rom_words(*this, 0x85BFA0, {0xD400, 0xD410, 0xD420});
+    for (int i = 0; i < 4; i++) ms::rom_words(*this, 0x85D200 + 0x10 * i, {(uint16_t)(0x0101 + 0x10 * i), 0xFFFF});
+    for (int i = 0; i < 3; i++) ms::rom_words(*this, 0x85D300 + 0x10 * i, {(uint16_t)(0x0201 + 0x10 * i), 0xFFFF});
+    for (int i = 0; i < 3; i++) ms::rom_words(*this, 0x85D400 + 0x10 * i, {(uint16_t)(0x0301 + 0x10 * i), 0xFFFF});
+    ms::rom_words(*this, 0x85BF7C, {0x4010, 0x4020, 0x4030, 0x4040, 0x4050, 0x4060});
+    ms::rom_words(*this, 0x85BF94, {0x3101, 0x3102, 0x3103, 0x3104, 0x3105, 0x3106});
+    ms::rom16(*this, 0x85C2FD + 0x08, 0x0800);
+    ms::rom16(*this, 0x85C2FD + 0x14, 0x1400);
+    ms::rom16(*this, 0x85C2FD + 0x16, 0x2000);
+    ms::rom16(*this, 0x85C2FD + 0x18, 0x00FF);
+    ms::rom16(*this, 0x85C2FD + 0x1A, 0xFF00);
+  }
+
   // $7F:0000-$07FF holds a pattern the first block only starts to replace,
-  // so that the whole 2 KiB sent is known.
+  // so that the whole 2 KiB sent is known. The stack lies out of the row
+  // buffer the screen set-up fills ($0180-$01FF); the text selectors hold
+  // what the statistics screen's own test gives them.
   static Case startup(uint8_t bank, uint8_t db, bool fast) {
     return Case{(uint32_t)bank << 16 | 0xE2F3, 2, [=](CpuState *cpu) {
+                  cpu->s = 0x1FF0;
+                  put16(0x0150, 0x0002);
+                  put16(0x0152, 0x0003);
+                  put16(0x0030, 0x0002);
                   cpu->db = db;
                   g_memsel = fast;
                   for (uint32_t i = 0; i < 0x800; i++) put8(0x7F0000 + i, staging_byte(i));
                 }};
   }
+  // Every deadline test before the screen set-up's first and after its
+  // last, and every `stride`-th between (the screen set-up's own test
+  // yields at its blocks).
+  YieldPick outside_screen_setup(const Case &c, int stride) {
+    const std::vector<Event> q = run(c, Path::kTranslated).of(Ev::kQuery);
+    int first = (int)q.size(), last = -1;
+    for (int i = 0; i < (int)q.size(); i++) {
+      const std::string name = q[i].name;
+      if (name == "bank_85_BB35_M0X0" && first == (int)q.size()) first = i;
+      if (name.rfind("bank_85_", 0) == 0) last = i;
+    }
+    return [=](int i, const std::string &) { return i < first || i > last || i % stride == 0; };
+  }
+  // The screen set-up's stores through a 16-bit index: the screen reset's
+  // and the picture build's.
+  static WritePredicate screen_setup_stores() {
+    std::vector<ms::IndexedStores> stores = ms::screen_reset_stores();
+    for (const ms::IndexedStores &s : std::vector<ms::IndexedStores>{{"bank_85_C42B_M0X0", 0x850180, 0x850200},
+                                                                     {"bank_85_BC55_M1X1", 0x850300, 0x850400},
+                                                                     {"bank_85_BD72_M0X0", 0x850300, 0x850400},
+                                                                     {"bank_85_BDD8_M0X0", 0x850320, 0x850340}})
+      stores.push_back(s);
+    return ms::indexed_stores(stores);
+  }
+
   // The bytes at $7F:0000 once the first block is in place.
   static uint8_t sent_byte(uint32_t i) { return i < 40 ? first_byte((int)i) : staging_byte(i); }
 };
@@ -60,7 +121,9 @@ class StatisticsStartupTest : public GameKitTest {
 TEST_F(StatisticsStartupTest, BothBanksAgreeWithTheListingAndYieldAtTheirBlocks) {
   for (uint8_t bank : {0x01, 0x81}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    const std::vector<uint32_t> resumes = differential(startup(bank, bank, bank == 0x81));
+    const Case c = startup(bank, bank, bank == 0x81);
+    const std::vector<uint32_t> resumes =
+        differential(c, {.pick = outside_screen_setup(c, 37), .wide_index = {.writes = screen_setup_stores()}});
     std::vector<uint32_t> own;
     for (uint32_t r : resumes)
       if (r >> 16 == bank && (r & 0xFFFF) >= 0xE2F3 && (r & 0xFFFF) <= 0xE34E) own.push_back(r);
@@ -80,7 +143,12 @@ TEST_F(StatisticsStartupTest, FirstBlockGoesToVramBeforeTheSecondReplacesIt) {
   EXPECT_EQ(o.ram[0x10000 + kSecond.size()], first_byte((int)kSecond.size()));
   for (size_t i = 0; i < kThird.size(); i++) EXPECT_EQ(o.ram[0x1C000 + i], kThird[i]);
   for (size_t i = 0; i < kFourth.size(); i++) EXPECT_EQ(o.ram[0x14400 + i], kFourth[i]);
-  EXPECT_EQ(o.word(kScreenSetups), 1);
+  // The screen set-up ran last: its object record at $1200, its row
+  // buffer, the screen still blanked.
+  EXPECT_EQ(o.word(0x1218), 0x1111);
+  EXPECT_EQ(o.word(0x0180), 0x202F);
+  EXPECT_EQ(o.word(0x0064), 0x1D23);
+  EXPECT_EQ(g_ppu->inidisp, 0x80);
 }
 
 TEST_F(StatisticsStartupTest, ChannelZeroIsSetWordByWordAndStartedByAWordStore) {
@@ -108,14 +176,26 @@ TEST_F(StatisticsStartupTest, ChannelZeroIsSetWordByWordAndStartedByAWordStore) 
   EXPECT_EQ(o.cpu.xflag, 0);
 }
 
-TEST_F(StatisticsStartupTest, ScreenSetupRunsLastInTheInterpreterFromItsCallSite) {
+TEST_F(StatisticsStartupTest, ScreenSetupRunsLastThroughItsTranslation) {
   for (uint8_t bank : {0x01, 0x81}) {
+    SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
     const Outcome o = run(startup(bank, bank, false), Path::kTranslated);
-    const std::vector<Event> calls = o.of(Ev::kCall);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].addr, 0x85BB35u);
-    EXPECT_EQ(calls[0].site, (uint32_t)bank << 16 | 0xE34A);
-    EXPECT_EQ(calls[0].value, 3u) << "far call";
+    expect_native(o, "bank_85_BB35_M0X0", 0x85BB35);
+    // Its first deadline test follows the start-up's last unpack; the
+    // start-up's last block follows its last.
+    const std::vector<Event> tests = o.of(Ev::kQuery);
+    int first = -1, last = -1;
+    for (int i = 0; i < (int)tests.size(); i++) {
+      const std::string name = tests[i].name;
+      if (name == "bank_85_BB35_M0X0" && first < 0) first = i;
+      if (name.rfind("bank_" + std::string(bank == 0x01 ? "01" : "81") + "_E592", 0) == 0) {
+        EXPECT_LT(first, 0);
+      }
+      if (name.rfind("bank_85_", 0) == 0) last = i;
+    }
+    ASSERT_GE(first, 0);
+    ASSERT_LT(last + 1, (int)tests.size());
+    EXPECT_EQ(std::string(tests[last + 1].name), std::string(bank == 0x01 ? "bank_01" : "bank_81") + "_E2F3_M0X0");
   }
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "game/frame_core/frame_core.h"
 #include "tests/game/frame_core_listings.h"
 #include "tests/game/input_listings.h"
+#include "tests/game/mode_screens_listings.h"
 #include "tests/game/scene_support.h"
+#include "tests/game/two_kart_listings.h"
 
 namespace gamekit {
 namespace {
@@ -15,9 +18,12 @@ namespace {
 struct Handler {
   uint16_t h;
   uint32_t screen;
+  const char *fn;  // the screen routine's translation
 };
 const Handler kHandlers[] = {
-    {0x8237, 0x85809B}, {0x824D, 0x8590D7}, {0x8263, 0x8597C0}, {0x8279, 0x85BBAE}, {0x82E4, 0x83FB76},
+    {0x8237, 0x85809B, "bank_85_809B_M0X0"}, {0x824D, 0x8590D7, "bank_85_90D7_M0X0"},
+    {0x8263, 0x8597C0, "bank_85_97C0_M0X0"}, {0x8279, 0x85BBAE, "bank_85_BBAE_M0X0"},
+    {0x82E4, 0x83FB76, "bank_83_FB76_M0X0"},
 };
 
 class VblankTest : public GameKitTest {
@@ -26,12 +32,61 @@ class VblankTest : public GameKitTest {
     place_frame_core(*this);
     place_pause_quit(*this);  // the joypad reading and the quit check, over their stubs
     scn::place_scene_vblank(*this);  // the character scene's step, over its stub
+    // The two-kart, BG1-only, statistics and Mode 7 screens' routines and
+    // the two-kart per-frame logic, over their stubs, with what their own
+    // tests give them.
+    tk::place_two_kart(*this);
+    ms::place_mode_screens(*this);
+    bg1_listing::place_tables(*this, bg1_listing::Tables{});
+    stand_ins.erase(std::remove_if(stand_ins.begin(), stand_ins.end(),
+                                   [](uint32_t a) {
+                                     return a == 0x8590D7 || a == 0x8597C0 || a == 0x85BBAE || a == 0x85989F ||
+                                            a == 0x8590B1;
+                                   }),
+                    stand_ins.end());
   }
 
   static Case handler_case(uint32_t routine, uint16_t handshake) {
     return Case{routine, 2, [=](CpuState *) { put16(0x0044, handshake); }};
   }
+  // The Mode 7 handler with its screen's order table: the player's racer
+  // (slot $1000 in game type 0) fourth.
+  static Case mode7_case(uint32_t routine, uint16_t handshake) {
+    return Case{routine, 2, [=](CpuState *) {
+                  put16(0x0044, handshake);
+                  for (int i = 0; i < 8; i++) put16(0x0F70 + 2 * i, i == 3 ? 0x1000 : (uint16_t)(0x1200 + 0x100 * (i & 1)));
+                }};
+  }
+  // The frame tick with the two-kart screen's words as its frame test
+  // gives them: an empty object list.
+  static Case tick_case(std::function<void(CpuState *)> more) {
+    return Case{0x0080CA, 2, [=](CpuState *cpu) {
+                  cpu->s = 0x1FF0;
+                  put16(0x00B0, 0x00B0);
+                  put16(0x00B2, 0x00B0);
+                  more(cpu);
+                }};
+  }
 };
+
+// A run's resume addresses without those of a callee run natively: from
+// the callee's entry right after `after` up to `next`.
+std::vector<uint32_t> without_callee(std::vector<uint32_t> r, uint32_t after, uint32_t callee, uint32_t next) {
+  for (size_t i = 0; i + 1 < r.size(); i++) {
+    if (r[i] != after || r[i + 1] != callee) continue;
+    r.erase(r.begin() + (long)i + 1, std::find(r.begin() + (long)i + 1, r.end(), next));
+    return r;
+  }
+  ADD_FAILURE() << std::hex << "no native call of $" << callee << " after $" << after;
+  return r;
+}
+
+// The first deadline test the routine `fn` made, or null.
+const Event *first_test_of(const Outcome &o, const char *fn) {
+  for (const Event &e : o.events)
+    if (e.kind == Ev::kQuery && e.name && strcmp(e.name, fn) == 0) return &e;
+  return nullptr;
+}
 
 // The fallbacks a run made, as (target, site) pairs.
 std::vector<std::pair<uint32_t, uint32_t>> calls(const Outcome &o) {
@@ -66,7 +121,14 @@ TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
           want.insert(at + 1, {0x85809B, 0x85809B, 0x81CB35, 0x81CB35, 0x80BA28, 0x80BA28, 0x808E01, 0x808E01,
                                0x808E4B, 0x80BA34, 0x81CB42, 0x8580B7});
         }
-        EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | h, handshake)), want);
+        std::vector<uint32_t> got = differential(handler_case((uint32_t)bank << 16 | h, handshake),
+                                                 {.wide_index = {.writes = tk::indexed_store}});
+        if (handshake == 0 && hc.screen != 0x83FB76 && hc.screen != 0x85809B) {
+          // The screen routine's own blocks are its own test's.
+          got = without_callee(got, (uint32_t)bank << 16 | (uint16_t)(h + 0x0E), hc.screen,
+                               (uint32_t)bank << 16 | (uint16_t)(h + 0x12));
+        }
+        EXPECT_EQ(got, want);
       }
     }
   }
@@ -75,11 +137,17 @@ TEST_F(VblankTest, HandlersAgreeWithTheirListingAndYieldAtEveryBlock) {
 TEST_F(VblankTest, ModeSevenHandlerAgreesWithItsListingAndYieldsAtEveryBlock) {
   for (uint8_t bank : {0x00, 0x80}) {
     SCOPED_TRACE(testing::Message() << "bank $" << std::hex << (int)bank);
-    EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0)),
+    const uint32_t b = (uint32_t)bank << 16;
+    // The screen routine runs natively; its own blocks are its own test's.
+    // Yields at every block but those of the routines the screen calls.
+    const DiffOptions o = {.pick = [](int, const std::string &fn) {
+      return fn.rfind("bank_85_", 0) != 0 || fn.find("_989F_") != std::string::npos;
+    }};
+    EXPECT_EQ(without_callee(differential(mode7_case(b | 0x83A7, 0), o), b | 0x83B8, 0x85989F, b | 0x83BC),
               in_bank(bank, {0x83A7, 0x83A7, 0x83AD, 0x8E01, 0x8E01, 0x8E4B, 0x83B5, 0x946E, 0x946E, 0x9486, 0x83B8,
                              0x83BC, 0x81B5, 0x81B5, 0x9632, 0x9632, 0x9639, 0x963E, 0x9643, 0x9653, 0x9655, 0x9675, 0x96DA, 0x974A, 0x975D, 0x976B, 0x9790, 0x979B, 0x979D, 0x97A1, 0x97A3, 0x81B8, 0x843C, 0x843C, 0x8445, 0x8445, 0x846A, 0x8442, 0x846A,
                              0x81BB, 0x9EB2, 0x9EB2, 0x9EC7, 0x81BE, 0x83BF}));
-    EXPECT_EQ(differential(handler_case((uint32_t)bank << 16 | 0x83A7, 0x0001)),
+    EXPECT_EQ(without_callee(differential(mode7_case(b | 0x83A7, 0x0001), o), b | 0x83C0, 0x85989F, b | 0x83C4),
               in_bank(bank, {0x83A7, 0x83A7, 0x83C0, 0x83C4}));
   }
 }
@@ -139,13 +207,16 @@ TEST_F(VblankTest, FreeHandshakeIsClaimedAndTheWorkRunsInOrder) {
         EXPECT_EQ(o.word(kScreenCalls), 0);
         continue;
       }
-      const std::vector<Event> c = o.of(Ev::kCall);
-      ASSERT_EQ(c.size(), 1u);  // sound, joypads and the quit check run natively
-      EXPECT_LT(w[dma].master, c[0].master);
-      const std::vector<std::pair<uint32_t, uint32_t>> expected = {{hc.screen, h + 0x0E}};
-      EXPECT_EQ(calls(o), expected);
-      EXPECT_EQ(c[0].value, 3u);  // far call frame
-      EXPECT_EQ(o.word(kScreenCalls), 1);
+      // The screen routine runs natively, after the transfer; sound,
+      // joypads and the quit check too.
+      EXPECT_TRUE(o.select([&](const Event &e) { return e.kind == Ev::kCall && e.addr == hc.screen; }).empty());
+      const Event *screen = first_test_of(o, hc.fn);
+      ASSERT_NE(screen, nullptr) << hc.fn;
+      EXPECT_LT(w[dma].master, screen->master);
+      size_t screen_write = 0;
+      for (size_t i = 0; i < w.size() && !screen_write; i++)
+        if (w[i].name && strcmp(w[i].name, hc.fn) == 0) screen_write = i;
+      EXPECT_GT(screen_write, dma) << "the screen routine's own stores";
     }
   }
 }
@@ -162,10 +233,10 @@ TEST_F(VblankTest, TakenHandshakeLeavesTheFrameAlone) {
         for (const Event &e : o.writes()) EXPECT_EQ(e.addr >> 8, 0x0001u) << "only the driver's return address";
       }
       // The Mode 7 handler still runs its screen routine.
-      const Outcome o = run(handler_case((uint32_t)bank << 16 | 0x83A7, handshake), Path::kTranslated);
+      const Outcome o = run(mode7_case((uint32_t)bank << 16 | 0x83A7, handshake), Path::kTranslated);
       EXPECT_EQ(o.word(0x0044), handshake);
-      const std::vector<std::pair<uint32_t, uint32_t>> only_screen = {{0x85989F, (uint32_t)bank << 16 | 0x83C0}};
-      EXPECT_EQ(calls(o), only_screen);
+      EXPECT_TRUE(calls(o).empty());
+      EXPECT_NE(first_test_of(o, "bank_85_989F_M0X0"), nullptr) << "natively";
     }
   }
 }
@@ -209,15 +280,20 @@ TEST_F(VblankTest, HandlerAfterTheClaimDoesNoWork) {
 TEST_F(VblankTest, FrameTickCountsAndRunsTheTwoKartLogic) {
   for (uint16_t before : {0x0000, 0x1233, 0xFFFF}) {
     SCOPED_TRACE(testing::Message() << std::hex << "counter $" << before);
-    const Case c{0x0080CA, 2, [=](CpuState *) { put16(0x0038, before); }};
+    const Case c = tick_case([=](CpuState *) { put16(0x0038, before); });
     const Outcome o = run(c, Path::kTranslated);
     EXPECT_EQ(o.word(0x0038), (uint16_t)(before + 1));
-    EXPECT_EQ(o.word(0x015E), 0x0060);
-    const std::vector<std::pair<uint32_t, uint32_t>> logic = {{0x8590B1, 0x0080D2}};
-    EXPECT_EQ(calls(o), logic);
-    EXPECT_EQ(o.word(kTwoKartCalls), 1);
+    const std::vector<Event> fade = o.select([](const Event &e) {
+      return is_write(e) && (e.addr & 0xFFFF) == 0x015E && e.name && !strcmp(e.name, "bank_00_80CA_M0X0");
+    });
+    ASSERT_EQ(fade.size(), 1u);
+    EXPECT_EQ(fade[0].value, 0x0060u);
+    // The two-kart logic runs natively: its scroll step moves $0060 on.
+    EXPECT_TRUE(o.select([](const Event &e) { return e.kind == Ev::kCall && e.addr == 0x8590B1; }).empty());
+    EXPECT_NE(first_test_of(o, "bank_85_90B1_M0X0"), nullptr);
+    EXPECT_EQ(o.word(0x0060), 0x00B0);
     EXPECT_EQ(o.cpu.pb, 0x00);
-    EXPECT_EQ(differential(c), in_bank(0x00, {0x80CA, 0x80CA, 0x80D6}));
+    EXPECT_EQ(without_callee(tk::agree(*this, c), 0x0080CA, 0x8590B1, 0x0080D6), in_bank(0x00, {0x80CA, 0x80CA, 0x80D6}));
   }
 }
 
@@ -230,13 +306,17 @@ TEST_F(VblankTest, FrameTickFirstBlockTiming) {
   };
   for (const Row &r : {Row{0x0000, 23, 184}, Row{0x0100, 23, 184}, Row{0x0001, 24, 192}, Row{0x0F80, 24, 192}}) {
     SCOPED_TRACE(testing::Message() << std::hex << "D $" << r.d);
-    const Outcome o = run(Case{0x0080CA, 2, [=](CpuState *cpu) { cpu->d = r.d; }}, Path::kTranslated);
+    // Up to the two-kart logic's entry, where a yield is forced and the
+    // run ends.
+    Case c = tick_case([=](CpuState *cpu) { cpu->d = r.d; });
+    c.cap = 1;
+    const Outcome o = run(c, Path::kTranslated, 2);
     const std::vector<Event> q = o.of(Ev::kQuery);
-    const std::vector<Event> c = o.of(Ev::kCall);
-    ASSERT_EQ(q.size(), 3u);  // entry, $80CA, $80D6
-    ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(c[0].cycles - q[1].cycles, r.cycles);
-    EXPECT_EQ(c[0].master - q[1].master, r.master);
+    ASSERT_EQ(q.size(), 3u);  // entry, $80CA, then the two-kart logic's entry
+    ASSERT_NE(q[2].name, nullptr);
+    EXPECT_STREQ(q[2].name, "bank_85_90B1_M0X0");
+    EXPECT_EQ(q[2].cycles - q[1].cycles, r.cycles);
+    EXPECT_EQ(q[2].master - q[1].master, r.master);
     EXPECT_EQ(o.word((uint16_t)(r.d + 0x38)), 1);
   }
 }

@@ -2,8 +2,8 @@
 # Builds everything and runs every test twice: as built normally (build/,
 # the system compiler), then with AddressSanitizer and
 # UndefinedBehaviorSanitizer under clang (build-asan/), where the fuzz
-# targets of tests/fuzz also get a bounded run (10 s each, fixed seed) as
-# tests of their own. A third, small pass builds only the launcher's
+# targets of tests/fuzz also get a bounded run (2,000 executions each, fixed
+# seed) as tests of their own. A third, small pass builds only the launcher's
 # background-job tests with ThreadSanitizer (build-tsan/) and runs them.
 # A fourth pass cross-builds for Windows with mingw-w64 and runs tests
 # under Wine (scripts/windows-check.sh, build-windows/): the platform layer,

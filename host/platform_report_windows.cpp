@@ -15,18 +15,11 @@
 #include <string>
 
 #include "host/platform.h"
+#include "host/platform_windows_text.h"
 
 namespace {
 
-std::wstring wide(const char *utf8) {
-  if (!utf8 || !*utf8) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out((size_t)n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
-  out.resize((size_t)n - 1);
-  return out;
-}
+std::wstring wide(const char *utf8) { return plat_windows_wide(utf8); }
 
 template <typename Fn>
 Fn system_call(const wchar_t *library, const char *name) {

@@ -16,17 +16,11 @@
 #include <cstring>
 #include <string>
 
+#include "host/platform_windows_text.h"
+
 namespace {
 
-std::wstring wide(const char *utf8) {
-  if (!utf8 || !*utf8) return std::wstring();
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out((size_t)n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
-  out.resize((size_t)n - 1);
-  return out;
-}
+std::wstring wide(const char *utf8) { return plat_windows_wide(utf8); }
 
 // UTF-8 of a wide text into dst; false when it does not fit.
 bool narrow(const wchar_t *w, char *dst, size_t size) {

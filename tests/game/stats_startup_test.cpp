@@ -13,6 +13,7 @@
 #include "tests/game/mode_screens_listings.h"
 #include "tests/game/native_calls.h"
 #include "tests/game/screens_records_listings.h"
+#include "tests/game/stats_screen_data.h"
 
 namespace gamekit {
 namespace {
@@ -37,41 +38,11 @@ class StatisticsStartupTest : public GameKitTest {
     place_unpackers(*this);
     place_fixed_unpacks(*this, 0x01);
     ms::place_mode_screens(*this);
-    place_screen_data();
+    stats_data::place_screen_data(*this);  // the screen set-up's ROM data
     cart.place(0xC00BB7, packed(run_of(40, first_byte)));
     cart.place(0xC71996, packed(kSecond));
     cart.place(0xC70B29, packed(kThird));
     cart.place(0xC70000, packed(kFourth));
-  }
-
-  // The ROM data of the screen set-up as the statistics screen's own test
-  // gives it: a one-entry object list at $BE72, the upload jobs, the text
-  // tables with their texts, the picture's tables and OR words.
-  void place_screen_data() {
-    ms::rom_words(*this, 0x85BE72, {0x1200, 0x1111, 0x2222, 0x3333, 0x0000});
-    for (uint8_t j : {0x18, 0x10, 0x04, 0x12, 0x14, 0x16}) {
-      ms::rom16(*this, 0x8581AA + j, (uint16_t)(0x2000 + j * 0x40));
-      ms::rom16(*this, 0x8581D0 + j, 0x0020);
-      ms::rom16(*this, 0x8581F6 + j, (uint16_t)(0x6000 + j * 0x20));
-    }
-    ms::rom_words(*this, 0x85BE24, {0x0401, 0x0402, 0x0403, 0xFFFF});
-    ms::rom_words(*this, 0x85BE34, {0x0501, 0x0502, 0xFFFF});
-    ms::rom_words(*this, 0x85BE44, {0xD100});
-    ms::rom_words(*this, 0x85D100, {0x2A01, 0x2A02, 0x2A03, 0xFFFF});
-    ms::rom_words(*this, 0x85BE68, {0x1008, 0x2010, 0x3018, 0xFFFF});
-    ms::rom_words(*this, 0x85BEC4, {0xD200, 0xD210, 0xD220, 0xD230});
-    ms::rom_words(*this, 0x85BF26, {0xD300, 0xD310, 0xD320});
-    ms::rom_words(*this, 0x85BFA0, {0xD400, 0xD410, 0xD420});
-    for (int i = 0; i < 4; i++) ms::rom_words(*this, 0x85D200 + 0x10 * i, {(uint16_t)(0x0101 + 0x10 * i), 0xFFFF});
-    for (int i = 0; i < 3; i++) ms::rom_words(*this, 0x85D300 + 0x10 * i, {(uint16_t)(0x0201 + 0x10 * i), 0xFFFF});
-    for (int i = 0; i < 3; i++) ms::rom_words(*this, 0x85D400 + 0x10 * i, {(uint16_t)(0x0301 + 0x10 * i), 0xFFFF});
-    ms::rom_words(*this, 0x85BF7C, {0x4010, 0x4020, 0x4030, 0x4040, 0x4050, 0x4060});
-    ms::rom_words(*this, 0x85BF94, {0x3101, 0x3102, 0x3103, 0x3104, 0x3105, 0x3106});
-    ms::rom16(*this, 0x85C2FD + 0x08, 0x0800);
-    ms::rom16(*this, 0x85C2FD + 0x14, 0x1400);
-    ms::rom16(*this, 0x85C2FD + 0x16, 0x2000);
-    ms::rom16(*this, 0x85C2FD + 0x18, 0x00FF);
-    ms::rom16(*this, 0x85C2FD + 0x1A, 0xFF00);
   }
 
   // $7F:0000-$07FF holds a pattern the first block only starts to replace,

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/cart.h"
-#include "console/ppu.h"
+#include "console/cart/cart.h"
+#include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/sdd1.h"
+#include "console/cart/sdd1.h"
 #include "console/snes.h"
 
 const uint8_t bAdrOffsets[8][4] = {

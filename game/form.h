@@ -40,7 +40,7 @@
 
 #include "runtime/watchdog.h"
 #include "game/korvex_dispatch.h"
-#include "console/alu65816.h"
+#include "console/cpu/alu65816.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"

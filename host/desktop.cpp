@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "machine/battery_save.h"
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "machine/game_rtl.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
-#include "host/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "console/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
@@ -22,11 +22,11 @@
 #include "host/diag_script.h"
 #include "host/host_paths.h"
 #include "host/keybinds.h"
-#include "host/platform.h"
+#include "platform/platform.h"
 #include "host/rom_image_verify.h"
-#include "host/util.h"
+#include "platform/util.h"
 #include "launcher/launcher_entry.h"
-#include "launcher/launcher_files.h"
+#include "launcher/model/launcher_files.h"
 
 uint8_t fb_pixels[256 * 1024];
 

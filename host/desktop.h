@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "launcher/launcher_host_descriptor.h"
+#include "launcher/model/launcher_host_descriptor.h"
 
 struct HostSettings;
 struct RomDigestExpectation;

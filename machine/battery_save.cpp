@@ -6,8 +6,8 @@
 
 #include "machine/game_rtl.h"
 #include "console/snes.h"
-#include "host/atomic_file.h"
-#include "host/platform.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
 #include "machine/frame_driver.h"
-#include "console/mod_audio.h"
-#include "console/msu1.h"
-#include "console/ppu.h"
+#include "console/audio/mod_audio.h"
+#include "console/audio/msu1.h"
+#include "console/ppu/ppu.h"
 #include "machine/snapshot.h"
 #include "console/snes.h"
 #include "console/audio_lock.h"

@@ -6,26 +6,26 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
 #include "machine/battery_save.h"
-#include "console/cart.h"
-#include "console/cx4.h"
+#include "console/cart/cart.h"
+#include "console/cart/cx4.h"
 #include "console/dma.h"
-#include "console/dsp.h"
+#include "console/audio/dsp.h"
 #include "machine/game_rtl.h"
 #include "console/joypad.h"
-#include "console/mod_audio.h"
-#include "console/ppu.h"
+#include "console/audio/mod_audio.h"
+#include "console/ppu/ppu.h"
 #include "console/saveload.h"
 #include "console/snes.h"
-#include "console/snes_cpu.h"
-#include "host/atomic_file.h"
+#include "console/cpu/snes_cpu.h"
+#include "platform/atomic_file.h"
 #include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
-#include "host/host_report.h"
+#include "platform/host_report.h"
 
 static_assert(sizeof(RollbackResidue) == kRollbackResidueSize, "the residue is 18,536 bytes");
 static_assert(offsetof(RollbackResidue, apu_sched) == 64);

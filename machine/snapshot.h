@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/saveload.h"  // snes_saveload_set_version, snes_saveload_get_version
 
 struct Snes;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/audio_trace.h"
-#include "console/cart.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_trace.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
-#include "console/spc.h"
+#include "console/audio/spc.h"
 #include "console/audio_lock.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

@@ -4,7 +4,7 @@
 # programs, then runs them under Wine through CTest, which prints its usual
 # summary. The minutes the build and the run took are printed at the end.
 # By default the check builds and runs the tests of the platform layer
-# (tests_host), the runtime, the console and the machine; with
+# (tests_platform), the runtime, the console and the machine; with
 # BWK_WINDOWS_CHECK=full the game's as well (they cost more than the rest
 # together, see README.md).
 # Usage: [BWK_WINDOWS_CHECK=full] scripts/windows-check.sh [build dir, default build-windows]
@@ -27,8 +27,8 @@ if [ ! -f "$dir/build.ninja" ]; then
     "${launcher[@]}"
 fi
 
-targets=(--target tests_host tests_runtime tests_console tests_machine)
-tests=(-R '^tests_(host|runtime|console|machine)$')
+targets=(--target tests_platform tests_runtime tests_console tests_machine)
+tests=(-R '^tests_(platform|runtime|console|machine)$')
 if [ "${BWK_WINDOWS_CHECK:-}" = full ]; then
   targets=()
   tests=()

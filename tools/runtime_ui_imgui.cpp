@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "launcher/launcher_theme.h"
+#include "launcher/window/launcher_theme.h"
 
 namespace {
 

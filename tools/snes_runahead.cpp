@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "machine/snapshot.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/dma.h"
 #include "console/saveload.h"
 #include "console/snes.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/snes_console.h"

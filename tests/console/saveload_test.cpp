@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/saveload.h"
-#include "console/snes_cpu.h"
+#include "console/cpu/snes_cpu.h"
 #include "support/cart_builder.h"
 
 namespace {

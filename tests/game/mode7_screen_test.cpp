@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/apu_sync.h"
-#include "console/ppu.h"
+#include "console/audio/apu_sync.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/watchdog.h"
 #include "game/screens/mode7_screen.h"

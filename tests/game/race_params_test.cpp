@@ -7,7 +7,7 @@
 #include <csetjmp>
 #include <string>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "runtime/watchdog.h"
 #include "game/mode_setup/race_setup.h"
 #include "tests/game/race_setup_listings.h"

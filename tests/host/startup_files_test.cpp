@@ -10,7 +10,7 @@
 
 #include "machine/battery_save.h"
 #include "console/snes.h"
-#include "host/platform.h"
+#include "platform/platform.h"
 #include "startup_support.h"
 #include "support/file_faults.h"
 

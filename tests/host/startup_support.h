@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "machine/battery_save.h"
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "host/crc32.h"
 #include "host/desktop.h"

@@ -71,8 +71,8 @@ set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)
 # The background worker on its own: the runner and the hash it checks
 # archives with, nothing else, so that a ThreadSanitizer build of just this
 # binary stays cheap (./test.sh, build-tsan/).
-add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/prep_runner_test.cpp
-                               ${CMAKE_SOURCE_DIR}/launcher/launcher_prep_runner.cpp
+add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/model/prep_runner_test.cpp
+                               ${CMAKE_SOURCE_DIR}/launcher/model/launcher_prep_runner.cpp
                                ${CMAKE_SOURCE_DIR}/host/sha256.cpp)
 target_include_directories(tests_prep_jobs PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tests_prep_jobs PRIVATE GTest::gtest_main Threads::Threads)

@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_backend.h"
-#include "launcher/launcher_widgets.h"
+#include "launcher/pages/launcher_backend.h"
+#include "launcher/window/launcher_widgets.h"
 
 namespace {
 

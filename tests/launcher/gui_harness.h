@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_imgui_shim.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_theme.h"
 
 namespace guitest {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "console/snes.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "runtime/simple_hdma.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"

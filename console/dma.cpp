@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "console/cart/cart.h"
+#include "console/cart/sdd1.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/cart/sdd1.h"
 #include "console/snes.h"
 
 const uint8_t bAdrOffsets[8][4] = {

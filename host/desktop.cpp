@@ -6,13 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/battery_save.h"
+#include "console/audio_lock.h"
 #include "console/cart/cart.h"
-#include "machine/game_rtl.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
-#include "platform/atomic_file.h"
-#include "console/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
 #include "host/desktop_pacing.h"
@@ -22,11 +19,14 @@
 #include "host/diag_script.h"
 #include "host/host_paths.h"
 #include "host/keybinds.h"
-#include "platform/platform.h"
 #include "host/rom_image_verify.h"
-#include "platform/util.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/model/launcher_files.h"
+#include "machine/battery_save.h"
+#include "machine/game_rtl.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+#include "platform/util.h"
 
 uint8_t fb_pixels[256 * 1024];
 

@@ -7,8 +7,8 @@
 #include "console/audio/apu.h"
 #include "console/audio/audio_resample.h"
 #include "console/audio/dsp.h"
-#include "console/snes.h"
 #include "console/audio_lock.h"
+#include "console/snes.h"
 #include "platform/platform.h"
 
 int16_t *g_audiobuffer;

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "host/host_paths.h"
+#include "launcher/model/launcher_ini.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
-#include "launcher/model/launcher_ini.h"
 
 HostSettings g_settings;
 char g_config_path[1024] = "config.ini";

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "console/audio_lock.h"
-#include "platform/util.h"
 #include "platform/host_report.h"
 #include "platform/platform.h"
+#include "platform/util.h"
 
 void RtlApuLock() {}
 void RtlApuUnlock() {}

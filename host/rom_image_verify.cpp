@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
-#include "platform/atomic_file.h"
 #include "host/crc32.h"
 #include "host/file_picker.h"
 #include "host/host_paths.h"
+#include "host/sha256.h"
+#include "platform/atomic_file.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
-#include "host/sha256.h"
 #include "rom_digest_config.h"
 
 namespace {

@@ -4,12 +4,13 @@
 
 #include "host/host_settings.h"
 #include "launcher/binds/launcher_binds.h"
-#include "launcher/window/launcher_boot_timing.h"
 #include "launcher/model/launcher_files.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_platform.h"
 #include "launcher/model/launcher_settings.h"
+#include "launcher/pages/launcher_backend.h"
+#include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_platform.h"
 #include "launcher/window/launcher_theme.h"
 
 namespace {

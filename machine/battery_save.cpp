@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "machine/game_rtl.h"
 #include "console/snes.h"
+#include "machine/game_rtl.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 

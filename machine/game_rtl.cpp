@@ -6,13 +6,13 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/audio/audio_resample.h"
-#include "machine/frame_driver.h"
 #include "console/audio/mod_audio.h"
 #include "console/audio/msu1.h"
-#include "console/ppu/ppu.h"
-#include "machine/snapshot.h"
-#include "console/snes.h"
 #include "console/audio_lock.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
+#include "machine/frame_driver.h"
+#include "machine/snapshot.h"
 #include "runtime/cpu_state.h"
 #include "runtime/tier2_capture.h"
 

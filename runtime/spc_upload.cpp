@@ -9,10 +9,10 @@
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
 #include "console/audio/audio_trace.h"
-#include "console/cart/cart.h"
-#include "console/snes.h"
 #include "console/audio/spc.h"
 #include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

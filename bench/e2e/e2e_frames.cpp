@@ -20,11 +20,11 @@
 
 #include "console/audio/apu.h"
 #include "console/audio/dsp.h"
-#include "machine/frame_driver.h"
-#include "machine/game_rtl.h"
+#include "console/audio_lock.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
-#include "console/audio_lock.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "runtime/interp_bridge.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "machine/snapshot.h"
 #include "console/snes.h"
+#include "machine/snapshot.h"
 #include "support/cart_builder.h"
 
 namespace {

@@ -6,13 +6,13 @@
 
 #include <vector>
 
+#include "console/cpu/interp816.h"
+#include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "console/cpu/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 #include "support/cart_builder.h"

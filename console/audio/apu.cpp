@@ -9,8 +9,8 @@
 
 #include "console/audio/audio_trace.h"
 #include "console/audio/dsp.h"
-#include "console/saveload.h"
 #include "console/audio/spc.h"
+#include "console/saveload.h"
 
 static_assert(offsetof(Apu, cpu_cycles_left) - offsetof(Apu, ram) == 65569, "save block layout");
 static_assert(offsetof(Apu, cycles) - offsetof(Apu, ram) == 65540, "save block layout");

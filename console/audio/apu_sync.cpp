@@ -12,8 +12,8 @@
 #include "console/audio/audio_trace.h"
 #include "console/audio/dsp.h"
 #include "console/audio/mod_audio.h"
-#include "console/snes.h"
 #include "console/audio_lock.h"
+#include "console/snes.h"
 #include "platform/platform.h"
 
 bool g_apu_frame_time_valid;

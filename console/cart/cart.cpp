@@ -6,10 +6,10 @@
 #include "console/cart/cx4.h"
 #include "console/cart/dsp1.h"
 #include "console/cart/sa1.h"
-#include "console/saveload.h"
 #include "console/cart/sdd1.h"
-#include "console/snes.h"
 #include "console/cart/superfx.h"
+#include "console/saveload.h"
+#include "console/snes.h"
 
 namespace {
 

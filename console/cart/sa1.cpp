@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/saveload.h"
 #include "console/cpu/interp816.h"
+#include "console/saveload.h"
 
 static_assert(std::endian::native == std::endian::little, "the register block is the record's bytes");
 static_assert(sizeof(Sa1Regs) == 128);

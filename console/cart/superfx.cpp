@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/saveload.h"
 #include "console/cart/superfx.h"
 #include "console/cart/superfx_internal.h"
+#include "console/saveload.h"
 
 static_assert(std::endian::native == std::endian::little, "the save block is the record's bytes");
 static_assert(offsetof(SuperFx, sfr) - offsetof(SuperFx, r) == 64);

@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstdlib>
 
-#include "console/saveload.h"
 #include "console/cpu/p_unpack816.h"
+#include "console/saveload.h"
 
 static_assert(std::endian::native == std::endian::little, "the save block is written in host byte order");
 

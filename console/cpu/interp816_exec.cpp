@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/cpu/snes_cpu.h"
 #include "console/cpu/alu65816.h"
+#include "console/cpu/snes_cpu.h"
 
 const uint32_t cyclesPerOpcode[256] = {
     7, 6, 7, 4, 5, 3, 5, 6, 3, 2, 2, 4, 6, 4, 6, 5,  // 0x

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
+#include "console/cpu/p_unpack816.h"
 #include "console/saveload.h"
 #include "platform/platform.h"
-#include "console/cpu/p_unpack816.h"
 
 Cpu *cpu_init() { return static_cast<Cpu *>(calloc(1, sizeof(Cpu))); }
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/ppu/ws_shadow.h"
 #include "console/saveload.h"
 #include "console/snes.h"
-#include "console/ppu/ws_shadow.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the PPU save blocks are copied verbatim as little-endian");

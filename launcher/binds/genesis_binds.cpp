@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_reader.h"
 #include "launcher/binds/bind_file.h"
+#include "platform/line_reader.h"
 
 namespace {
 

@@ -10,21 +10,17 @@
 #include "launcher/binds/gb_binds.h"
 #include "launcher/binds/genesis_binds.h"
 #include "launcher/binds/korvexui_keybinds.h"
-#include "launcher/binds/launcher_pad_profiles.h"
+#include "launcher/binds/launcher_bind_files.h"
+#include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/binds/launcher_pad_names.h"
 #include "launcher/binds/n64_binds.h"
 #include "launcher/binds/n64_pad_binds.h"
 #include "launcher/binds/nes_binds.h"
 #include "launcher/binds/psx_binds.h"
 #include "launcher/binds/psx_pad_binds.h"
-#include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/binds/snes_pad_binds.h"
 
 namespace {
-
-// Copies of the paths the last load was given (the caller's texts may not
-// outlive the launcher call); empty: the default names.
-char g_launcher_config_path[1024];
-char g_launcher_keybinds_path[1024];
 
 constexpr const char *kButtonNames[12] = {"Up", "Down", "Left", "Right", "A", "B",
                                           "X",  "Y",    "L",    "R",     "Start", "Select"};
@@ -68,31 +64,16 @@ const int *kb_index(Store s, int *rows) {
 // The console's key-binding file: the host's path, else the console's own
 // default name.
 const char *key_path(Store s) {
-  if (g_launcher_keybinds_path[0]) return g_launcher_keybinds_path;
   switch (s) {
     case Store::kN64:
-      return "input.cfg";
+      return launcher_binds_key_file("input.cfg");
     case Store::kGenesis:
-      return "settings.ini";
+      return launcher_binds_key_file("settings.ini");
     case Store::kGb:
-      return "runtime_prefs.ini";
+      return launcher_binds_key_file("runtime_prefs.ini");
     default:
-      return "keybinds.ini";
+      return launcher_binds_key_file("keybinds.ini");
   }
-}
-
-char g_psx_pad_path[kPadPathSize];
-char g_n64_pad_path[kPadPathSize];
-
-// The pad-profile files, formed afresh before every use.
-const char *psx_pad_path() {
-  kui_pad_binds_sibling_path(key_path(Store::kPsx), "input.ini", g_psx_pad_path, sizeof(g_psx_pad_path));
-  return g_psx_pad_path;
-}
-
-const char *n64_pad_path() {
-  kui_n64_pad_binds_path(key_path(Store::kN64), g_n64_pad_path, sizeof(g_n64_pad_path));
-  return g_n64_pad_path;
 }
 
 // keybinds.ini is rewritten whole; one that is there but cannot be read is
@@ -109,7 +90,7 @@ void save_keybinds() {
 
 void n64_label_rows(LauncherModel *m, int p) {
   const char *path = key_path(Store::kN64);
-  const char *pads = n64_pad_path();
+  const char *pads = launcher_binds_n64_pad_path();
   for (int b = 0; b < kN64Inputs; b++) {
     int kind = 0, value = -1;
     kui_n64_binds_get(path, 0, b, 0, &kind, &value);
@@ -133,37 +114,6 @@ void camera_labels(LauncherModel *m) {
 
 }  // namespace
 
-const char *launcher_binds_config_path() {
-  return g_launcher_config_path[0] ? g_launcher_config_path : "config.ini";
-}
-
-bool launcher_binds_read_lines(const char *path, std::vector<std::string> *lines) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  std::string text;
-  try {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-  } catch (const std::bad_alloc &) {
-    fclose(f);
-    return false;
-  }
-  const bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) return false;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t a = start, b = end;
-    while (a < b && (text[a] == ' ' || text[a] == '\t')) a++;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t' || text[b - 1] == '\r')) b--;
-    if (b > a) lines->emplace_back(text, a, b - a);
-    start = end + 1;
-  }
-  return true;
-}
 
 void launcher_binds_key_label(int code, char out[32]) {
   static const char *const kMouseNames[5] = {"Mouse1", "Mouse2", "Mouse3", "Mouse4", "Mouse5"};
@@ -176,18 +126,17 @@ void launcher_binds_key_label(int code, char out[32]) {
 }
 
 void launcher_binds_load(LauncherModel *m, const char *config_path, const char *keybinds_path) {
-  lm_copy_text(g_launcher_config_path, sizeof(g_launcher_config_path), config_path);
-  lm_copy_text(g_launcher_keybinds_path, sizeof(g_launcher_keybinds_path), keybinds_path);
+  launcher_binds_set_paths(config_path, keybinds_path);
   const Store s = store_for(m);
   switch (s) {
     case Store::kPsx:
       kui_psx_binds_init(key_path(s));
-      kui_psx_pad_binds_init(psx_pad_path());
+      kui_psx_pad_binds_init(launcher_binds_psx_pad_path());
       launcher_binds_hydrate_psx_pad_names(m);
       break;
     case Store::kN64:
       kui_n64_binds_init(key_path(s));
-      kui_n64_pad_binds_init(n64_pad_path());
+      kui_n64_pad_binds_init(launcher_binds_n64_pad_path());
       break;
     case Store::kNes: {
       kui_nes_binds_init(key_path(s));
@@ -220,7 +169,7 @@ void reload_player_display(LauncherModel *m, int player) {
   switch (s) {
     case Store::kPsx: {
       psx_key_rows(m, p);
-      const char *pads = psx_pad_path();
+      const char *pads = launcher_binds_psx_pad_path();
       for (int b = 0; b < kPsxKbInputs; b++)
         kui_psx_pad_binds_label(pads, m->settings.pad_guid[p], b, m->pad_labels[p][b], kLauncherLabelSize);
       return;
@@ -254,17 +203,7 @@ void reload_player_display(LauncherModel *m, int player) {
   int rows = 0;
   const int *index = kb_index(s, &rows);
   for (int b = 0; b < rows; b++) launcher_binds_key_label(korvexui_keybinds_get_button(player, index[b]), m->key_labels[p][b]);
-  if (s != Store::kSnes) return;
-  char list[kSnesControls][kSnesTokenSize];
-  snes_gamepad_read_config_order(p, list);
-  for (int b = 0; b < kSnesControls; b++) {
-    char token[kSnesTokenSize];
-    lm_copy_text(token, sizeof(token), list[kSnesUiToGamepadConfig[b]]);
-    if (token[0])
-      snes_gamepad_label(token, m->pad_labels[p][b]);
-    else
-      lm_copy_text(m->pad_labels[p][b], kLauncherLabelSize, "(unbound)");
-  }
+  if (s == Store::kSnes) snes_gamepad_labels(m, p);
 }
 
 void launcher_binds_refresh(LauncherModel *m) {
@@ -331,14 +270,14 @@ void launcher_binds_set_pad_button(LauncherModel *m, int player, int button, int
   switch (s) {
     case Store::kPsx:
       if (button < 0 || button >= kPsxKbInputs || !guid[0]) return;
-      kui_psx_pad_binds_set(psx_pad_path(), guid, button, kind, input, direction);
-      kui_psx_pad_binds_remember(psx_pad_path(), guid, m->pad_names[p], -1);
-      kui_psx_pad_binds_label(psx_pad_path(), guid, button, m->pad_labels[p][button], kLauncherLabelSize);
+      kui_psx_pad_binds_set(launcher_binds_psx_pad_path(), guid, button, kind, input, direction);
+      kui_psx_pad_binds_remember(launcher_binds_psx_pad_path(), guid, m->pad_names[p], -1);
+      kui_psx_pad_binds_label(launcher_binds_psx_pad_path(), guid, button, m->pad_labels[p][button], kLauncherLabelSize);
       return;
     case Store::kN64: {
       if (button < 0 || button >= kN64Inputs || !guid[0]) return;
-      kui_n64_pad_binds_set(n64_pad_path(), guid, button, kind, input, direction);
-      kui_n64_pad_binds_remember(n64_pad_path(), guid, m->pad_names[p], -1);
+      kui_n64_pad_binds_set(launcher_binds_n64_pad_path(), guid, button, kind, input, direction);
+      kui_n64_pad_binds_remember(launcher_binds_n64_pad_path(), guid, m->pad_names[p], -1);
       int type = kN64None, value = -1;
       if (kind == 1) {
         type = kN64Button;
@@ -348,7 +287,7 @@ void launcher_binds_set_pad_button(LauncherModel *m, int player, int button, int
         value = input;
       }
       kui_n64_binds_set(key_path(s), 1, button, 0, type, value);
-      kui_n64_pad_binds_source(n64_pad_path(), guid, button, m->pad_labels[p][button], kLauncherLabelSize);
+      kui_n64_pad_binds_source(launcher_binds_n64_pad_path(), guid, button, m->pad_labels[p][button], kLauncherLabelSize);
       return;
     }
     case Store::kSnes:
@@ -387,10 +326,6 @@ void launcher_binds_reset_camera(LauncherModel *m) {
   camera_labels(m);
 }
 
-void launcher_binds_set_zapper(int mouse, int crosshair) {
-  kui_nes_zapper_set(key_path(Store::kNes), mouse, crosshair);
-}
-
 void launcher_binds_reset_player(LauncherModel *m, int player) {
   const Store s = store_for(m);
   const int p = player - 1;
@@ -398,7 +333,7 @@ void launcher_binds_reset_player(LauncherModel *m, int player) {
     case Store::kN64:
       if (player < 1 || player > 8) return;
       if (m->settings.source[p] == 2 && m->settings.pad_guid[p][0]) {
-        kui_n64_pad_binds_reset(n64_pad_path(), m->settings.pad_guid[p]);
+        kui_n64_pad_binds_reset(launcher_binds_n64_pad_path(), m->settings.pad_guid[p]);
         kui_n64_binds_reset_device(key_path(s), 1);
       } else {
         kui_n64_binds_reset_device(key_path(s), 0);
@@ -408,7 +343,7 @@ void launcher_binds_reset_player(LauncherModel *m, int player) {
     case Store::kPsx:
       if (player < 1 || player > 8) return;
       if (m->settings.pad_guid[p][0])
-        kui_psx_pad_binds_reset(psx_pad_path(), m->settings.pad_guid[p]);
+        kui_psx_pad_binds_reset(launcher_binds_psx_pad_path(), m->settings.pad_guid[p]);
       else
         kui_psx_binds_reset(key_path(s), p);
       reload_player_display(m, player);
@@ -434,12 +369,6 @@ void launcher_binds_reset_player(LauncherModel *m, int player) {
   }
   reload_player_display(m, player);
 }
-
-const char *launcher_binds_key_path_psx() { return key_path(Store::kPsx); }
-
-const char *launcher_binds_psx_pad_path() { return psx_pad_path(); }
-
-const char *launcher_binds_n64_pad_path() { return n64_pad_path(); }
 
 const char *launcher_button_name(int index) { return (index >= 0 && index < 12) ? kButtonNames[index] : "?"; }
 

@@ -7,11 +7,7 @@
 // nes_binds, genesis_binds, gb_binds, and the pad profiles of input.ini).
 // Player numbers are 1-based.
 #pragma once
-#include <string>
-#include <vector>
-
 #include "launcher/model/launcher_model.h"
-#include "launcher/binds/launcher_pad_profiles.h"
 
 // Remembers the settings-file and key-binding-file paths (the pointers are
 // kept, not copied), opens the console's stores and fills the labels, the
@@ -31,8 +27,6 @@ void launcher_binds_set_field(LauncherModel *m, int player, int field, int slot,
 void launcher_binds_set_camera(LauncherModel *m, int action, int code);
 void launcher_binds_refresh_camera(LauncherModel *m);
 void launcher_binds_reset_camera(LauncherModel *m);
-// The NES Zapper switches (mouse aiming, crosshair), for any console.
-void launcher_binds_set_zapper(int mouse, int crosshair);
 void launcher_binds_reset_player(LauncherModel *m, int player);
 const char *launcher_button_name(int index);
 void genesis_pad_label(int kind, int input, int direction, char out[32]);
@@ -40,16 +34,3 @@ void genesis_pad_label(int kind, int input, int direction, char out[32]);
 // The label of a key code: "(unbound)" for 0 or a nameless code, "Mouse1"
 // to "Mouse5" for 513-517, else the SDL scancode name; cut to 31 bytes.
 void launcher_binds_key_label(int code, char out[32]);
-// The settings file remembered by launcher_binds_load ("config.ini" when
-// none was given).
-const char *launcher_binds_config_path();
-// The settings file's lines, split at line feeds, without leading spaces
-// and tabs and trailing tabs, carriage returns and spaces; empty lines are
-// dropped. False when the file cannot be read.
-bool launcher_binds_read_lines(const char *path, std::vector<std::string> *lines);
-// The PlayStation key-binding file (the host's path, else "keybinds.ini")
-// and the two pad-profile files ("input.ini" beside the PlayStation and the
-// Nintendo 64 binding files), formed afresh at every call.
-const char *launcher_binds_key_path_psx();
-const char *launcher_binds_psx_pad_path();
-const char *launcher_binds_n64_pad_path();

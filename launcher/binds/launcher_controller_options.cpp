@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_bind_files.h"
 
 namespace {
 

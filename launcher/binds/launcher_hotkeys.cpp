@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_bind_files.h"
 #include "launcher/model/launcher_ini.h"
 
 namespace {

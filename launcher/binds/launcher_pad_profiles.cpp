@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/binds/launcher_bind_files.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_controller_options.h"
-#include "launcher/model/launcher_model.h"
+#include "launcher/binds/launcher_pad_names.h"
 #include "launcher/binds/n64_pad_binds.h"
 #include "launcher/binds/psx_binds.h"
 #include "launcher/binds/psx_pad_binds.h"
+#include "launcher/model/launcher_model.h"
 
 namespace {
 
@@ -16,8 +18,7 @@ constexpr int kNameSize = 64;
 
 bool is_console(const LauncherModel *m, const char *id) { return m && launcher_profile_is(m->profile, id); }
 
-// "Gamepad" is what the input layer calls a controller without a name.
-bool name_known(const char *name) { return name && name[0] && strcmp(name, "Gamepad") != 0; }
+bool name_known(const char *name) { return launcher_pad_name_known(name); }
 
 int clamp_int(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -50,15 +51,6 @@ void profile_name(const LauncherModel *m, int p, char out[kNameSize]) {
 
 }  // namespace
 
-void launcher_pad_fallback_name(const char *guid, char out[64]) {
-  const size_t len = guid ? strlen(guid) : 0;
-  if (len == 0)
-    snprintf(out, kNameSize, "Controller");
-  else if (len < 8)
-    snprintf(out, kNameSize, "Controller %s", guid);
-  else
-    snprintf(out, kNameSize, "Controller \xE2\x80\xA6%s", guid + len - 8);
-}
 
 void launcher_binds_apply_psx_pad_profile(LauncherModel *m, int index) {
   if (!is_console(m, "psx")) return;
@@ -72,14 +64,6 @@ void launcher_binds_apply_psx_pad_profile(LauncherModel *m, int index) {
   reload_player_display(m, p + 1);
 }
 
-void launcher_binds_hydrate_psx_pad_names(LauncherModel *m) {
-  if (!is_console(m, "psx")) return;
-  for (int p = 0; p < 8; p++) {
-    if (!on_pad(m, p) || !guid_of(m, p)[0] || name_known(m->pad_names[p])) continue;
-    kui_psx_pad_binds_name(launcher_binds_psx_pad_path(), guid_of(m, p), m->pad_names[p], sizeof(m->pad_names[p]));
-    if (!name_known(m->pad_names[p])) launcher_pad_fallback_name(guid_of(m, p), m->pad_names[p]);
-  }
-}
 
 void launcher_binds_save_psx_gamepad(LauncherModel *m, int player) {
   if (!is_console(m, "psx") || player < 1 || player > 8) return;

@@ -11,7 +11,6 @@ struct ConnectedPad;
 
 // The player index is 0-based here (clamped to 0-7).
 void launcher_binds_apply_psx_pad_profile(LauncherModel *m, int index);
-void launcher_binds_hydrate_psx_pad_names(LauncherModel *m);
 void launcher_binds_save_psx_gamepad(LauncherModel *m, int player);
 void launcher_binds_save_n64_gamepad(LauncherModel *m, int player);
 void launcher_binds_rename_psx_gamepad(LauncherModel *m, int player, const char *name);
@@ -27,8 +26,3 @@ int launcher_binds_psx_name_is_custom(const char *guid);
 void launcher_binds_sync_psx_pad_sources(LauncherModel *m, const ConnectedPad *pads, int count);
 // When the launcher ends with play or relaunch.
 void launcher_binds_prepare_psx_launch(LauncherModel *m, const ConnectedPad *pads, int count);
-
-// The name a controller goes by when nothing better is known: "Controller
-// <GUID>" for a GUID of fewer than 8 characters, "Controller …<last 8>"
-// otherwise, "Controller" without a GUID.
-void launcher_pad_fallback_name(const char *guid, char out[64]);

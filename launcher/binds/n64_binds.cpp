@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "platform/line_reader.h"
 #include "launcher/binds/bind_file.h"
+#include "platform/line_reader.h"
 
 namespace {
 

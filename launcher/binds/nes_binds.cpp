@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "platform/line_reader.h"
 #include "launcher/binds/bind_file.h"
 #include "launcher/model/launcher_ini.h"
+#include "platform/line_reader.h"
 
 namespace {
 

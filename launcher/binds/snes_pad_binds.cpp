@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/binds/launcher_binds.h"
+#include "launcher/binds/launcher_bind_files.h"
 #include "launcher/binds/launcher_controller_options.h"
 #include "launcher/model/launcher_ini.h"
 
@@ -165,6 +165,19 @@ void snes_gamepad_label(const char *token, char out[32]) {
   lm_copy_text(out, kLauncherLabelSize, t.c_str());
 }
 
+void snes_gamepad_labels(LauncherModel *m, int p) {
+  char list[kSnesControls][kSnesTokenSize];
+  snes_gamepad_read_config_order(p, list);
+  for (int b = 0; b < kSnesControls; b++) {
+    char token[kSnesTokenSize];
+    lm_copy_text(token, sizeof(token), list[kSnesUiToGamepadConfig[b]]);
+    if (token[0])
+      snes_gamepad_label(token, m->pad_labels[p][b]);
+    else
+      lm_copy_text(m->pad_labels[p][b], kLauncherLabelSize, "(unbound)");
+  }
+}
+
 int snes_profile_get(const char *guid, const char *key, char *out, size_t out_size) {
   if (out && out_size) out[0] = 0;
   if (!guid || !*guid || !key || !out || out_size == 0) return 0;
@@ -204,7 +217,7 @@ void launcher_binds_apply_snes_pad_profile(LauncherModel *m, int player) {
   }
   char name[64];
   if (snes_profile_get(guid, "Name", name, sizeof(name))) lm_copy_text(m->pad_names[p], sizeof(m->pad_names[p]), name);
-  reload_player_display(m, player);
+  snes_gamepad_labels(m, p);
 }
 
 void launcher_binds_save_snes_gamepad(LauncherModel *m, int player) {

@@ -7,8 +7,8 @@
 #pragma once
 #include <cstddef>
 
-#include "launcher/model/launcher_model.h"
 #include "launcher/binds/pad_binds.h"
+#include "launcher/model/launcher_model.h"
 
 inline constexpr int kSnesControls = 12;
 inline constexpr int kSnesTokenSize = 48;
@@ -26,6 +26,8 @@ void snes_gamepad_write_config_order(int p, const char list[kSnesControls][kSnes
 void snes_gamepad_reset_player(int p);
 void snes_gamepad_set_button(LauncherModel *m, int p, int button, int kind, int input, int direction);
 void snes_gamepad_label(const char *token, char out[32]);
+// Player p's (0 or 1) gamepad binding labels from the settings file's list.
+void snes_gamepad_labels(LauncherModel *m, int p);
 int snes_profile_get(const char *guid, const char *key, char *out, size_t out_size);
 
 void launcher_binds_apply_snes_pad_profile(LauncherModel *m, int player);

@@ -1,6 +1,7 @@
 #include "launcher/emoji/launcher_emoji_text.h"
 
 #include <cstring>
+#include <vector>
 
 #include "launcher/emoji/korvex_emoji.h"
 #include "launcher/window/launcher_imgui_shim.h"
@@ -161,4 +162,11 @@ void emoji_sprites_render_at(int pixel_height) {
     s.has_pixels = false;
     if (pixel_height > 0 && g_emoji_sprite_bytes <= kEmojiMaxSpriteBytes) render_into(s, pixel_height);
   }
+}
+
+void emoji_text_input_to_display(char *text, size_t size) {
+  if (!text || size == 0) return;
+  std::vector<char> shown(size);
+  emoji_display(text, shown.data(), size);
+  memcpy(text, shown.data(), size);
 }

@@ -50,3 +50,13 @@ int emoji_input_callback(ImGuiInputTextCallbackData *data);
 // rebuild): drops the old pictures and, while the byte budget lasts, draws
 // each sequence anew. Nothing happens when the height is unchanged.
 void emoji_sprites_render_at(int pixel_height);
+
+// Text input: with 16-bit ImWchar, the GUI library turns every typed or pasted
+// character above U+FFFF into U+FFFD before a text field sees it, so an
+// emoji typed into the chat field would never reach its edit callback. The
+// frame loop hands each text-input event to the GUI in emoji display form
+// (emoji_display): a sequence that has a sprite arrives as its private-use
+// glyph, which the field's callback then merges with what is already there.
+// Sequences without a sprite are lost as before. The text stays within the
+// event's buffer (a glyph is never longer than the sequence it stands for).
+void emoji_text_input_to_display(char *text, size_t size);

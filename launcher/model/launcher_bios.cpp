@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include "host/host_paths.h"
-#include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_sidecars.h"
 
@@ -32,37 +31,6 @@ void clear_pending(LauncherModel *m) {
 
 bool disc_rejected(const LauncherModel *m) {
   return m->profile && m->profile->disc_media == 1 && (m->disc_verdict == 0 || m->disc_verdict == 3);
-}
-
-bool has_prepare(const LauncherModel *m) { return m->host_prepare_disc || m->host_generate; }
-
-// Starting the regeneration of the game for a provisional BIOS.
-void kick_generate(LauncherModel *m) {
-  m->setup_open = false;
-  m->bios_confirm_open = false;
-  m->bios_play_prompt_open = false;
-  if (m->toolchain_management) {
-    if (m->toolchain_present && m->toolchain_present()) m->toolchain_installed = true;
-    if (!m->toolchain_installed) {
-      if (m->bios_regen_from_setup || m->setup_needs_prepared_media) {
-        m->setup_open = true;
-        m->toolchain_step_done = 0;
-        m->bios_regen_from_setup = false;
-      } else {
-        lm_bios_undo_pending(m);
-      }
-      return;
-    }
-  }
-  if (m->media_selected && m->rom_path[0] && has_prepare(m)) {
-    lm_persist_setup_sidecars(m);
-    launcher_model_start_prepare_disc(m, m->rom_path);
-    return;
-  }
-  lm_bios_undo_pending(m);
-  m->setup_open = true;
-  m->toolchain_step_done = 1;
-  m->bios_regen_from_setup = false;
 }
 
 }  // namespace
@@ -172,21 +140,6 @@ void launcher_model_request_bios_path(LauncherModel *m, const char *path) {
   if (!m->bios_status[0]) set_status(m, keep);
 }
 
-void launcher_model_bios_confirm_accept(LauncherModel *m) {
-  if (!m || m->setup_job_running) return;
-  m->bios_confirm_open = false;
-  lm_copy_text(m->bios_prev_path, sizeof(m->bios_prev_path), m->settings.bios_path);
-  lm_copy_text(m->settings.bios_path, sizeof(m->settings.bios_path), m->bios_pending_path);
-  m->bios_replace_pending = true;
-  launcher_model_refresh_bios_status(m);
-  if (m->build_tooling) {
-    kick_generate(m);
-  } else {
-    lm_bios_undo_pending(m);
-    m->bios_regen_from_setup = false;
-  }
-}
-
 void launcher_model_bios_confirm_cancel(LauncherModel *m) {
   if (!m) return;
   m->bios_confirm_open = false;
@@ -210,17 +163,6 @@ void launcher_model_bios_play_use_openbios(LauncherModel *m) {
   launcher_model_request_bios_path(m, "");
 }
 
-void launcher_model_bios_play_generate(LauncherModel *m) {
-  if (!m || m->setup_job_running) return;
-  m->bios_play_prompt_open = false;
-  if (m->build_tooling) {
-    kick_generate(m);
-  } else {
-    lm_bios_undo_pending(m);
-    m->bios_regen_from_setup = false;
-  }
-}
-
 bool launcher_model_bios_blocks_play(const LauncherModel *m) {
   if (!m || !m->bios_offered || m->setup_job_running || !m->media_selected) return false;
   if (strcmp(m->media_size_label, "--") == 0 || disc_rejected(m) || !m->settings.bios_path[0]) return false;
@@ -234,7 +176,7 @@ bool launcher_model_setup_needs_bios_regen(const LauncherModel *m) {
 const char *launcher_model_setup_bios_regen_blocker(const LauncherModel *m) {
   if (!launcher_model_setup_needs_bios_regen(m)) return nullptr;
   if (m->setup_job_running) return "Wait for the current job to finish";
-  if (!has_prepare(m)) return "Generate is unavailable (project/SDK not found)";
+  if (!lm_bios_has_prepare(m)) return "Generate is unavailable (project/SDK not found)";
   if (!m->media_selected || !m->rom_path[0] || strcmp(m->media_size_label, "--") == 0)
     return "Select a disc image first";
   if (m->disc_count > 1 && launcher_model_discs_ready_count(m) < m->disc_count)
@@ -245,12 +187,6 @@ const char *launcher_model_setup_bios_regen_blocker(const LauncherModel *m) {
 
 bool launcher_model_can_start_bios_regen(const LauncherModel *m) {
   return launcher_model_setup_needs_bios_regen(m) && !launcher_model_setup_bios_regen_blocker(m);
-}
-
-void launcher_model_setup_start_bios_regen(LauncherModel *m) {
-  if (!launcher_model_can_start_bios_regen(m)) return;
-  if (m->setup_open) m->bios_regen_from_setup = true;
-  if (!m->setup_job_running) kick_generate(m);
 }
 
 void lm_bios_keep_pending(LauncherModel *m) {
@@ -266,3 +202,5 @@ void lm_bios_undo_pending(LauncherModel *m) {
   launcher_model_refresh_bios_status(m);
   lm_persist_setup_sidecars(m);
 }
+
+bool lm_bios_has_prepare(const LauncherModel *m) { return m->host_prepare_disc || m->host_generate; }

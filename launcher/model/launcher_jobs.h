@@ -8,7 +8,7 @@
 // Texts: the job's status line is setup_status, its error or hint
 // setup_error, its heading setup_job_title.
 #pragma once
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 void launcher_model_start_prepare_disc(LauncherModel *m, const char *path);
 void launcher_model_start_rebuild(LauncherModel *m);
@@ -23,6 +23,9 @@ void launcher_model_skip_toolchain_update(LauncherModel *m);
 int launcher_model_can_advance_toolchain(const LauncherModel *m);
 void launcher_model_poll_prepare_disc(LauncherModel *m);
 
+// The host registers its pin before calling the launcher; model
+// initialisation takes it. Null withdraws it.
+void launcher_set_toolchain_pin(const LauncherToolchainPin *pin);
 // The pin registered by the host (launcher_set_toolchain_pin), or null.
 const LauncherToolchainPin *launcher_toolchain_pin();
 // True when the pin names a version and a well-formed SHA-256; out gets

@@ -6,9 +6,9 @@
 #include <new>
 
 #include "host/crc32.h"
-#include "platform/platform.h"
 #include "host/sha1.h"
 #include "host/sha256.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // CRC-32 / SHA-256 / SHA-1 checks, disc slots, disc identification, the
 // MSU-1 patch offer), and the read side the pages use.
 #pragma once
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 bool launcher_model_set_rom(LauncherModel *m, const char *path);
 const char *launcher_model_rom_path(const LauncherModel *m);

@@ -1,7 +1,7 @@
 #include "launcher/model/launcher_mod_host.h"
 
 #include "launcher/model/launcher_media.h"
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 const char *launcher_mod_package_extension(const KorvexLauncherCModHost *host) {
   return host && host->package_extension && *host->package_extension ? host->package_extension : ".quorrel";

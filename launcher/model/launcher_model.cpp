@@ -5,9 +5,9 @@
 
 #include "launcher/model/launcher_bios.h"
 #include "launcher/model/launcher_jobs.h"
-#include "launcher/model/launcher_save_data.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_options.h"
+#include "launcher/model/launcher_save_data.h"
 #include "launcher/model/launcher_sidecars.h"
 
 namespace {
@@ -417,31 +417,6 @@ void seed_labels(LauncherModel *m) {
 }
 
 }  // namespace
-
-void lm_copy_text(char *dst, size_t size, const char *src) {
-  if (!dst || size == 0) return;
-  size_t n = src ? strnlen(src, size - 1) : 0;
-  if (n) memcpy(dst, src, n);
-  dst[n] = 0;
-}
-
-bool lm_file_opens(const char *path) {
-  if (!text_set(path)) return false;
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  fclose(f);
-  return true;
-}
-
-int lps_streq_ci(const char *a, const char *b) {
-  if (!a || !b) return 0;
-  for (;; a++, b++) {
-    char ca = (*a >= 'A' && *a <= 'Z') ? (char)(*a - 'A' + 'a') : *a;
-    char cb = (*b >= 'A' && *b <= 'Z') ? (char)(*b - 'A' + 'a') : *b;
-    if (ca != cb) return 0;
-    if (!ca) return 1;
-  }
-}
 
 const SystemProfile *launcher_profile_for_console(const char *console_name, const LauncherHostDescriptor *d,
                                                   int *player_limit) {

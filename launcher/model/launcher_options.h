@@ -3,7 +3,7 @@
 // each on one field of the model's working settings. An option the host does
 // not offer is left alone by the operations that check its gate.
 #pragma once
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 void launcher_model_set_scale(LauncherModel *m, int scale);
 int launcher_model_cycle_scale(LauncherModel *m);

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/atomic_file.h"
 #include "host/rom_patch.h"
 #include "host/sha1.h"
 #include "launcher/model/launcher_media.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

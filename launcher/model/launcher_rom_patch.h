@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 void launcher_model_set_rom_patch(LauncherModel *m, const char *path);
 void launcher_model_toggle_rom_patch(LauncherModel *m);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "launcher/model/memcard_format.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 // The password record inside a save file (22 bytes).
 struct PasswordRecord {

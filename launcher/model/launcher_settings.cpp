@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "launcher/model/launcher_ini.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/atomic_file.h"
 #include "host/host_paths.h"
 #include "launcher/model/launcher_media.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

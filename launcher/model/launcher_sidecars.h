@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_model_state.h"
 
 bool lm_cache_candidate_path(const char *dir, const char *name, char *buf, size_t size);
 bool lm_try_cached_rom_name(const char *name, char *out, size_t out_size);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "launcher/window/launcher_i18n.h"
-#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/mods/launcher_mod_packages.h"
 #include "launcher/mods/launcher_mod_visibility.h"
+#include "launcher/window/launcher_i18n.h"
+#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_widgets.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <unordered_map>
 
+#include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/mods/launcher_mod_visibility.h"
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_widgets.h"
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/model/launcher_mod_host.h"
+#include "launcher/model/launcher_rom_patch.h"
+#include "launcher/mods/launcher_mod_features.h"
+#include "launcher/mods/launcher_mod_packages.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/mods/launcher_mod_features.h"
-#include "launcher/model/launcher_mod_host.h"
-#include "launcher/mods/launcher_mod_packages.h"
 #include "launcher/window/launcher_pick.h"
-#include "launcher/model/launcher_rom_patch.h"
 #include "launcher/window/launcher_widgets.h"
 
 namespace {

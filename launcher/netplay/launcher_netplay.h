@@ -7,8 +7,8 @@
 #pragma once
 #include <cstddef>
 
-#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_theme.h"
 
 // The netplay settings file (lobby server, advertised address and port).

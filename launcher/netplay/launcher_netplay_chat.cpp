@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/emoji/launcher_emoji_text.h"
-#include "launcher/window/launcher_i18n.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/netplay/launcher_netplay.h"
+#include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_widgets.h"
 
 bool np_chat_send(LauncherModel *m, const ChatPanelIo *io, char *input, const char *failure_text) {

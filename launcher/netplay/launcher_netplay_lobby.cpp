@@ -7,10 +7,10 @@
 
 #include "launcher/binds/launcher_controller_options.h"
 #include "launcher/emoji/launcher_emoji_text.h"
-#include "launcher/window/launcher_i18n.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_mod_host.h"
 #include "launcher/netplay/launcher_netplay.h"
+#include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_widgets.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "launcher/emoji/launcher_emoji_text.h"
-#include "launcher/window/launcher_i18n.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/netplay/launcher_netplay.h"
 #include "launcher/netplay/launcher_udp_port.h"
+#include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_widgets.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/emoji/launcher_emoji_text.h"
-#include "launcher/window/launcher_i18n.h"
 #include "launcher/model/launcher_media.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/netplay/launcher_netplay.h"
+#include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_widgets.h"
 
 void np_lobby_reset_sync();  // launcher_netplay_lobby.cpp

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "launcher/emoji/korvex_emoji.h"
-#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/emoji/launcher_emoji_text.h"
-#include "launcher/window/launcher_i18n.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/netplay/launcher_netplay.h"
+#include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_widgets.h"
 
 namespace {

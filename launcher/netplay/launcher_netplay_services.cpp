@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/atomic_file.h"
-#include "platform/platform.h"
 #include "launcher/netplay/launcher_netplay.h"
 #include "launcher/netplay/launcher_udp_port.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 const char *const kNpNetworkSettingsPath = "saves/netplay/network settings";
 

@@ -9,22 +9,22 @@
 #include <string>
 
 #include "launcher/binds/launcher_binds.h"
-#include "launcher/window/launcher_boot_timing.h"
 #include "launcher/binds/launcher_capture.h"
-#include "launcher/emoji/korvex_emoji.h"
-#include "launcher/netplay/korvex_moderation.h"
-#include "launcher/window/launcher_debug.h"
-#include "launcher/emoji/launcher_emoji_text.h"
 #include "launcher/binds/launcher_hotkeys.h"
-#include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/window/launcher_input.h"
-#include "launcher/model/launcher_mod_host.h"
 #include "launcher/binds/launcher_pad_profiles.h"
-#include "launcher/window/launcher_textures.h"
+#include "launcher/binds/snes_pad_binds.h"
+#include "launcher/emoji/korvex_emoji.h"
+#include "launcher/emoji/launcher_emoji_text.h"
+#include "launcher/model/launcher_mod_host.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/pages/launcher_ui_pages.h"
+#include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_debug.h"
+#include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_input.h"
+#include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_widgets.h"
-#include "launcher/binds/snes_pad_binds.h"
 #include LAUNCHER_IMGUI_SDL_BACKEND
 #include LAUNCHER_IMGUI_GL_BACKEND
 
@@ -323,7 +323,7 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
       return;
     }
     if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
-    if (e->type == SDL_TEXTINPUT) shim_text_input_to_display(e->text.text, sizeof(e->text.text));
+    if (e->type == SDL_TEXTINPUT) emoji_text_input_to_display(e->text.text, sizeof(e->text.text));
     if (!shim_event_defer(*e)) ImGui_ImplSDL2_ProcessEvent(e);
     return;
   }

@@ -5,9 +5,10 @@
 #include <cstdio>
 
 #include "launcher/model/launcher_bios.h"
+#include "launcher/model/launcher_bios_regen.h"
 #include "launcher/model/launcher_jobs.h"
-#include "launcher/window/launcher_page_kit.h"
 #include "launcher/pages/launcher_ui_pages.h"
+#include "launcher/window/launcher_page_kit.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "launcher/model/launcher_files.h"
-#include "launcher/window/launcher_i18n.h"
-#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/model/launcher_media.h"
-#include "launcher/window/launcher_pick.h"
 #include "launcher/model/launcher_rom_patch.h"
 #include "launcher/pages/launcher_save_panels.h"
+#include "launcher/window/launcher_i18n.h"
+#include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_widgets.h"
 

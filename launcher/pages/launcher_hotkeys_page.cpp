@@ -10,9 +10,9 @@
 
 #include "launcher/binds/launcher_capture.h"
 #include "launcher/binds/launcher_hotkeys.h"
+#include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_input.h"
 #include "launcher/window/launcher_page_kit.h"
-#include "launcher/pages/launcher_ui_pages.h"
 
 namespace {
 

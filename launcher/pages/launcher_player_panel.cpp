@@ -8,18 +8,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/binds/launcher_controller_options.h"
 #include "launcher/binds/launcher_binds.h"
-#include "launcher/window/launcher_input.h"
-#include "launcher/model/launcher_netplay_host.h"
+#include "launcher/binds/launcher_controller_options.h"
 #include "launcher/binds/launcher_pad_profiles.h"
-#include "launcher/window/launcher_page_kit.h"
+#include "launcher/binds/snes_pad_binds.h"
+#include "launcher/model/launcher_netplay_host.h"
 #include "launcher/model/launcher_profiles.h"
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/pages/launcher_save_panels.h"
-#include "launcher/window/launcher_textures.h"
 #include "launcher/pages/launcher_ui_pages.h"
-#include "launcher/binds/snes_pad_binds.h"
+#include "launcher/window/launcher_input.h"
+#include "launcher/window/launcher_page_kit.h"
+#include "launcher/window/launcher_textures.h"
 
 namespace {
 

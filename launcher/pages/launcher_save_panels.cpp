@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/model/launcher_save_data.h"
+#include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_pick.h"
-#include "launcher/model/launcher_save_data.h"
 #include "launcher/window/launcher_textures.h"
-#include "launcher/pages/launcher_ui.h"
-#include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_widgets.h"
+
+bool g_save_fill_h = false;
 
 namespace {
 

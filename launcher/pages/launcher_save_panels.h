@@ -5,6 +5,9 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_theme.h"
 
+// Set by the dashboard: the SAVES panel fills the height left to it.
+extern bool g_save_fill_h;
+
 void draw_save_row(LauncherModel *model, const LauncherTheme *theme);
 void draw_memcard_slot(LauncherModel *model, const LauncherTheme *theme, int slot);
 void pak_kind_picker(LauncherModel *model, int port, float width);

@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/model/launcher_bios.h"
 #include "launcher/binds/launcher_controller_options.h"
+#include "launcher/model/launcher_bios.h"
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_options.h"
-#include "launcher/window/launcher_page_kit.h"
-#include "launcher/window/launcher_pick.h"
 #include "launcher/model/launcher_rom_patch.h"
 #include "launcher/pages/launcher_shader_presets.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/pages/launcher_ui_pages.h"
+#include "launcher/window/launcher_page_kit.h"
+#include "launcher/window/launcher_pick.h"
 
 bool g_settings_two_col = false;
 

@@ -8,10 +8,11 @@
 #include <cfloat>
 
 #include "launcher/model/launcher_bios.h"
-#include "launcher/window/launcher_i18n.h"
-#include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/model/launcher_bios_regen.h"
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
+#include "launcher/window/launcher_i18n.h"
+#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_widgets.h"
 

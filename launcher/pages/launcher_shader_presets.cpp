@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "launcher/model/launcher_options.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/model/launcher_options.h"
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_widgets.h"

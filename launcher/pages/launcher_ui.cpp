@@ -6,18 +6,19 @@
 #include "launcher/pages/launcher_setup_wizard.h"
 
 #include "launcher/binds/launcher_controller_options.h"
+#include "launcher/mods/launcher_mods_view.h"
+#include "launcher/netplay/launcher_netplay.h"
+#include "launcher/pages/launcher_footer.h"
 #include "launcher/pages/launcher_game_panel.h"
+#include "launcher/pages/launcher_save_panels.h"
+#include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/netplay/launcher_netplay.h"
-#include "launcher/mods/launcher_mods_view.h"
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_textures.h"
-#include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_widgets.h"
 
 bool g_game_fill_h = false;
-bool g_save_fill_h = false;
 
 namespace {
 

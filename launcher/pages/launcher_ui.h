@@ -25,6 +25,6 @@ const PanelSpec *find_composed(const char *const *list, const char *id, const La
 
 void panel_game_draw(LauncherModel *model, const LauncherTheme *theme);
 
-// The dashboard's layout flags for the game and save panels.
+// The dashboard's layout flag for the game panel (the save panel's is
+// launcher_save_panels.h).
 extern bool g_game_fill_h;
-extern bool g_save_fill_h;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
 #include "launcher/binds/launcher_capture.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_platform.h"
+#include "platform/atomic_file.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "launcher/emoji/launcher_emoji_text.h"
 #include LAUNCHER_IMGUI_SDL_BACKEND
 
 namespace {
@@ -149,13 +148,6 @@ void shim_mark_glyph_colored(ImFont *font, ImWchar codepoint) {
   if (!font) return;
   ImFontGlyph *glyph = const_cast<ImFontGlyph *>(font->FindGlyphNoFallback(codepoint));
   if (glyph) glyph->Colored = 1;
-}
-
-void shim_text_input_to_display(char *text, size_t size) {
-  if (!text || size == 0) return;
-  std::vector<char> shown(size);
-  emoji_display(text, shown.data(), size);
-  memcpy(text, shown.data(), size);
 }
 
 void shim_event_frame_begin() {

@@ -24,15 +24,6 @@ struct SDL_Window;
 // where the supplementary plane took four.
 inline constexpr bool kShimWideGlyphs = sizeof(ImWchar) > 2;
 
-// Text input: with 16-bit ImWchar, 1.86 turns every typed or pasted
-// character above U+FFFF into U+FFFD before a text field sees it, so an
-// emoji typed into the chat field would never reach its edit callback. The
-// frame loop hands each text-input event to the GUI in emoji display form
-// (emoji_display): a sequence that has a sprite arrives as its private-use
-// glyph, which the field's callback then merges with what is already there.
-// Sequences without a sprite are lost as before. The text stays within the
-// event's buffer (a glyph is never longer than the sequence it stands for).
-void shim_text_input_to_display(char *text, size_t size);
 
 // Colour glyphs: 1.86 tints every glyph with the text colour unless the
 // glyph is marked Colored; the emoji sprites' glyphs are marked after the

@@ -9,9 +9,9 @@
 
 #include "launcher/model/launcher_bios.h"
 #include "launcher/model/launcher_files.h"
+#include "launcher/model/launcher_media.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/model/launcher_media.h"
 #include "launcher/window/launcher_widgets.h"
 
 namespace fs = std::filesystem;

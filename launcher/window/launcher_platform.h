@@ -7,8 +7,6 @@
 #include <cstdint>
 
 struct SDL_Window;
-struct LauncherModel;
-struct LauncherTheme;
 
 struct LauncherPlatform {
   SDL_Window *window;  // null when closed
@@ -32,8 +30,3 @@ void launcher_platform_refresh_metrics(LauncherPlatform *platform);
 void launcher_platform_set_icon(LauncherPlatform *platform, const char *path);
 // quit = 0 keeps SDL initialised when the window closes (initially 1).
 void launcher_platform_set_quit_sdl(int quit);
-
-// Runs the user-interface loop until the model's action is set or the window
-// closes; returns 1 play (or resume), 2 quit, 3 relaunch.
-int launcher_backend_run(LauncherPlatform *platform, LauncherModel *model, const LauncherTheme *theme);
-const char *launcher_backend_name();

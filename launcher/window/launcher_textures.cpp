@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/window/launcher_imgui_shim.h"
 
 LauncherTexture g_boxart, g_pad, g_pad_digital, g_pad_analog, g_brand, g_wordmark, g_cart[5], g_tpak, g_verdict_ok,
     g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;

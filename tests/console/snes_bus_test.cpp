@@ -9,8 +9,8 @@
 
 #include "console/audio/apu.h"
 #include "console/cart/cart.h"
-#include "machine/game_rtl.h"
 #include "console/cpu/snes_cpu.h"
+#include "machine/game_rtl.h"
 #include "support/cart_builder.h"
 #include "support/snes_console.h"
 

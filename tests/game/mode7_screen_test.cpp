@@ -13,8 +13,8 @@
 #include "console/audio/apu_sync.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
-#include "runtime/watchdog.h"
 #include "game/screens/mode7_screen.h"
+#include "runtime/watchdog.h"
 #include "tests/game/mode_screens_listings.h"
 
 namespace gamekit {

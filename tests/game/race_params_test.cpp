@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/audio/apu_sync.h"
-#include "runtime/watchdog.h"
 #include "game/mode_setup/race_setup.h"
+#include "runtime/watchdog.h"
 #include "tests/game/race_setup_listings.h"
 #include "tests/game/screens_listings.h"
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "machine/battery_save.h"
 #include "console/snes.h"
+#include "machine/battery_save.h"
 #include "platform/platform.h"
 #include "startup_support.h"
 #include "support/file_faults.h"

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "machine/battery_save.h"
 #include "console/cart/cart.h"
 #include "console/snes.h"
 #include "host/crc32.h"
@@ -23,6 +22,7 @@
 #include "host/host_settings.h"
 #include "host/rom_image_verify.h"
 #include "host/sha256.h"
+#include "machine/battery_save.h"
 #include "support/cart_builder.h"
 
 namespace startup_test {

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host_report.h"
 #include "platform/platform.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
-#include "platform/host_report.h"
 
 namespace {
 

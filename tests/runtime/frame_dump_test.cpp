@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "console/audio/apu_sync.h"
-#include "machine/frame_driver.h"
-#include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "host/crc32.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "runtime/framedump.h"
 #include "support/cart_builder.h"
 

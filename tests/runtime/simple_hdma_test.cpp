@@ -8,9 +8,9 @@
 #include "console/cart/cart.h"
 #include "console/dma.h"
 #include "console/ppu/ppu.h"
-#include "runtime/simple_hdma.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
+#include "runtime/simple_hdma.h"
 #include "support/cart_builder.h"
 
 namespace {

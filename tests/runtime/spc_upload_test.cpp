@@ -11,8 +11,8 @@
 
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
 #include "console/audio/spc.h"
+#include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "console/cart/cart.h"
+#include "console/cart/sa1.h"
+#include "console/cpu/interp816.h"
+#include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "console/cart/sa1.h"
-#include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "console/cpu/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "support/cart_builder.h"
 #include "support/gsu_program.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "launcher/emoji/korvex_emoji.h"
-#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/emoji/launcher_emoji_text.h"
+#include "launcher/netplay/korvex_moderation.h"
 
 namespace {
 

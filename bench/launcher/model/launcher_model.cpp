@@ -12,9 +12,10 @@
 
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_controller_options.h"
+#include "launcher/binds/launcher_pad_profiles.h"
+#include "launcher/binds/snes_pad_binds.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/binds/snes_pad_binds.h"
 #include "support/cart_builder.h"
 
 namespace {

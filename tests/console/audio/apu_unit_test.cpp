@@ -7,8 +7,8 @@
 
 #include "console/audio/apu.h"
 #include "console/audio/dsp.h"
-#include "console/saveload.h"
 #include "console/audio/spc.h"
+#include "console/saveload.h"
 
 namespace {
 

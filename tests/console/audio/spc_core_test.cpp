@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/audio/apu.h"
-#include "console/saveload.h"
 #include "console/audio/spc.h"
+#include "console/saveload.h"
 
 namespace {
 

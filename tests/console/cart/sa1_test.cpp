@@ -5,9 +5,9 @@
 
 #include "console/cart/cart.h"
 #include "console/cart/sa1.h"
+#include "console/cpu/interp816.h"
 #include "console/saveload.h"
 #include "console/snes.h"
-#include "console/cpu/interp816.h"
 #include "support/sa1_rig.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/saveload.h"
 #include "console/cart/sdd1.h"
+#include "console/saveload.h"
 #include "console/snes.h"
 #include "support/cart_builder.h"
 #include "support/sdd1_encoder.h"

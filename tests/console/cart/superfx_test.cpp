@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/saveload.h"
-#include "machine/snapshot.h"
-#include "console/snes.h"
 #include "console/cart/superfx.h"
 #include "console/cart/superfx_internal.h"
+#include "console/saveload.h"
+#include "console/snes.h"
+#include "machine/snapshot.h"
 #include "support/gsu_program.h"
 
 namespace {

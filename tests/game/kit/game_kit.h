@@ -34,11 +34,11 @@
 #include <string>
 #include <vector>
 
+#include "console/cpu/interp816.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "console/cpu/interp816.h"
 #include "runtime/korvex_stack.h"
 #include "support/cart_builder.h"
 #include "tests/game/kit/asm.h"

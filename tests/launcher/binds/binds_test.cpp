@@ -7,6 +7,7 @@
 #include <string>
 
 #include "launcher/binds/korvexui_keybinds.h"
+#include "launcher/binds/launcher_bind_files.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_controller_options.h"
 #include "launcher/binds/launcher_hotkeys.h"

@@ -8,6 +8,8 @@
 
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_controller_options.h"
+#include "launcher/binds/launcher_pad_names.h"
+#include "launcher/binds/launcher_pad_profiles.h"
 #include "launcher/binds/n64_pad_binds.h"
 #include "launcher/binds/psx_pad_binds.h"
 #include "tests/launcher/isolated.h"

@@ -12,6 +12,7 @@
 
 #include "host/sha256.h"
 #include "launcher/model/launcher_bios.h"
+#include "launcher/model/launcher_bios_regen.h"
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_prep_runner.h"

@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "launcher/model/launcher_media.h"
-#include "launcher/mods/launcher_mod_features.h"
 #include "launcher/model/launcher_mod_host.h"
-#include "launcher/mods/launcher_mod_packages.h"
-#include "launcher/window/launcher_pick.h"
 #include "launcher/model/launcher_rom_patch.h"
+#include "launcher/mods/launcher_mod_features.h"
+#include "launcher/mods/launcher_mod_packages.h"
 #include "launcher/pages/launcher_ui.h"
+#include "launcher/window/launcher_pick.h"
 #include "tests/launcher/fake_mod_host.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/launcher_fixtures.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "launcher/emoji/korvex_emoji.h"
-#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/emoji/launcher_emoji_text.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/window/launcher_widgets.h"
 #include "tests/launcher/gui_harness.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/netplay/korvex_moderation.h"
 #include "launcher/emoji/launcher_emoji_text.h"
 #include "launcher/model/launcher_media.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "tests/launcher/fake_mod_host.h"
 #include "tests/launcher/netplay_fixture.h"
 

@@ -5,12 +5,12 @@
 
 #include <SDL.h>
 
-#include "launcher/pages/launcher_backend.h"
+#include "launcher/binds/korvexui_keybinds.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_capture.h"
-#include "launcher/binds/korvexui_keybinds.h"
 #include "launcher/binds/n64_binds.h"
 #include "launcher/binds/nes_binds.h"
+#include "launcher/pages/launcher_backend.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/isolated.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "host/sha256.h"
-#include "launcher/pages/launcher_game_panel.h"
-#include "launcher/window/launcher_i18n.h"
 #include "launcher/model/launcher_media.h"
-#include "launcher/window/launcher_pick.h"
+#include "launcher/pages/launcher_game_panel.h"
 #include "launcher/pages/launcher_ui.h"
+#include "launcher/window/launcher_i18n.h"
+#include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_widgets.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/launcher_fixtures.h"

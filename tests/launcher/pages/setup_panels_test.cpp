@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "launcher/pages/launcher_game_panel.h"
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_rom_patch.h"
 #include "launcher/model/launcher_save_data.h"
+#include "launcher/pages/launcher_game_panel.h"
 #include "launcher/pages/launcher_save_panels.h"
 #include "launcher/pages/launcher_setup_wizard.h"
 #include "launcher/pages/launcher_shader_presets.h"

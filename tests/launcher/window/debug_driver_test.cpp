@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/window/launcher_debug.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_platform.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"

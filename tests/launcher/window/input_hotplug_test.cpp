@@ -5,8 +5,8 @@
 
 #include <SDL.h>
 
-#include "launcher/window/launcher_input.h"
 #include "launcher/model/launcher_model.h"
+#include "launcher/window/launcher_input.h"
 
 namespace {
 

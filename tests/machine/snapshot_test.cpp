@@ -8,6 +8,7 @@
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
 #include "console/audio/dsp.h"
+#include "console/audio/spc.h"
 #include "console/cart/cart.h"
 #include "console/cpu/snes_cpu.h"
 #include "console/dma.h"
@@ -183,6 +184,44 @@ TEST_F(SnapshotTest, MemoryRoundTripRestoresEveryUnit) {
   EXPECT_EQ(g_snes->master_clock, 5555u);  // follows the CPU clock
   EXPECT_EQ(RtlStateGeneration(), gen + 1);
   EXPECT_EQ(g_hooks.after_load_version, 9);
+}
+
+TEST_F(SnapshotTest, StateSavedInTheBootProgramRunsOn) {
+  // Saved part-way through the audio unit's boot program, in the middle of
+  // an instruction of its direct-page clear. The boot ROM itself is not in
+  // the snapshot; its mapping, the processor registers and the cycles left
+  // of the instruction are.
+  Apu *apu = g_snes->apu;
+  for (int k = 0; k < 1001; k++) apu_cycle(apu);
+  ASSERT_EQ(apu->rom_readable, 1);
+  ASSERT_GE(apu->spc->pc, 0xFFC0);
+  const uint16_t pc = apu->spc->pc;
+  const uint8_t x = apu->spc->x, left = apu->cpu_cycles_left;
+  ASSERT_GT(left, 0) << "saved between the cycles of an instruction";
+  const Bytes saved = state();
+  auto cycles_to_ready = [apu] {
+    uint32_t n = 0;
+    for (; n < 100000 && !(apu->out_ports[0] == 0xAA && apu->out_ports[1] == 0xBB); n++) apu_cycle(apu);
+    return n;
+  };
+  const uint32_t want = cycles_to_ready();
+  EXPECT_EQ(want, 2407u - 1001u) << "the ready signature of a boot from reset";
+
+  apu_reset(apu);
+  apu->rom_readable = 0;
+  apu->spc->pc = 0x1234;
+  ASSERT_TRUE(RtlLoadSnapshotFromMemory(saved.data(), saved.size()));
+  EXPECT_EQ(apu->rom_readable, 1);
+  EXPECT_EQ(apu->spc->pc, pc);
+  EXPECT_EQ(apu->spc->x, x);
+  EXPECT_EQ(apu->cpu_cycles_left, left);
+  EXPECT_EQ(cycles_to_ready(), want);
+  // MOV $F6,#$5A; BRA *: the jump command reaches it.
+  const uint8_t marker[] = {0x8F, 0x5A, 0xF6, 0x2F, 0xFE};
+  memcpy(apu->ram + 0x0300, marker, sizeof marker);
+  ASSERT_TRUE(apu_finishHleTransfer(apu, 0x0300, 1000));
+  for (int k = 0; k < 100 && apu->out_ports[2] != 0x5A; k++) apu_cycle(apu);
+  EXPECT_EQ(apu->out_ports[2], 0x5A);
 }
 
 TEST_F(SnapshotTest, FileRoundTripAndGameData) {

@@ -35,6 +35,10 @@ struct Dma {
   DmaChannel channel[8];
   int32_t dma_wait;
   uint8_t dma_busy;
+  // The byte last on the bus during the unit's own transfers: what a read
+  // of an address the A bus does not reach gives. Not part of the save
+  // block; every transfer starts it afresh.
+  uint8_t open_bus;
 };
 
 // Transfer patterns by mode: B-bus offsets of the four bytes of a unit, and
@@ -46,6 +50,9 @@ extern const uint8_t bytesPerUnit[8];
 enum {
   kDmaSaveBlockSize = 222,
   kDmaOldSaveBlockSize = 216,  // older layout, read only
+  // The largest idle count the unit holds: the 16 steps' worth a general
+  // DMA starts with (a running transfer never has more).
+  kDmaWaitMax = 16,
 };
 
 typedef void (*DmaVramNotifyHook)(uint8_t bank, uint16_t adr, uint16_t vram_word_adr, uint16_t count);

@@ -1,6 +1,9 @@
 // DMA and HDMA: eight channels moving bytes between the A bus and the B
 // bus ($2100-$21FF); general DMA completes inside the MDMAEN write, HDMA
-// runs one table entry per channel at the HDMA point of lines 0-224.
+// runs one table entry per channel at the HDMA point of lines 0-224. The
+// A-bus side of a transfer does not reach the console's own registers
+// ($2100-$21FF, $4200-$421F, $4300-$437F in banks $00-$3F and $80-$BF):
+// a read there gives the byte last on the bus, a write does nothing.
 #pragma once
 #include <cstdint>
 

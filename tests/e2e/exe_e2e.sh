@@ -194,6 +194,20 @@ case "$case_name" in
     expect_wram 0x0110 0 "no save: no run counted"
     expect_save "$saves/save.srm" 1 "store after starting without a save"
     ;;
+  dma_regs)
+    # DMA and HDMA aimed at the console's own registers (dma_regs.s): the
+    # program ends normally after its frames with every marker in place.
+    run "$carts/dma_regs.sfc" BWK_DIAG_FRAMES=10 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$carts/dma_regs.sfc"
+    expect_wram 0x0013 1 "past the B-to-A DMA onto MDMAEN"
+    expect_wram 0x0017 12 "the DMA onto MDMAEN moved one byte"
+    expect_wram 0x0014 2 "past the DMA onto its own count"
+    expect_wram 0x0016 0 "its count ran out"
+    expect_wram 0x0012 165 "past a frame of HDMA reading the CPU's registers"
+    expect_wram 0x0200 6 "first HDMA byte"
+    expect_wram 0x0208 6 "ninth HDMA byte"
+    expect_wram 0x0209 0 "no tenth HDMA byte"
+    ;;
   window)
     exe_need_xvfb
     xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_inner "$program" "$carts" "$probe" "$work"

@@ -21,6 +21,9 @@ else
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
+# Dear ImGui for the Linux builds, from Debian's source package (once; the
+# Windows pass builds its own libraries the same way).
+BWK_JOBS=$jobs scripts/deps.sh linux
 
 passes=3
 [ "$windows" != 0 ] && passes=4

@@ -5,9 +5,9 @@
 // display form, in which each sequence with a picture is one private-use
 // character.
 //
-// The GUI's characters are 16 bits wide, so the sprites take the Basic
-// Multilingual Plane's private-use area: sprite i is U+E000 + i (at most
-// 1024 sprites, U+E000..U+E3FF), three bytes in UTF-8.
+// Sprite i is the supplementary private-use character U+F0000 + i (at most
+// 1024 sprites, U+F0000..U+F03FF), four bytes in UTF-8; the GUI is built
+// with 32-bit characters to reach them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 struct ImGuiInputTextCallbackData;
 
-inline constexpr int kEmojiCodepointBase = 0xE000;
+inline constexpr int kEmojiCodepointBase = 0xF0000;
 inline constexpr int kEmojiMaxSprites = 1024;
 inline constexpr uint64_t kEmojiMaxSpriteBytes = 0x7FFFFF;
 inline constexpr size_t kEmojiRestoreSize = 1024;

@@ -269,7 +269,7 @@ TEST_F(EmojiStore, EachSequenceIsRenderedOnceAndShownAsItsPrivateUseGlyph) {
   EXPECT_EQ(emojidouble::state().calls, before + 2);
   ASSERT_EQ(g_emoji_sprites.size(), 2u);
   EXPECT_EQ(g_emoji_sprites[1].sequence, heart);
-  EXPECT_EQ(g_emoji_sprites[1].codepoint, 0xE001);
+  EXPECT_EQ(g_emoji_sprites[1].codepoint, 0xF0001);
   EXPECT_EQ(restore("x" + glyph(1) + glyph(0)), "x" + heart + kGrin);
   EXPECT_EQ(restore(glyph(5)), glyph(5)) << "a code point past the list stays";
 
@@ -282,10 +282,10 @@ TEST_F(EmojiStore, EachSequenceIsRenderedOnceAndShownAsItsPrivateUseGlyph) {
 
 TEST_F(EmojiStore, OutputLimitsCutTextAndDropAGlyphThatDoesNotFit) {
   display(kGrin);  // sprite 0 ready
-  // The glyph takes three bytes: with four bytes of room after "a" ... only
-  // three, it still fits; with two it does not and the output ends.
-  EXPECT_EQ(display("a" + kGrin, 5), "a" + glyph(0));
-  EXPECT_EQ(display("a" + kGrin, 4), "a");
+  // The glyph takes four bytes: with four bytes of room after "a" it fits;
+  // with three it does not and the output ends.
+  EXPECT_EQ(display("a" + kGrin, 6), "a" + glyph(0));
+  EXPECT_EQ(display("a" + kGrin, 5), "a");
   EXPECT_EQ(display("abcdef", 4), "abc");
   EXPECT_EQ(display("", 4), "");
   const std::string cut = display(u8(0xE9) + "x", 2);
@@ -355,28 +355,28 @@ TEST_F(EmojiStore, TheFieldCallbackMergesAJoinedSequenceAsItIsTyped) {
   const std::string woman = u8(0x1F469), laptop = u8(0x1F4BB), zwj = u8(0x200D);
   std::vector<char> buf(64);
   int cursor = 0;
-  // Typed one after the other; text input reaches the field in display form
-  // (the frame loop's text-input shim), so the laptop arrives as its glyph.
+  // Typed one after the other, as the GUI hands the characters to the field.
   std::string field = edit(buf, "hi " + woman, 7, &cursor);
   EXPECT_EQ(field, "hi " + glyph(0));
-  EXPECT_EQ(cursor, 6);
-  field = edit(buf, field + zwj, 9, &cursor);
+  EXPECT_EQ(cursor, 7);
+  field = edit(buf, field + zwj, 10, &cursor);
   EXPECT_EQ(field, "hi " + glyph(0) + zwj) << "a joiner alone changes nothing";
-  EXPECT_EQ(cursor, 9);
-  EXPECT_EQ(display(laptop), glyph(1));
-  field = edit(buf, field + glyph(1) + "!", 12, &cursor);
-  ASSERT_EQ(g_emoji_sprites.size(), 3u) << "woman, laptop, and the joined sequence";
-  EXPECT_EQ(field, "hi " + glyph(2) + "!");
-  EXPECT_EQ(cursor, 6) << "the cursor stays after the same text";
+  EXPECT_EQ(cursor, 10);
+  field = edit(buf, field + laptop + "!", 14, &cursor);
+  ASSERT_EQ(g_emoji_sprites.size(), 2u) << "the woman, and the joined sequence";
+  EXPECT_EQ(field, "hi " + glyph(1) + "!");
+  EXPECT_EQ(cursor, 7) << "the cursor stays after the same text";
   EXPECT_EQ(restore(field), "hi " + woman + zwj + laptop + "!");
 
-  // A field too small for the display form keeps what it holds: the woman's
-  // sprite lost its picture, so her glyph turns back into 4 bytes of text.
-  g_emoji_sprites[0].has_pixels = false;
-  std::vector<char> small(6);
-  EXPECT_EQ(edit(small, "ab" + glyph(0), 5, &cursor), "ab" + glyph(0));
-  std::vector<char> roomy(8);
-  EXPECT_EQ(edit(roomy, "ab" + glyph(0), 5, &cursor), "ab" + woman);
+  // A field too small for the display form keeps what it holds: the heart's
+  // sprite lost its picture, so its glyph turns back into 13 bytes of text.
+  const std::string heart = u8({0x2764, 0xFE0F, 0x200D, 0x1F525});
+  EXPECT_EQ(display(heart), glyph(2));
+  g_emoji_sprites[2].has_pixels = false;
+  std::vector<char> small(12);
+  EXPECT_EQ(edit(small, "ab" + glyph(2), 6, &cursor), "ab" + glyph(2));
+  std::vector<char> roomy(16);
+  EXPECT_EQ(edit(roomy, "ab" + glyph(2), 6, &cursor), "ab" + heart);
 }
 
 }  // namespace

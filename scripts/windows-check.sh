@@ -51,7 +51,8 @@ if [ ! -f "$exe" ]; then
   echo "Windows check: $exe was not built" >&2
   exit 1
 fi
-if ! x86_64-w64-mingw32-objdump -p "$exe" | grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]'; then
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+if ! grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers"; then
   echo "Windows check: $exe is not a GUI-subsystem program" >&2
   exit 1
 fi

@@ -1,7 +1,8 @@
 // Colour emoji: the sequence scanner, the flag sheet and its renderer, the
 // choice between the sheet and the platform renderer (the tests' renderer,
 // emoji_double.cpp), and the sprite store with its display and stored forms
-// and the text field's edit callback.
+// and the text field's edit callback, and the sprites as glyphs of the GUI
+// font.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "launcher/korvex_emoji.h"
+#include "launcher/launcher_backend.h"
 #include "launcher/launcher_emoji_text.h"
 #include "launcher/launcher_imgui_shim.h"
 #include "support/cart_builder.h"
 #include "tests/launcher/emoji_double.h"
+#include "tests/launcher/gui_harness.h"
 
 namespace {
 
@@ -228,10 +231,15 @@ TEST(EmojiFlags, ThisDesktopHasNoPlatformRenderer) {
   EXPECT_EQ(korvex_emoji_render(kGrin.data(), kGrin.size(), 0, &bm), 0);
 }
 
-// The sprite store is process-wide; each case starts it empty.
+// The sprite store is process-wide; each case starts it empty. The
+// renderer's one-time probe runs first, so that it never counts as one of a
+// case's renderings.
 class EmojiStore : public ::testing::Test {
  protected:
-  void SetUp() override { clear(); }
+  void SetUp() override {
+    korvex_emoji_backend_available();
+    clear();
+  }
   void TearDown() override {
     clear();
     emojidouble::state().failing.clear();
@@ -331,6 +339,44 @@ TEST_F(EmojiStore, FailedSequencesStayTextAndTheStoreHasItsLimits) {
   g_emoji_sprite_bytes = kEmojiMaxSpriteBytes + 1;
   EXPECT_EQ(display(kGrin), kGrin);
   EXPECT_TRUE(g_emoji_sprites.empty());
+}
+
+// The sprites' code points lie above U+FFFF: the font rebuild must give
+// each ready sprite a glyph there, in its own colours, with the sprite's
+// pixels in the atlas, and a text holding the glyph measures as that glyph.
+TEST_F(EmojiStore, AReadySpriteBecomesAColouredGlyphOfTheMainFont) {
+  guitest::Gui gui;
+  const std::string shown = display("a" + kGrin);
+  ASSERT_EQ(shown, "a" + glyph(0));
+  launcher_ui_build_fonts(gui.theme, 1.0f);
+  const EmojiSprite &sprite = g_emoji_sprites[0];
+  ASSERT_TRUE(sprite.has_pixels);
+  ImFontAtlas *atlas = ImGui::GetIO().Fonts;
+  const ImFont *font = atlas->Fonts[0];
+  const ImFontGlyph *g = font->FindGlyphNoFallback((ImWchar)0xF0000);
+  ASSERT_NE(g, nullptr) << "no glyph at U+F0000";
+  EXPECT_TRUE(g->Colored) << "not tinted by the text colour";
+  EXPECT_FLOAT_EQ(g->AdvanceX, (float)sprite.width + 1);
+  EXPECT_EQ(font->FindGlyphNoFallback((ImWchar)0xF0001), nullptr) << "one glyph per ready sprite";
+
+  unsigned char *tex = nullptr;
+  int tex_w = 0, tex_h = 0;
+  atlas->GetTexDataAsRGBA32(&tex, &tex_w, &tex_h);
+  const ImFontAtlasCustomRect *r = atlas->GetCustomRectByIndex(sprite.atlas_rect);
+  ASSERT_NE(r, nullptr);
+  for (int y = 0; y < sprite.height; y++)
+    ASSERT_EQ(memcmp(tex + ((size_t)(r->Y + y) * tex_w + r->X) * 4, sprite.pixels.data() + (size_t)y * sprite.width * 4,
+                     (size_t)sprite.width * 4),
+              0)
+        << "atlas row " << y;
+
+  float glyph_w = 0, a_w = 0;
+  gui.frame([&] {
+    glyph_w = ImGui::CalcTextSize(glyph(0).c_str()).x;
+    a_w = ImGui::CalcTextSize("a").x;
+  });
+  EXPECT_FLOAT_EQ(glyph_w, (float)sprite.width + 1);
+  EXPECT_GT(a_w, 0);
 }
 
 // Runs the edit callback over a field holding `text` with the cursor at

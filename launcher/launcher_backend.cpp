@@ -246,13 +246,12 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   // Colour emoji: every sprite with a picture becomes a glyph of the main
   // font at its private-use code point.
   emoji_sprites_render_at((int)std::lround(px));
-  const float glyph_px = px;
   for (EmojiSprite &sprite : g_emoji_sprites) {
     sprite.atlas_rect = -1;
     if (!sprite.has_pixels || !main) continue;
     sprite.atlas_rect = atlas->AddCustomRectFontGlyph(main, (ImWchar)sprite.codepoint, sprite.width, sprite.height,
                                                       (float)sprite.width + 1.0f,
-                                                      ImVec2(0, (glyph_px - (float)sprite.height) * 0.5f));
+                                                      ImVec2(0, (px - (float)sprite.height) * 0.5f));
   }
   atlas->Build();
   unsigned char *tex = nullptr;

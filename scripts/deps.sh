@@ -53,10 +53,8 @@ apt_prepare() {
   mkdir -p "$a/lists/partial" "$a/cache/archives/partial"
   local signed=""
   [ -f "$keyring" ] && signed="[signed-by=$keyring] "
-  {
-    echo "deb-src ${signed}$mirror bookworm main"
-    echo "deb-src ${signed}$mirror trixie main"
-  } >"$a/sources.list"
+  printf '%s\n' "${SDL2_PKG[2]}" "${IMGUI_PKG[2]}" "${STB_PKG[2]}" | sort -u |
+    while read -r suite; do echo "deb-src ${signed}$mirror $suite main"; done >"$a/sources.list"
   apt_opts=(-o "Dir::Etc::SourceList=$a/sources.list" -o Dir::Etc::SourceParts=/dev/null
             -o "Dir::State::Lists=$a/lists" -o "Dir::Cache=$a/cache")
   # apt fetches as the user _apt where it can; the folders must be its.
@@ -75,10 +73,11 @@ apt_prepare() {
 }
 
 # fetch <name> <version> <suite>: unpacks the source package into
-# $cache/src/<name>-<version> (once) and sets `fetched` to that folder.
+# $cache/src/<name>-<version> (once) and sets `fetched` to that folder. The
+# suite is in the source list (apt_prepare); the exact version picks it.
 fetched=""
 fetch() {
-  local name=$1 version=$2 suite=$3
+  local name=$1 version=$2
   local dir=$cache/src/$name-$version
   fetched=$dir
   [ -f "$dir/.unpacked" ] && return 0

@@ -148,12 +148,12 @@ void draw_fmv_timing_confirm_modal(LauncherModel *m, const LauncherTheme *t) {
 }
 
 void draw_credits(LauncherModel *m, const LauncherTheme *t) {
-  shim_begin_child_auto_height("credits_page", 0, true);
+  ImGui::BeginChild("credits_page", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("CREDITS");
   const char *text = m->credits_text && *m->credits_text ? m->credits_text
                                                           : tr("Credits have not been supplied for this title.");
   wrapped_in(t->text, text);
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void draw_skip_confirm_modal(LauncherModel *m, const LauncherTheme *) {

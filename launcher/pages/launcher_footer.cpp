@@ -73,7 +73,7 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
   const bool shortcut = !io.WantTextInput && !ImGui::IsAnyItemActive() &&
                         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) &&
                         (shim_gamepad_pressed(SDL_CONTROLLER_BUTTON_B) ||
-                         shim_gamepad_pressed(SDL_CONTROLLER_BUTTON_START) || shim_key_pressed(ImGuiKey_Backspace));
+                         shim_gamepad_pressed(SDL_CONTROLLER_BUTTON_START) || ImGui::IsKeyPressed(ImGuiKey_Backspace));
   const ImVec2 second_pos(x0 + W - 210.0f - 170.0f - 12.0f, R), second_size(170, 46);
   bool focus_pending = shortcut;
   if (m->resume_mode) {

@@ -165,7 +165,7 @@ static void draw_msu1_offer(LauncherModel *m, const LauncherTheme &t) {
   vgap(10);
   ImGui::PushStyleColor(ImGuiCol_ChildBg, th_vec(t.panel_raised));
   ImGui::PushStyleColor(ImGuiCol_Border, th_vec(t.warn));
-  shim_begin_child_auto_height("msu1_patch_block", 0, true, ImGuiWindowFlags_NoScrollbar);
+  ImGui::BeginChild("msu1_patch_block", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NoScrollbar);
   ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.warn));
   ImGui::TextUnformatted(launcher_i18n_text("MSU-1 patch available"));
   ImGui::PopStyleColor();
@@ -179,14 +179,14 @@ static void draw_msu1_offer(LauncherModel *m, const LauncherTheme &t) {
   if (ImGui::Button(launcher_i18n_text("Patch ROM"), ImVec2(-1, 32))) launcher_model_apply_msu1_patch(m);
   vgap(t.gap_tiny);
   if (ImGui::Button(launcher_i18n_text("Skip (Play Unpatched)"), ImVec2(-1, 32))) launcher_model_skip_msu1_patch(m);
-  shim_end_child_auto_height();
+  ImGui::EndChild();
   ImGui::PopStyleColor(2);
 }
 
 void draw_game_panel(LauncherModel *m, const LauncherTheme *theme, bool fill_height) {
   const LauncherTheme &t = *theme;
   const bool visible = fill_height ? ImGui::BeginChild("game", ImVec2(0, 0), true)
-                                   : shim_begin_child_auto_height("game", 0, true);
+                                   : ImGui::BeginChild("game", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   if (visible) {
     float reserve = disc_profile(m) ? 318.0f : 198.0f;
     if (launcher_model_disc_count(m) > 1) reserve += 62;
@@ -224,7 +224,7 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme *theme, bool fill_hei
   if (fill_height)
     ImGui::EndChild();
   else
-    shim_end_child_auto_height();
+    ImGui::EndChild();
 }
 
 void draw_verdict_block(LauncherModel *m, const LauncherTheme *theme, float width) {

@@ -284,10 +284,10 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme *t, float width) {
     return;
   }
   if (game) {
-    shim_begin_child_auto_height("dash_l", 400, false, clear);
+    ImGui::BeginChild("dash_l", ImVec2(400, 0), ImGuiChildFlags_AutoResizeY, clear);
     g_game_fill_h = false;
     game->draw(m, t);
-    shim_end_child_auto_height();
+    ImGui::EndChild();
   }
   if (!ctrl) return;
   if (game) ImGui::SameLine(0, gap);
@@ -305,10 +305,10 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme *t, float width) {
     g_save_fill_h = false;
     ImGui::EndChild();
   } else {
-    shim_begin_child_auto_height("dash_r", 0, false, clear);
+    ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY, clear);
     ctrl->draw(m, t);
     extras(true);
-    shim_end_child_auto_height();
+    ImGui::EndChild();
   }
 }
 

@@ -676,6 +676,7 @@ TEST_F(PagesTest, SystemPanelButtonsFollowTheConsoleAndTheBiosChoice) {
       {&kSystemProfileSnes, "/b/x.rom", "/b/x.rom", "Clear",
        "Stop using this BIOS and go back to the one included with this build."},
   };
+  gui_.frame(panel);  // the card measures its content in its first frame
   for (const Case &c : cases) {
     SCOPED_TRACE(c.shown);
     m->profile = c.profile;
@@ -808,6 +809,7 @@ TEST_F(PagesTest, HostCanHideThePlayerCardsAndTheBindingCards) {
   EXPECT_TRUE(gui_.drew("Deadzone")) << "the source card stays";
 
   auto panel = in_width(520, [&] { panel_identity_draw(m.get(), &gui_.theme); });
+  gui_.frame(panel);  // the card measures its content in its first frame
   gui_.frame(panel);
   EXPECT_TRUE(gui_.drew("Player name"));
   const char note[] = "Names are checked by the lobby.";

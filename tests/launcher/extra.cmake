@@ -29,8 +29,9 @@ set(_bwk_launcher_wrapped
   # The GUI tests' text spy (gui_harness.cpp): both ImDrawList::AddText forms.
   _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
   _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
-  # The tests' colour-emoji renderer (emoji_double.cpp).
-  _Z25korvex_emoji_render_win32PKcmiP11EmojiBitmap                      # korvex_emoji_render_win32
+  # The tests' colour-emoji renderer in place of the platform's (emoji_double.cpp).
+  _Z28korvex_emoji_platform_renderPKcmiP11EmojiBitmap                   # korvex_emoji_platform_render
+  _Z26korvex_emoji_platform_namev                                       # korvex_emoji_platform_name
   # Links: the addresses are recorded, never opened (fake_mod_host.cpp).
   SDL_OpenURL
 )

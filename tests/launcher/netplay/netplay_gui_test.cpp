@@ -14,6 +14,7 @@
 #include "launcher/netplay/korvex_moderation.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/window/launcher_widgets.h"
+#include "tests/launcher/emoji_double.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/netplay_fixture.h"
 
@@ -499,9 +500,20 @@ TEST_F(NetplayGui, PlayerMenuAndCountryFlags) {
   EXPECT_FALSE(drawn[0].empty());
   EXPECT_NE(drawn[0], "[US]") << "the sheet's flag";
   EXPECT_EQ(drawn[1], drawn[0]) << "lower case is the same flag";
-  EXPECT_EQ(drawn[2], "[DE]");
+  EXPECT_NE(drawn[2], "[DE]") << "the system's colour font draws flags the sheet lacks";
+  EXPECT_FALSE(drawn[2].empty());
   EXPECT_EQ(drawn[3], "");
   EXPECT_EQ(drawn[4], "");
+  // Windows' emoji font has no flags: there a flag missing from the sheet
+  // is its code in brackets.
+  emojidouble::state().name = "directwrite";
+  gui_.frame([&] {
+    ImGui::Begin("flags");
+    np_draw_country_flag(&gui_.theme, "DE");
+    ImGui::End();
+  });
+  emojidouble::state().name = "freetype";
+  EXPECT_TRUE(gui_.drew("[DE]")) << gui_.all();
 
   // The right-click menu of a name in the players-online list.
   m()->netplay_mode = 2;

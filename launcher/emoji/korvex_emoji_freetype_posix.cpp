@@ -145,30 +145,55 @@ struct Canvas {
   }
 };
 
-// Draws the glyph bitmap in the slot with its top-left corner at (x0, y0).
-// Colour bitmaps are premultiplied BGRA; grey and one-bit bitmaps are white
-// ink of that coverage.
-void blit(Canvas &c, const FT_Bitmap &bm, int x0, int y0) {
-  for (unsigned y = 0; y < bm.rows; y++) {
-    const unsigned char *row = bm.buffer + (ptrdiff_t)y * bm.pitch;
-    for (unsigned x = 0; x < bm.width; x++) {
-      float r, g, b, a;
-      if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+// One drawn glyph: a copy of FreeType's bitmap (rows top to bottom) and
+// where its top-left corner lies, x from the pen's start and y up from the
+// baseline.
+struct Inked {
+  int x, y;
+  unsigned width, rows, stride;
+  unsigned char mode;
+  unsigned short grays;
+  std::vector<unsigned char> bytes;
+};
+
+Inked copy_glyph(const FT_GlyphSlot slot, int pen_x, int pen_y) {
+  const FT_Bitmap &bm = slot->bitmap;
+  Inked g{pen_x + slot->bitmap_left, pen_y + slot->bitmap_top, bm.width, bm.rows, 0, bm.pixel_mode,
+          bm.num_grays, {}};
+  g.stride = (unsigned)(bm.pitch < 0 ? -bm.pitch : bm.pitch);
+  g.bytes.resize((size_t)g.stride * g.rows);
+  for (unsigned y = 0; y < g.rows; y++) {
+    // A negative pitch stores the bottom row first.
+    const unsigned src = bm.pitch < 0 ? g.rows - 1 - y : y;
+    memcpy(&g.bytes[(size_t)y * g.stride], bm.buffer + (size_t)src * g.stride, g.stride);
+  }
+  return g;
+}
+
+// Draws a glyph with its top-left corner at (x0, y0). Colour bitmaps are
+// premultiplied BGRA; grey and one-bit bitmaps are white ink of that
+// coverage.
+void blit(Canvas &c, const Inked &g, int x0, int y0) {
+  for (unsigned y = 0; y < g.rows; y++) {
+    const unsigned char *row = &g.bytes[(size_t)y * g.stride];
+    for (unsigned x = 0; x < g.width; x++) {
+      float r, gr, b, a;
+      if (g.mode == FT_PIXEL_MODE_BGRA) {
         const unsigned char *p = row + x * 4;
         b = p[0] / 255.0f;
-        g = p[1] / 255.0f;
+        gr = p[1] / 255.0f;
         r = p[2] / 255.0f;
         a = p[3] / 255.0f;
-      } else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
-        a = row[x] / (float)(bm.num_grays > 1 ? bm.num_grays - 1 : 255);
-        r = g = b = a;
-      } else if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+      } else if (g.mode == FT_PIXEL_MODE_GRAY) {
+        a = row[x] / (float)(g.grays > 1 ? g.grays - 1 : 255);
+        r = gr = b = a;
+      } else if (g.mode == FT_PIXEL_MODE_MONO) {
         a = (row[x >> 3] & (0x80 >> (x & 7))) ? 1.0f : 0.0f;
-        r = g = b = a;
+        r = gr = b = a;
       } else {
         continue;
       }
-      c.over(x0 + (int)x, y0 + (int)y, r, g, b, a);
+      c.over(x0 + (int)x, y0 + (int)y, r, gr, b, a);
     }
   }
 }
@@ -239,17 +264,19 @@ int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_he
   const FT_Size_Metrics &sm = face->size->metrics;
   int top = (int)(sm.ascender >> 6), bottom = (int)(sm.descender >> 6);
   int left = 0, right = (int)(pen >> 6);
-  const FT_Int32 flags = FT_LOAD_COLOR | FT_LOAD_RENDER;
+  std::vector<Inked> glyphs;
   for (const Placed &p : placed) {
-    if (FT_Load_Glyph(face, p.glyph, flags) != 0) return 0;
+    if (FT_Load_Glyph(face, p.glyph, FT_LOAD_COLOR | FT_LOAD_RENDER) != 0) return 0;
     const FT_GlyphSlot slot = face->glyph;
-    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0) continue;
-    const int gx = p.x + slot->bitmap_left, gy = p.y + slot->bitmap_top;
-    if (gx < left) left = gx;
-    if (gx + (int)slot->bitmap.width > right) right = gx + (int)slot->bitmap.width;
-    if (gy > top) top = gy;
-    if (gy - (int)slot->bitmap.rows < bottom) bottom = gy - (int)slot->bitmap.rows;
+    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0 || !slot->bitmap.buffer) continue;
+    glyphs.push_back(copy_glyph(slot, p.x, p.y));
+    const Inked &g = glyphs.back();
+    if (g.x < left) left = g.x;
+    if (g.x + (int)g.width > right) right = g.x + (int)g.width;
+    if (g.y > top) top = g.y;
+    if (g.y - (int)g.rows < bottom) bottom = g.y - (int)g.rows;
   }
+  if (glyphs.empty()) return 0;
   const int cw = right - left, ch = top - bottom;
   if (cw <= 0 || ch <= 0 || cw > kMaxCanvas || ch > kMaxCanvas) return 0;
   const long shown_w = std::lround((double)cw * pixel_height / ch);
@@ -257,15 +284,7 @@ int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_he
 
   Canvas canvas;
   canvas.init(cw, ch);
-  bool inked = false;
-  for (const Placed &p : placed) {
-    if (FT_Load_Glyph(face, p.glyph, flags) != 0) return 0;
-    const FT_GlyphSlot slot = face->glyph;
-    if (slot->bitmap.width == 0 || slot->bitmap.rows == 0) continue;
-    blit(canvas, slot->bitmap, p.x + slot->bitmap_left - left, top - (p.y + slot->bitmap_top));
-    inked = true;
-  }
-  if (!inked) return 0;
+  for (const Inked &g : glyphs) blit(canvas, g, g.x - left, top - g.y);
 
   const int W = (int)shown_w, H = pixel_height;
   std::vector<float> scaled = canvas.px;

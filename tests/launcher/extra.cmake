@@ -59,14 +59,16 @@ endforeach()
 
 # The real launcher window with a scripted netplay back end in place of the
 # host's (none in the product), driven through the netplay pages by a test
-# script under Xvfb (netplay_exe.sh).
+# script under Xvfb, with a screenshot of a player's name holding emoji
+# (netplay_exe.sh).
 add_executable(bwk_netplay_launcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_launcher_main.cpp
                                     ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_netplay.cpp)
 target_link_libraries(bwk_netplay_launcher PRIVATE bwk_all)
 target_include_directories(bwk_netplay_launcher PRIVATE ${CMAKE_SOURCE_DIR})
 add_dependencies(${exe} bwk_netplay_launcher)
 add_test(NAME launcher_exe_netplay
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_exe.sh $<TARGET_FILE:bwk_netplay_launcher>)
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_exe.sh $<TARGET_FILE:bwk_netplay_launcher>
+                 $<TARGET_FILE:bwk_png_probe>)
 set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)
 
 # The background worker on its own: the runner and the hash it checks

@@ -177,7 +177,9 @@ void toolchain_page(LauncherModel *m, const LauncherTheme &t, const char *title)
     gap(8);
     ImGui::TextUnformatted(tr("Toolchain zip"));
     text_colored(t.text_muted, tr("Select a cmake-clang-v1-*.zip from Quindlemoor/plivane-toolchains releases."), true);
-    const std::string releases = repo && *repo ? std::string(repo) + "/releases" : std::string();
+    std::string releases = repo ? repo : "";
+    while (!releases.empty() && releases.back() == '/') releases.pop_back();
+    if (!releases.empty()) releases += "/releases";
     link("Open plivane-toolchains releases", releases.c_str(), t);
     gap(4);
     badge(m->toolchain_zip_path[0] != 0, t);

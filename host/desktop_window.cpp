@@ -28,6 +28,73 @@ WindowGeometry desktop_window_geometry(int window_scale, int display_aspect) {
   return g;
 }
 
+WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int area_w, int area_h, int border_top,
+                             int border_left, int border_bottom, int border_right) {
+  const int room_w = area_w - border_left - border_right;
+  const int room_h = area_h - border_top - border_bottom;
+  WindowFit f{0, 0, width, height, false};
+  if (room_w > 0 && room_h > 0 && width > 0 && height > 0 && (width > room_w || height > room_h)) {
+    f.clamped = true;
+    // The larger size that fits, in whole pixels, with the aspect kept.
+    const long long h_at_full_w = (long long)height * room_w / width;
+    if (h_at_full_w <= room_h) {
+      f.width = room_w;
+      f.height = (int)h_at_full_w;
+    } else {
+      f.width = (int)((long long)width * room_h / height);
+      f.height = room_h;
+    }
+    if (f.width < 1) f.width = 1;
+    if (f.height < 1) f.height = 1;
+  }
+  f.x = area_x + border_left + (room_w - f.width) / 2;
+  f.y = area_y + border_top + (room_h - f.height) / 2;
+  return f;
+}
+
+namespace {
+
+// Brings a window that does not fit its display's usable area inside it.
+void fit_to_display(SDL_Window *window, int width, int height) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect area{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+  const WindowFit f = desktop_window_fit(width, height, area.x, area.y, area.w, area.h, top, left, bottom, right);
+  if (!f.clamped) return;
+  SDL_SetWindowSize(window, f.width, f.height);
+  SDL_SetWindowPosition(window, f.x, f.y);
+  printf("[Window] %dx%d does not fit the display's usable %dx%d; the window is %dx%d\n", width, height, area.w,
+         area.h, f.width, f.height);
+  fflush(stdout);
+}
+
+}  // namespace
+
+bool desktop_display_available(char *why, size_t why_size) {
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return true;
+  const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  // Without any video driver the window's own start says why it fails.
+  if (!was_up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  const bool shows_nothing = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+  if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!shows_nothing) return true;
+  char parts[2][160];
+  const char *names[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  for (int i = 0; i < 2; i++) {
+    const char *v = SDL_getenv(names[i]);
+    if (v && *v)
+      snprintf(parts[i], sizeof(parts[i]), "%s=%s does not answer", names[i], v);
+    else
+      snprintf(parts[i], sizeof(parts[i]), "%s is not set", names[i]);
+  }
+  snprintf(why, why_size, "No display found (%s, %s, SDL_VIDEODRIVER is not set).", parts[0], parts[1]);
+  return false;
+}
+
 bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE *perf_log, const char *audio_mode,
                            char *error, size_t error_size) {
   memset(w, 0, sizeof(*w));
@@ -41,6 +108,7 @@ bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE 
     snprintf(error, error_size, "SDL_CreateWindow Error: %s", SDL_GetError());
     return false;
   }
+  fit_to_display(w->window, g.width, g.height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, settings->linear_filtering ? "1" : "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);

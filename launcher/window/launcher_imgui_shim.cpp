@@ -46,6 +46,17 @@ void shim_end_child_auto_height() {
   ImGui::GetStateStorage()->SetFloat(key, content > 1.0f ? content : 1.0f);
 }
 
+void shim_enter_activates() {
+  ImGuiIO &io = ImGui::GetIO();
+  if (!(io.ConfigFlags & ImGuiConfigFlags_NavEnableKeyboard)) return;
+  const int enter = io.KeyMap[ImGuiKey_Enter], pad_enter = io.KeyMap[ImGuiKey_KeyPadEnter];
+  const bool down = (enter >= 0 && enter < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[enter]) ||
+                    (pad_enter >= 0 && pad_enter < IM_ARRAYSIZE(io.KeysDown) && io.KeysDown[pad_enter]);
+  // The back end cleared the navigation inputs in its frame start; NewFrame
+  // takes the first frame of the press as an activation.
+  if (down) io.NavInputs[ImGuiNavInput_Activate] = 1.0f;
+}
+
 bool shim_key_pressed(ImGuiKey key, bool repeat) {
   const int index = ImGui::GetKeyIndex(key);
   return index >= 0 && ImGui::IsKeyPressed(index, repeat);
@@ -65,6 +76,11 @@ bool shim_gamepad_pressed(int sdl_button) {
 void shim_nav_cursor_always_visible() {
   ImGuiContext *g = ImGui::GetCurrentContext();
   if (g) g->NavDisableHighlight = false;
+}
+
+bool shim_nav_has_focus() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  return g && g->NavId != 0;
 }
 
 bool shim_item_nav_focused() {

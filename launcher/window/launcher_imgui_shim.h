@@ -44,6 +44,11 @@ void shim_end_child_auto_height();
 // (SDL_GameControllerButton bits, all open controllers) to
 // shim_gamepad_new_frame once per frame.
 bool shim_key_pressed(ImGuiKey key, bool repeat = false);
+// Keyboard navigation: 1.86 activates the focused item with Space only
+// (Enter only starts text input); 1.91 activates it with Enter and the
+// keypad's Enter as well. Call between the SDL back end's frame start and
+// ImGui::NewFrame.
+void shim_enter_activates();
 void shim_gamepad_new_frame(unsigned held_mask);
 bool shim_gamepad_pressed(int sdl_button);
 
@@ -52,6 +57,8 @@ bool shim_gamepad_pressed(int sdl_button);
 // The switch is the context's highlight flag, cleared again every frame.
 inline constexpr ImGuiCol kShimColNavCursor = ImGuiCol_NavHighlight;
 void shim_nav_cursor_always_visible();
+// Some item holds the keyboard/gamepad focus (shown or not).
+bool shim_nav_has_focus();
 // The last item holds the keyboard/gamepad focus and the cursor is shown.
 bool shim_item_nav_focused();
 // Moves keyboard/gamepad focus to the last item (1.86's

@@ -3,6 +3,7 @@
 // the header navigation, the dashboard layout and the panel registry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/sha256.h"
@@ -94,6 +95,54 @@ TEST_F(GuiTest, GamePanelShowsTheVerdictOfTheSelectedRom) {
     EXPECT_TRUE(gui_.drew("PLAY"));
     EXPECT_FALSE(gui_.drew_part("(built-in)")) << "desktop dialogs work: no built-in button";
   }
+}
+
+// The host's own check: "bad" files are refused with a reason.
+int check_by_name(const char *path, char reason[256]) {
+  if (strstr(path, "bad")) {
+    snprintf(reason, 256, "%s", "ROM file size too small: 4096 bytes (expected 524,288).");
+    return 0;
+  }
+  return 1;
+}
+
+TEST_F(GuiTest, WithoutDigestsTheVerdictNamesTheHostsChecksAndARefusalDisablesPlay) {
+  LauncherHostDescriptor d = snes_descriptor();  // no digest
+  d.check_media = check_by_name;
+  // Passed: the checks that ran, and that no digest is configured.
+  auto m = init_model(&settings_, &d, good_.c_str());
+  gui_.frame(ui(m.get()));
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("ROM size and header OK")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("No digest configured in this build"));
+  EXPECT_FALSE(gui_.drew("ROM not recognized"));
+  EXPECT_EQ(launcher_model_can_launch(m.get()), 1);
+
+  // Refused: the host's reason in the panel and on Play, which stays off.
+  launcher_model_set_rom(m.get(), bad_.c_str());
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("ROM file size too small: 4096 bytes (expected 524,288).")) << gui_.all();
+  EXPECT_FALSE(gui_.drew("ROM size and header OK"));
+  EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
+  const ImVec2 play = gui_.where("PLAY");
+  gui_.hover(play, ui(m.get()));
+  EXPECT_EQ(std::count_if(gui_.texts.begin(), gui_.texts.end(),
+                          [](const guitest::DrawnText &t) {
+                            return t.text == "ROM file size too small: 4096 bytes (expected 524,288).";
+                          }),
+            2)
+      << "the panel and Play's tooltip\n"
+      << gui_.all();
+  gui_.click(play, ui(m.get()));
+  EXPECT_EQ(m->action, kActionNone);
+
+  // With digests configured a refused file shows the reason too, not
+  // "not recognized".
+  d_.check_media = check_by_name;
+  auto k = model(bad_.c_str());
+  gui_.frame(ui(k.get()));
+  EXPECT_TRUE(gui_.drew("ROM file size too small: 4096 bytes (expected 524,288).")) << gui_.all();
+  EXPECT_FALSE(gui_.drew("ROM not recognized"));
 }
 
 TEST_F(GuiTest, BrowseForRomAsksTheDesktopDialogAndTakesItsAnswer) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host_settings.h"
+#include "platform/platform.h"
 
 WindowGeometry desktop_window_geometry(int window_scale, int display_aspect) {
   const int s = (window_scale >= 1 && window_scale <= 6) ? window_scale : 3;
@@ -54,20 +55,41 @@ WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int 
 
 namespace {
 
-// Brings a window that does not fit its display's usable area inside it.
-void fit_to_display(SDL_Window *window, int width, int height) {
+bool s_fit_said = false;
+
+void say_fit(int width, int height, const SDL_Rect &area, const WindowFit &f) {
+  if (s_fit_said) return;
+  s_fit_said = true;
+  printf("[Window] %dx%d does not fit the display's usable %dx%d; the window is %dx%d\n", width, height, area.w,
+         area.h, f.width, f.height);
+  fflush(stdout);
+}
+
+// Where a window of width × height is created: inside display 0's usable
+// area (SDL centres new windows there), without its frame, which is known
+// only once the window exists.
+WindowFit initial_fit(int width, int height) {
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return WindowFit{0, 0, width, height, false};
+  const WindowFit f = desktop_window_fit(width, height, area.x, area.y, area.w, area.h, 0, 0, 0, 0);
+  if (f.clamped) say_fit(width, height, area, f);
+  return f;
+}
+
+// Once the window exists: its frame may still push it past its display.
+void refit_with_frame(SDL_Window *window, int width, int height) {
   const int display = SDL_GetWindowDisplayIndex(window);
   SDL_Rect area{};
   if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
   int top = 0, left = 0, bottom = 0, right = 0;
-  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-  const WindowFit f = desktop_window_fit(width, height, area.x, area.y, area.w, area.h, top, left, bottom, right);
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  const WindowFit f = desktop_window_fit(w, h, area.x, area.y, area.w, area.h, top, left, bottom, right);
   if (!f.clamped) return;
   SDL_SetWindowSize(window, f.width, f.height);
   SDL_SetWindowPosition(window, f.x, f.y);
-  printf("[Window] %dx%d does not fit the display's usable %dx%d; the window is %dx%d\n", width, height, area.w,
-         area.h, f.width, f.height);
-  fflush(stdout);
+  say_fit(width, height, area, f);
 }
 
 }  // namespace
@@ -76,8 +98,16 @@ bool desktop_display_available(char *why, size_t why_size) {
   const char *asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked && *asked) return true;
   const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  // Without any video driver the window's own start says why it fails.
-  if (!was_up && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return true;
+  if (!was_up) {
+    // The drivers SDL tries on the way may print their own complaints (the
+    // Wayland library does when it finds no runtime folder); the answer is
+    // ours to give, in one line.
+    const int muted = plat_stderr_mute();
+    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    plat_stderr_unmute(muted);
+    // Without any video driver the window's own start says why it fails.
+    if (failed != 0) return true;
+  }
   const char *driver = SDL_GetCurrentVideoDriver();
   const bool shows_nothing = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
   if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -102,13 +132,15 @@ bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE 
   w->fs = settings->fullscreen == 1 || settings->fullscreen == 2;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (w->fs) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->window = SDL_CreateWindow("Brindlewick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g.width, g.height,
-                               flags);
+  const WindowFit fit = initial_fit(g.width, g.height);
+  const int x = fit.clamped ? fit.x : (int)SDL_WINDOWPOS_CENTERED;
+  const int y = fit.clamped ? fit.y : (int)SDL_WINDOWPOS_CENTERED;
+  w->window = SDL_CreateWindow("Brindlewick", x, y, fit.width, fit.height, flags);
   if (!w->window) {
     snprintf(error, error_size, "SDL_CreateWindow Error: %s", SDL_GetError());
     return false;
   }
-  fit_to_display(w->window, g.width, g.height);
+  refit_with_frame(w->window, g.width, g.height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, settings->linear_filtering ? "1" : "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);

@@ -12,6 +12,7 @@
 #include "launcher/model/launcher_media.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_page_kit.h"
 #include "launcher/window/launcher_widgets.h"
 #include "platform/platform.h"
 
@@ -63,6 +64,18 @@ std::string program_folder() {
   char exe[1024];
   if (!plat_exe_path(exe, sizeof(exe))) return std::string();
   return fs::path(exe).parent_path().string();
+}
+
+// The name field takes the keyboard with its cursor at the end (no text
+// selected), so that typing adds a file name to the folder shown.
+bool s_name_cursor_to_end = false;
+
+int name_field_callback(ImGuiInputTextCallbackData *data) {
+  if (s_name_cursor_to_end) {
+    data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    s_name_cursor_to_end = false;
+  }
+  return 0;
 }
 
 bool is_hidden(const std::string &path) {
@@ -188,8 +201,11 @@ void open_builtin_picker(LauncherModel *model, PickRequest request) {
   }
   std::string file;
   if (is_regular_file(candidate)) {
-    file = candidate;
-    candidate = fs::path(candidate).parent_path().string();
+    // As the listing spells it, so that its row shows as chosen.
+    std::error_code ec;
+    const fs::path whole = fs::absolute(candidate, ec);
+    file = ec ? candidate : whole.lexically_normal().string();
+    candidate = fs::path(file).parent_path().string();
   }
   if (!is_directory(candidate)) candidate = current_dir();
   builtin_picker_enter_folder(candidate);
@@ -387,8 +403,10 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
     if (g_picker.focus_name) {
       ImGui::SetKeyboardFocusHere();
       g_picker.focus_name = false;
+      s_name_cursor_to_end = true;
     }
-    if (ImGui::InputText("##builtin_picker_selected", g_picker.name, sizeof(g_picker.name)))
+    if (ImGui::InputText("##builtin_picker_selected", g_picker.name, sizeof(g_picker.name),
+                         s_name_cursor_to_end ? ImGuiInputTextFlags_CallbackAlways : 0, name_field_callback))
       g_picker.overwrite_armed = false;
     // Enter in the name field chooses, as the confirm button does.
     if (ImGui::IsItemDeactivated() && (shim_key_pressed(ImGuiKey_Enter) || shim_key_pressed(ImGuiKey_KeyPadEnter))) {
@@ -402,12 +420,15 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
   const char *confirm = g_picker.mode == 2 ? "Use this folder"
                         : g_picker.mode == 1 ? (g_picker.overwrite_armed ? "Overwrite" : "Save here")
                                              : "Use selected file";
-  if (ImGui::Button(launcher_i18n_text(confirm), ImVec2(180, 34))) {
+  const char *confirm_text = launcher_i18n_text(confirm);
+  if (ImGui::Button(confirm_text, ImVec2(page_kit::fit_button_w(confirm_text, 180), 34))) {
     builtin_picker_confirm(in_popup);
     return;
   }
   ImGui::SameLine();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34)) || launcher_escape_take_for_modal()) {
+  const char *cancel_text = launcher_i18n_text("Cancel");
+  if (ImGui::Button(cancel_text, ImVec2(page_kit::fit_button_w(cancel_text, 110), 34)) ||
+      launcher_escape_take_for_modal()) {
     if (in_popup) ImGui::CloseCurrentPopup();
     builtin_picker_finish(nullptr);
   }

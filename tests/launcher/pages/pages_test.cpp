@@ -577,6 +577,40 @@ TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
   EXPECT_EQ(m->settings.volume, 55);
 }
 
+// The window tests (window_exe.sh) click these spots of the 1100 x 880
+// launcher: the dashboard's "Browse For ROM" (no ROM chosen), its "Skip
+// launcher on boot" box and its
+// confirmation's "Skip on Boot", and the controller page's "Auto Map All",
+// which becomes "Cancel Auto Map" while the sequence runs.
+TEST_F(PagesTest, SpotsTheWindowScriptsClickDoWhatTheyClaim) {
+  Gui g(1100, 880);
+  auto m = model();
+  const auto draw = [&] { draw_ui(m.get(), &g.theme, 1100); };
+  for (int i = 0; i < 5; i++) g.frame(draw);
+  // Without a ROM and without a desktop dialog, "Browse For ROM" opens the
+  // built-in browser.
+  g.click(ImVec2(224, 602), draw);
+  EXPECT_TRUE(g_picker.open);
+  builtin_picker_finish(nullptr);
+  for (int i = 0; i < 3; i++) g.frame(draw);
+  g.click(ImVec2(40, 817), draw);
+  EXPECT_TRUE(m->skip_confirm_open);
+  for (int i = 0; i < 3; i++) g.frame(draw);
+  g.click(ImVec2(557, 501), draw);
+  EXPECT_EQ(m->settings.skip_launcher, 1);
+  EXPECT_FALSE(m->skip_confirm_open);
+
+  launcher_model_open_config(m.get(), 0);
+  for (int i = 0; i < 5; i++) g.frame(draw);
+  g.click(ImVec2(100, 516), draw);
+  EXPECT_TRUE(launcher_automap_running());
+  for (int i = 0; i < 3; i++) g.frame(draw);
+  EXPECT_TRUE(m->capture_active);
+  g.click(ImVec2(100, 516), draw);
+  EXPECT_FALSE(launcher_automap_running());
+  EXPECT_FALSE(m->capture_active);
+}
+
 }  // namespace
 
 namespace bios_fake {
@@ -838,12 +872,31 @@ TEST(PagesLayout, NoLabelIsCutAtAnyScale) {
     s.source[0] = 1;
     s.display_aspect = 1;  // the longest aspect label
     auto m = init_model(&s, &d);
+    const auto draw = [&] { draw_ui(m.get(), &gui.theme, c.width); };
     for (int view : {kViewDashboard, kViewSettings, kViewController}) {
       SCOPED_TRACE(testing::Message() << "scale " << c.scale << " view " << view);
       launcher_model_set_view(m.get(), view);
-      for (int i = 0; i < 5; i++) gui.frame([&] { draw_ui(m.get(), &gui.theme, c.width); });
+      for (int i = 0; i < 5; i++) gui.frame(draw);
       EXPECT_EQ(gui.clipped(), "") << gui.all();
     }
+    // The built-in browser in each of its modes, and the confirmation.
+    launcher_model_set_view(m.get(), kViewDashboard);
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << " browser mode " << mode);
+      PickRequest r;
+      r.mode = mode;
+      r.filter_desc = "SNES ROM (.sfc .smc .fig .swc)";
+      open_builtin_picker(m.get(), std::move(r));
+      for (int i = 0; i < 4; i++) gui.frame(draw);
+      EXPECT_TRUE(g_picker.open);
+      EXPECT_EQ(gui.clipped(), "") << gui.all();
+      builtin_picker_finish(nullptr);
+    }
+    launcher_model_request_skip_toggle(m.get());
+    for (int i = 0; i < 4; i++) gui.frame(draw);
+    EXPECT_TRUE(gui.drew("Skip on Boot"));
+    EXPECT_EQ(gui.clipped(), "") << gui.all();
+    launcher_model_skip_cancel(m.get());
   }
 }
 

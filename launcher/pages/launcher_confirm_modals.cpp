@@ -96,7 +96,8 @@ void draw_bios_confirm_modal(LauncherModel *m, const LauncherTheme *t) {
     launcher_model_request_bios_path(m, "");
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal()) launcher_model_bios_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_bios_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -110,7 +111,8 @@ void draw_bios_play_prompt_modal(LauncherModel *m, const LauncherTheme *t) {
   ImGui::SameLine();
   if (ImGui::Button(tr("Use OpenBIOS"), ImVec2(130, 32))) launcher_model_bios_play_use_openbios(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal()) launcher_model_bios_play_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_bios_play_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -127,7 +129,8 @@ void draw_pgo_confirm_modal(LauncherModel *m, const LauncherTheme *t) {
                 tr("Each peer may run this independently for rollback netplay. Digests must still match."));
   if (ImGui::Button(tr("Start training"), ImVec2(160, 32))) launcher_model_pgo_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal()) launcher_model_pgo_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_pgo_confirm_cancel(m);
   ImGui::EndPopup();
 }
 

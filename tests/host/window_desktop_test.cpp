@@ -47,6 +47,28 @@ TEST(WindowGeometry, WindowLargerThanTheUsableAreaIsScaledDownWithItsAspect) {
   }
 }
 
+TEST(WindowDisplay, SdlsStandInDriversCountOnlyWhenNamed) {
+  testkit::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  char why[256] = "";
+  {
+    // With no display SDL would fall back to its offscreen driver.
+    testkit::ScopedEnv unset("SDL_VIDEODRIVER", nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(desktop_display_available(why, sizeof(why)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the probe's libraries stay quiet";
+    EXPECT_STREQ(why, "No display found (DISPLAY is not set, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set).");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the probe leaves SDL's video part down";
+    testkit::ScopedEnv gone("DISPLAY", ":7919");  // no server there
+    EXPECT_FALSE(desktop_display_available(why, sizeof(why)));
+    EXPECT_STREQ(why, "No display found (DISPLAY=:7919 does not answer, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is "
+                      "not set).");
+  }
+  for (const char *named : {"dummy", "offscreen"}) {
+    testkit::ScopedEnv driver("SDL_VIDEODRIVER", named);
+    EXPECT_TRUE(desktop_display_available(why, sizeof(why))) << named;
+  }
+}
+
 TEST(WindowGeometry, SizeFollowsScaleAndAspect) {
   struct Case {
     int scale, aspect;

@@ -120,6 +120,20 @@ void Gui::click(ImVec2 pos, const std::function<void()> &draw) {
   io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
 }
 
+void Gui::double_click(ImVec2 pos, const std::function<void()> &draw) {
+  make_current();
+  ImGuiIO &io = ImGui::GetIO();
+  io.MousePos = pos;
+  frame(draw);
+  for (int i = 0; i < 2; i++) {
+    io.MouseDown[0] = true;
+    frame(draw);
+    io.MouseDown[0] = false;
+    frame(draw);
+  }
+  io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
 void Gui::key(int scancode, const std::function<void()> &draw) {
   make_current();
   ImGuiIO &io = ImGui::GetIO();

@@ -30,6 +30,8 @@ class Gui {
   void frame(const std::function<void()> &draw);
   // Frames with the pointer at pos: button down, then up (a click).
   void click(ImVec2 pos, const std::function<void()> &draw);
+  // Two clicks a frame apart (well within the double-click time).
+  void double_click(ImVec2 pos, const std::function<void()> &draw);
   void hover(ImVec2 pos, const std::function<void()> &draw);
   // Frames with a key (an SDL scancode) held, then released.
   void key(int scancode, const std::function<void()> &draw);

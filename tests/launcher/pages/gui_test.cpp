@@ -1,7 +1,9 @@
 // The launcher's frame drawn headless (gui_harness.h): the game panel's
 // verdict, the media picker requests and their fallback, the footer's Play,
 // the header navigation, the dashboard layout and the panel registry.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -143,6 +145,54 @@ TEST_F(GuiTest, WithoutDigestsTheVerdictNamesTheHostsChecksAndARefusalDisablesPl
   gui_.frame(ui(k.get()));
   EXPECT_TRUE(gui_.drew("ROM file size too small: 4096 bytes (expected 524,288).")) << gui_.all();
   EXPECT_FALSE(gui_.drew("ROM not recognized"));
+}
+
+TEST_F(GuiTest, BuiltInBrowserRowsOpenOnADoubleClickAndEnterInTheNameFieldChooses) {
+  ASSERT_EQ(mkdir(dir_.file("roms").c_str(), 0755), 0);
+  const std::string rom = put("roms/game.sfc", pattern_bytes(4096, 7));
+  auto m = model();
+  PickRequest r = rom_pick_request(m.get(), "Select ROM", nullptr, 0, nullptr, false);
+  r.start_path = dir_.path();
+  std::vector<std::string> got;
+  r.on_done = [&got](const char *p) { got.push_back(p ? p : "(null)"); };
+  open_builtin_picker(m.get(), std::move(r));
+  // Clicks further apart than the double-click time (0.3 s of 1/60 s
+  // frames) stay single.
+  const auto pause = [&] {
+    for (int i = 0; i < 24; i++) gui_.frame(ui(m.get()));
+  };
+  pause();
+
+  // One click marks the folder; a double click opens it, and the name
+  // field follows.
+  gui_.click(gui_.where("[Folder] roms"), ui(m.get()));
+  EXPECT_STREQ(g_picker.folder, dir_.path().c_str());
+  pause();
+  gui_.double_click(gui_.where("[Folder] roms"), ui(m.get()));
+  EXPECT_EQ(std::string(g_picker.folder), dir_.file("roms"));
+  EXPECT_EQ(std::string(g_picker.name), dir_.file("roms") + "/");
+  pause();
+
+  // One click on the file fills the field; Enter in the field chooses it.
+  gui_.click(gui_.where("game.sfc"), ui(m.get()));
+  EXPECT_EQ(std::string(g_picker.name), rom);
+  EXPECT_TRUE(got.empty());
+  pause();
+  gui_.click(gui_.where(rom), ui(m.get()));  // into the name field
+  ASSERT_TRUE(ImGui::IsAnyItemActive());
+  gui_.key(SDL_SCANCODE_RETURN, ui(m.get()));
+  EXPECT_EQ(got, std::vector<std::string>{rom});
+  EXPECT_FALSE(g_picker.open);
+
+  // A double click on a file chooses it at once.
+  PickRequest again = rom_pick_request(m.get(), "Select ROM", nullptr, 0, nullptr, false);
+  again.start_path = dir_.file("roms");
+  again.on_done = [&got](const char *p) { got.push_back(p ? p : "(null)"); };
+  open_builtin_picker(m.get(), std::move(again));
+  pause();
+  gui_.double_click(gui_.where("game.sfc"), ui(m.get()));
+  EXPECT_EQ(got, (std::vector<std::string>{rom, rom}));
+  EXPECT_FALSE(g_picker.open);
 }
 
 TEST_F(GuiTest, BrowseForRomAsksTheDesktopDialogAndTakesItsAnswer) {

@@ -563,6 +563,11 @@ int desktop_game_run(const DesktopHooks *hooks) {
     return 1;
   }
   RtlApuLockSetMainThread();
+  if (desktop_video_shows_nothing()) {
+    // A game nobody sees would keep writing its battery save.
+    hooks_die(hooks, "No display found: SDL fell back to a video driver that shows nothing.");
+    return 1;
+  }
 
   bool ok;
   read_diagnostic_switches(&g, hooks, &ok);

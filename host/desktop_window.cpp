@@ -94,6 +94,13 @@ void refit_with_frame(SDL_Window *window, int width, int height) {
 
 }  // namespace
 
+bool desktop_video_shows_nothing() {
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return false;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  return driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+}
+
 bool desktop_display_available(char *why, size_t why_size) {
   const char *asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked && *asked) return true;
@@ -108,8 +115,7 @@ bool desktop_display_available(char *why, size_t why_size) {
     // Without any video driver the window's own start says why it fails.
     if (failed != 0) return true;
   }
-  const char *driver = SDL_GetCurrentVideoDriver();
-  const bool shows_nothing = driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+  const bool shows_nothing = desktop_video_shows_nothing();
   if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   if (!shows_nothing) return true;
   char parts[2][160];

@@ -41,6 +41,10 @@ WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int 
 // names the variables looked at (DISPLAY, WAYLAND_DISPLAY,
 // SDL_VIDEODRIVER). Leaves SDL's video part as it found it.
 bool desktop_display_available(char *why, size_t why_size);
+// With SDL's video part up: it runs on the offscreen or dummy driver
+// without SDL_VIDEODRIVER having named one (the display went away after
+// the check above).
+bool desktop_video_shows_nothing();
 
 struct DesktopWindow {
   SDL_Window *window;

@@ -17,7 +17,7 @@ exe_work_folder netplay_inner "${4:-}"
 
 if [ "$case_name" = netplay ]; then
   exe_need_xvfb
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$program" "$png_probe" netplay_inner "$work"
+  exe_xvfb_run 1920x1080x24 bash "$0" "$program" "$png_probe" netplay_inner "$work"
   exit $?
 fi
 

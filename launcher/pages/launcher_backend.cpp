@@ -263,10 +263,23 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   ImFontConfig main_cfg = cfg;
   main_cfg.FontNo = s_fonts[0].index;
   if (file_opens(s_fonts[0].path)) main = atlas->AddFontFromFileTTF(s_fonts[0].path.c_str(), px, &main_cfg, kRanges);
+  const bool builtin_main = !main;
   if (!main) {
     ImFontConfig def;
     def.SizePixels = px;
     main = atlas->AddFontDefault(&def);
+  }
+  // The built-in font has Latin-1 only: the Japanese font then also gives
+  // the main font's punctuation (dashes, quotes, the ellipsis of "Browse…").
+  // A merge never replaces a glyph the main font has. The atlas reads the
+  // ranges whenever it builds, so they outlive this call.
+  static ImVector<ImWchar> japanese;
+  {
+    ImFontGlyphRangesBuilder b;
+    b.AddRanges(atlas->GetGlyphRangesJapanese());
+    if (builtin_main) b.AddRanges(kRanges);
+    japanese.clear();
+    b.BuildRanges(&japanese);
   }
   ImFontConfig merge = cfg;
   merge.MergeMode = true;
@@ -276,7 +289,7 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
     const ImFontConfig *config;
     const ImWchar *ranges;
   } merged[4] = {{nullptr, nullptr},
-                 {&merge, atlas->GetGlyphRangesJapanese()},
+                 {&merge, japanese.Data},
                  {&snapped, kSymbolRanges},
                  {&snapped, kEmojiRanges}};
   for (int i = 1; i < 4; i++) {

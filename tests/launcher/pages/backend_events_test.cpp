@@ -283,6 +283,7 @@ TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
   EXPECT_NE(files[2].path.find("NotoSansSymbols2"), std::string::npos) << files[2].path;
 
   const ImWchar hiragana_a = 0x3042, kanji_sun = 0x65E5, star = 0x2605;
+  float merged_a_advance = 0;
   {
     launcher_ui_set_fonts(files);
     guitest::Gui gui;  // builds the atlas with them
@@ -292,9 +293,18 @@ TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
     EXPECT_NE(font->FindGlyphNoFallback(kanji_sun), nullptr);
     EXPECT_NE(font->FindGlyphNoFallback(star), nullptr);
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << "the built-in main font stays";
+    // The built-in font lacks the main font's punctuation (dashes, quotes,
+    // the ellipsis); the Japanese font gives it.
+    for (const ImWchar c : {(ImWchar)0x2026, (ImWchar)0x2014, (ImWchar)0x2019})
+      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << (unsigned)c;
+    merged_a_advance = font->FindGlyphNoFallback('A') ? font->FindGlyphNoFallback('A')->AdvanceX : -1;
   }
   guitest::Gui plain;
-  EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FindGlyphNoFallback(hiragana_a), nullptr) << "the built-in font alone";
+  const ImFont *builtin = ImGui::GetIO().Fonts->Fonts[0];
+  EXPECT_EQ(builtin->FindGlyphNoFallback(hiragana_a), nullptr) << "the built-in font alone";
+  EXPECT_EQ(builtin->FindGlyphNoFallback(0x2026), nullptr) << "the built-in font alone";
+  ASSERT_NE(builtin->FindGlyphNoFallback('A'), nullptr);
+  EXPECT_EQ(builtin->FindGlyphNoFallback('A')->AdvanceX, merged_a_advance) << "a merge keeps the built-in Latin glyphs";
 
   // Only a font of exactly the family asked for is taken.
   EXPECT_TRUE(launcher_system_font("No Such Family 61").path.empty());

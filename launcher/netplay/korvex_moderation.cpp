@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ void korvex_moderation_load(const char *folder) {
   memset(g_entries, 0, sizeof(g_entries));
   g_loaded = 1;
   snprintf(g_path, sizeof(g_path), "%s/moderation.ini", (folder && *folder) ? folder : ".");
-  FILE *f = fopen(g_path, "rb");
+  FILE *f = plat_open_regular_file(g_path, nullptr);
   if (!f) return;
   char line[512];
   int level = 0;

@@ -244,7 +244,7 @@ void np_save_network_settings(const LauncherModel *m) {
 void np_load_network_settings_once(LauncherModel *m) {
   if (s_network_settings_loaded) return;
   s_network_settings_loaded = true;
-  FILE *f = fopen(kNpNetworkSettingsPath, "rb");
+  FILE *f = plat_open_regular_file(kNpNetworkSettingsPath, nullptr);
   if (f) {
     char line[320];
     while (fgets(line, sizeof(line), f)) {

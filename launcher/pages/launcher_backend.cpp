@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_capture.h"
@@ -43,12 +44,9 @@ const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF,
                                  0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 
 std::string s_font_paths[4];  // main, Japanese, symbols, emoji outlines
-
-bool file_opens(const std::string &path) {
-  FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
-  if (f) fclose(f);
-  return f != nullptr;
-}
+// The first three fonts' files, read and checked once when the window opens
+// (empty: missing or unusable, skipped).
+std::vector<unsigned char> s_font_data[3];
 
 int player_of(const LauncherModel *m) { return m->config_player < 0 ? 0 : (m->config_player > 7 ? 7 : m->config_player); }
 
@@ -224,15 +222,14 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   const float px = theme.font_px;
   ImFontConfig cfg;
   cfg.OversampleH = cfg.OversampleV = 2;
-  ImFont *main = shim_add_font_file(atlas, s_font_paths[0].c_str(), px, cfg, kRanges, s);
+  ImFont *main = shim_add_font_data(atlas, s_font_data[0], px, cfg, kRanges, s);
   if (!main) main = shim_add_font_default(atlas, px, s);
   ImFontConfig merge = cfg;
   merge.MergeMode = true;
-  if (file_opens(s_font_paths[1]))
-    shim_add_font_file(atlas, s_font_paths[1].c_str(), px, merge, atlas->GetGlyphRangesJapanese(), s);
+  shim_add_font_data(atlas, s_font_data[1], px, merge, atlas->GetGlyphRangesJapanese(), s);
   ImFontConfig snapped = merge;
   snapped.PixelSnapH = true;
-  if (file_opens(s_font_paths[2])) shim_add_font_file(atlas, s_font_paths[2].c_str(), px, snapped, kSymbolRanges, s);
+  shim_add_font_data(atlas, s_font_data[2], px, snapped, kSymbolRanges, s);
   // The emoji outline font's ranges lie above U+FFFF (see the shim header).
 
   // Colour emoji: every sprite with a picture becomes a glyph of the main
@@ -374,6 +371,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   const char *const fonts[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
                                 "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
   for (int i = 0; i < 4; i++) s_font_paths[i] = asset(fonts[i]);
+  for (int i = 0; i < 3; i++) launcher_font_read(s_font_paths[i].c_str(), &s_font_data[i]);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
 
@@ -441,6 +439,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  for (std::vector<unsigned char> &font : s_font_data) std::vector<unsigned char>().swap(font);
   s_gl_fonts_ready = false;
   g_th = nullptr;
   launcher_boot_timing_mark("kui:backend_closed");

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -121,13 +122,15 @@ bool shim_item_hovered_for_tooltip(float delay_seconds, ImGuiHoveredFlags flags)
   return s_tooltip_time >= delay_seconds;
 }
 
-ImFont *shim_add_font_file(ImFontAtlas *atlas, const char *path, float size_px, ImFontConfig cfg,
+ImFont *shim_add_font_data(ImFontAtlas *atlas, const std::vector<unsigned char> &data, float size_px, ImFontConfig cfg,
                            const ImWchar *ranges, float density) {
-  if (!atlas || !path || !*path) return nullptr;
-  SDL_RWops *probe = SDL_RWFromFile(path, "rb");
-  if (!probe) return nullptr;
-  SDL_RWclose(probe);
-  return atlas->AddFontFromFileTTF(path, size_px * (density > 0 ? density : 1.0f), &cfg, ranges);
+  if (!atlas || data.empty() || data.size() > (size_t)INT32_MAX) return nullptr;
+  // The atlas keeps (and frees) its own copy.
+  void *copy = IM_ALLOC(data.size());
+  if (!copy) return nullptr;
+  memcpy(copy, data.data(), data.size());
+  cfg.FontDataOwnedByAtlas = true;
+  return atlas->AddFontFromMemoryTTF(copy, (int)data.size(), size_px * (density > 0 ? density : 1.0f), &cfg, ranges);
 }
 
 ImFont *shim_add_font_default(ImFontAtlas *atlas, float size_px, float density) {

@@ -5,6 +5,8 @@
 // call the shim_ functions where the newer API would be used; each shim
 // says what it stands in for.
 #pragma once
+#include <vector>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -83,7 +85,9 @@ bool shim_item_hovered_for_tooltip(float delay_seconds = 0.45f, ImGuiHoveredFlag
 // rasterised at size x density and the whole GUI draws them at
 // 1 / density (io.FontGlobalScale), so glyphs stay sharp on scaled
 // framebuffers.
-ImFont *shim_add_font_file(ImFontAtlas *atlas, const char *path, float size_px, ImFontConfig cfg,
+// A font from a checked font file's bytes (launcher_font_read); null for
+// none.
+ImFont *shim_add_font_data(ImFontAtlas *atlas, const std::vector<unsigned char> &data, float size_px, ImFontConfig cfg,
                            const ImWchar *ranges, float density);
 ImFont *shim_add_font_default(ImFontAtlas *atlas, float size_px, float density);
 void shim_apply_font_density(float density);

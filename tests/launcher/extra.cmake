@@ -75,6 +75,6 @@ add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/model/prep_r
                                ${CMAKE_SOURCE_DIR}/launcher/model/launcher_prep_runner.cpp
                                ${CMAKE_SOURCE_DIR}/host/sha256.cpp)
 target_include_directories(tests_prep_jobs PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(tests_prep_jobs PRIVATE GTest::gtest_main Threads::Threads)
+target_link_libraries(tests_prep_jobs PRIVATE platform GTest::gtest_main Threads::Threads)
 add_test(NAME tests_prep_jobs COMMAND tests_prep_jobs --gtest_brief=1)
 set_tests_properties(tests_prep_jobs PROPERTIES LABELS "jobs" TIMEOUT 300)

@@ -20,7 +20,8 @@ struct IniFile {
 
 // Reads the file at path whole (a regular file of at most kTextFileMaxBytes,
 // platform/line_reader.h). A file that is there but is kept says why in one
-// line on standard error, once per path for the life of the process.
+// line on standard error, once per path and reason for the life of the
+// process.
 IniFileState launcher_ini_open(IniFile *file, const char *path);
 
 // Sets `key` in `section` to `value` (null writes an empty value), leaving

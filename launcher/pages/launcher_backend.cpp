@@ -371,7 +371,9 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   const char *const fonts[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
                                 "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
   for (int i = 0; i < 4; i++) s_font_paths[i] = asset(fonts[i]);
-  for (int i = 0; i < 3; i++) launcher_font_read(s_font_paths[i].c_str(), &s_font_data[i]);
+  // The main font must give glyphs of its own; the others are merged into it.
+  for (int i = 0; i < 3; i++)
+    launcher_font_read(s_font_paths[i].c_str(), i == 0 ? kRanges[0] : 1, i == 0 ? kRanges[1] : 0, &s_font_data[i]);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
 

@@ -242,6 +242,15 @@ class FontChecker {
  public:
   FontChecker(const uint8_t *data, size_t size) : d_(data), n_(size) {}
 
+  const char *check(uint32_t first, uint32_t last) {
+    if (const char *why = check()) return why;
+    if (first > last) return nullptr;
+    for (uint32_t c = first; c <= last; c++)
+      if (glyph_of(c)) return nullptr;
+    return "no glyph for any of its characters";  // a font of nothing stops the GUI library
+  }
+
+ private:
   const char *check() {
     if (n_ < 12) return "too short";
     uint64_t start = 0;
@@ -261,7 +270,6 @@ class FontChecker {
     return character_map();
   }
 
- private:
   bool fits(uint64_t offset, uint64_t length) const { return offset <= n_ && length <= n_ - offset; }
 
   const char *tables(uint64_t start) {
@@ -416,6 +424,7 @@ class FontChecker {
     }
     if (map == 0) return "no Unicode character map";
     if (!fits(map, 4)) return "a character map past the end of the file";
+    map_ = map;
     const uint8_t *m = d_ + map;
     switch (be16(m)) {
       case 0: {
@@ -495,8 +504,47 @@ class FontChecker {
     return nullptr;
   }
 
+  // The glyph of a character in the checked character map (0: none).
+  uint32_t glyph_of(uint32_t c) const {
+    const uint8_t *m = d_ + map_;
+    switch (be16(m)) {
+      case 0:
+        return c + 6 < be16(m + 2) ? m[6 + c] : 0;
+      case 4: {
+        const uint32_t segments = be16(m + 6) / 2;
+        const uint8_t *ends = m + 14, *starts = ends + 2 * segments + 2, *deltas = starts + 2 * segments,
+                      *offsets = deltas + 2 * segments;
+        for (uint32_t s = 0; s < segments; s++) {
+          const uint32_t lo = be16(starts + 2 * s), hi = be16(ends + 2 * s);
+          if (c < lo || c > hi) continue;
+          const uint16_t offset = be16(offsets + 2 * s);
+          if (offset == 0) return (uint16_t)(c + be16(deltas + 2 * s));
+          return be16(offsets + 2 * s + offset + 2 * (c - lo));
+        }
+        return 0;
+      }
+      case 6: {
+        const uint32_t lo = be16(m + 6), count = be16(m + 8);
+        return c >= lo && c - lo < count ? be16(m + 10 + 2 * (c - lo)) : 0;
+      }
+      case 12:
+      case 13: {
+        const uint32_t groups = be32(m + 12);
+        for (uint32_t i = 0; i < groups; i++) {
+          const uint8_t *g = m + 16 + 12ull * i;
+          if (c < be32(g) || c > be32(g + 4)) continue;
+          return be16(m) == 13 ? be32(g + 8) : be32(g + 8) + (c - be32(g));
+        }
+        return 0;
+      }
+      default:
+        return 0;
+    }
+  }
+
   const uint8_t *d_;
   size_t n_;
+  uint64_t map_ = 0;
   FontTable cmap_, head_, hhea_, hmtx_, maxp_, loca_, glyf_;
   int long_loca_ = 0;
   uint32_t glyph_count_ = 0;
@@ -505,16 +553,16 @@ class FontChecker {
 
 }  // namespace
 
-const char *launcher_font_check(const unsigned char *data, size_t size) {
+const char *launcher_font_check(const unsigned char *data, size_t size, uint32_t first, uint32_t last) {
   if (!data) return "empty";
   try {
-    return FontChecker(data, size).check();
+    return FontChecker(data, size).check(first, last);
   } catch (const std::bad_alloc &) {
     return "too large to check";
   }
 }
 
-bool launcher_font_read(const char *path, std::vector<unsigned char> *data) {
+bool launcher_font_read(const char *path, uint32_t first, uint32_t last, std::vector<unsigned char> *data) {
   data->clear();
   if (!path || !*path) return false;
   std::string bytes;
@@ -523,7 +571,7 @@ bool launcher_font_read(const char *path, std::vector<unsigned char> *data) {
   const char *why = read == FileRead::kTooLarge   ? "larger than 32 MiB"
                     : read == FileRead::kNotRegular ? "not a regular file"
                     : read != FileRead::kRead      ? "it cannot be read"
-                                                   : launcher_font_check((const unsigned char *)bytes.data(), bytes.size());
+                                                   : launcher_font_check((const unsigned char *)bytes.data(), bytes.size(), first, last);
   if (why) {
     fprintf(stderr, "[kui] font %s skipped: %s\n", path, why);
     return false;

@@ -43,15 +43,17 @@ bool launcher_pad_image_wants_colorkey(const char *path);
 // font's tables as they claim to be, so each file is checked first: a
 // TrueType font (glyph outlines, not CFF; a collection gives its first
 // font) whose tables, glyphs and character map all lie inside the file, as
-// the library walks them. launcher_font_check gives null for a font that
-// passes, else the reason.
+// the library walks them; with first <= last it must also have a glyph for
+// one of those characters (a font that adds no glyph at all stops the
+// library). launcher_font_check gives null for a font that passes, else the
+// reason.
 inline constexpr uint64_t kLauncherFontFileMax = 32u << 20;
-const char *launcher_font_check(const unsigned char *data, size_t size);
+const char *launcher_font_check(const unsigned char *data, size_t size, uint32_t first, uint32_t last);
 // The whole font file (a regular file of at most kLauncherFontFileMax bytes
 // that passes the check) into data. False, and silent, for a missing file;
 // false with one line, "[kui] font <path> skipped: <reason>", for any other
 // that cannot be used.
-bool launcher_font_read(const char *path, std::vector<unsigned char> *data);
+bool launcher_font_read(const char *path, uint32_t first, uint32_t last, std::vector<unsigned char> *data);
 
 // Size of a texture drawn at its own aspect into a box (it may grow); the
 // box itself for an unusable texture.

@@ -22,11 +22,11 @@ constexpr size_t kGuidMax = kHostSettingsGuidSize - 1;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
+constexpr size_t kLinePiece = 255;  // a longer line is ignored whole
+
 // The host's reading of one key in the lines of config.ini: exact section
 // and key names, keys before the first header answering for every section,
 // the first match winning. Its value, trimmed, or false.
-constexpr size_t kLinePiece = 255;  // a longer line is ignored whole
-
 bool find_value(const std::vector<std::string> &lines, const char *section, const char *key, std::string *value) {
   char current[kSectionMax + 1] = "";
   for (const std::string &line : lines) {

@@ -205,9 +205,12 @@ int quellforge_rom_cache_read(char *buf, size_t size) {
   if (quellforge_read_file(path, kTextFileMaxBytes, &text) != FileRead::kRead) return 0;
   // The first line is the path; one longer than the buffer is no path.
   const std::string line = first_text_line(text);
-  const size_t n = strlen(line.c_str());
-  if (n == 0 || n >= size) return 0;
-  memcpy(buf, line.c_str(), n + 1);
+  if (line.size() >= size) return 0;
+  size_t n = strlen(line.c_str());  // a zero byte ends it
+  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) n--;
+  if (n == 0) return 0;
+  memcpy(buf, line.c_str(), n);
+  buf[n] = 0;
   return 1;
 }
 

@@ -102,7 +102,7 @@ void edit_lines(std::vector<std::string> *lines, const char *section, const std:
   l.insert(l.begin() + (std::ptrdiff_t)insert_at, key_line);
 }
 
-// Paths already reported (kept or unwritable): each is said once.
+// What was said about which path (kept, and why; unwritable): each once.
 std::set<std::string> &reported() {
   static std::set<std::string> paths;
   return paths;
@@ -123,10 +123,6 @@ void report_kept(const std::string &path, FileRead why) {
   if (!first_report(reason, path)) return;
   fprintf(stderr, "[Settings] %s %s; it is not read and is left as it is\n", path.c_str(), reason);
 }
-
-}  // namespace
-
-namespace {
 
 IniFileState open_file(IniFile *file, const char *path, bool report) {
   *file = IniFile{};

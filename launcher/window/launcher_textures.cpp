@@ -310,7 +310,8 @@ class FontChecker {
     glyph_count_ = be16(d_ + maxp_.offset + 4);
     if (glyph_count_ == 0) return "no glyphs";
     if (hhea_.length < 36) return "a damaged hhea table";
-    if (be16s(d_ + hhea_.offset + 4) - be16s(d_ + hhea_.offset + 6) <= 0) return "a damaged hhea table";
+    line_height_ = be16s(d_ + hhea_.offset + 4) - be16s(d_ + hhea_.offset + 6);
+    if (line_height_ <= 0) return "a damaged hhea table";
     const uint32_t long_metrics = be16(d_ + hhea_.offset + 34);
     if (long_metrics == 0) return "a damaged hhea table";
     const uint64_t short_metrics = glyph_count_ > long_metrics ? glyph_count_ - long_metrics : 0;
@@ -349,6 +350,10 @@ class FontChecker {
   // The outline of one glyph, read as the reader reads it, inside [g, end).
   bool glyph_ok(uint64_t g, uint64_t end) const {
     if (end - g < 10) return false;
+    // The library sizes the glyph's picture from this box: it must not be
+    // inside out, nor many lines tall or wide.
+    const int x0 = be16s(d_ + g + 2), y0 = be16s(d_ + g + 4), x1 = be16s(d_ + g + 6), y1 = be16s(d_ + g + 8);
+    if (x1 < x0 || y1 < y0 || x1 - x0 > 16 * line_height_ || y1 - y0 > 16 * line_height_) return false;
     const int contours = be16s(d_ + g);
     if (contours == 0) return true;
     if (contours < 0) return parts_ok(g + 10, end, nullptr);
@@ -547,6 +552,7 @@ class FontChecker {
   uint64_t map_ = 0;
   FontTable cmap_, head_, hhea_, hmtx_, maxp_, loca_, glyf_;
   int long_loca_ = 0;
+  int line_height_ = 0;  // ascent less descent, in font units
   uint32_t glyph_count_ = 0;
   std::vector<uint8_t> state_;  // per glyph: 0 unseen, 1 being walked, 2 done
 };

@@ -68,9 +68,10 @@ add_test(NAME launcher_exe_netplay
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_exe.sh $<TARGET_FILE:bwk_netplay_launcher>)
 set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)
 
-# The background worker on its own: the runner and the hash it checks
-# archives with, nothing else, so that a ThreadSanitizer build of just this
-# binary stays cheap (./test.sh, build-tsan/).
+# The background worker on its own: the runner, the hash it checks
+# archives with and the platform layer it opens them through, nothing else,
+# so that a ThreadSanitizer build of just this binary stays cheap
+# (./test.sh, build-tsan/).
 add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/model/prep_runner_test.cpp
                                ${CMAKE_SOURCE_DIR}/launcher/model/launcher_prep_runner.cpp
                                ${CMAKE_SOURCE_DIR}/host/sha256.cpp)

@@ -94,11 +94,21 @@ case "$case_name" in
       "[saves] saves/bwk.srm is not a battery save (not a regular file that can be read); it is not migrated"
     [ ! -e "$work/saves/save.srm" ] || fail "saves/save.srm was made from the device"
     rm "$work/saves/bwk.srm"
+    exe_need_xvfb
+    exe_xvfb_run 1920x1080x24 bash "$0" devices_inner "$program" "$make_cart" "$work" || fail "the launcher part failed"
+    ;;
+  devices_inner)
+    # rom.cfg and config.ini as links to the device node: the launcher opens
+    # over the cartridge, Play starts it (the path would be remembered in
+    # rom.cfg) and the settings are written back; one line each, and the
+    # node stays a node.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     ln -s dev/zero "$work/rom.cfg"
     ln -s dev/zero "$work/config.ini"
-    # The launcher cannot open under the dummy video driver: the game starts
-    # with the guess, which is remembered in rom.cfg.
-    BWK_DIAG_FRAMES=3 run --launcher "$cart"
+    # The Play button of the 1100 x 880 launcher (window_exe.sh).
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_FRAMES=3 \
+      LNG_SCRIPT="wait:2;click:971,818;wait:3" ./brindlewick --launcher "$cart" >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
     expect_game_ran
     expect_line "$work/err.txt" "[files] $work/rom.cfg is not a regular file (nor a link to one); it is left as it is"
     expect_line "$work/err.txt" \
@@ -108,7 +118,7 @@ case "$case_name" in
     ;;
   launcher_files)
     exe_need_xvfb
-    xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "${case_name}_inner" "$program" "$make_cart" "$work"
+    exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$work"
     exit $?
     ;;
   launcher_files_inner)
@@ -120,6 +130,7 @@ case "$case_name" in
     mkdir -p "$fonts" "$work/assets/img"
     : >"$fonts/LatoLatin-Regular.ttf"
     yes 'not a font' | head -c 65536 >"$fonts/NotoSansJP-Subset.ttf"
+    { printf 'OTTO'; head -c 4092 /dev/zero; } >"$fonts/OpenMoji-black-glyf.ttf"
     mkfifo "$fonts/NotoSansSymbols2-Regular.ttf" "$work/assets/img/flags.png" "$work/config.ini" "$work/pipe.sfc"
     printf '%s\n' "$work/pipe.sfc" >"$work/rom.cfg"
     (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SMOKE_FRAMES=3 ./brindlewick --launcher \
@@ -130,6 +141,7 @@ case "$case_name" in
     expect_line "$work/err.txt" "[kui] font $fonts/LatoLatin-Regular.ttf skipped: too short"
     expect_line "$work/err.txt" "[kui] font $fonts/NotoSansJP-Subset.ttf skipped: not a TrueType font"
     expect_line "$work/err.txt" "[kui] font $fonts/NotoSansSymbols2-Regular.ttf skipped: not a regular file"
+    expect_line "$work/err.txt" "[kui] font $fonts/OpenMoji-black-glyf.ttf skipped: CFF outlines, which are not read"
     expect_line "$work/err.txt" "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider"
     expect_line "$work/err.txt" \
       "[Settings] $work/config.ini is not a regular file; it is not read and is left as it is"
@@ -170,7 +182,7 @@ case "$case_name" in
     # launcher <name> <script>: one launcher on a display of its own, in the
     # background.
     launcher() {
-      xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" launcher_inner "$program" "$make_cart" "$work" "$1" "$2" &
+      exe_xvfb_run 1920x1080x24 bash "$0" launcher_inner "$program" "$make_cart" "$work" "$1" "$2" &
     }
     launcher first "quit"
     wait $! || fail "the first run failed"
@@ -198,7 +210,7 @@ case "$case_name" in
     ;;
   launcher_inner)
     # launcher_inner <program> <cart> <folder> <name> <script>: the launcher
-    # under the display xvfb-run gave; its process id in <name>.pid, its exit
+    # under the display exe_xvfb_run gave; its process id in <name>.pid, its exit
     # status in <name>.status once it has ended.
     name=$5
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

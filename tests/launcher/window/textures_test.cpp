@@ -205,7 +205,7 @@ bool atlas_builds(const std::vector<unsigned char> &data) {
   ImGui::SetCurrentContext(ctx);
   ImFontAtlas *atlas = ImGui::GetIO().Fonts;
   static const ImWchar ranges[] = {0x0020, 0x00FF, 0};
-  ImFont *font = shim_add_font_data(atlas, data, 18, ImFontConfig(), ranges, 1);
+  ImFont *font = launcher_font_add(atlas, data, 18, ImFontConfig(), ranges);
   const bool ok = font && atlas->Build() && font->FindGlyphNoFallback('Q') != nullptr;
   ImGui::DestroyContext(ctx);
   ImGui::SetCurrentContext(before);

@@ -327,10 +327,11 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   printf("[Launcher] Opening native Brindlewick launcher%s...\n", launcher_flag ? " (--launcher)" : "");
   fflush(stdout);
   char chosen[kPathSize] = "";
+  const HostSettings before = g_settings;
   const int result = hooks->run_launcher("Brindlewick \xE2\x80\x94 Launcher", &g_settings, &descriptor, base_dir,
                                          guess, chosen, sizeof(chosen));
 
-  quellforge_settings_write_back(&g_settings);
+  quellforge_settings_write_back(&g_settings, &before);
 
   if (result == kLauncherQuit) {
     printf("[Launcher] User exited launcher.\n");

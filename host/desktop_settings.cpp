@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "host/host_paths.h"
 #include "launcher/model/launcher_ini.h"
-#include "platform/line_reader.h"
-#include "platform/platform.h"
 
 HostSettings g_settings;
 char g_config_path[1024] = "config.ini";
@@ -22,14 +22,17 @@ constexpr size_t kGuidMax = kHostSettingsGuidSize - 1;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-// Finds the key and points *value at its trimmed value inside buf.
-int find_value(const char *section, const char *key, char *buf, size_t size, const char **value) {
-  FILE *f = plat_open_regular_file(g_config_path, nullptr);
-  if (!f) return 0;
+constexpr size_t kLinePiece = 255;  // a longer line is ignored whole
+
+// The host's reading of one key in the lines of config.ini: exact section
+// and key names, keys before the first header answering for every section,
+// the first match winning. Its value, trimmed, or false.
+bool find_value(const std::vector<std::string> &lines, const char *section, const char *key, std::string *value) {
   char current[kSectionMax + 1] = "";
-  bool fits;
-  while (read_text_line(f, buf, size, &fits)) {
-    if (!fits) continue;  // a line longer than the buffer is ignored whole
+  for (const std::string &line : lines) {
+    if (line.size() > kLinePiece) continue;
+    char buf[kLinePiece + 1];
+    memcpy(buf, line.c_str(), line.size() + 1);
     char *p = buf;
     while (blank(*p)) p++;
     if (!*p || *p == '\n' || *p == '\r' || *p == '#' || *p == ';') continue;
@@ -54,23 +57,46 @@ int find_value(const char *section, const char *key, char *buf, size_t size, con
     size_t n = strlen(v);
     while (n > 0 && (v[n - 1] == '\t' || v[n - 1] == '\n' || v[n - 1] == '\r' || v[n - 1] == ' ')) v[--n] = 0;
     if (strcmp(p, key) == 0) {
-      fclose(f);
       *value = v;
-      return 1;
+      return true;
     }
   }
-  fclose(f);
-  return 0;
+  return false;
 }
 
-void read_int_in_range(const char *section, const char *key, int lo, int hi, int32_t *field) {
-  int v;
-  if (ini_read_int(section, key, &v) && v >= lo && v <= hi) *field = v;
+// config.ini as read once at start-up.
+struct ConfigLines {
+  IniFile file;
+  bool lookup(const char *section, const char *key, std::string *value) const {
+    return file.state == IniFileState::kRead && find_value(file.lines, section, key, value);
+  }
+};
+
+bool read_int(const ConfigLines &c, const char *section, const char *key, int *dst) {
+  std::string value;
+  if (!c.lookup(section, key, &value)) return false;
+  long v = strtol(value.c_str(), nullptr, 10);
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  *dst = (int)v;
+  return true;
 }
 
-void read_flag(const char *section, const char *key, int32_t *field) {
+bool read_string(const ConfigLines &c, const char *section, const char *key, char dst[kStringMax + 1]) {
+  std::string value;
+  if (!c.lookup(section, key, &value)) return false;
+  snprintf(dst, kStringMax + 1, "%.*s", (int)kStringMax, value.c_str());
+  return true;
+}
+
+void read_int_in_range(const ConfigLines &c, const char *section, const char *key, int lo, int hi, int32_t *field) {
   int v;
-  if (ini_read_int(section, key, &v)) *field = v != 0;
+  if (read_int(c, section, key, &v) && v >= lo && v <= hi) *field = v;
+}
+
+void read_flag(const ConfigLines &c, const char *section, const char *key, int32_t *field) {
+  int v;
+  if (read_int(c, section, key, &v)) *field = v != 0;
 }
 
 bool equal_ci(const char *a, const char *b) {
@@ -82,11 +108,11 @@ bool equal_ci(const char *a, const char *b) {
   return *a == *b;
 }
 
-void read_display_aspect(int32_t *field) {
+void read_display_aspect(const ConfigLines &c, int32_t *field) {
   static const char *const kAliases[3][3] = {
       {"4:3", "CRT", "0"}, {"8:7", "SquarePixels", "1"}, {"1:1", "SquareFrame", "2"}};
-  char text[128];
-  if (!ini_read_string("Graphics", "DisplayAspect", text)) return;
+  char text[kStringMax + 1];
+  if (!read_string(c, "Graphics", "DisplayAspect", text)) return;
   for (int row = 0; row < 3; row++) {
     for (const char *alias : kAliases[row]) {
       if (equal_ci(text, alias)) {
@@ -97,47 +123,70 @@ void read_display_aspect(int32_t *field) {
   }
 }
 
-void read_guid(const char *key, char *field) {
-  char text[128];
-  if (!ini_read_string("Controller", key, text)) return;
+void read_guid(const ConfigLines &c, const char *key, char *field) {
+  char text[kStringMax + 1];
+  if (!read_string(c, "Controller", key, text)) return;
   snprintf(field, kHostSettingsGuidSize, "%.*s", (int)kGuidMax, text);
 }
 
-void write_int(const char *section, const char *key, int value) {
-  char text[16];
-  snprintf(text, sizeof(text), "%d", value);
-  launcher_ini_kv_write(g_config_path, section, key, text);
+// The thirteen host keys as start-up writes them back: section, key and
+// the value's text; false for a value that cannot be written (its old line
+// stays).
+struct HostKey {
+  const char *section, *key;
+  bool (*text)(const HostSettings *s, std::string *out);
+};
+
+bool number(int v, std::string *out) {
+  *out = std::to_string(v);
+  return true;
 }
 
 // GUID text goes into the file as a value of its own line: refuse anything
 // that would break the line or run past the field.
-void write_guid(const char *key, const char *field) {
-  const void *end = memchr(field, 0, kHostSettingsGuidSize);
-  if (!end || strpbrk(field, "\r\n")) return;
-  launcher_ini_kv_write(g_config_path, "Controller", key, field);
+bool guid_text(const char *field, std::string *out) {
+  if (!memchr(field, 0, kHostSettingsGuidSize) || strpbrk(field, "\r\n")) return false;
+  *out = field;
+  return true;
 }
+
+bool aspect_text(const HostSettings *s, std::string *out) {
+  static const char *const kAspectNames[3] = {"4:3", "8:7", "1:1"};
+  *out = kAspectNames[(s->display_aspect >= 0 && s->display_aspect <= 2) ? s->display_aspect : 0];
+  return true;
+}
+
+const HostKey kHostKeys[] = {
+    {"General", "SkipLauncher", [](const HostSettings *s, std::string *o) { return number(s->skip_launcher != 0, o); }},
+    {"Graphics", "WindowScale", [](const HostSettings *s, std::string *o) { return number(s->window_scale, o); }},
+    {"Graphics", "Fullscreen", [](const HostSettings *s, std::string *o) { return number(s->fullscreen, o); }},
+    {"Graphics", "LinearFiltering",
+     [](const HostSettings *s, std::string *o) { return number(s->linear_filtering != 0, o); }},
+    {"Graphics", "DisplayAspect", aspect_text},
+    {"Sound", "Volume", [](const HostSettings *s, std::string *o) { return number(s->volume, o); }},
+    {"Sound", "AudioFreq", [](const HostSettings *s, std::string *o) { return number(s->audio_freq, o); }},
+    {"Controller", "SourceP1", [](const HostSettings *s, std::string *o) { return number(s->source[0], o); }},
+    {"Controller", "GuidP1", [](const HostSettings *s, std::string *o) { return guid_text(s->pad_guid[0], o); }},
+    {"Controller", "DeadzoneP1", [](const HostSettings *s, std::string *o) { return number(s->deadzone[0], o); }},
+    {"Controller", "SourceP2", [](const HostSettings *s, std::string *o) { return number(s->source[1], o); }},
+    {"Controller", "GuidP2", [](const HostSettings *s, std::string *o) { return guid_text(s->pad_guid[1], o); }},
+    {"Controller", "DeadzoneP2", [](const HostSettings *s, std::string *o) { return number(s->deadzone[1], o); }},
+};
 
 }  // namespace
 
 int ini_read_int(const char *section, const char *key, int *dst) {
   if (!section || !key || !dst) return 0;
-  char buf[256];
-  const char *value;
-  if (!find_value(section, key, buf, sizeof(buf), &value)) return 0;
-  long v = strtol(value, nullptr, 10);
-  if (v > INT_MAX) v = INT_MAX;
-  if (v < INT_MIN) v = INT_MIN;
-  *dst = (int)v;
-  return 1;
+  ConfigLines c;
+  launcher_ini_open(&c.file, g_config_path);
+  return read_int(c, section, key, dst) ? 1 : 0;
 }
 
 int ini_read_string(const char *section, const char *key, char dst[128]) {
   if (!section || !key || !dst) return 0;
-  char buf[256];
-  const char *value;
-  if (!find_value(section, key, buf, sizeof(buf), &value)) return 0;
-  snprintf(dst, kStringMax + 1, "%.*s", (int)kStringMax, value);
-  return 1;
+  ConfigLines c;
+  launcher_ini_open(&c.file, g_config_path);
+  return read_string(c, section, key, dst) ? 1 : 0;
 }
 
 void quellforge_settings_build_paths() {
@@ -159,35 +208,33 @@ void quellforge_settings_defaults(HostSettings *s) {
 }
 
 void quellforge_settings_read(HostSettings *s) {
-  read_flag("General", "SkipLauncher", &s->skip_launcher);
-  read_int_in_range("Graphics", "WindowScale", 1, 6, &s->window_scale);
-  read_int_in_range("Graphics", "Fullscreen", 0, 2, &s->fullscreen);
-  read_flag("Graphics", "LinearFiltering", &s->linear_filtering);
-  read_display_aspect(&s->display_aspect);
-  read_int_in_range("Sound", "Volume", 0, 100, &s->volume);
-  read_int_in_range("Sound", "AudioFreq", 8000, 96000, &s->audio_freq);
-  read_int_in_range("Controller", "SourceP1", 0, 2, &s->source[0]);
-  read_guid("GuidP1", s->pad_guid[0]);
-  read_int_in_range("Controller", "DeadzoneP1", 0, 100, &s->deadzone[0]);
-  read_int_in_range("Controller", "SourceP2", 0, 2, &s->source[1]);
-  read_guid("GuidP2", s->pad_guid[1]);
-  read_int_in_range("Controller", "DeadzoneP2", 0, 100, &s->deadzone[1]);
+  ConfigLines c;
+  launcher_ini_open(&c.file, g_config_path);
+  read_flag(c, "General", "SkipLauncher", &s->skip_launcher);
+  read_int_in_range(c, "Graphics", "WindowScale", 1, 6, &s->window_scale);
+  read_int_in_range(c, "Graphics", "Fullscreen", 0, 2, &s->fullscreen);
+  read_flag(c, "Graphics", "LinearFiltering", &s->linear_filtering);
+  read_display_aspect(c, &s->display_aspect);
+  read_int_in_range(c, "Sound", "Volume", 0, 100, &s->volume);
+  read_int_in_range(c, "Sound", "AudioFreq", 8000, 96000, &s->audio_freq);
+  read_int_in_range(c, "Controller", "SourceP1", 0, 2, &s->source[0]);
+  read_guid(c, "GuidP1", s->pad_guid[0]);
+  read_int_in_range(c, "Controller", "DeadzoneP1", 0, 100, &s->deadzone[0]);
+  read_int_in_range(c, "Controller", "SourceP2", 0, 2, &s->source[1]);
+  read_guid(c, "GuidP2", s->pad_guid[1]);
+  read_int_in_range(c, "Controller", "DeadzoneP2", 0, 100, &s->deadzone[1]);
 }
 
-void quellforge_settings_write_back(const HostSettings *s) {
-  static const char *const kAspectNames[3] = {"4:3", "8:7", "1:1"};
-  write_int("General", "SkipLauncher", s->skip_launcher != 0);
-  write_int("Graphics", "WindowScale", s->window_scale);
-  write_int("Graphics", "Fullscreen", s->fullscreen);
-  write_int("Graphics", "LinearFiltering", s->linear_filtering != 0);
-  int aspect = (s->display_aspect >= 0 && s->display_aspect <= 2) ? s->display_aspect : 0;
-  launcher_ini_kv_write(g_config_path, "Graphics", "DisplayAspect", kAspectNames[aspect]);
-  write_int("Sound", "Volume", s->volume);
-  write_int("Sound", "AudioFreq", s->audio_freq);
-  write_int("Controller", "SourceP1", s->source[0]);
-  write_guid("GuidP1", s->pad_guid[0]);
-  write_int("Controller", "DeadzoneP1", s->deadzone[0]);
-  write_int("Controller", "SourceP2", s->source[1]);
-  write_guid("GuidP2", s->pad_guid[1]);
-  write_int("Controller", "DeadzoneP2", s->deadzone[1]);
+bool quellforge_settings_write_back(const HostSettings *s, const HostSettings *before) {
+  IniFile file;
+  if (launcher_ini_open(&file, g_config_path) == IniFileState::kKept) return false;
+  for (const HostKey &k : kHostKeys) {
+    std::string text, old;
+    if (!k.text(s, &text)) continue;
+    // A key the launcher left as it found it is written only where the file
+    // lacks it: another launcher may have changed it meanwhile.
+    if (before && k.text(before, &old) && text == old && launcher_ini_has_key(file, k.section, k.key)) continue;
+    launcher_ini_set(&file, k.section, k.key, text.c_str());
+  }
+  return launcher_ini_commit(&file);
 }

@@ -11,7 +11,9 @@ extern char g_keybinds_path[1024];
 
 // One key of g_config_path. Section and key names match exactly; keys that
 // stand before the first section header answer for every section; the first
-// matching line wins. The file is opened and closed on every call.
+// matching line wins; a line longer than 255 characters is ignored whole.
+// The file is read on every call (a regular file of at most 1 MiB:
+// launcher_ini_open).
 // ini_read_int: the value's leading decimal integer (0 without digits).
 // ini_read_string: the value cut to 127 characters, into 128 bytes.
 // Both return 1 when the key was found, else 0 (nothing stored).
@@ -26,11 +28,17 @@ void quellforge_settings_build_paths();
 // 44100 Hz, volume 100, keyboard input and dead zone 10 for players 1 and 2.
 void quellforge_settings_defaults(HostSettings *s);
 
-// Reads the thirteen host keys from g_config_path into the record; a missing
-// key or a value outside its range keeps what the record holds.
+// Reads the thirteen host keys from g_config_path, read once, into the
+// record; a missing key or a value outside its range keeps what the record
+// holds.
 void quellforge_settings_read(HostSettings *s);
 
-// Writes the thirteen host keys to g_config_path as they stand, one key at a
-// time through launcher_ini_kv_write. A GUID that holds a line break (or
-// fills its field without a terminator) is not written: its old line stays.
-void quellforge_settings_write_back(const HostSettings *s);
+// Writes the thirteen host keys to g_config_path as they stand in s, all in
+// one rewrite of the file (launcher_ini_commit; a failure says "Unable to
+// write <path>" once). With before (the record as it was before the
+// launcher ran), a key whose value is the same there is written only when
+// the file has no line for it: two launchers open at once each keep the
+// other's changes. A GUID that holds a line break (or fills its field
+// without a terminator) is not written: its old line stays. False when the
+// file could not be written (or is kept as it is).
+bool quellforge_settings_write_back(const HostSettings *s, const HostSettings *before = nullptr);

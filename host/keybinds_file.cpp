@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/line_reader.h"
@@ -78,14 +79,12 @@ const char *quellforge_keybinds_scancode_name(int32_t code) {
 }
 
 bool quellforge_keybinds_load(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]) {
-  FILE *f = plat_open_regular_file(path, nullptr);
-  if (!f) return false;
+  std::string text;
+  if (quellforge_read_file(path, kTextFileMaxBytes, &text) != FileRead::kRead) return false;
+  std::vector<std::string> lines = split_text_lines(text);
   int32_t *current = nullptr;
-  char buf[256];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;  // a line longer than the buffer is ignored whole
-    char *line = trim(buf);
+  for (std::string &raw : lines) {
+    char *line = trim(raw.data());
     if (!*line || *line == '#' || *line == ';') continue;
     if (*line == '[') {
       char *close = strchr(line, ']');
@@ -107,7 +106,6 @@ bool quellforge_keybinds_load(const char *path, const KeybindsFileFormat *format
       }
     }
   }
-  fclose(f);
   printf("[Keybinds] Loaded %s\n", path);
   return true;
 }

@@ -230,15 +230,17 @@ int quellforge_rom_cache_read(char *buf, size_t size) {
   buf[0] = 0;
   char path[1024];
   if (!rom_cfg_path(path, sizeof(path))) return 0;
-  FILE *f = plat_open_regular_file(path, nullptr);
-  if (!f) return 0;
+  std::string text;
+  if (quellforge_read_file(path, kTextFileMaxBytes, &text) != FileRead::kRead) return 0;
   // The first line is the path; one longer than the buffer is no path.
-  bool fits = true;
-  if (size < 2 || !read_text_line(f, buf, size, &fits) || !fits) buf[0] = 0;
-  fclose(f);
-  size_t n = strlen(buf);
-  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) buf[--n] = 0;
-  return n > 0;
+  const std::string line = first_text_line(text);
+  if (line.size() >= size) return 0;
+  size_t n = strlen(line.c_str());  // a zero byte ends it
+  while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == '\n')) n--;
+  if (n == 0) return 0;
+  memcpy(buf, line.c_str(), n);
+  buf[n] = 0;
+  return 1;
 }
 
 int quellforge_rom_cache_write(const char *path) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "machine/game_rtl.h"
 #include "platform/atomic_file.h"
@@ -152,33 +153,26 @@ void RtlMigrateLegacySram(const char *game_name) {
   if (!game_name || !*game_name || strcmp(s_save_root, "saves") != 0) return;
   char path[kPathSize];
   RtlSramFilePath(path, sizeof path);
-  if (FILE *existing = fopen(path, "rb")) {
-    fclose(existing);
-    return;
-  }
+  // Whatever is at the new path already (a save, or something that is no
+  // file at all) ends it: it is neither opened nor replaced.
+  if (plat_path_exists(path)) return;
   char legacy[64];
   snprintf(legacy, sizeof legacy, "saves/%s.srm", game_name);
   if (!strcmp(legacy, path)) return;
-  FILE *in = fopen(legacy, "rb");
-  if (!in) return;
+  // A battery save is the battery RAM and no more; the file is never waited
+  // on and never read past that.
+  std::string data;
+  const FileRead read = quellforge_read_file(legacy, kCartMaxSramSize, &data);
+  if (read == FileRead::kMissing) return;
+  if (read != FileRead::kRead) {
+    fprintf(stderr, "[saves] %s is not a battery save (%s); it is not migrated\n", legacy,
+            read == FileRead::kTooLarge ? "larger than any battery RAM" : "not a regular file that can be read");
+    return;
+  }
   plat_mkdir_status(s_save_root);
-  FILE *out = fopen(path, "wb");
-  if (!out) {
-    fclose(in);
-    return;
-  }
-  uint8_t block[4096];
-  bool ok = true;
-  for (size_t n; ok && (n = fread(block, 1, sizeof block, in)) > 0;) ok = fwrite(block, 1, n, out) == n;
-  ok = ok && !ferror(in);
-  fclose(in);
-  ok = fclose(out) == 0 && ok;
-  if (!ok) {
-    // A partial copy would pass for the battery save from now on; the
-    // legacy file stays, so the next start tries again.
-    remove(path);
-    return;
-  }
+  // A partial copy would pass for the battery save from now on; the legacy
+  // file stays, so the next start tries again.
+  if (!quellforge_replace_file(path, data.data(), data.size())) return;
   fprintf(stderr, "[saves] migrated legacy %s -> %s\n", legacy, path);
 }
 

@@ -25,6 +25,7 @@
 #include "machine/game_rtl.h"
 #include "platform/atomic_file.h"
 #include "platform/host_report.h"
+#include "platform/platform.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 
@@ -352,7 +353,7 @@ size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
 
 bool RtlLoadSnapshot(const char *path) {
   if (!path) return false;
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return false;
   uint8_t header[kSnapshotHeaderSize];
   uint32_t version = 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,19 @@ std::string target_of(const char *path) {
   char resolved[4096];
   if (plat_link_target(path, resolved, sizeof resolved)) return resolved;
   return path;
+}
+
+// The file a write may replace: nothing yet, or a regular file (a link's
+// target included). Renaming over a device node, a FIFO or a folder that a
+// link leads to would put a plain file in its place.
+bool replaceable(const char *path, std::string *target) {
+  if (plat_file_kind(path) == PlatFileKind::kOther) {
+    fprintf(stderr, "[files] %s is not a regular file (nor a link to one); it is left as it is\n", path);
+    errno = EPERM;
+    return false;
+  }
+  *target = target_of(path);
+  return true;
 }
 
 constexpr char kTempMark[] = ".tmp-";
@@ -74,12 +88,63 @@ int remove_temps(const std::string &dir, const char *stem) {
 
 }  // namespace
 
+FileRead quellforge_read_file(const char *path, uint64_t max_size, std::string *out, int64_t *size) {
+  out->clear();
+  if (size) *size = -1;
+  bool not_regular = false;
+  FILE *f = plat_open_regular_file(path, &not_regular);
+  if (!f) {
+    if (not_regular) return FileRead::kNotRegular;
+    return plat_path_exists(path) ? FileRead::kFailed : FileRead::kMissing;
+  }
+  int64_t length = -1;
+  if (plat_fseek64(f, 0, SEEK_END) == 0) length = plat_ftell64(f);
+  if (length < 0 || plat_fseek64(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return FileRead::kFailed;
+  }
+  if (size) *size = length;
+  if ((uint64_t)length > max_size) {
+    fclose(f);
+    return FileRead::kTooLarge;
+  }
+  FileRead result = FileRead::kRead;
+  try {
+    out->resize((size_t)length);
+    const size_t got = length > 0 ? fread(out->data(), 1, (size_t)length, f) : 0;
+    if (ferror(f)) {
+      result = FileRead::kFailed;
+    } else if (got < (size_t)length) {
+      out->resize(got);  // cut short while it was read: what is there
+    } else {
+      // Grown since its size was taken: only what the bound allows.
+      char more[4096];
+      for (size_t n; result == FileRead::kRead && (n = fread(more, 1, sizeof more, f)) > 0;) {
+        if (out->size() + n > max_size)
+          result = FileRead::kTooLarge;
+        else
+          out->append(more, n);
+      }
+      if (ferror(f)) result = FileRead::kFailed;
+    }
+  } catch (const std::bad_alloc &) {
+    result = FileRead::kFailed;
+  }
+  fclose(f);
+  if (result != FileRead::kRead) {
+    out->clear();
+    out->shrink_to_fit();
+  }
+  return result;
+}
+
 bool quellforge_replace_file(const char *path, const void *data, size_t size) {
   if (!path || !*path || (!data && size > 0)) {
     errno = EINVAL;
     return false;
   }
-  const std::string target = target_of(path);
+  std::string target;
+  if (!replaceable(path, &target)) return false;
   std::vector<char> tmp;
   if (!write_temp(target, data, size, &tmp)) return false;
   if (!plat_replace_path(tmp.data(), target.c_str())) {
@@ -98,7 +163,8 @@ bool quellforge_replace_file_keeping_backup(const char *path, const char *backup
     errno = EINVAL;
     return false;
   }
-  const std::string target = target_of(path);
+  std::string target;
+  if (!replaceable(path, &target)) return false;
   std::vector<char> tmp;
   if (!write_temp(target, data, size, &tmp)) return false;
   // The old file becomes the backup only now that the new one is whole; a

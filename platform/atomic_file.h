@@ -1,12 +1,36 @@
-// Replacing a file's contents without ever leaving it half-written.
+// The program's own files: reading one whole without ever waiting on
+// something that is not a regular file or reading past a bound, and
+// replacing one's contents without ever leaving it half-written.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class FileRead {
+  kRead,        // the whole file is in the buffer
+  kMissing,     // nothing is there
+  kNotRegular,  // a folder, device, FIFO or socket (or a link to one): not opened for reading
+  kTooLarge,    // larger than the bound: nothing was read
+  kFailed,      // there, but it cannot be opened or read
+};
+
+// Reads the regular file at path into out when it holds at most max_size
+// bytes. The file is opened without waiting (plat_open_regular_file) and
+// its size is known before anything is read; a file that grows past the
+// bound while it is read counts as too large. *size (when given) gets the
+// file's size where it could be taken, else -1. out is empty unless the
+// result is kRead.
+FileRead quellforge_read_file(const char *path, uint64_t max_size, std::string *out, int64_t *size = nullptr);
 
 // Writes the bytes to a new temporary file in the same folder as the target
 // ("<target>.tmp-" and six letters or digits), flushes it to the disk and
 // renames it over the target, so that the target is always either its old
 // contents or the complete new contents. A symbolic link is followed and its
-// target replaced. An existing file keeps its permission bits; a new one
+// target replaced, but only when that target is a regular file: anything
+// else at path (a folder, a device node, a FIFO, a link to one of them or
+// a link that leads nowhere) is left as it is, with one line naming the
+// path on standard error and errno EPERM. An existing file keeps its
+// permission bits; a new one
 // gets the usual bits of a newly created file. Returns false, with the old
 // file untouched, no temporary file left behind and errno telling the step
 // that failed, when any step fails.

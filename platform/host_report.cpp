@@ -298,7 +298,7 @@ const char *host_report_preserve_crash_copy(const char *source_path) {
   char stamp[32];
   utc_stamp(stamp, sizeof stamp);
   snprintf(s_copy_path, sizeof s_copy_path, "%s/crash_report_%s.json", g_output_directory, stamp);
-  FILE *src = fopen(source_path, "rb");
+  FILE *src = plat_open_regular_file(source_path, nullptr);
   if (!src) return nullptr;
   FILE *dst = fopen(s_copy_path, "wb");
   if (!dst) {

@@ -1,36 +1,43 @@
-// Line reading for the program's INI-style text files (config.ini,
-// keybinds.ini, rom.cfg): a line is read to its line feed however long it
-// is, and a line that does not fit the caller's buffer is reported as such
-// instead of being handed on in pieces, so that the tail of a long comment
-// never reads as a line of its own.
+// The one line reader of the program's INI-style text files (config.ini,
+// keybinds.ini, rom.cfg and every binding store): the file is read whole
+// (quellforge_read_file, within a bound) and split here, so that every
+// reader sees the same lines its writer wrote back. The rules are those of
+// the writers: a line ends at a line feed; every carriage return at a
+// line's end is dropped (a line kept as "x\r" would be written back as
+// "x\r\n" and read as "x" the next time); a carriage return inside a line
+// stays; text after the last line feed is a line when it is not empty; a
+// line has no length limit (the file's bound limits it). Zero bytes are
+// kept as they are (they end the text as C-string readers see it).
 #pragma once
-#include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
-// Reads the next line of f into buf: its characters before the line end
-// (a line feed, or a carriage return and a line feed), then a terminating
-// zero. Returns false at the end of the file (nothing left to read). *fits
-// is false for a line of more than size - 1 characters: it has been read to
-// its end, and buf holds only its start. Other bytes are taken as they are,
-// zero bytes included (which end the text as the callers see it).
-inline bool read_text_line(FILE *f, char *buf, size_t size, bool *fits) {
-  size_t n = 0;
-  bool any = false;
-  *fits = true;
-  for (int c; (c = getc(f)) != EOF;) {
-    any = true;
-    if (c == '\n') break;
-    if (c == '\r') {
-      const int next = getc(f);
-      if (next == '\n') break;
-      if (next != EOF) ungetc(next, f);
-    }
-    if (n + 1 < size) {
-      buf[n++] = (char)c;
-    } else {
-      *fits = false;
-    }
+// The bound of every such file: no settings file or key store of the
+// program comes near it; a larger one is not read and is left as it is.
+inline constexpr uint64_t kTextFileMaxBytes = 1u << 20;
+
+inline std::vector<std::string> split_text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    const bool fed = end != std::string_view::npos;
+    if (!fed) end = text.size();
+    size_t stop = end;
+    while (stop > start && text[stop - 1] == '\r') stop--;
+    // A last line of carriage returns alone still counts: it was text.
+    lines.emplace_back(text.substr(start, stop - start));
+    start = end + 1;
   }
-  if (size > 0) buf[n] = 0;
-  return any;
+  return lines;
+}
+
+// The first line of a text (empty when there is none), by the same rules.
+inline std::string first_text_line(std::string_view text) {
+  size_t end = text.find('\n');
+  if (end == std::string_view::npos) end = text.size();
+  while (end > 0 && text[end - 1] == '\r') end--;
+  return std::string(text.substr(0, end));
 }

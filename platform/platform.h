@@ -55,6 +55,12 @@ void plat_set_dir_writable_answer(bool (*answer)(const char *dir));
 // the two apart.
 FILE *plat_open_regular_file(const char *path, bool *not_regular);
 
+// What is at path, links followed: nothing (kMissing), a regular file, or
+// anything else (a folder, a device, a FIFO, a socket, a symbolic link that
+// leads nowhere).
+enum class PlatFileKind { kMissing, kRegular, kOther };
+PlatFileKind plat_file_kind(const char *path);
+
 // fopen for a path in UTF-8 (converted to the system's wide form on
 // Windows).
 FILE *plat_fopen(const char *path, const char *mode);

@@ -72,6 +72,13 @@ FILE *plat_open_regular_file(const char *path, bool *not_regular) {
   return f;
 }
 
+PlatFileKind plat_file_kind(const char *path) {
+  struct stat st;
+  if (!path || !*path || lstat(path, &st) != 0) return PlatFileKind::kMissing;
+  if (S_ISLNK(st.st_mode) && stat(path, &st) != 0) return PlatFileKind::kOther;
+  return S_ISREG(st.st_mode) ? PlatFileKind::kRegular : PlatFileKind::kOther;
+}
+
 FILE *plat_fopen(const char *path, const char *mode) {
   if (!path || !mode) return nullptr;
   return fopen(path, mode);

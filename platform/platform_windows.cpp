@@ -129,6 +129,24 @@ FILE *plat_open_regular_file(const char *path, bool *not_regular) {
   return f;
 }
 
+PlatFileKind plat_file_kind(const char *path) {
+  if (!path || !*path) return PlatFileKind::kMissing;
+  const std::wstring w = wide(path);
+  const DWORD attr = GetFileAttributesW(w.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return PlatFileKind::kMissing;
+  if (attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return PlatFileKind::kOther;
+  // No access rights asked for: only what the handle leads to (a link's
+  // target, a device name such as NUL) is wanted.
+  HANDLE h = CreateFileW(w.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return PlatFileKind::kOther;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  return regular ? PlatFileKind::kRegular : PlatFileKind::kOther;
+}
+
 FILE *plat_fopen(const char *path, const char *mode) {
   if (!path || !mode) return nullptr;
   return _wfopen(wide(path).c_str(), wide(mode).c_str());

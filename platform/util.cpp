@@ -5,7 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+
+#include "platform/platform.h"
 
 [[noreturn]] void Die(const char *message) {
   fprintf(stderr, "FATAL: %s\n", message ? message : "Unknown error");
@@ -45,12 +48,12 @@ void ByteArray_Destroy(uint8_t **data) {
 }
 
 uint8_t *ReadWholeFile(const char *path, size_t *length) {
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);  // never a FIFO or a device
   if (!f) return nullptr;
-  fseek(f, 0, SEEK_END);
-  long size = ftell(f);
-  fseek(f, 0, SEEK_SET);
-  if (size < 0) size = 0;
+  plat_fseek64(f, 0, SEEK_END);
+  int64_t size = plat_ftell64(f);
+  plat_fseek64(f, 0, SEEK_SET);
+  if (size < 0 || (uint64_t)size >= SIZE_MAX) size = 0;
   uint8_t *buf = static_cast<uint8_t *>(malloc((size_t)size + 1));
   if (!buf) Die("malloc failed");
   if (fread(buf, 1, (size_t)size, f) != (size_t)size) Die("fread failed");

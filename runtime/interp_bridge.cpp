@@ -14,6 +14,7 @@
 #include "console/cart/cart.h"
 #include "console/cpu/interp816.h"
 #include "console/snes.h"
+#include "platform/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"
@@ -158,7 +159,7 @@ void ensure_interp_file_targets_loaded() {
   s_file_targets_loaded = true;
   const char *path = getenv("QUELLFORGE_LLE_INTERP_TARGET_FILE");
   if (!path || !*path) return;
-  FILE *f = fopen(path, "r");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return;
   int cap = 256;
   uint32_t *list = static_cast<uint32_t *>(malloc(sizeof(uint32_t) * (size_t)cap));

@@ -9,6 +9,7 @@
 #include "machine/battery_save.h"
 #include "machine/snapshot.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 #include "tools/snes_osd.h"
 #include "tools/snes_overlay_draw.h"
 #include "tools/snes_thumb.h"
@@ -63,7 +64,7 @@ void put_le32(uint8_t *p, uint32_t v) {
 bool read_thumb(int slot, uint32_t *out) {
   char path[512];
   thumb_path(slot, path, sizeof path);
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return false;
   static uint8_t bytes[kThumbFileSize];
   const bool whole = fread(bytes, 1, sizeof bytes, f) == sizeof bytes;

@@ -55,7 +55,8 @@ void open_data_file_once() {
   if (s_msu.data_file || s_msu.data_tried) return;
   s_msu.data_tried = true;
   std::string path = std::string(s_msu.base) + ".msu";
-  s_msu.data_file = fopen(path.c_str(), "rb");
+  // Never a FIFO or a device: this runs with the audio lock held.
+  s_msu.data_file = plat_open_regular_file(path.c_str(), nullptr);
 }
 
 void reset_mixer() {
@@ -70,7 +71,7 @@ void select_track() {
   s_msu.audio_error = false;
   reset_mixer();
   std::string path = std::string(s_msu.base) + "-" + std::to_string((unsigned)s_msu.track) + ".pcm";
-  FILE *f = fopen(path.c_str(), "rb");
+  FILE *f = plat_open_regular_file(path.c_str(), nullptr);
   if (!f) {
     s_msu.audio_error = true;
     return;

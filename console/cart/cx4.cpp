@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/saveload.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -516,7 +517,7 @@ SaveLoadStream *cx4_saveload_clock(Cx4 *c, SaveLoadStream *s) {
 
 int cx4_verify_against_file(Cx4 *c, const char *path) {
   if (!c || !path) return 0;
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return 0;
   uint8_t buf[kCx4DataRomFileSize];
   const size_t got = fread(buf, 1, sizeof(buf), f);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/saveload.h"
+#include "platform/platform.h"
 
 static_assert(std::endian::native == std::endian::little,
               "snapshot blocks are moved in place and are little-endian");
@@ -638,16 +639,21 @@ int dsp1_load_firmware(Dsp1 *dsp, const char *path) {
 
 int dsp1_load_firmware_file(Dsp1 *dsp, const char *path) {
   if (!dsp || !path) return 0;
-  FILE *f = fopen(path, "rb");
-  if (!f) return 0;
+  // Only a regular file is read (a FIFO would hold start-up, a device
+  // would never end), and only once its size is known to be right.
+  bool not_regular = false;
+  FILE *f = plat_open_regular_file(path, &not_regular);
+  if (!f) {
+    if (not_regular) fprintf(stderr, "[dsp1] %s is not a regular file - ignoring\n", path);
+    return 0;
+  }
   uint8_t buf[8192];
-  size_t got = fread(buf, 1, sizeof(buf), f);
-  uint8_t extra;
-  size_t more = fread(&extra, 1, 1, f);
+  const int64_t size = plat_fseek64(f, 0, SEEK_END) == 0 ? plat_ftell64(f) : -1;
+  const bool whole = size == (int64_t)sizeof(buf) && plat_fseek64(f, 0, SEEK_SET) == 0 &&
+                     fread(buf, 1, sizeof(buf), f) == sizeof(buf);
   fclose(f);
-  if (got != sizeof(buf) || more != 0) {
-    fprintf(stderr, "[dsp1] %s is %u bytes, expected 8192 - ignoring\n", path,
-            static_cast<unsigned>(got + more));
+  if (!whole) {
+    fprintf(stderr, "[dsp1] %s is %lld bytes, expected 8192 - ignoring\n", path, (long long)size);
     return 0;
   }
   const uint32_t le = buf[2] << 16 | buf[1] << 8 | buf[0];

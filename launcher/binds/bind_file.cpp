@@ -1,39 +1,24 @@
 #include "launcher/binds/bind_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "platform/atomic_file.h"
-#include "platform/platform.h"
-
-FILE *bind_file_open(const char *path, BindFileState *state) {
-  FILE *f = plat_open_regular_file(path, nullptr);
-  if (f) {
-    *state = BindFileState::kRead;
-    return f;
-  }
-  *state = plat_path_exists(path) ? BindFileState::kUnreadable : BindFileState::kMissing;
-  return nullptr;
-}
+#include "platform/line_reader.h"
 
 BindFileState bind_file_read(const char *path, std::string *text) {
   text->clear();
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  if (!f) return state;
-  bool ok = true;
-  try {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text->append(buf, n);
-    ok = ferror(f) == 0;
-  } catch (const std::bad_alloc &) {
-    ok = false;
+  if (!path || !*path) return BindFileState::kMissing;
+  switch (quellforge_read_file(path, kTextFileMaxBytes, text)) {
+    case FileRead::kRead:
+      return BindFileState::kRead;
+    case FileRead::kMissing:
+      return BindFileState::kMissing;
+    default:
+      return BindFileState::kUnreadable;
   }
-  fclose(f);
-  if (!ok) text->clear();
-  return ok ? BindFileState::kRead : BindFileState::kUnreadable;
 }
 
 BindFileState bind_file_read_lines(const char *path, std::vector<std::string> *lines) {
@@ -42,16 +27,7 @@ BindFileState bind_file_read_lines(const char *path, std::vector<std::string> *l
   const BindFileState state = bind_file_read(path, &text);
   if (state != BindFileState::kRead) return state;
   try {
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      const bool fed = end != std::string::npos;
-      if (!fed) end = text.size();
-      size_t stop = end;
-      if (fed && stop > start && text[stop - 1] == '\r') stop--;
-      lines->emplace_back(text, start, stop - start);
-      start = end + 1;
-    }
+    *lines = split_text_lines(text);
   } catch (const std::bad_alloc &) {
     lines->clear();
     return BindFileState::kUnreadable;

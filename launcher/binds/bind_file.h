@@ -1,24 +1,24 @@
-// File access shared by the binding stores: reading a file whole or line by
-// line without ever blocking on something that is not a regular file, and
-// replacing a file in one step.
+// File access shared by the binding stores: reading a file whole into its
+// lines without ever blocking on something that is not a regular file or
+// reading more than a binding file can hold, and replacing a file in one
+// step. Every store reads its lines here, by the rules its writer uses
+// (platform/line_reader.h), so that a second load reads what the first one
+// wrote.
 #pragma once
-#include <cstdio>
 #include <string>
 #include <vector>
 
 enum class BindFileState {
   kMissing,     // nothing is there
-  kRead,        // read (or opened) as a regular file
+  kRead,        // read whole as a regular file
   kUnreadable,  // something is there but cannot be read: it must be left alone
 };
 
-// Opens a regular file for reading; null with the reason in *state.
-FILE *bind_file_open(const char *path, BindFileState *state);
-// The whole file.
+// The whole file; one larger than kTextFileMaxBytes (platform/line_reader.h)
+// counts as unreadable.
 BindFileState bind_file_read(const char *path, std::string *text);
-// The file's lines split at line feeds (a carriage return before one is
-// dropped, a last line without one counts when it is not empty), or none when
-// the file is missing.
+// The file's lines (platform/line_reader.h), or none when the file is
+// missing or cannot be read.
 BindFileState bind_file_read_lines(const char *path, std::vector<std::string> *lines);
 
 // Replaces the file with the text (temporary file in the same folder, then a

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "launcher/binds/bind_file.h"
-#include "platform/line_reader.h"
 
 namespace {
 
@@ -45,14 +44,10 @@ int number_of(const char *s) {
 }
 
 void gb_load_prefs(const char *path) {
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  if (!f) return;
-  char buf[256];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;
-    char *line = buf;
+  std::vector<std::string> lines;
+  if (bind_file_read_lines(path, &lines) != BindFileState::kRead) return;
+  for (std::string &text : lines) {
+    char *line = text.data();
     while (blank(*line)) line++;
     if (*line == '#' || *line == ';') continue;
     char *eq = strchr(line, '=');
@@ -74,7 +69,6 @@ void gb_load_prefs(const char *path) {
       }
     }
   }
-  fclose(f);
 }
 
 // A key in two or more slots stays in the first of them whose default is

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "launcher/binds/bind_file.h"
-#include "platform/line_reader.h"
 
 namespace {
 
@@ -76,14 +75,11 @@ int button_of(const char *name) {
 }
 
 void gen_load_ini(const char *path) {
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  if (!f) return;
+  std::vector<std::string> lines;
+  if (bind_file_read_lines(path, &lines) != BindFileState::kRead) return;
   int player = -1;
-  char buf[512];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;
+  for (std::string &text : lines) {
+    char *buf = text.data();
     size_t n = strlen(buf);
     while (n > 0 && (blank(buf[n - 1]) || buf[n - 1] == '\r' || buf[n - 1] == '\n')) buf[--n] = 0;
     char *line = buf;
@@ -124,7 +120,6 @@ void gen_load_ini(const char *path) {
       }
     }
   }
-  fclose(f);
 }
 
 bool starts_with_key(const std::string &line, const std::string &key) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "launcher/binds/bind_file.h"
 #include "launcher/binds/n64_pad_binds.h"
 #include "launcher/binds/nes_binds.h"
 #include "launcher/binds/pad_binds.h"
@@ -34,29 +35,18 @@ const char *launcher_binds_config_path() {
 }
 
 bool launcher_binds_read_lines(const char *path, std::vector<std::string> *lines) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  std::string text;
+  std::vector<std::string> all;
+  if (bind_file_read_lines(path, &all) != BindFileState::kRead) return false;
   try {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
+    for (const std::string &text : all) {
+      size_t a = 0, b = text.size();
+      while (a < b && (text[a] == ' ' || text[a] == '\t')) a++;
+      while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t' || text[b - 1] == '\r')) b--;
+      if (b > a) lines->emplace_back(text, a, b - a);
+    }
   } catch (const std::bad_alloc &) {
-    fclose(f);
+    lines->clear();
     return false;
-  }
-  const bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) return false;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    size_t a = start, b = end;
-    while (a < b && (text[a] == ' ' || text[a] == '\t')) a++;
-    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t' || text[b - 1] == '\r')) b--;
-    if (b > a) lines->emplace_back(text, a, b - a);
-    start = end + 1;
   }
   return true;
 }

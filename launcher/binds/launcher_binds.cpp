@@ -1,12 +1,13 @@
 #include "launcher/binds/launcher_binds.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "launcher/binds/bind_file.h"
 #include "launcher/binds/gb_binds.h"
 #include "launcher/binds/genesis_binds.h"
 #include "launcher/binds/korvexui_keybinds.h"
@@ -79,12 +80,8 @@ const char *key_path(Store s) {
 // keybinds.ini is rewritten whole; one that is there but cannot be read is
 // left as it is rather than replaced by what the launcher holds.
 void save_keybinds() {
-  struct stat st;
-  if (stat("keybinds.ini", &st) == 0) {
-    FILE *f = fopen("keybinds.ini", "rb");
-    if (!f) return;
-    fclose(f);
-  }
+  std::string text;
+  if (bind_file_read("keybinds.ini", &text) == BindFileState::kUnreadable) return;
   korvexui_keybinds_save();
 }
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "launcher/binds/bind_file.h"
-#include "platform/line_reader.h"
 
 namespace {
 
@@ -143,13 +143,10 @@ void parse_line(char *line) {
 void load_file(const char *path) {
   set_device_defaults(0);
   set_device_defaults(1);
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  if (!f) return;
-  char buf[256];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;
+  std::vector<std::string> lines;
+  if (bind_file_read_lines(path, &lines) != BindFileState::kRead) return;
+  for (std::string &text : lines) {
+    char *buf = text.data();
     size_t n = strlen(buf);
     while (n > 0 && (buf[n - 1] == '\r' || buf[n - 1] == '\n')) buf[--n] = 0;
     if (!buf[0] || buf[0] == '#') continue;
@@ -158,7 +155,6 @@ void load_file(const char *path) {
     } catch (const std::bad_alloc &) {
     }
   }
-  fclose(f);
 }
 
 void save_file(const char *path) {

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "launcher/binds/bind_file.h"
 #include "launcher/model/launcher_ini.h"
-#include "platform/line_reader.h"
 
 namespace {
 
@@ -83,13 +83,11 @@ char *skip_space(char *s) {
 
 enum class Section { kNone, kPlayer, kZapper, kCamera };
 
-void nes_kb_load_ini(FILE *f) {
+void nes_kb_load_ini(std::vector<std::string> &lines) {
   Section section = Section::kNone;
   int player = 0;
-  char buf[256];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;
+  for (std::string &text : lines) {
+    char *buf = text.data();
     trim_end(buf);
     char *line = skip_space(buf);
     if (!*line || *line == '#' || *line == ';') continue;
@@ -215,11 +213,10 @@ void kui_nes_binds_init(const char *path) {
   for (int p = 0; p < kNesPlayers; p++) default_player(p);
   memcpy(s_nes_camera_binds, kNesCameraDefaults, sizeof(s_nes_camera_binds));
   memset(s_nes_camera_seen, 0, sizeof(s_nes_camera_seen));
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  if (f) {
-    nes_kb_load_ini(f);
-    fclose(f);
+  std::vector<std::string> lines;
+  const BindFileState state = bind_file_read_lines(path, &lines);
+  if (state == BindFileState::kRead) {
+    nes_kb_load_ini(lines);
     // Files of older versions gain the camera keys they lack.
     for (int a = 0; a < kNesCameraActions; a++)
       if (!s_nes_camera_seen[a]) write_key(path, "camera", kNesCameraKeyName[a], s_nes_camera_binds[a]);

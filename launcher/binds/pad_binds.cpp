@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "launcher/binds/bind_file.h"
 #include "platform/line_reader.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr const char kTag[] = "[pad_binds]";
 constexpr const char kTrailingSpace[] = " \t\r\n\v\f";
-constexpr int kLineSize = 256;
 constexpr size_t kSectionKeep = 95;
 constexpr size_t kKeyKeep = 31;
 
@@ -190,15 +190,13 @@ BindFileState load_ini(PadBindStore *st) {
   const PadBindSpec *spec = st->spec;
   set_spec_defaults(spec, &st->defaults);
   memset(st->pads, 0, sizeof(st->pads));
-  BindFileState state;
-  FILE *f = bind_file_open(st->path, &state);
-  if (!f) return state;
+  std::vector<std::string> lines;
+  const BindFileState state = bind_file_read_lines(st->path, &lines);
+  if (state != BindFileState::kRead) return state;
   Section section = Section::kNone;
   PadProfile *profile = nullptr;
-  char buf[kLineSize];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;  // too long for a line of this file: ignored whole
+  for (std::string &text : lines) {
+    char *buf = text.data();
     strip_trailing(buf);
     char *line = skip_blanks(buf);
     if (!*line || *line == '#' || *line == ';') continue;
@@ -256,9 +254,7 @@ BindFileState load_ini(PadBindStore *st) {
         break;
     }
   }
-  const bool failed = ferror(f) != 0;
-  fclose(f);
-  return failed ? BindFileState::kUnreadable : BindFileState::kRead;
+  return BindFileState::kRead;
 }
 
 // Undoes directions that share one input: a direction moved onto another
@@ -310,12 +306,9 @@ int key_width(const PadBindSpec *spec) {
 
 // Whether a line of the old file opens a section, by the reader's rules, and
 // its name.
-bool old_line_section(const std::string &raw, char name[kSectionKeep + 1]) {
-  std::string line = raw;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() >= (size_t)kLineSize) return false;  // the reader ignores it
-  char buf[kLineSize];
-  copy_cut(buf, sizeof(buf), line.c_str(), sizeof(buf) - 1);
+bool old_line_section(const std::string &line, char name[kSectionKeep + 1]) {
+  std::string text = line;
+  char *buf = text.data();
   strip_trailing(buf);
   return section_of(skip_blanks(buf), name);
 }
@@ -342,6 +335,8 @@ void write_ini(PadBindStore *st) {
     const int width = key_width(spec);
     std::string out;
     bool dropping = false;
+    // Lines of other sections are kept byte for byte (carriage returns
+    // included); which section a line opens is read as the reader reads it.
     size_t start = 0;
     while (start < old.size()) {
       size_t end = old.find('\n', start);
@@ -349,7 +344,7 @@ void write_ini(PadBindStore *st) {
       if (end > start) {
         const std::string line = old.substr(start, end - start);
         char name[kSectionKeep + 1];
-        if (old_line_section(line, name)) dropping = managed_section(name);
+        if (old_line_section(first_text_line(line), name)) dropping = managed_section(name);
         if (!dropping) {
           out += line;
           out += '\n';
@@ -385,18 +380,15 @@ void write_ini(PadBindStore *st) {
 }
 
 bool file_has_probe(const PadBindSpec *spec, const char *path) {
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  if (!f) return false;
-  char buf[kLineSize];
-  bool fits, found = false;
-  while (!found && read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;
-    const char *line = skip_blanks(buf);
+  std::vector<std::string> lines;
+  if (bind_file_read_lines(path, &lines) != BindFileState::kRead) return false;
+  bool found = false;
+  for (std::string &text : lines) {
+    const char *line = skip_blanks(text.data());
     for (const char *const *p = spec->probe_prefixes; *p && !found; p++)
       found = strncmp(line, *p, strlen(*p)) == 0;
+    if (found) break;
   }
-  fclose(f);
   return found;
 }
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "launcher/binds/bind_file.h"
-#include "platform/line_reader.h"
 
 namespace {
 
@@ -111,12 +111,10 @@ bool is_probe_key(const char *key) {
 
 // Reads the file into the store; the number of player lines that name the
 // face buttons or the stick directions (a file of the older layout has none).
-int psx_kb_load_ini(FILE *f) {
+int psx_kb_load_ini(std::vector<std::string> &lines) {
   int player = -1, probes = 0;
-  char buf[256];
-  bool fits;
-  while (read_text_line(f, buf, sizeof(buf), &fits)) {
-    if (!fits) continue;
+  for (std::string &text : lines) {
+    char *buf = text.data();
     trim_end(buf);
     char *line = skip_blanks(buf);
     if (!*line || *line == '#' || *line == ';') continue;
@@ -188,14 +186,9 @@ void ensure_init(const char *path) {
 
 void kui_psx_binds_init(const char *path) {
   set_defaults();
-  BindFileState state;
-  FILE *f = bind_file_open(path, &state);
-  int probes = 0;
-  if (f) {
-    probes = psx_kb_load_ini(f);
-    if (ferror(f)) state = BindFileState::kUnreadable;
-    fclose(f);
-  }
+  std::vector<std::string> lines;
+  const BindFileState state = bind_file_read_lines(path, &lines);
+  const int probes = state == BindFileState::kRead ? psx_kb_load_ini(lines) : 0;
   if (state == BindFileState::kRead && probes > 0) {
     // An input set left all unbound gets the defaults back.
     for (int p = 0; p < kPsxKbPlayers; p++) {

@@ -54,13 +54,13 @@ int glyph_for(const char *seq, size_t len) {
   return s.has_pixels ? s.codepoint : 0;
 }
 
+// One character's length as the scanner decodes it: a lead byte counts
+// with its continuation bytes only when they are all there, so a stray lead
+// byte is a character of its own and never swallows the glyph after it.
 size_t restore_char_length(const unsigned char *s, size_t left) {
-  const unsigned char c = s[0];
-  if (c < 0x80) return 1;
-  if ((c & 0xE0) == 0xC0 && left >= 2) return 2;
-  if ((c & 0xF0) == 0xE0 && left >= 3) return 3;
-  if ((c & 0xF8) == 0xF0 && left >= 4) return 4;
-  return 1;
+  int len = 1;
+  utf8_decode(s, left, &len);
+  return len > 0 ? (size_t)len : 1;
 }
 
 }  // namespace

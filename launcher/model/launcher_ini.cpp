@@ -1,16 +1,15 @@
 #include "launcher/model/launcher_ini.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/atomic_file.h"
-#include "platform/platform.h"
+#include "platform/line_reader.h"
 
 namespace {
 
@@ -62,41 +61,6 @@ bool commented_key_line(std::string_view line, std::string_view key) {
 
 bool has_content(std::string_view line) { return skip_blanks(line, 0) < line.size(); }
 
-enum class ReadResult { kMissing, kRead, kFailed };
-
-ReadResult read_lines(const char *path, std::vector<std::string> *lines) {
-  FILE *f = plat_open_regular_file(path, nullptr);
-  if (!f) {
-    struct stat st;
-    return stat(path, &st) == 0 ? ReadResult::kFailed : ReadResult::kMissing;
-  }
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) text.append(buf, n);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) return ReadResult::kFailed;
-
-  // Every carriage return at a line's end goes, not just the one of a CR LF
-  // pair: a line kept as "x\r" would be written back as "x\r\n" and read as
-  // "x" the next time, so each rewrite of the file would change it again.
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); i++) {
-    if (text[i] != '\n') continue;
-    size_t end = i;
-    while (end > start && text[end - 1] == '\r') end--;
-    lines->emplace_back(text, start, end - start);
-    start = i + 1;
-  }
-  if (start < text.size()) {
-    size_t end = text.size();
-    while (end > start && text[end - 1] == '\r') end--;
-    lines->emplace_back(text, start, end - start);
-  }
-  return ReadResult::kRead;
-}
-
 void edit_lines(std::vector<std::string> *lines, const char *section, const std::string &header,
                 const std::string &key_line, std::string_view key) {
   std::vector<std::string> &l = *lines;
@@ -138,37 +102,119 @@ void edit_lines(std::vector<std::string> *lines, const char *section, const std:
   l.insert(l.begin() + (std::ptrdiff_t)insert_at, key_line);
 }
 
-void kv_write(const char *path, const char *section, const char *key, const char *value) {
-  char key_line[768];
-  snprintf(key_line, sizeof(key_line), "%s = %s", key, value ? value : "");
-  char header[96];
-  snprintf(header, sizeof(header), "[%s]", section);
+// What was said about which path (kept, and why; unwritable): each once.
+std::set<std::string> &reported() {
+  static std::set<std::string> paths;
+  return paths;
+}
 
-  std::vector<std::string> lines;
-  // A file that is there but cannot be read would lose its lines: keep it.
-  if (read_lines(path, &lines) == ReadResult::kFailed) return;
-  if (lines.empty()) {
-    lines.push_back(header);
-    lines.push_back(key_line);
-  } else {
-    edit_lines(&lines, section, header, key_line, key);
+bool first_report(const std::string &what, const std::string &path) {
+  try {
+    return reported().insert(what + '\n' + path).second;
+  } catch (const std::bad_alloc &) {
+    return false;
   }
+}
 
-  std::string out;
-  for (const std::string &line : lines) {
-    out += line;
-    out += '\n';
+void report_kept(const std::string &path, FileRead why) {
+  const char *reason = why == FileRead::kTooLarge   ? "is larger than 1 MiB"
+                       : why == FileRead::kNotRegular ? "is not a regular file"
+                                                      : "cannot be read";
+  if (!first_report(reason, path)) return;
+  fprintf(stderr, "[Settings] %s %s; it is not read and is left as it is\n", path.c_str(), reason);
+}
+
+IniFileState open_file(IniFile *file, const char *path, bool report) {
+  *file = IniFile{};
+  file->path = path ? path : "";
+  std::string text;
+  const FileRead r = quellforge_read_file(file->path.c_str(), kTextFileMaxBytes, &text);
+  if (r == FileRead::kMissing) return file->state = IniFileState::kMissing;
+  if (r == FileRead::kRead) {
+    try {
+      file->lines = split_text_lines(text);
+      return file->state = IniFileState::kRead;
+    } catch (const std::bad_alloc &) {
+      file->lines.clear();
+    }
   }
-  quellforge_replace_file(path, out.data(), out.size());
+  // Its lines would be lost by a rewrite: keep it.
+  if (report) report_kept(file->path, r == FileRead::kRead ? FileRead::kFailed : r);
+  return file->state = IniFileState::kKept;
 }
 
 }  // namespace
 
+IniFileState launcher_ini_open(IniFile *file, const char *path) { return open_file(file, path, true); }
+
+void launcher_ini_set(IniFile *file, const char *section, const char *key, const char *value) {
+  if (!file || !section || !key) return;
+  if (file->state == IniFileState::kKept) {
+    file->changed = true;  // asked for, and not going to be stored
+    return;
+  }
+  char key_line[768];
+  snprintf(key_line, sizeof(key_line), "%s = %s", key, value ? value : "");
+  char header[96];
+  snprintf(header, sizeof(header), "[%s]", section);
+  try {
+    // Edited in a copy: out of memory midway leaves the lines as they were.
+    std::vector<std::string> lines = file->lines;
+    if (lines.empty()) {
+      lines.push_back(header);
+      lines.push_back(key_line);
+    } else {
+      edit_lines(&lines, section, header, key_line, key);
+    }
+    file->lines.swap(lines);
+    file->changed = true;
+  } catch (const std::bad_alloc &) {
+  }
+}
+
+bool launcher_ini_has_key(const IniFile &file, const char *section, const char *key) {
+  if (!section || !key) return false;
+  const std::vector<std::string> &l = file.lines;
+  const std::string_view wanted(section);
+  size_t head = l.size();
+  for (size_t i = 0; i < l.size() && head == l.size(); i++) {
+    std::string_view name;
+    if (header_name(l[i], &name) && equal_ci(name, wanted)) head = i;
+  }
+  std::string_view ignored;
+  for (size_t i = head + 1; i < l.size() && !header_name(l[i], &ignored); i++)
+    if (live_key_line(l[i], key)) return true;
+  return false;
+}
+
+bool launcher_ini_commit(IniFile *file) {
+  if (!file || !file->changed) return true;
+  if (file->state == IniFileState::kKept) return false;
+  bool ok = false;
+  try {
+    std::string out;
+    for (const std::string &line : file->lines) {
+      out += line;
+      out += '\n';
+    }
+    ok = quellforge_replace_file(file->path.c_str(), out.data(), out.size());
+  } catch (const std::bad_alloc &) {
+    ok = false;
+  }
+  if (ok) {
+    file->changed = false;
+    file->state = IniFileState::kRead;
+    return true;
+  }
+  if (first_report("unwritable", file->path)) fprintf(stderr, "Unable to write %s\n", file->path.c_str());
+  return false;
+}
+
 void launcher_ini_kv_write(const char *path, const char *section, const char *key, const char *value) {
   if (!path || !*path || !section || !key) return;
-  try {
-    kv_write(path, section, key, value);
-  } catch (const std::bad_alloc &) {
-    // Out of memory: the file is left as it was.
-  }
+  IniFile file;
+  // Its owner, which read it first, has said why a kept file is kept.
+  if (open_file(&file, path, false) == IniFileState::kKept) return;
+  launcher_ini_set(&file, section, key, value);
+  launcher_ini_commit(&file);
 }

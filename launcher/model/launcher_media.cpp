@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "host/crc32.h"
 #include "host/sha1.h"
 #include "host/sha256.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -83,23 +85,25 @@ void verify_image(LauncherModel *m, const uint8_t *data, int64_t size) {
   }
 }
 
-// Size label and, for cartridge media, the digest checks.
+// Size label and, for cartridge media, the digest checks. Only a regular
+// file is opened (a FIFO or a device never holds the launcher), and a
+// cartridge image is read only when its size can be one of the console's.
 void measure_and_verify(LauncherModel *m) {
-  FILE *f = fopen(m->rom_path, "rb");
-  if (!f) return;
+  const bool disc = is_disc_profile(m);
+  const int64_t limit = m->profile && m->profile->max_media_size > 0 ? m->profile->max_media_size
+                                                                      : kSystemProfileSnes.max_media_size;
+  std::string image;
   int64_t size = -1;
-  if (plat_fseek64(f, 0, SEEK_END) == 0) size = plat_ftell64(f);
-  if (size > 0) {
-    lm_size_label(size, m->media_size_label, sizeof(m->media_size_label));
-    if (!is_disc_profile(m) && plat_fseek64(f, 0, SEEK_SET) == 0 && (uint64_t)size <= SIZE_MAX) {
-      uint8_t *buf = static_cast<uint8_t *>(malloc((size_t)size));
-      if (buf) {
-        if (fread(buf, 1, (size_t)size, f) == (size_t)size) verify_image(m, buf, size);
-        free(buf);
-      }
-    }
+  const FileRead read = quellforge_read_file(m->rom_path, disc ? 0 : (uint64_t)limit, &image, &size);
+  if (size > 0) lm_size_label(size, m->media_size_label, sizeof(m->media_size_label));
+  if (disc || size <= 0) return;
+  if (read == FileRead::kTooLarge) {
+    fprintf(stderr, "[Launcher] %s is %lld bytes, larger than any %s image; it is not verified\n", m->rom_path,
+            (long long)size, m->profile && m->profile->name ? m->profile->name : "cartridge");
+    return;
   }
-  fclose(f);
+  if (read == FileRead::kRead && (int64_t)image.size() == size)
+    verify_image(m, reinterpret_cast<const uint8_t *>(image.data()), size);
 }
 
 void follow_disc_slots(LauncherModel *m) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/platform.h"
+
 void lm_copy_text(char *dst, size_t size, const char *src) {
   if (!dst || size == 0) return;
   size_t n = src ? strnlen(src, size - 1) : 0;
@@ -12,7 +14,7 @@ void lm_copy_text(char *dst, size_t size, const char *src) {
 
 bool lm_file_opens(const char *path) {
   if (!path || !*path) return false;
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);  // a FIFO or device never holds the launcher
   if (!f) return false;
   fclose(f);
   return true;

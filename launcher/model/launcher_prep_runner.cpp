@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/sha256.h"
+#include "platform/platform.h"
 
 PrepJob g_prep_job;
 
@@ -25,7 +26,7 @@ void copy_cut(char *dst, size_t size, const char *src) {
 }
 
 bool file_sha256(const char *path, uint8_t out[32]) {
-  FILE *f = fopen(path, "rb");
+  FILE *f = plat_open_regular_file(path, nullptr);
   if (!f) return false;
   std::vector<uint8_t> data;
   uint8_t chunk[8192];

@@ -133,6 +133,7 @@ constexpr SystemProfile snes_row() {
   p.file_patterns = kSnesRomPatterns;
   p.file_pattern_count = 4;
   p.file_filter_desc = "SNES ROM (.sfc .smc .fig .swc)";
+  p.max_media_size = (8 << 20) + 512;  // 64 Mbit behind a copier header
   return with_features(p, {1, 2, 3, 4});
 }
 
@@ -191,6 +192,7 @@ constexpr SystemProfile n64_row() {
   p.file_patterns = kN64RomPatterns;
   p.file_pattern_count = 3;
   p.file_filter_desc = "N64 ROM (.z64 .n64 .v64)";
+  p.max_media_size = 64 << 20;
   p.brand_image = "";
   p.wordmark_image = "wordmark_n64.tga";
   return with_features(p, {2, 4, 5, 6, 11});
@@ -214,6 +216,7 @@ constexpr SystemProfile gb_row() {
   p.file_patterns = kGbRomPatterns;
   p.file_pattern_count = 3;
   p.file_filter_desc = "Game Boy ROM (.gb/.gbc)";
+  p.max_media_size = 8 << 20;
   p.brand_image = "brand_gb.tga";
   return with_features(p, {1, 2, 3});
 }
@@ -247,6 +250,7 @@ constexpr SystemProfile gba_row() {
   p.file_patterns = kGbaRomPatterns;
   p.file_pattern_count = 3;
   p.file_filter_desc = "Game Boy Advance ROM (.gba)";
+  p.max_media_size = 32 << 20;
   return with_features(p, {1, 2, 3, 4, 7, 15});
 }
 
@@ -266,6 +270,7 @@ constexpr SystemProfile nes_row() {
   p.file_patterns = kNesRomPatterns;
   p.file_pattern_count = 1;
   p.file_filter_desc = "NES ROM (.nes)";
+  p.max_media_size = (8 << 20) + 16;  // behind an iNES header
   p.renderer_names = kNesRendererLabels;
   p.hide_sample_rate = 1;
   p.brand_image = "brand_nes.tga";
@@ -290,6 +295,7 @@ constexpr SystemProfile genesis_row() {
   p.file_patterns = kGenesisRomPatterns;
   p.file_pattern_count = 4;
   p.file_filter_desc = "Sega Genesis ROM (.bin/.md/.gen/.smd)";
+  p.max_media_size = (16 << 20) + 512;
   p.brand_image = "brand_genesis.tga";
   return p;
 }
@@ -313,6 +319,7 @@ constexpr SystemProfile nds_row() {
   p.file_patterns = kNdsRomPatterns;
   p.file_pattern_count = 2;
   p.file_filter_desc = "Nintendo DS ROM (.nds .srl)";
+  p.max_media_size = 512 << 20;
   p.hide_sample_rate = 1;
   p.brand_image = "brand_nds.tga";
   return with_features(p, {1, 2, 6, 11, 15});
@@ -331,6 +338,7 @@ constexpr SystemProfile stub_row(const char *id, const char *name) {
   p.file_patterns = nullptr;
   p.file_pattern_count = 0;
   p.file_filter_desc = nullptr;
+  p.max_media_size = 16 << 20;
   return with_features(p, {1, 3});
 }
 

@@ -64,6 +64,9 @@ struct SystemProfile {
   const char *wordmark_image;
   int32_t extra_a;
   int32_t extra_b;
+  // The largest cartridge image of the console, headers included: a larger
+  // file is refused by its size before anything of it is read.
+  int64_t max_media_size;
 };
 
 extern const SystemProfile kSystemProfileSnes;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/rom_patch.h"
 #include "host/sha1.h"
@@ -52,33 +53,34 @@ void launcher_model_clear_rom_patch(LauncherModel *m) {
 
 // Preparation of the patched files.
 
-bool lm_read_whole_file(const char *path, uint8_t **data, uint64_t *size) {
+bool lm_read_whole_file(const char *path, uint64_t max_size, uint8_t **data, uint64_t *size) {
   if (!path || !data || !size) return false;
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  long len = -1;
-  if (fseek(f, 0, SEEK_END) == 0) len = ftell(f);
-  if (len < 0 || fseek(f, 0, SEEK_SET) != 0) {
-    fclose(f);
+  std::string text;
+  const FileRead read = quellforge_read_file(path, max_size, &text);
+  if (read == FileRead::kTooLarge) {
+    fprintf(stderr, "[Launcher] %s is larger than %llu bytes; it is not read\n", path, (unsigned long long)max_size);
     return false;
   }
-  uint8_t *buf = (uint8_t *)malloc(len ? (size_t)len : 1);
-  if (!buf) {
-    fclose(f);
+  if (read == FileRead::kNotRegular) {
+    fprintf(stderr, "[Launcher] %s is not a regular file; it is not read\n", path);
     return false;
   }
-  const size_t got = len ? fread(buf, 1, (size_t)len, f) : 0;
-  fclose(f);
-  if (got != (size_t)len) {
-    free(buf);
-    return false;
-  }
+  if (read != FileRead::kRead) return false;
+  uint8_t *buf = (uint8_t *)malloc(text.empty() ? 1 : text.size());
+  if (!buf) return false;
+  if (!text.empty()) memcpy(buf, text.data(), text.size());
   *data = buf;
-  *size = (uint64_t)len;
+  *size = (uint64_t)text.size();
   return true;
 }
 
 namespace {
+
+// The largest image a ROM of the model's console can be.
+uint64_t rom_limit(const LauncherModel *m) {
+  return (uint64_t)(m->profile && m->profile->max_media_size > 0 ? m->profile->max_media_size
+                                                                  : kSystemProfileSnes.max_media_size);
+}
 
 bool fail(LauncherModel *m, const char *text) {
   lm_copy_text(m->rom_patch_status, sizeof(m->rom_patch_status), text);
@@ -114,8 +116,8 @@ bool launcher_model_prepare_rom_patch(LauncherModel *m) {
     return fail(m, "Patch file or cache directory is unavailable.");
   uint8_t *rom = nullptr, *patch = nullptr;
   uint64_t rom_len = 0, patch_len = 0;
-  if (!lm_read_whole_file(m->rom_path, &rom, &rom_len) ||
-      !lm_read_whole_file(m->settings.rom_patch_path, &patch, &patch_len)) {
+  if (!lm_read_whole_file(m->rom_path, rom_limit(m), &rom, &rom_len) ||
+      !lm_read_whole_file(m->settings.rom_patch_path, kLmPatchFileMax, &patch, &patch_len)) {
     free(rom);
     return fail(m, "Could not read the source ROM or patch file.");
   }
@@ -146,21 +148,9 @@ bool launcher_model_prepare_rom_patch(LauncherModel *m) {
     free(image);
     return fail(m, "The patched-ROM cache path is too long.");
   }
-  char tmp[520];
-  snprintf(tmp, sizeof(tmp), "%s.tmp", name);
-  FILE *f = fopen(tmp, "wb");
-  bool written = f && fwrite(image, 1, (size_t)image_len, f) == image_len;
-  if (f && fclose(f) != 0) written = false;
+  const bool written = quellforge_replace_file(name, image, (size_t)image_len);
   free(image);
-  if (!written) {
-    remove(tmp);
-    return fail(m, "Could not write the patched-ROM cache.");
-  }
-  remove(name);
-  if (rename(tmp, name) != 0) {
-    remove(tmp);
-    return fail(m, "Could not publish the patched-ROM cache.");
-  }
+  if (!written) return fail(m, "Could not write the patched-ROM cache.");
   lm_copy_text(m->patched_rom_path, sizeof(m->patched_rom_path), name);
   lm_copy_text(m->patched_sha1, sizeof(m->patched_sha1), image_sha1);
   lm_copy_text(m->rom_patch_status, sizeof(m->rom_patch_status), "Patch prepared and checksum-verified.");
@@ -184,8 +174,8 @@ void launcher_model_apply_msu1_patch(LauncherModel *m) {
     return;
   uint8_t *rom = nullptr, *patch = nullptr;
   uint64_t rom_len = 0, patch_len = 0;
-  if (!lm_read_whole_file(m->rom_path, &rom, &rom_len)) return;
-  if (!lm_read_whole_file(m->msu1_patch_path, &patch, &patch_len)) {
+  if (!lm_read_whole_file(m->rom_path, rom_limit(m), &rom, &rom_len)) return;
+  if (!lm_read_whole_file(m->msu1_patch_path, kLmPatchFileMax, &patch, &patch_len)) {
     free(rom);
     return;
   }

@@ -15,7 +15,7 @@ void launcher_model_clear_rom_patch(LauncherModel *m);
 
 // Prepares the patched file for launch: true when it is ready or no patch
 // is in use; false with the reason in rom_patch_status. The file goes to
-// "<cache>/<rom sha1>-<patch sha1><ext>" through a ".tmp" file and a rename.
+// "<cache>/<rom sha1>-<patch sha1><ext>", replaced in one step.
 bool launcher_model_prepare_rom_patch(LauncherModel *m);
 
 // The MSU-1 patch: applied to a copy beside the ROM ("Game.sfc" gives
@@ -29,6 +29,12 @@ void launcher_model_set_msu1_dir(LauncherModel *m, const char *dir);
 // The MSU-1 output name for a ROM path; false when it exceeds 599 characters.
 bool lm_msu1_output_path(const char *rom_path, char *out, size_t size);
 
-// Reads a whole file into a new buffer (free() it); one byte is allocated
-// for an empty file.
-bool lm_read_whole_file(const char *path, uint8_t **data, uint64_t *size);
+// The largest patch file read: no IPS, IPS32 or BPS patch for a cartridge
+// of the consoles served comes near it.
+inline constexpr uint64_t kLmPatchFileMax = 64u << 20;
+
+// Reads a whole regular file of at most max_size bytes into a new buffer
+// (free() it); one byte is allocated for an empty file. False, with one
+// line on standard error, for a file that is not a regular file or is
+// larger; false silently when it is missing or cannot be read.
+bool lm_read_whole_file(const char *path, uint64_t max_size, uint8_t **data, uint64_t *size);

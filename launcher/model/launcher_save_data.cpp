@@ -7,23 +7,14 @@
 
 #include "launcher/model/memcard_format.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr uint8_t kCheckSeed = 0x5A;
 constexpr uint8_t kCheckFactor = 31;
 
-bool read_all(const char *path, std::vector<uint8_t> *out) {
-  FILE *f = fopen(path, "rb");
-  if (!f) return false;
-  out->clear();
-  uint8_t chunk[8192];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) out->insert(out->end(), chunk, chunk + n);
-  const bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
+FileRead read_all(const char *path, std::string *out) { return quellforge_read_file(path, kLmSaveFileMax, out); }
 
 std::string backup_name(const char *save) { return std::string(save) + ".bak"; }
 
@@ -65,10 +56,10 @@ uint8_t lm_password_check(const uint8_t digits[12]) {
 
 bool lm_copy_file(const char *source, const char *destination) {
   if (!source || !destination || !*source || !*destination) return false;
-  std::vector<uint8_t> data, back;
-  if (!read_all(source, &data)) return false;
+  std::string data, back;
+  if (read_all(source, &data) != FileRead::kRead) return false;
   if (!quellforge_replace_file(destination, data.data(), data.size())) return false;
-  return read_all(destination, &back) && back == data;
+  return read_all(destination, &back) == FileRead::kRead && back == data;
 }
 
 bool launcher_model_clear_sram(LauncherModel *m) {
@@ -80,8 +71,14 @@ bool launcher_model_clear_sram(LauncherModel *m) {
 
 bool launcher_model_import_sram(LauncherModel *m, const char *source) {
   if (!m || !m->sram_path || !m->sram_path[0] || !source || !*source) return false;
-  std::vector<uint8_t> data;
-  if (!read_all(source, &data)) return false;
+  std::string data;
+  const FileRead read = read_all(source, &data);
+  if (read == FileRead::kTooLarge || read == FileRead::kNotRegular) {
+    fprintf(stderr, "[Launcher] %s is %s; it is not imported\n", source,
+            read == FileRead::kTooLarge ? "larger than any save" : "not a regular file");
+    return false;
+  }
+  if (read != FileRead::kRead) return false;
   if (lm_file_opens(m->sram_path) && !lm_copy_file(m->sram_path, backup_name(m->sram_path).c_str())) return false;
   return quellforge_replace_file(m->sram_path, data.data(), data.size());
 }
@@ -117,6 +114,7 @@ void launcher_model_password_commit(LauncherModel *m, const char *text) {
   const char *save = m->password_save_path;
   if (!save || !*save) {
     if (!m->password_text_path || !*m->password_text_path) return;
+    if (plat_file_kind(m->password_text_path) == PlatFileKind::kOther) return;
     FILE *f = fopen(m->password_text_path, "w");
     if (!f) return;
     fprintf(f, "%s\n", text ? text : "");
@@ -137,8 +135,10 @@ void launcher_model_password_commit(LauncherModel *m, const char *text) {
   const long offset = m->password_record_offset > 0 ? m->password_record_offset : 0;
   long min_size = m->password_record_size > 0 ? m->password_record_size : 2048;
   if (offset + 21 >= min_size) min_size = offset + 22;
-  FILE *f = fopen(save, "r+b");
-  if (!f) f = fopen(save, "w+b");
+  // Only a regular file (or none yet) is opened: never a FIFO or a device.
+  const PlatFileKind kind = plat_file_kind(save);
+  if (kind == PlatFileKind::kOther) return;
+  FILE *f = kind == PlatFileKind::kRegular ? fopen(save, "r+b") : fopen(save, "w+b");
   if (!f) return;
   fseek(f, 0, SEEK_END);
   long size = ftell(f);
@@ -161,7 +161,7 @@ void launcher_model_password_reload(LauncherModel *m) {
   if (!m) return;
   m->password_text[0] = 0;
   if (m->password_save_path && *m->password_save_path) {
-    FILE *f = fopen(m->password_save_path, "rb");
+    FILE *f = plat_open_regular_file(m->password_save_path, nullptr);
     if (!f) return;
     if (m->password_record_offset > 0) fseek(f, m->password_record_offset, SEEK_SET);
     PasswordRecord r;
@@ -177,7 +177,7 @@ void launcher_model_password_reload(LauncherModel *m) {
     return;
   }
   if (!m->password_text_path || !*m->password_text_path) return;
-  FILE *f = fopen(m->password_text_path, "r");
+  FILE *f = plat_open_regular_file(m->password_text_path, nullptr);
   if (!f) return;
   char line[128] = {0};
   if (fgets(line, sizeof(line), f)) {

@@ -19,11 +19,19 @@ static_assert(sizeof(PasswordRecord) == 22);
 inline constexpr char kLmVktPassMagic[8] = {'V', 'K', 'T', 'P', 'A', 'S', 'S', 0};
 uint8_t lm_password_check(const uint8_t digits[12]);
 
+// The largest save file the launcher copies or imports: no cartridge of
+// the consoles it serves carries more save memory (a DS card's flash chip
+// holds 8 MiB). A larger file, or one that is not a regular file, is no
+// save and is neither read nor copied.
+inline constexpr uint64_t kLmSaveFileMax = 8u << 20;
+
 // Copies source to destination through a temporary file and a rename and
 // reads the result back: true only when the destination now holds exactly
-// the source's bytes.
+// the source's bytes. The source must be a regular file of at most
+// kLmSaveFileMax bytes.
 bool lm_copy_file(const char *source, const char *destination);
-// Both return true when the save file was changed.
+// Both return true when the save file was changed. An import whose source
+// is no save (lm_copy_file) says so in one line and changes nothing.
 bool launcher_model_clear_sram(LauncherModel *m);
 bool launcher_model_import_sram(LauncherModel *m, const char *source);
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "launcher/model/launcher_ini.h"
-#include "platform/platform.h"
 
 namespace {
 
@@ -168,25 +168,13 @@ const char *launcher_settings_path(const LauncherHostDescriptor *d) {
 
 void launcher_settings_load(HostSettings *settings, const LauncherHostDescriptor *d) {
   if (!settings || !launcher_settings_supported(d)) return;
-  FILE *f = plat_open_regular_file(launcher_settings_path(d), nullptr);
-  if (!f) return;
-  char line[kLineBuffer];
+  IniFile file;
+  if (launcher_ini_open(&file, launcher_settings_path(d)) != IniFileState::kRead) return;
   char section[64] = "";
-  bool skipping = false;  // inside a line too long for the buffer
-  while (fgets(line, sizeof(line), f)) {
-    const size_t n = strlen(line);
-    const bool complete = n > 0 && line[n - 1] == '\n';
-    if (skipping) {
-      skipping = !complete;
-      continue;
-    }
-    if (!complete && n == sizeof(line) - 1) {
-      // 2047 characters without their line feed: too long. The rest of the
-      // line goes too, unless the file ends right here.
-      skipping = true;
-      continue;
-    }
-    char *t = trim(line);
+  for (std::string &text : file.lines) {
+    // 2047 characters or more: too long for a line of this file, skipped whole.
+    if (text.size() >= kLineBuffer - 1) continue;
+    char *t = trim(text.data());
     if (!*t || *t == '#' || *t == ';') continue;
     if (*t == '[') {
       char *close = strchr(t, ']');
@@ -203,12 +191,21 @@ void launcher_settings_load(HostSettings *settings, const LauncherHostDescriptor
     *eq = 0;
     apply_line(settings, d, section, trim(t), trim(eq + 1));
   }
-  fclose(f);
 }
 
-void launcher_settings_save(const HostSettings *current, const HostSettings *snapshot, const LauncherHostDescriptor *d) {
-  if (!current || !snapshot || !launcher_settings_supported(d)) return;
-  const char *path = launcher_settings_path(d);
+bool launcher_settings_save(const HostSettings *current, const HostSettings *snapshot,
+                            const LauncherHostDescriptor *d) {
+  if (!current || !snapshot || !launcher_settings_supported(d)) return true;
+  IniFile file;
+  bool opened = false;
+  // The file is read only once something is to be written, and written once.
+  const auto set = [&](const char *section, const char *key, const char *value) {
+    if (!opened) {
+      launcher_ini_open(&file, launcher_settings_path(d));
+      opened = true;
+    }
+    launcher_ini_set(&file, section, key, value);
+  };
   for (const SettingSpec &row : kSettings) {
     if (!gate_open(row, d)) continue;
     if (row.type == SETTING_STRING) {
@@ -216,18 +213,18 @@ void launcher_settings_save(const HostSettings *current, const HostSettings *sna
       const char *old = text_field(snapshot, row);
       if (!memchr(cur, 0, row.size) || !memchr(old, 0, row.size)) continue;
       if (strcmp(cur, old) == 0 || strpbrk(cur, "\r\n")) continue;
-      launcher_ini_kv_write(path, row.section, row.key, cur);
+      set(row.section, row.key, cur);
       continue;
     }
     const int32_t v = *int_field(current, row);
     if (v == *int_field(snapshot, row) || v < row.min || v > row.max) continue;
     char text[32];
     format_value(row, v, text, sizeof(text));
-    launcher_ini_kv_write(path, row.section, row.key, text);
+    set(row.section, row.key, text);
   }
   for (int p = 0; p < 2; p++) {
     if (current->source[p] == snapshot->source[p]) continue;
-    launcher_ini_kv_write(path, "GamepadMap", p == 0 ? "EnableGamepad1" : "EnableGamepad2",
-                          current->source[p] == 2 ? "true" : "false");
+    set("GamepadMap", p == 0 ? "EnableGamepad1" : "EnableGamepad2", current->source[p] == 2 ? "true" : "false");
   }
+  return launcher_ini_commit(&file);
 }

@@ -32,8 +32,12 @@ struct SettingSpec {
 inline constexpr int kSettingsCount = 26;
 extern const SettingSpec kSettings[kSettingsCount];
 
+// Reads the file once (launcher_ini_open: a regular file of at most 1 MiB).
 void launcher_settings_load(HostSettings *settings, const LauncherHostDescriptor *d);
-void launcher_settings_save(const HostSettings *current, const HostSettings *snapshot, const LauncherHostDescriptor *d);
+// Sets every changed row in one reading of the file and writes it back
+// once. False when the changes could not be stored (launcher_ini_commit
+// has said so); true also when nothing was to be written.
+bool launcher_settings_save(const HostSettings *current, const HostSettings *snapshot, const LauncherHostDescriptor *d);
 int launcher_settings_supported(const LauncherHostDescriptor *d);
 // The settings file: the descriptor's path when set, else "config.ini".
 const char *launcher_settings_path(const LauncherHostDescriptor *d);

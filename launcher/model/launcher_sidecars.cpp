@@ -7,6 +7,7 @@
 #include "host/host_paths.h"
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
+#include "platform/line_reader.h"
 
 namespace {
 
@@ -32,16 +33,12 @@ bool exe_dir(char *out, size_t size) {
 
 // The first line of a sidecar file, without its line end.
 bool first_line(const char *path, char *out, size_t size) {
-  FILE *f = fopen(path, "r");
-  if (!f) return false;
-  char line[1024];
-  bool got = fgets(line, sizeof(line), f) != nullptr;
-  fclose(f);
-  if (!got) return false;
-  size_t n = strlen(line);
-  while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+  std::string text;
+  if (quellforge_read_file(path, kTextFileMaxBytes, &text) != FileRead::kRead) return false;
+  const std::string line = first_text_line(text);
+  const size_t n = strlen(line.c_str());
   if (n == 0 || n >= size) return false;
-  memcpy(out, line, n + 1);
+  memcpy(out, line.c_str(), n + 1);
   return true;
 }
 

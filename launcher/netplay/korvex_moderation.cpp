@@ -5,6 +5,8 @@
 #include <string>
 
 #include "platform/atomic_file.h"
+#include "platform/line_reader.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -84,8 +86,16 @@ void korvex_moderation_load(const char *folder) {
   memset(g_entries, 0, sizeof(g_entries));
   g_loaded = 1;
   snprintf(g_path, sizeof(g_path), "%s/moderation.ini", (folder && *folder) ? folder : ".");
-  FILE *f = fopen(g_path, "rb");
+  FILE *f = plat_open_regular_file(g_path, nullptr);
   if (!f) return;
+  // No list comes near the bound of the program's text files; a larger
+  // file is not read (and, as nothing was loaded from it, stays as it is
+  // until the list is saved).
+  const int64_t size = plat_fseek64(f, 0, SEEK_END) == 0 ? plat_ftell64(f) : -1;
+  if (size < 0 || (uint64_t)size > kTextFileMaxBytes || plat_fseek64(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    return;
+  }
   char line[512];
   int level = 0;
   while (fgets(line, sizeof(line), f)) {

@@ -10,6 +10,7 @@
 #include "launcher/netplay/launcher_netplay.h"
 #include "launcher/netplay/launcher_udp_port.h"
 #include "platform/atomic_file.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 
 const char *const kNpNetworkSettingsPath = "saves/netplay/network settings";
@@ -244,7 +245,12 @@ void np_save_network_settings(const LauncherModel *m) {
 void np_load_network_settings_once(LauncherModel *m) {
   if (s_network_settings_loaded) return;
   s_network_settings_loaded = true;
-  FILE *f = fopen(kNpNetworkSettingsPath, "rb");
+  FILE *f = plat_open_regular_file(kNpNetworkSettingsPath, nullptr);
+  const int64_t size = f && plat_fseek64(f, 0, SEEK_END) == 0 ? plat_ftell64(f) : -1;
+  if (f && (size < 0 || (uint64_t)size > kTextFileMaxBytes || plat_fseek64(f, 0, SEEK_SET) != 0)) {
+    fclose(f);  // no settings file comes near the bound
+    f = nullptr;
+  }
   if (f) {
     char line[320];
     while (fgets(line, sizeof(line), f)) {

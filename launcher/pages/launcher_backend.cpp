@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_capture.h"
@@ -45,13 +46,9 @@ const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF,
                                  0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 const ImWchar kEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F680, 0x1F6FF, 0x1F900, 0x1F9FF, 0};
 
-LauncherFontFile s_fonts[4];  // main, Japanese, symbols, emoji outlines
-
-bool file_opens(const std::string &path) {
-  FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
-  if (f) fclose(f);
-  return f != nullptr;
-}
+// main, Japanese, symbols, emoji outlines, read once when the window opens
+// (no data: missing or unusable, skipped).
+LauncherFontFile s_fonts[4];
 
 int player_of(const LauncherModel *m) { return m->config_player < 0 ? 0 : (m->config_player > 7 ? 7 : m->config_player); }
 
@@ -240,10 +237,14 @@ void launcher_ui_find_fonts(LauncherFontFile out[4]) {
   // none (colour emoji come from the sprites).
   const char *const installed[4] = {nullptr, "Noto Sans CJK JP", "Noto Sans Symbols2", nullptr};
   for (int i = 0; i < 4; i++) {
-    out[i] = LauncherFontFile{asset(own[i]), 0};
-    if (file_opens(out[i].path) || !installed[i]) continue;
+    out[i] = LauncherFontFile{asset(own[i]), 0, {}};
+    // The main font must give glyphs of its own; the others are merged into it.
+    const uint32_t first = i == 0 ? kRanges[0] : 1, last = i == 0 ? kRanges[1] : 0;
+    if (launcher_font_read(out[i].path.c_str(), first, last, &out[i].data) || !installed[i]) continue;
     const SystemFontFile sys = launcher_system_font(installed[i]);
-    if (!sys.path.empty()) out[i] = LauncherFontFile{sys.path, sys.index};
+    if (sys.path.empty()) continue;
+    LauncherFontFile found{sys.path, sys.index, {}};
+    if (launcher_installed_font_read(found.path.c_str(), &found.data)) out[i] = std::move(found);
   }
 }
 
@@ -259,10 +260,9 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   ImFontConfig cfg;
   cfg.OversampleH = cfg.OversampleV = 2;
   cfg.RasterizerDensity = s > 0 ? s : 1.0f;
-  ImFont *main = nullptr;
   ImFontConfig main_cfg = cfg;
   main_cfg.FontNo = s_fonts[0].index;
-  if (file_opens(s_fonts[0].path)) main = atlas->AddFontFromFileTTF(s_fonts[0].path.c_str(), px, &main_cfg, kRanges);
+  ImFont *main = launcher_font_add(atlas, s_fonts[0].data, px, main_cfg, kRanges);
   const bool builtin_main = !main;
   if (!main) {
     ImFontConfig def;
@@ -293,10 +293,9 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
                  {&snapped, kSymbolRanges},
                  {&snapped, kEmojiRanges}};
   for (int i = 1; i < 4; i++) {
-    if (!file_opens(s_fonts[i].path)) continue;
     ImFontConfig c = *merged[i].config;
     c.FontNo = s_fonts[i].index;
-    atlas->AddFontFromFileTTF(s_fonts[i].path.c_str(), px, &c, merged[i].ranges);
+    launcher_font_add(atlas, s_fonts[i].data, px, c, merged[i].ranges);
   }
 
   // Colour emoji: every sprite with a picture becomes a glyph of the main
@@ -499,6 +498,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  launcher_ui_set_fonts(nullptr);
   s_gl_fonts_ready = false;
   g_th = nullptr;
   launcher_boot_timing_mark("kui:backend_closed");

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_platform.h"
@@ -21,10 +22,11 @@ const char *launcher_backend_name();
 struct LauncherFontFile {
   std::string path;  // empty: none
   int index = 0;
+  std::vector<unsigned char> data;  // the file's bytes; empty: missing or unusable
 };
-// The launcher's own files under assets/fonts; where the Japanese or the
-// symbol font is missing, the installed Noto Sans CJK JP or Noto Sans
-// Symbols2 instead.
+// The launcher's own files under assets/fonts, read and checked; where the
+// Japanese or the symbol font is missing or unusable, the installed Noto
+// Sans CJK JP or Noto Sans Symbols2 instead.
 void launcher_ui_find_fonts(LauncherFontFile out[4]);
 // The files the next font builds use (null: none, the built-in font only).
 void launcher_ui_set_fonts(const LauncherFontFile files[4]);

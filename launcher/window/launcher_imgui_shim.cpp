@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -72,4 +73,14 @@ void shim_mark_glyph_colored(ImFont *font, ImWchar codepoint) {
   if (!font) return;
   ImFontGlyph *glyph = const_cast<ImFontGlyph *>(font->FindGlyphNoFallback(codepoint));
   if (glyph) glyph->Colored = 1;
+}
+
+ImFont *launcher_font_add(ImFontAtlas *atlas, const std::vector<unsigned char> &data, float size_px, ImFontConfig cfg,
+                          const ImWchar *ranges) {
+  if (!atlas || data.empty() || data.size() > (size_t)INT_MAX) return nullptr;
+  void *copy = IM_ALLOC(data.size());
+  if (!copy) return nullptr;
+  memcpy(copy, data.data(), data.size());
+  cfg.FontDataOwnedByAtlas = true;
+  return atlas->AddFontFromMemoryTTF(copy, (int)data.size(), size_px, &cfg, ranges);
 }

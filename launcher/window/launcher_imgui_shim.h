@@ -5,6 +5,8 @@
 // the ImGui headers and use the shim_ names where the newer API would be
 // used; each one says what it stands in for.
 #pragma once
+#include <vector>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -52,3 +54,9 @@ void shim_focus_last_item();
 bool shim_text_link(const char *label, ImU32 color);
 bool shim_url_is_web(const char *url);
 bool shim_open_url(const char *url);
+
+// A font from a checked font file's bytes (launcher_font_read, in
+// launcher_textures.h); null for none. The atlas keeps and frees its own
+// copy, so the bytes may go once the atlas is built.
+ImFont *launcher_font_add(ImFontAtlas *atlas, const std::vector<unsigned char> &data, float size_px, ImFontConfig cfg,
+                          const ImWchar *ranges);

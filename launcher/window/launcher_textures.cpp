@@ -4,12 +4,18 @@
 #include <SDL.h>
 #include <stb/stb_image.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/window/launcher_imgui_shim.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 // OpenGL 1.2; the Windows GL/gl.h stops at 1.1.
 #ifndef GL_CLAMP_TO_EDGE
@@ -20,6 +26,11 @@ LauncherTexture g_boxart, g_pad, g_pad_digital, g_pad_analog, g_brand, g_wordmar
     g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
 
 namespace {
+
+// The largest picture file read, and the largest side decoded: far above
+// any of the launcher's pictures, the flag sheet included.
+constexpr uint64_t kImageFileMax = 64u << 20;
+constexpr int kImageSideMax = 8192;
 
 const char *const kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
                                    "cart_green.tga"};
@@ -106,11 +117,15 @@ void launcher_texture_free(LauncherTexture *t) {
 
 unsigned char *launcher_image_load_rgba(const char *path, int *width, int *height) {
   if (!path || !*path) return nullptr;
-  FILE *f = fopen(path, "rb");
-  if (!f) return nullptr;
+  // Never a FIFO or a device, never more than a picture can hold.
+  std::string bytes;
+  if (quellforge_read_file(path, kImageFileMax, &bytes) != FileRead::kRead || bytes.size() > INT32_MAX) return nullptr;
+  const stbi_uc *data = reinterpret_cast<const stbi_uc *>(bytes.data());
   int w = 0, h = 0, n = 0;
-  unsigned char *px = stbi_load_from_file(f, &w, &h, &n, 4);
-  fclose(f);
+  if (!stbi_info_from_memory(data, (int)bytes.size(), &w, &h, &n) || w <= 0 || h <= 0 || w > kImageSideMax ||
+      h > kImageSideMax)
+    return nullptr;
+  unsigned char *px = stbi_load_from_memory(data, (int)bytes.size(), &w, &h, &n, 4);
   if (!px) return nullptr;
   if (w <= 0 || h <= 0) {
     stbi_image_free(px);
@@ -141,7 +156,7 @@ void launcher_colorkey_apply(unsigned char *px, int w, int h, int tolerance) {
 }
 
 bool launcher_pad_image_wants_colorkey(const char *path) {
-  FILE *f = path ? fopen(path, "rb") : nullptr;
+  FILE *f = path ? plat_open_regular_file(path, nullptr) : nullptr;
   if (!f) return true;
   unsigned char head[18];
   const size_t got = fread(head, 1, sizeof(head), f);
@@ -205,4 +220,388 @@ void launcher_pictures_free() {
                              &g_verdict_ok, &g_verdict_warn, &g_verdict_bad, &g_verdict_none, &g_memcard})
     launcher_texture_free(t);
   for (LauncherTexture &t : g_cart) launcher_texture_free(&t);
+}
+
+// ---- Font files ----
+//
+// The GUI library's TrueType reader trusts the file it is given: a table
+// offset, a glyph or a character map entry that points past the data is
+// read all the same, and a few malformed tables end in an assertion. Every
+// font is therefore checked here, the way that reader walks it, before the
+// library sees it.
+
+namespace {
+
+uint16_t be16(const uint8_t *p) { return (uint16_t)(p[0] << 8 | p[1]); }
+int16_t be16s(const uint8_t *p) { return (int16_t)be16(p); }
+uint32_t be32(const uint8_t *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
+constexpr uint32_t tag(const char (&t)[5]) {
+  return (uint32_t)(uint8_t)t[0] << 24 | (uint32_t)(uint8_t)t[1] << 16 | (uint32_t)(uint8_t)t[2] << 8 | (uint8_t)t[3];
+}
+
+struct FontTable {
+  uint64_t offset = 0, length = 0;
+  bool present = false;
+};
+
+class FontChecker {
+ public:
+  FontChecker(const uint8_t *data, size_t size) : d_(data), n_(size) {}
+
+  const char *check(uint32_t first, uint32_t last) {
+    if (const char *why = check()) return why;
+    if (first > last) return nullptr;
+    for (uint32_t c = first; c <= last; c++)
+      if (glyph_of(c)) return nullptr;
+    return "no glyph for any of its characters";  // a font of nothing stops the GUI library
+  }
+
+ private:
+  const char *check() {
+    if (n_ < 12) return "too short";
+    uint64_t start = 0;
+    if (be32(d_) == tag("ttcf")) {
+      // A collection: the reader takes its first font.
+      if (n_ < 16 || (be32(d_ + 4) != 0x00010000 && be32(d_ + 4) != 0x00020000) || be32(d_ + 8) == 0)
+        return "a damaged font collection";
+      start = be32(d_ + 12);
+      if (!fits(start, 12)) return "a damaged font collection";
+    }
+    const uint32_t version = be32(d_ + start);
+    if (version == tag("OTTO")) return "CFF outlines, which are not read";
+    if (version != 0x00010000 && version != tag("true")) return "not a TrueType font";
+    if (const char *why = tables(start)) return why;
+    if (const char *why = metrics()) return why;
+    if (const char *why = glyphs()) return why;
+    return character_map();
+  }
+
+  bool fits(uint64_t offset, uint64_t length) const { return offset <= n_ && length <= n_ - offset; }
+
+  const char *tables(uint64_t start) {
+    const uint32_t count = be16(d_ + start + 4);
+    if (!fits(start + 12, 16ull * count)) return "a table directory past the end of the file";
+    for (uint32_t i = 0; i < count; i++) {
+      const uint8_t *e = d_ + start + 12 + 16ull * i;
+      FontTable t;
+      t.offset = be32(e + 8);
+      t.length = be32(e + 12);
+      t.present = true;
+      if (!fits(t.offset, t.length)) return "a table past the end of the file";
+      FontTable *slot = nullptr;
+      switch (be32(e)) {
+        case tag("cmap"): slot = &cmap_; break;
+        case tag("head"): slot = &head_; break;
+        case tag("hhea"): slot = &hhea_; break;
+        case tag("hmtx"): slot = &hmtx_; break;
+        case tag("maxp"): slot = &maxp_; break;
+        case tag("loca"): slot = &loca_; break;
+        case tag("glyf"): slot = &glyf_; break;
+        default: break;
+      }
+      if (slot && !slot->present) *slot = t;  // the first of a name counts, as for the reader
+    }
+    for (const FontTable *t : {&cmap_, &head_, &hhea_, &hmtx_, &maxp_, &loca_, &glyf_})
+      if (!t->present) return "missing one of the tables cmap, head, hhea, hmtx, maxp, loca and glyf";
+    return nullptr;
+  }
+
+  const char *metrics() {
+    if (head_.length < 54 || be32(d_ + head_.offset + 12) != 0x5F0F3CF5) return "a damaged head table";
+    const uint16_t units = be16(d_ + head_.offset + 18);
+    if (units < 16 || units > 16384) return "a damaged head table";
+    long_loca_ = be16s(d_ + head_.offset + 50);
+    if (long_loca_ != 0 && long_loca_ != 1) return "a damaged head table";
+    if (maxp_.length < 6) return "a damaged maxp table";
+    glyph_count_ = be16(d_ + maxp_.offset + 4);
+    if (glyph_count_ == 0) return "no glyphs";
+    if (hhea_.length < 36) return "a damaged hhea table";
+    line_height_ = be16s(d_ + hhea_.offset + 4) - be16s(d_ + hhea_.offset + 6);
+    if (line_height_ <= 0) return "a damaged hhea table";
+    const uint32_t long_metrics = be16(d_ + hhea_.offset + 34);
+    if (long_metrics == 0) return "a damaged hhea table";
+    const uint64_t short_metrics = glyph_count_ > long_metrics ? glyph_count_ - long_metrics : 0;
+    if (hmtx_.length < 4ull * long_metrics + 2 * short_metrics) return "a damaged hmtx table";
+    return nullptr;
+  }
+
+  // Where glyph i lies in glyf, as the reader finds it.
+  bool glyph_range(uint32_t i, uint64_t *start, uint64_t *end) const {
+    const uint8_t *loca = d_ + loca_.offset;
+    if (long_loca_) {
+      *start = be32(loca + 4ull * i);
+      *end = be32(loca + 4ull * i + 4);
+    } else {
+      *start = 2ull * be16(loca + 2ull * i);
+      *end = 2ull * be16(loca + 2ull * i + 2);
+    }
+    return *start <= *end && *end <= glyf_.length;
+  }
+
+  const char *glyphs() {
+    if (loca_.length < (uint64_t)(glyph_count_ + 1) * (long_loca_ ? 4 : 2)) return "a damaged loca table";
+    for (uint32_t i = 0; i < glyph_count_; i++) {
+      uint64_t start, end;
+      if (!glyph_range(i, &start, &end)) return "a glyph outside the glyf table";
+      if (end > start && !glyph_ok(glyf_.offset + start, glyf_.offset + end)) return "a damaged glyph";
+    }
+    // Composite glyphs are drawn by drawing their parts: no part may lead
+    // back to the glyph itself, and the chains stay short.
+    state_.assign(glyph_count_, 0);
+    for (uint32_t i = 0; i < glyph_count_; i++)
+      if (!parts_acyclic(i, 0)) return "a composite glyph that includes itself";
+    return nullptr;
+  }
+
+  // The outline of one glyph, read as the reader reads it, inside [g, end).
+  bool glyph_ok(uint64_t g, uint64_t end) const {
+    if (end - g < 10) return false;
+    // The library sizes the glyph's picture from this box: it must not be
+    // inside out, nor many lines tall or wide.
+    const int x0 = be16s(d_ + g + 2), y0 = be16s(d_ + g + 4), x1 = be16s(d_ + g + 6), y1 = be16s(d_ + g + 8);
+    if (x1 < x0 || y1 < y0 || x1 - x0 > 16 * line_height_ || y1 - y0 > 16 * line_height_) return false;
+    const int contours = be16s(d_ + g);
+    if (contours == 0) return true;
+    if (contours < 0) return parts_ok(g + 10, end, nullptr);
+    uint64_t p = g + 10 + 2ull * contours;
+    if (p + 2 > end) return false;
+    const uint32_t points = 1u + be16(d_ + p - 2);
+    p += 2 + be16(d_ + p);
+    uint64_t xs = 0, ys = 0;
+    for (uint32_t i = 0; i < points;) {
+      if (p >= end) return false;
+      const uint8_t flags = d_[p++];
+      uint32_t times = 1;
+      if (flags & 8) {
+        if (p >= end) return false;
+        times += d_[p++];
+      }
+      if (times > points - i) times = points - i;
+      xs += times * ((flags & 2) ? 1u : (flags & 16) ? 0u : 2u);
+      ys += times * ((flags & 4) ? 1u : (flags & 32) ? 0u : 2u);
+      i += times;
+    }
+    return p + xs + ys <= end;
+  }
+
+  // The component records of a composite glyph from p; each part's glyph
+  // index goes to parts when given.
+  bool parts_ok(uint64_t p, uint64_t end, std::vector<uint16_t> *parts) const {
+    for (bool more = true; more;) {
+      if (p + 4 > end) return false;
+      const uint16_t flags = be16(d_ + p);
+      const uint16_t part = be16(d_ + p + 2);
+      p += 4;
+      // Parts placed by matching points (no x/y offsets) stop the reader.
+      if (!(flags & 2) || part >= glyph_count_) return false;
+      p += (flags & 1) ? 4 : 2;
+      p += (flags & 8) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0;
+      if (p > end) return false;
+      if (parts) parts->push_back(part);
+      more = (flags & 0x20) != 0;
+    }
+    return true;
+  }
+
+  bool parts_acyclic(uint32_t i, int depth) {
+    if (state_[i] == 2) return true;
+    if (state_[i] == 1 || depth > 32) return false;
+    uint64_t start, end;
+    glyph_range(i, &start, &end);
+    if (end - start < 10 || be16s(d_ + glyf_.offset + start) >= 0) {
+      state_[i] = 2;
+      return true;
+    }
+    state_[i] = 1;
+    std::vector<uint16_t> parts;
+    parts_ok(glyf_.offset + start + 10, glyf_.offset + end, &parts);
+    for (uint16_t part : parts)
+      if (!parts_acyclic(part, depth + 1)) return false;
+    state_[i] = 2;
+    return true;
+  }
+
+  // The character map the reader picks (the last Unicode one listed), and
+  // every glyph it can give must be one of the font's.
+  const char *character_map() {
+    if (cmap_.length < 4) return "a damaged cmap table";
+    const uint32_t count = be16(d_ + cmap_.offset + 2);
+    if (cmap_.length < 4 + 8ull * count) return "a damaged cmap table";
+    uint64_t map = 0;
+    for (uint32_t i = 0; i < count; i++) {
+      const uint8_t *r = d_ + cmap_.offset + 4 + 8ull * i;
+      const uint16_t platform = be16(r), encoding = be16(r + 2);
+      if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))) map = cmap_.offset + be32(r + 4);
+    }
+    if (map == 0) return "no Unicode character map";
+    if (!fits(map, 4)) return "a character map past the end of the file";
+    map_ = map;
+    const uint8_t *m = d_ + map;
+    switch (be16(m)) {
+      case 0: {
+        const uint16_t bytes = be16(m + 2);
+        if (bytes < 6 || !fits(map, bytes)) return "a damaged character map";
+        for (uint32_t i = 6; i < bytes; i++)
+          if (m[i] >= glyph_count_) return "a character map naming glyphs the font lacks";
+        return nullptr;
+      }
+      case 2:
+        return nullptr;  // not looked into by the reader
+      case 4:
+        return segment_map(map);
+      case 6: {
+        if (!fits(map, 10)) return "a damaged character map";
+        const uint32_t entries = be16(m + 8);
+        if (!fits(map + 10, 2ull * entries)) return "a damaged character map";
+        for (uint32_t i = 0; i < entries; i++)
+          if (be16(m + 10 + 2 * i) >= glyph_count_) return "a character map naming glyphs the font lacks";
+        return nullptr;
+      }
+      case 12:
+      case 13: {
+        if (!fits(map, 16)) return "a damaged character map";
+        const uint64_t groups = be32(m + 12);
+        if (!fits(map + 16, 12 * groups)) return "a damaged character map";
+        const bool constant = be16(m) == 13;
+        for (uint64_t i = 0; i < groups; i++) {
+          const uint8_t *g = m + 16 + 12 * i;
+          const uint64_t first = be32(g), last = be32(g + 4), glyph = be32(g + 8);
+          if (last < first) continue;
+          if ((constant ? glyph : glyph + (last - first)) >= glyph_count_)
+            return "a character map naming glyphs the font lacks";
+        }
+        return nullptr;
+      }
+      default:
+        return "a character map of a kind that is not read";
+    }
+  }
+
+  const char *segment_map(uint64_t map) {
+    if (!fits(map, 14)) return "a damaged character map";
+    const uint8_t *m = d_ + map;
+    const uint32_t segments = be16(m + 6) / 2;
+    if (segments == 0 || be16(m + 6) % 2) return "a damaged character map";
+    // The reader's binary search trusts these three numbers.
+    uint32_t range = 1;
+    int selector = 0;
+    while (range * 2 <= segments) {
+      range *= 2;
+      selector++;
+    }
+    if (be16(m + 8) != 2 * range || be16(m + 10) != selector || be16(m + 12) != 2 * (segments - range))
+      return "a damaged character map";
+    if (!fits(map, 16 + 8ull * segments)) return "a damaged character map";
+    const uint8_t *ends = m + 14, *starts = ends + 2 * segments + 2, *deltas = starts + 2 * segments,
+                  *offsets = deltas + 2 * segments;
+    uint32_t next = 0;  // segments come in order and do not overlap
+    for (uint32_t s = 0; s < segments; s++) {
+      const uint32_t first = be16(starts + 2 * s), last = be16(ends + 2 * s);
+      if (last < first || first < next) return "a damaged character map";
+      next = last + 1;
+      const uint16_t offset = be16(offsets + 2 * s);
+      for (uint32_t c = first; c <= last; c++) {
+        uint32_t glyph;
+        if (offset == 0) {
+          glyph = (uint16_t)(c + be16(deltas + 2 * s));
+        } else {
+          const uint64_t at = (uint64_t)(offsets + 2 * s - d_) + offset + 2ull * (c - first);
+          if (!fits(at, 2)) return "a character map past the end of the file";
+          glyph = be16(d_ + at);
+        }
+        if (glyph >= glyph_count_) return "a character map naming glyphs the font lacks";
+      }
+    }
+    return nullptr;
+  }
+
+  // The glyph of a character in the checked character map (0: none).
+  uint32_t glyph_of(uint32_t c) const {
+    const uint8_t *m = d_ + map_;
+    switch (be16(m)) {
+      case 0:
+        return c + 6 < be16(m + 2) ? m[6 + c] : 0;
+      case 4: {
+        const uint32_t segments = be16(m + 6) / 2;
+        const uint8_t *ends = m + 14, *starts = ends + 2 * segments + 2, *deltas = starts + 2 * segments,
+                      *offsets = deltas + 2 * segments;
+        for (uint32_t s = 0; s < segments; s++) {
+          const uint32_t lo = be16(starts + 2 * s), hi = be16(ends + 2 * s);
+          if (c < lo || c > hi) continue;
+          const uint16_t offset = be16(offsets + 2 * s);
+          if (offset == 0) return (uint16_t)(c + be16(deltas + 2 * s));
+          return be16(offsets + 2 * s + offset + 2 * (c - lo));
+        }
+        return 0;
+      }
+      case 6: {
+        const uint32_t lo = be16(m + 6), count = be16(m + 8);
+        return c >= lo && c - lo < count ? be16(m + 10 + 2 * (c - lo)) : 0;
+      }
+      case 12:
+      case 13: {
+        const uint32_t groups = be32(m + 12);
+        for (uint32_t i = 0; i < groups; i++) {
+          const uint8_t *g = m + 16 + 12ull * i;
+          if (c < be32(g) || c > be32(g + 4)) continue;
+          return be16(m) == 13 ? be32(g + 8) : be32(g + 8) + (c - be32(g));
+        }
+        return 0;
+      }
+      default:
+        return 0;
+    }
+  }
+
+  const uint8_t *d_;
+  size_t n_;
+  uint64_t map_ = 0;
+  FontTable cmap_, head_, hhea_, hmtx_, maxp_, loca_, glyf_;
+  int long_loca_ = 0;
+  int line_height_ = 0;  // ascent less descent, in font units
+  uint32_t glyph_count_ = 0;
+  std::vector<uint8_t> state_;  // per glyph: 0 unseen, 1 being walked, 2 done
+};
+
+}  // namespace
+
+const char *launcher_font_check(const unsigned char *data, size_t size, uint32_t first, uint32_t last) {
+  if (!data) return "empty";
+  try {
+    return FontChecker(data, size).check(first, last);
+  } catch (const std::bad_alloc &) {
+    return "too large to check";
+  }
+}
+
+namespace {
+
+bool font_read(const char *path, bool check, uint32_t first, uint32_t last, std::vector<unsigned char> *data) {
+  data->clear();
+  if (!path || !*path) return false;
+  std::string bytes;
+  const FileRead read = quellforge_read_file(path, kLauncherFontFileMax, &bytes);
+  if (read == FileRead::kMissing) return false;
+  const char *why = read == FileRead::kTooLarge   ? "larger than 32 MiB"
+                    : read == FileRead::kNotRegular ? "not a regular file"
+                    : read != FileRead::kRead      ? "it cannot be read"
+                    : bytes.empty()                ? "too short"
+                    : check ? launcher_font_check((const unsigned char *)bytes.data(), bytes.size(), first, last)
+                            : nullptr;
+  if (why) {
+    fprintf(stderr, "[kui] font %s skipped: %s\n", path, why);
+    return false;
+  }
+  data->assign(bytes.begin(), bytes.end());
+  return true;
+}
+
+}  // namespace
+
+bool launcher_font_read(const char *path, uint32_t first, uint32_t last, std::vector<unsigned char> *data) {
+  return font_read(path, true, first, last, data);
+}
+
+bool launcher_installed_font_read(const char *path, std::vector<unsigned char> *data) {
+  return font_read(path, false, 1, 0, data);
 }

@@ -4,7 +4,10 @@
 // texture drawn fitted into a box. Textures exist only while the launcher
 // window's GL context does.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 struct LauncherTexture {
   unsigned id;  // GL texture name, 0 = none
@@ -35,6 +38,28 @@ void launcher_colorkey_apply(unsigned char *rgba, int width, int height, int tol
 // The controller picture is keyed unless the file is a 32-bit TGA (byte 16);
 // files that cannot be read or are shorter than 18 bytes are keyed too.
 bool launcher_pad_image_wants_colorkey(const char *path);
+
+// Font files of the GUI library's atlas (assets/fonts). The library reads a
+// font's tables as they claim to be, so each file is checked first: a
+// TrueType font (glyph outlines, not CFF; a collection gives its first
+// font) whose tables, glyphs and character map all lie inside the file, as
+// the library walks them; with first <= last it must also have a glyph for
+// one of those characters (a font that adds no glyph at all stops the
+// library). launcher_font_check gives null for a font that passes, else the
+// reason.
+inline constexpr uint64_t kLauncherFontFileMax = 32u << 20;
+const char *launcher_font_check(const unsigned char *data, size_t size, uint32_t first, uint32_t last);
+// The whole font file (a regular file of at most kLauncherFontFileMax bytes
+// that passes the check) into data. False, and silent, for a missing file;
+// false with one line, "[kui] font <path> skipped: <reason>", for any other
+// that cannot be used.
+bool launcher_font_read(const char *path, uint32_t first, uint32_t last, std::vector<unsigned char> *data);
+// An installed font of the system's font folders (found through
+// fontconfig, put there by the package manager), read whole as it is: a
+// regular file of at most kLauncherFontFileMax bytes. The check above knows
+// TrueType outlines only, and the system's Japanese font has CFF outlines.
+// The same lines as launcher_font_read.
+bool launcher_installed_font_read(const char *path, std::vector<unsigned char> *data);
 
 // Size of a texture drawn at its own aspect into a box (it may grow); the
 // box itself for an unusable texture.

@@ -10,7 +10,8 @@
 // changes; both readers agree on whether the key is there and on its value;
 // the value found is the one the reading rules give (a small model of them
 // below), trimmed and cut to 127 characters; a line too long for the
-// reader's buffer is ignored whole.
+// reader's buffer is ignored whole; a write-back of an unchanged record
+// leaves what the file says as it was.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -149,5 +150,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(number == INT_MIN + 7);
   }
   free(str);
+
+  // A write-back after a launcher that changed nothing adds only the keys
+  // the file lacks: read again, the file gives the same record.
+  quellforge_settings_write_back(&s_after, &s_after);
+  HostSettings again;
+  quellforge_settings_defaults(&again);
+  quellforge_settings_read(&again);
+  FUZZ_CHECK_MSG(memcmp(&again, &s_after, sizeof(again)) == 0, "the write-back changed what the file says");
   return 0;
 }

@@ -2,7 +2,8 @@
 // the file.
 //
 // Invariants: no crash, no read or write outside the buffers; after the
-// duplicate repair no key is held by two slots; writing the keys back reads
+// duplicate repair no key is held by two slots; a second load reads the
+// same keys and changes nothing; writing the keys back reads
 // back the same keys; the write changes only lines of the sixteen keys (the
 // others keep their text, but for a carriage return before the line feed,
 // and their order) and adds only such lines.
@@ -57,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::vector<int> first = read_store(path.c_str());
   for (size_t i = 0; i < first.size(); i++)
     for (size_t j = i + 1; j < first.size(); j++) FUZZ_CHECK_MSG(!first[i] || first[i] != first[j], "a key in two slots");
+  fuzzkit::check_second_load(path, first, [&] {
+    kui_gb_binds_init(path.c_str());
+    return read_store(path.c_str());
+  });
 
   // Binding up's first slot to what it holds writes all sixteen lines.
   if (first[0] >= 0 && first[0] < 512) {

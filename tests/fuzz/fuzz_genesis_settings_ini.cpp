@@ -2,7 +2,8 @@
 // input is the file.
 //
 // Invariants: no crash, no read or write outside the buffers; pad bindings
-// are none (zeros), a button (sign 0) or an axis (sign -1 or +1); rewriting
+// are none (zeros), a button (sign 0) or an axis (sign -1 or +1); a second
+// load reads the same and changes nothing; rewriting
 // all four player sections with what the store holds reads back the same;
 // the rewrite leaves every line before the first player section alone.
 #include <cstdint>
@@ -40,6 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzkit::write_bytes(path, data, size);
   kui_genesis_binds_init(path.c_str());
   const std::vector<int> first = read_store(path.c_str());
+  fuzzkit::check_second_load(path, first, [&] {
+    kui_genesis_binds_init(path.c_str());
+    return read_store(path.c_str());
+  });
   for (int p = 0; p < kGenesisPlayers; p++)
     kui_genesis_binds_set_key(path.c_str(), p, 0, kui_genesis_binds_get_key(path.c_str(), p, 0));
   kui_genesis_binds_init(path.c_str());

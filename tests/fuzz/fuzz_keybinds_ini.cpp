@@ -3,7 +3,8 @@
 //
 // Invariants: no crash, no read or write outside the buffers; init of an
 // existing file loads it; every binding is 0 or a valid scancode and is the
-// one the reading rules give (a small model of them below); the game's
+// one the reading rules give (a small model of them below); a second load
+// reads the same and changes nothing; the game's
 // module agrees with the launcher's on the twelve rows they share; a file
 // the module saves reads back to the same bindings; the pad words hold
 // exactly the bound buttons.
@@ -38,7 +39,6 @@ std::string trim(const std::string &s) {
 void model_load(const std::string &file, int rows, int32_t codes[2][16]) {
   int player = -1;
   for (const std::string &raw : fuzzkit::text_lines(file)) {
-    if (raw.size() > 255) continue;  // too long for the reader: ignored whole
     std::string line = trim(std::string(raw.c_str()));
     if (line.empty() || line[0] == '#' || line[0] == ';') continue;
     if (line[0] == '[') {
@@ -117,6 +117,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     FUZZ_CHECK_MSG(m.init(beside.c_str()) == 1, m.name);
     read_all(m, loaded[mi]);
+    const auto flat = [](int32_t c[2][16]) { return std::vector<int>(&c[0][0], &c[0][0] + 32); };
+    fuzzkit::check_second_load(ini, flat(loaded[mi]), [&] {
+      m.reset(1);
+      m.reset(2);
+      FUZZ_CHECK(m.init(beside.c_str()) == 1);
+      int32_t now[2][16];
+      read_all(m, now);
+      return flat(now);
+    });
     for (int p = 0; p < 2; p++) {
       for (int row = 0; row < m.rows; row++) {
         const int32_t code = loaded[mi][p][row];

@@ -3,7 +3,8 @@
 //
 // Invariants: no crash, no read or write outside the buffers; every binding
 // is of a known type (an unbound one has code -1) and has a non-empty
-// label; the file the store writes reads back to the same bindings, except
+// label; a second load reads the same and changes nothing; the file the
+// store writes reads back to the same bindings, except
 // that a slot left unbound is not written and so comes back as loading
 // gives it: slot 0 its default, slot 1 unbound when slot 0 was written and
 // its default otherwise.
@@ -54,6 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kui_n64_binds_label(b.type, b.code, label, sizeof(label));
         FUZZ_CHECK(label[0]);
       }
+
+  const auto flat = [](const Bind b[2][kN64Inputs][2]) {
+    std::vector<int> v;
+    for (int d = 0; d < 2; d++)
+      for (int i = 0; i < kN64Inputs; i++)
+        for (int s = 0; s < 2; s++) v.insert(v.end(), {b[d][i][s].type, b[d][i][s].code});
+    return v;
+  };
+  fuzzkit::check_second_load(path, flat(s_loaded), [&] {
+    kui_n64_binds_init(path.c_str());
+    Bind now[2][kN64Inputs][2];
+    read_store(path.c_str(), now);
+    return flat(now);
+  });
 
   // Setting a binding to what it holds writes the whole file.
   kui_n64_binds_set(path.c_str(), 0, 0, 0, s_loaded[0][0][0].type, s_loaded[0][0][0].code);

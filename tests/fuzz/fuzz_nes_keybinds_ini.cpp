@@ -47,13 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK_MSG(c == 0 || (c > 0 && c < SDL_NUM_SCANCODES && SDL_GetScancodeName((SDL_Scancode)c)[0]),
                    std::to_string(c));
   }
-  std::string once;
-  FUZZ_CHECK(fuzzkit::read_bytes(path, &once));
-  kui_nes_binds_init(path.c_str());
-  FUZZ_CHECK_MSG(read_store(path.c_str()) == first, "a second load reads other keys");
-  std::string twice;
-  FUZZ_CHECK(fuzzkit::read_bytes(path, &twice));
-  FUZZ_CHECK_MSG(twice == once, "a second load changed the file");
+  fuzzkit::check_second_load(path, first, [&] {
+    kui_nes_binds_init(path.c_str());
+    return read_store(path.c_str());
+  });
   fuzzkit::remove_file(path);
   return 0;
 }

@@ -3,7 +3,8 @@
 //
 // Invariants: no crash, no read or write outside the buffers; every code is
 // 0, a named SDL scancode or a mouse button 513-517; no player is left with
-// every primary unbound; the file the store writes reads back to the same
+// every primary unbound; a second load reads the same and changes nothing;
+// the file the store writes reads back to the same
 // codes (except the inputs holding a key whose name has a comma, which the
 // value format cannot carry).
 #include <SDL.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "launcher/binds/psx_binds.h"
@@ -56,6 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK_MSG(any, "player " + std::to_string(p + 1) + " has no key at all");
   }
   FUZZ_CHECK(kui_psx_binds_get(path.c_str(), kPsxKbPlayers, 0) == 0 && kui_psx_binds_get(path.c_str(), 0, -1) == 0);
+  const auto flat = [](int c[kPsxKbPlayers][kPsxKbInputs][2]) {
+    return std::vector<int>(&c[0][0][0], &c[0][0][0] + kPsxKbPlayers * kPsxKbInputs * 2);
+  };
+  fuzzkit::check_second_load(path, flat(s_codes[0]), [&] {
+    kui_psx_binds_init(path.c_str());
+    read_store(path.c_str(), s_codes[1]);
+    return flat(s_codes[1]);
+  });
 
   kui_psx_binds_save(path.c_str());
   kui_psx_binds_init(path.c_str());

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line_reader.h"
+
 namespace fuzzkit {
 
 // The runners close standard output and error (-close_fd_mask=3) so that the
@@ -80,23 +82,9 @@ inline void prefault_large_blocks() {
     if (!(cond)) ::fuzzkit::fail(__FILE__, __LINE__, #cond, (detail)); \
   } while (0)
 
-// The lines of a text as the program's line reader gives them: split at
-// line feeds, a carriage return directly before one dropped, no empty line
-// after a final line feed.
-inline std::vector<std::string> text_lines(const std::string &text) {
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    const bool fed = end != std::string::npos;
-    if (!fed) end = text.size();
-    size_t stop = end;
-    if (fed && stop > pos && text[stop - 1] == '\r') stop--;
-    lines.push_back(text.substr(pos, stop - pos));
-    pos = fed ? end + 1 : end;
-  }
-  return lines;
-}
+// The lines of a text as the program's line reader gives them (every
+// settings file and key store: platform/line_reader.h).
+inline std::vector<std::string> text_lines(const std::string &text) { return split_text_lines(text); }
 
 // A private folder, in memory when the system offers one, removed with its
 // contents at exit.
@@ -159,6 +147,19 @@ inline bool read_bytes(const std::string &path, std::string *out) {
 }
 
 inline void remove_file(const std::string &path) { unlink(path.c_str()); }
+
+// The invariant every key store keeps: loaded a second time, it reads the
+// keys the first load read (load() initialises the store from the file at
+// path and returns everything it holds) and leaves the file as the first
+// load left it.
+template <typename Load>
+void check_second_load(const std::string &path, const std::vector<int> &first, Load load) {
+  std::string once, twice;
+  FUZZ_CHECK(read_bytes(path, &once));
+  FUZZ_CHECK_MSG(load() == first, "a second load reads other keys");
+  FUZZ_CHECK(read_bytes(path, &twice));
+  FUZZ_CHECK_MSG(twice == once, "a second load changed the file");
+}
 
 // Copies text into a heap block of exactly its length plus the terminator,
 // so that a read past the end lands outside the block.

@@ -26,6 +26,7 @@
 #include "launcher/binds/psx_pad_binds.h"
 #include "launcher/netplay/korvex_moderation.h"
 #include "support/cart_builder.h"
+#include "support/font_builder.h"
 #include "support/mesh_fixture.h"
 #include "support/patch_builder.h"
 
@@ -341,6 +342,50 @@ void binding_store_seeds(const std::string &tmp) {
   seed("gb_prefs_ini", "written", read_all(gb));
   seed("gb_prefs_ini", "duplicates", "keyboard.up.0=key:82\nkeyboard.a.0=key:82\nkeyboard.up.1=key:30\n"
                                      "keyboard.a.1=key:30\nkeyboard.b.0=key:abc\nkeyboard.start.0=off\n");
+}
+
+// Lines every store must read as its writer writes them: carriage returns
+// at a line's end (more than one too), and lines longer than any old line
+// buffer, a header among them. The NES case is the file whose keys a second
+// start used to read differently.
+std::string padded(const std::string &text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+std::string line_hazards(const std::string &section, const std::string &key_line) {
+  return "[" + section + "]\r\n" + padded(key_line, 255) + "\r\r\n# " + std::string(300, 'c') + "\r\n" +
+         padded(key_line, 300) + "\n[" + std::string(300, 'h') + "]\r\n" + key_line + "\r";
+}
+
+void line_hazard_seeds() {
+  seed("nes_keybinds_ini", "long_lines_and_cr",
+       "[player1]\n" + padded("a = Left Shift", 255) + "\r\r\n[camera]\nzoom_in = X\n[" + std::string(300, 'h') +
+           "]\nzoom_out = Y\n" + line_hazards("player2", "b = Space"));
+  seed("psx_keybinds_ini", "long_lines_and_cr", line_hazards("player1", "cross = Space, Q"));
+  seed("n64_input_cfg", "long_lines_and_cr", line_hazards("x", "kb.A.0=key:44"));
+  seed("genesis_settings_ini", "long_lines_and_cr", line_hazards("input.p1", "key.a = 44"));
+  seed("gb_prefs_ini", "long_lines_and_cr", line_hazards("x", "keyboard.a.0=key:44"));
+  seed("keybinds_ini", "long_lines_and_cr", line_hazards("player1", "start = Space"));
+  seed("pad_binds_ini", "long_lines_and_cr", std::string(1, '\0') + line_hazards("mapping", "cross = b"));
+}
+
+// ---------------------------------------------------------------------------
+// Font files: the test font, whole and as the first font of a collection.
+
+void font_seeds() {
+  const testkit::TestFont font = testkit::build_test_font();
+  const std::string bytes(font.bytes.begin(), font.bytes.end());
+  seed("font_file", "test_font", bytes);
+  // A collection of one: its header, then the font with every table offset
+  // moved by the header's 16 bytes.
+  std::vector<uint8_t> moved = font.bytes;
+  const uint16_t tables = (uint16_t)(moved[4] << 8 | moved[5]);
+  for (uint16_t i = 0; i < tables; i++) {
+    const size_t at = 12 + 16u * i + 8;
+    const uint32_t offset = (uint32_t)moved[at] << 24 | (uint32_t)moved[at + 1] << 16 | moved[at + 2] << 8 | moved[at + 3];
+    testkit::put32(&moved, at, offset + 16);
+  }
+  std::vector<uint8_t> collection = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};
+  collection.insert(collection.end(), moved.begin(), moved.end());
+  seed("font_file", "collection", std::string(collection.begin(), collection.end()));
 }
 
 // ---------------------------------------------------------------------------
@@ -750,6 +795,8 @@ int main(int argc, char **argv) {
   config_seeds(configs);
   keybinds_seeds(tmp);
   binding_store_seeds(tmp);
+  line_hazard_seeds();
+  font_seeds();
   ini_write_seeds(configs);
   rom_cfg_seeds();
   diag_script_seeds();

@@ -24,3 +24,18 @@ if(BWK_ROM_SHA256 STREQUAL "")
     set_tests_properties(host_exe_${_case} PROPERTIES TIMEOUT 120)
   endforeach()
 endif()
+
+# The program among files that are not what they should be (FIFOs, device
+# nodes made in the test's folder, huge sparse files, damaged fonts) and two
+# launchers over one settings file (files_exe.sh). The game-start cases
+# need the synthetic cartridge to verify.
+set(_bwk_files_test ${CMAKE_CURRENT_SOURCE_DIR}/host/files_exe.sh)
+set(_bwk_files_cases launcher_files two_launchers)
+if(BWK_ROM_SHA256 STREQUAL "")
+  list(APPEND _bwk_files_cases fifos devices)
+endif()
+foreach(_case ${_bwk_files_cases})
+  add_test(NAME host_files_${_case}
+           COMMAND bash ${_bwk_files_test} ${_case} $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart>)
+  set_tests_properties(host_files_${_case} PROPERTIES TIMEOUT 180)
+endforeach()

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include "host/desktop_settings.h"
 #include "host/host_settings.h"
 #include "support/cart_builder.h"
+#include "support/file_faults.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -251,6 +254,69 @@ TEST_F(WriteBack, KeepsLauncherLinesAndRefusesBrokenGuids) {
             "[GamepadMap]\nDeadzone = 15\n"
             "\n[General]\nSkipLauncher = 0\n"
             "\n[Sound]\nVolume = 100\nAudioFreq = 44100\n");
+}
+
+// Two launchers open at once: this one changed the scale, the other one the
+// volume and closed first. The write-back stores what this launcher changed
+// and the keys the file lacks, and leaves the other's change.
+TEST_F(WriteBack, OnlyChangedOrMissingKeysAreWritten) {
+  put("[General]\nSkipLauncher = 0\n[Graphics]\nWindowScale = 3\nFullscreen = 0\nLinearFiltering = 1\n"
+      "DisplayAspect = 4:3\n[Sound]\nVolume = 100\nAudioFreq = 44100\n"
+      "[Controller]\nSourceP1 = 1\nGuidP1 = \nDeadzoneP1 = 10\nSourceP2 = 1\nDeadzoneP2 = 10\n");
+  HostSettings before;
+  quellforge_settings_defaults(&before);
+  quellforge_settings_read(&before);
+  HostSettings s = before;
+  s.window_scale = 5;
+  // The other launcher's write-back meanwhile.
+  put(read_text(path).replace(read_text(path).find("Volume = 100"), 12, "Volume = 40"));
+  EXPECT_TRUE(quellforge_settings_write_back(&s, &before));
+  EXPECT_EQ(read_text(path),
+            "[General]\nSkipLauncher = 0\n[Graphics]\nWindowScale = 5\nFullscreen = 0\nLinearFiltering = 1\n"
+            "DisplayAspect = 4:3\n[Sound]\nVolume = 40\nAudioFreq = 44100\n"
+            "[Controller]\nSourceP1 = 1\nGuidP1 = \nDeadzoneP1 = 10\nSourceP2 = 1\nDeadzoneP2 = 10\nGuidP2 = \n");
+}
+
+// A settings file no real one comes near, or one that is no regular file, is
+// neither read nor written: one line says so, once.
+TEST_F(ConfigFile, AFileThatIsNotASettingsFileIsLeftAsItIs) {
+  put("[Sound]\nVolume = 55\n" + std::string((1 << 20) - 20, '#') + "\n");
+  const std::string big = read_text(path);
+  HostSettings s;
+  quellforge_settings_defaults(&s);
+  testing::internal::CaptureStderr();
+  quellforge_settings_read(&s);
+  EXPECT_FALSE(quellforge_settings_write_back(&s));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[Settings] " + path + " is larger than 1 MiB; it is not read and is left as it is\n");
+  EXPECT_EQ(s.volume, 100);
+  EXPECT_EQ(read_text(path), big);
+
+  // A FIFO without a writer: refused at once, never waited on.
+  std::filesystem::remove(path);
+  SKIP_UNLESS_MADE(testkit::make_fifo(path), "a FIFO");
+  testing::internal::CaptureStderr();
+  quellforge_settings_read(&s);
+  int v = 0;
+  EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 0);
+  EXPECT_FALSE(quellforge_settings_write_back(&s));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[Settings] " + path + " is not a regular file; it is not read and is left as it is\n");
+  EXPECT_TRUE(testkit::is_fifo(path));
+}
+
+TEST_F(WriteBack, AFailedWriteSaysSoOnce) {
+  put("[Sound]\nVolume = 100\n");
+  HostSettings s;
+  quellforge_settings_defaults(&s);
+  testing::internal::CaptureStderr();
+  {
+    testkit::ScopedFileSizeLimit cap(128);  // below the rewrite, above the line
+    EXPECT_FALSE(quellforge_settings_write_back(&s));
+    EXPECT_FALSE(quellforge_settings_write_back(&s));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write " + path + "\n");
+  EXPECT_EQ(read_text(path), "[Sound]\nVolume = 100\n");
 }
 
 }  // namespace

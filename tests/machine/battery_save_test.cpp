@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -242,6 +245,67 @@ TEST_F(BatterySaveTest, MigrationOnlyForTheDefaultRoot) {
   EXPECT_EQ(testkit::read_text("saves/save.srm"), "");
 }
 
+// Migration never waits on a FIFO, never reads a device, never takes more
+// than a battery RAM can hold, and never replaces whatever is at the new
+// path: the legacy file stays, the battery RAM keeps what it held.
+TEST_F(BatterySaveTest, MigrationTakesOnlyARegularLegacyFileOfBatteryRamSize) {
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  SKIP_UNLESS_MADE(testkit::make_fifo("pipe"), "a FIFO");
+  const bool device = testkit::make_zero_device("zero");
+  struct Case {
+    const char *what;
+    std::string save_link, legacy_link;  // what save.srm and bwk.srm are made as (empty: nothing)
+    const char *line;
+  } cases[] = {
+      {"a FIFO at the new path", "../pipe", "", ""},
+      {"a FIFO as the legacy file", "", "../pipe",
+       "[saves] saves/bwk.srm is not a battery save (not a regular file that can be read); it is not migrated\n"},
+      {"a legacy file larger than any battery RAM", "", "../big",
+       "[saves] saves/bwk.srm is not a battery save (larger than any battery RAM); it is not migrated\n"},
+      {"a device as the legacy file", "", "../zero",
+       "[saves] saves/bwk.srm is not a battery save (not a regular file that can be read); it is not migrated\n"},
+  };
+  ASSERT_TRUE(testkit::write_file("big", {}));
+  std::filesystem::resize_file("big", kCartMaxSramSize + 1);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.legacy_link == "../zero" && !device) continue;  // root only
+    if (!c.save_link.empty()) {
+      ASSERT_TRUE(testkit::make_link(c.save_link, "saves/save.srm"));
+    }
+    if (!c.legacy_link.empty()) {
+      ASSERT_TRUE(testkit::make_link(c.legacy_link, "saves/bwk.srm"));
+    } else {
+      ASSERT_TRUE(testkit::write_file("saves/bwk.srm", Bytes(16, 0x42)));
+    }
+    memset(sram_, 0xEE, sizeof sram_);
+    testing::internal::CaptureStderr();
+    RtlReadSram();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(sram_[0], 0xEE);
+    EXPECT_EQ(c.save_link.empty(), !std::filesystem::exists(std::filesystem::symlink_status("saves/save.srm")))
+        << "nothing new at the new path";
+    std::filesystem::remove("saves/save.srm");
+    std::filesystem::remove("saves/bwk.srm");
+  }
+  EXPECT_TRUE(testkit::is_fifo("pipe"));
+  EXPECT_EQ(std::filesystem::file_size("big"), kCartMaxSramSize + 1);
+}
+
+// A battery save that is a link to a device node is refused: the node stays
+// a node, and the write says it failed.
+TEST_F(BatterySaveTest, ASaveLinkedToADeviceIsNeverReplaced) {
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  SKIP_UNLESS_MADE(testkit::make_zero_device("zero"), "a device node");
+  ASSERT_TRUE(testkit::make_link("../zero", "saves/save.srm"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RtlWriteSram());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[files] saves/save.srm is not a regular file (nor a link to one); it is left as it is\n"
+            "Unable to write saves/save.srm\n");
+  EXPECT_TRUE(testkit::is_char_device("zero"));
+  EXPECT_TRUE(testkit::is_link("saves/save.srm"));
+}
 
 // The trial of a cut write: 2 KiB of battery RAM, a 1 KiB size limit during
 // one store, then two more stores. Every file keeps a good image, and the

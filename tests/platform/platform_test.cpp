@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/line_reader.h"
 #include "platform/platform.h"
 #include "support/cart_builder.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -209,6 +212,115 @@ TEST(PlatformFiles, FailedReplaceKeepsTheOldFile) {
 
   // No folder to write the temporary file into.
   EXPECT_FALSE(quellforge_replace_file(dir.file("gone/x.ini").c_str(), "new", 3));
+}
+
+// Replacing through a symbolic link follows it only to a regular file:
+// anything else at the path (or at the link's end) stays as it is, with one
+// line naming the path.
+TEST(PlatformFiles, ReplaceRefusesWhatIsNoRegularFile) {
+  TempDir dir;
+  const std::string regular = dir.file("real.ini");
+  ASSERT_TRUE(write_text(regular, "old"));
+  const std::string to_regular = dir.file("linked.ini");
+  SKIP_UNLESS_MADE(testkit::make_link(regular, to_regular), "a symbolic link");
+  ASSERT_TRUE(quellforge_replace_file(to_regular.c_str(), "new", 3));
+  EXPECT_EQ(read_text(regular), "new") << "a link to a regular file replaces its target";
+  EXPECT_TRUE(testkit::is_link(to_regular));
+
+  const std::string fifo = dir.file("pipe");
+  ASSERT_TRUE(testkit::make_fifo(fifo));
+  const bool device = testkit::make_zero_device(dir.file("zero"));
+  struct Case {
+    std::string path, link_to;  // the link made at path, or none
+  } cases[] = {{dir.file("fifo.srm"), fifo}, {fifo, ""}, {dir.file("dangling.cfg"), dir.file("nowhere")}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (device) all.push_back({dir.file("rom.cfg"), dir.file("zero")});
+  for (const Case &c : all) {
+    SCOPED_TRACE(c.path);
+    if (!c.link_to.empty()) {
+      ASSERT_TRUE(testkit::make_link(c.link_to, c.path));
+    }
+    for (bool backup : {false, true}) {
+      testing::internal::CaptureStderr();
+      errno = 0;
+      const bool written = backup ? quellforge_replace_file_keeping_backup(c.path.c_str(), (c.path + ".bak").c_str(), "x", 1)
+                                  : quellforge_replace_file(c.path.c_str(), "x", 1);
+      EXPECT_FALSE(written);
+      EXPECT_EQ(errno, EPERM);
+      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                "[files] " + c.path + " is not a regular file (nor a link to one); it is left as it is\n");
+    }
+    if (!c.link_to.empty()) {
+      EXPECT_TRUE(testkit::is_link(c.path)) << "the link stays";
+    }
+  }
+  EXPECT_TRUE(testkit::is_fifo(fifo));
+  if (device) {
+    EXPECT_TRUE(testkit::is_char_device(dir.file("zero"))) << "the node is not turned into a file";
+  }
+  std::vector<std::string> left = files_of(dir.path());
+  EXPECT_EQ(left, (std::vector<std::string>{"real.ini"})) << "no temporary or backup is left";
+}
+
+// A whole file read within a bound, never waiting on or reading from
+// anything that is not a regular file.
+TEST(PlatformFiles, ReadWithinABound) {
+  TempDir dir;
+  ASSERT_TRUE(write_text(dir.file("ten"), "0123456789"));
+  ASSERT_TRUE(write_text(dir.file("empty"), ""));
+  std::string text = "stale";
+  int64_t size = 0;
+  EXPECT_EQ(quellforge_read_file(dir.file("ten").c_str(), 10, &text, &size), FileRead::kRead);
+  EXPECT_EQ(text, "0123456789");
+  EXPECT_EQ(size, 10);
+  EXPECT_EQ(quellforge_read_file(dir.file("ten").c_str(), 9, &text, &size), FileRead::kTooLarge);
+  EXPECT_EQ(text, "") << "nothing of a file too large";
+  EXPECT_EQ(size, 10) << "its size is known all the same";
+  EXPECT_EQ(quellforge_read_file(dir.file("empty").c_str(), 0, &text), FileRead::kRead);
+  EXPECT_EQ(quellforge_read_file(dir.file("none").c_str(), 10, &text, &size), FileRead::kMissing);
+  EXPECT_EQ(size, -1);
+  EXPECT_EQ(quellforge_read_file(dir.path().c_str(), 10, &text), FileRead::kNotRegular) << "a folder";
+
+  // Five gigabytes that take no room: refused by their size alone.
+  const std::string sparse = dir.file("sparse.sfc");
+  ASSERT_TRUE(write_text(sparse, ""));
+  std::filesystem::resize_file(sparse, 5ull << 30);
+  EXPECT_EQ(quellforge_read_file(sparse.c_str(), 1 << 20, &text, &size), FileRead::kTooLarge);
+  EXPECT_EQ(size, (int64_t)(5ull << 30));
+
+  SKIP_UNLESS_MADE(testkit::make_fifo(dir.file("pipe")), "a FIFO");
+  ASSERT_TRUE(testkit::make_link(dir.file("pipe"), dir.file("to_pipe")));
+  EXPECT_EQ(quellforge_read_file(dir.file("pipe").c_str(), 10, &text), FileRead::kNotRegular) << "not waited on";
+  EXPECT_EQ(quellforge_read_file(dir.file("to_pipe").c_str(), 10, &text), FileRead::kNotRegular);
+  if (testkit::make_zero_device(dir.file("zero"))) {
+    EXPECT_EQ(quellforge_read_file(dir.file("zero").c_str(), 10, &text), FileRead::kNotRegular) << "never read";
+  }
+  EXPECT_EQ(plat_file_kind(dir.file("to_pipe").c_str()), PlatFileKind::kOther);
+  EXPECT_EQ(plat_file_kind(dir.file("ten").c_str()), PlatFileKind::kRegular);
+  EXPECT_EQ(plat_file_kind(dir.file("none").c_str()), PlatFileKind::kMissing);
+}
+
+// Every settings file and key store splits its text by the same rules as
+// its writer writes it back.
+TEST(PlatformFiles, TextLinesFollowTheWritersRules) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string text;
+    Lines lines;
+  } cases[] = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},                  // a last line without its line feed
+      {"a\r\r\n", {"a"}},                      // every carriage return at the end goes
+      {"a\rb\n", {"a\rb"}},                     // one inside a line stays
+      {"\r", {""}},                              // still a line: it was text
+      {"\n\nx", {"", "", "x"}},
+      {std::string(5000, 'k') + "\r\n", {std::string(5000, 'k')}},  // no length limit
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(split_text_lines(c.text), c.lines) << testing::PrintToString(c.text);
+  EXPECT_EQ(first_text_line("path.sfc\r\r\nnext"), "path.sfc");
+  EXPECT_EQ(first_text_line(""), "");
 }
 
 TEST(PlatformFiles, LeftoverTemporariesAreRemoved) {

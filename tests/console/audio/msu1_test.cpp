@@ -13,6 +13,7 @@
 #include "console/audio/audio_resample.h"
 #include "runtime/cpu_bus.h"
 #include "support/cart_builder.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -126,6 +127,24 @@ TEST_F(Msu1Test, StatusAndIdentification) {
   for (uint16_t a = 0x2002; a <= 0x2007; a++) id += (char)msu1_read(a);
   EXPECT_EQ(id, "S-MSU1");
   EXPECT_EQ(ReadRegOpenBus(0x2004, 0x00), 'M') << "the bus reaches the unit";
+}
+
+// Tracks and the data file are read with the audio lock held: anything that
+// is not a regular file (a FIFO would block, a device never ends) counts as
+// missing.
+TEST_F(Msu1Test, OnlyRegularFilesAreOpened) {
+  start(base());
+  SKIP_UNLESS_MADE(testkit::make_fifo(base() + "-3.pcm"), "a FIFO");
+  ASSERT_TRUE(testkit::make_fifo(base() + ".msu"));
+  select(3);
+  EXPECT_EQ(status(), 0x01 | 0x08) << "a FIFO track is no track";
+  msu1_write(0x2007, 0x01);
+  EXPECT_EQ(status() & 0x10, 0);
+  EXPECT_EQ(msu1_read(0x2001), 0) << "a FIFO data file reads as none";
+  if (testkit::make_zero_device(base() + "-4.pcm")) {
+    select(4);
+    EXPECT_EQ(status(), 0x01 | 0x08) << "nor is a device";
+  }
 }
 
 TEST_F(Msu1Test, MissingTrackSetsTheErrorAndNeverPlays) {

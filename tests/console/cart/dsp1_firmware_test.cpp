@@ -10,6 +10,7 @@
 
 #include "console/cart/dsp1.h"
 #include "support/dsp1_host.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -98,6 +99,31 @@ TEST(Dsp1FirmwareFile, SizeAndByteOrder) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(dsp1_load_firmware_file(d.get(), dir.file("missing.rom").c_str()), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A firmware file is refused by its size before any of it is read, and only
+// a regular file is opened at all: a FIFO would hold every start, a device
+// would never end.
+TEST(Dsp1FirmwareFile, OnlyARegularFileOfItsSizeIsRead) {
+  testkit::TempDir dir;
+  const std::string big = dir.file("dsp1b.rom");
+  ASSERT_TRUE(testkit::write_file(big, {}));
+  std::filesystem::resize_file(big, 1ull << 30);
+  Dsp1Ptr d(dsp1_create());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dsp1_load_firmware_file(d.get(), big.c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dsp1] " + big + " is 1073741824 bytes, expected 8192 - ignoring\n");
+
+  const std::string pipe = dir.file("dsp1.rom");
+  SKIP_UNLESS_MADE(testkit::make_fifo(pipe), "a FIFO");
+  std::vector<std::string> odd = {pipe};
+  if (testkit::make_zero_device(dir.file("zero"))) odd.push_back(dir.file("zero"));
+  for (const std::string &path : odd) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dsp1_load_firmware_file(d.get(), path.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dsp1] " + path + " is not a regular file - ignoring\n");
+  }
+  EXPECT_EQ(dsp1_firmware_loaded(d.get()), 0);
 }
 
 TEST(Dsp1FirmwareFile, BothByteOrdersGiveTheSameWords) {

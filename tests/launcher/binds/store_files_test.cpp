@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -124,6 +125,119 @@ STORE_TEST(StoreFiles, APadStoreThatCouldNotReadItsFileNeverWritesIt) {
   char name[64];
   kui_psx_pad_binds_name("input.ini", "0a", name, sizeof(name));
   EXPECT_STREQ(name, "Mine") << "a new load reads it again";
+}
+
+// What a store holds after a load, as numbers.
+using Keys = std::vector<int>;
+
+// A line of exactly `width` characters: the text, then blanks.
+std::string padded(const std::string &text, size_t width) { return text + std::string(width - text.size(), ' '); }
+
+// Lines every reader must take as its writer does: carriage returns at a
+// line's end (more than one of them too), lines longer than any old line
+// buffer, and a header too long for one.
+std::string hazards(const std::string &section, const std::string &key_line) {
+  return "[" + section + "]\r\n" + padded(key_line, 255) + "\r\r\n# " + std::string(300, 'c') + "\r\n" +
+         padded(key_line, 300) + "\n";
+}
+
+struct ReloadCase {
+  const char *tag, *file;
+  std::string text;
+  std::function<Keys(const char *path)> load;  // initialises the store from the file and reads it all
+};
+
+std::vector<ReloadCase> reload_cases() {
+  return {
+      {"[nes_binds]", "keybinds.ini",
+       // A long header inside [camera], and player 1's A on Left Shift in
+       // a line of 255 characters ending in two carriage returns.
+       "[player1]\n" + padded("a = Left Shift", 255) + "\r\r\n[camera]\nzoom_in = X\n[" + std::string(300, 'h') +
+           "]\nzoom_out = Y\n" + hazards("player2", "b = Space"),
+       [](const char *p) {
+         kui_nes_binds_init(p);
+         Keys k;
+         for (int pl = 0; pl < 4; pl++)
+           for (int b = 0; b < 8; b++) k.push_back(kui_nes_binds_get(p, pl, b));
+         for (int a = 0; a < kNesCameraActions; a++) k.push_back(kui_nes_camera_bind_get(p, a));
+         return k;
+       }},
+      {"[psx_binds]", "keybinds.ini", hazards("player1", "cross = Space, Q") + hazards("player2", "circle = Left Shift"),
+       [](const char *p) {
+         kui_psx_binds_init(p);
+         Keys k;
+         for (int pl = 0; pl < kPsxKbPlayers; pl++)
+           for (int i = 0; i < kPsxKbInputs; i++)
+             for (int slot = 0; slot < 2; slot++) k.push_back(kui_psx_binds_get_slot(p, pl, i, slot));
+         return k;
+       }},
+      {"[n64_binds]", "input.cfg", hazards("x", "kb.A.0=key:44") + padded("kb.B.1=key:225", 255) + "\r\r\n",
+       [](const char *p) {
+         kui_n64_binds_init(p);
+         Keys k;
+         for (int d = 0; d < 2; d++)
+           for (int i = 0; i < kN64Inputs; i++)
+             for (int slot = 0; slot < 2; slot++) {
+               int type = 0, code = 0;
+               kui_n64_binds_get(p, d, i, slot, &type, &code);
+               k.push_back(type);
+               k.push_back(code);
+             }
+         return k;
+       }},
+      {"[genesis_binds]", "settings.ini", hazards("input.p1", "key.a = 44") + hazards("input.p2", "pad.b = button:3"),
+       [](const char *p) {
+         kui_genesis_binds_init(p);
+         Keys k;
+         for (int pl = 0; pl < kGenesisPlayers; pl++)
+           for (int b = 0; b < kGenesisButtons; b++) {
+             int kind = 0, code = 0, sign = 0;
+             kui_genesis_binds_get_pad(p, pl, b, &kind, &code, &sign);
+             k.insert(k.end(), {kui_genesis_binds_get_key(p, pl, b), kind, code, sign});
+           }
+         return k;
+       }},
+      {"[gb_binds]", "runtime_prefs.ini", hazards("x", "keyboard.a.0=key:44") + padded("keyboard.b.1=key:225", 255) + "\r\r\n",
+       [](const char *p) {
+         kui_gb_binds_init(p);
+         Keys k;
+         for (int b = 0; b < kGbButtons; b++)
+           for (int slot = 0; slot < 2; slot++) k.push_back(kui_gb_binds_get_slot(p, b, slot));
+         return k;
+       }},
+  };
+}
+
+// Every store reads its lines as its writer writes them: a second start
+// reads the same keys as the first and changes nothing in the file, and the
+// long lines and carriage returns above count from the first start on.
+STORE_TEST(StoreFiles, ASecondLoadReadsTheSameKeysAndChangesNothing) {
+  for (const ReloadCase &c : reload_cases()) {
+    SCOPED_TRACE(c.tag);
+    ASSERT_TRUE(write_text(c.file, c.text));
+    const Keys first = c.load(c.file);
+    const std::string once = slurp(c.file);
+    EXPECT_EQ(c.load(c.file), first) << "a second load reads other keys";
+    EXPECT_EQ(slurp(c.file), once) << "a second load changed the file";
+    remove(c.file);
+  }
+}
+
+STORE_TEST(NesBinds, LongLinesAndCarriageReturnsCountFromTheFirstStart) {
+  const std::string text = reload_cases()[0].text;
+  ASSERT_TRUE(write_text("keybinds.ini", text));
+  kui_nes_binds_init("keybinds.ini");
+  EXPECT_EQ(kui_nes_binds_get("keybinds.ini", 0, 4), SDL_SCANCODE_LSHIFT) << "player 1's A";
+  EXPECT_EQ(kui_nes_binds_get("keybinds.ini", 1, 5), SDL_SCANCODE_SPACE) << "player 2's B, in a 300-character line";
+  EXPECT_EQ(kui_nes_camera_bind_get("keybinds.ini", 6), SDL_SCANCODE_X) << "zoom_in";
+  // The long header ends [camera] for the reader as for the writer: zoom_out
+  // after it is not a camera key, and the first start writes the default
+  // into [camera].
+  EXPECT_EQ(kui_nes_camera_bind_get("keybinds.ini", 7), SDL_SCANCODE_KP_MINUS) << "zoom_out";
+  const std::string now = slurp("keybinds.ini");
+  const size_t camera = now.find("[camera]"), header = now.find("[hhh");
+  const size_t zoom_out = now.find("zoom_out = Keypad -");
+  EXPECT_TRUE(camera < zoom_out && zoom_out < header) << now;
 }
 
 }  // namespace

@@ -383,6 +383,24 @@ TEST_F(EmojiStore, EachSequenceIsRenderedOnceAndShownAsItsPrivateUseGlyph) {
   EXPECT_EQ(g_emoji_sprites.size(), 2u);
 }
 
+// Stray bytes before a glyph are characters of their own, as the scanner
+// decodes them: the glyph after them still turns back into its sequence,
+// and display followed by restore gives the stored text back.
+TEST_F(EmojiStore, RestoreDecodesInvalidBytesAsTheScannerDoes) {
+  const std::string up = u8(0x23EB);  // an emoji-presentation character
+  const std::vector<std::string> stored = {
+      "\xEF" + up,      // a three-byte lead with no continuation
+      "\xF0\x9F" + up,  // a four-byte lead cut short
+      "\xC3" + up + "\xE2",
+      "\x80" + up,      // a lone continuation byte
+  };
+  for (const std::string &text : stored) {
+    const std::string shown = display(text);
+    ASSERT_NE(shown, text) << "the emoji has a glyph";
+    EXPECT_EQ(restore(shown), text) << testing::PrintToString(text);
+  }
+}
+
 TEST_F(EmojiStore, OutputLimitsCutTextAndDropAGlyphThatDoesNotFit) {
   display(kGrin);  // sprite 0 ready
   // The glyph takes four bytes: with four bytes of room after "a" it fits;

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/crc32.h"
 #include "host/sha1.h"
 #include "host/sha256.h"
 #include "launcher/model/launcher_media.h"
+#include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {
@@ -145,6 +147,34 @@ TEST_F(MediaTest, SizeLabelsAreSixtyFourBit) {
   EXPECT_STREQ(m->disc_region, "USA");
   EXPECT_EQ(m->disc_verdict, 1);
   EXPECT_EQ(launcher_model_can_launch(m.get()), 1);
+}
+
+// A cartridge image larger than any of its console's is measured and
+// refused by its size, never read; a FIFO or a device is no media at all
+// and never holds the launcher.
+TEST_F(MediaTest, OnlyARegularFileOfACartridgesSizeIsRead) {
+  const std::vector<uint8_t> payload = pattern_bytes(524288, 5);
+  const Digests dg(payload);
+  const LauncherHostDescriptor d = dg.descriptor();
+  // 3 GiB that take no room: reading them would take 3 GiB of memory.
+  const std::string big = put("big.sfc", payload);
+  std::filesystem::resize_file(big, (3ull << 30) + 524288);
+  testing::internal::CaptureStderr();
+  auto m = init_model(nullptr, &d, big.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[Launcher] " + big + " is 3221749760 bytes, larger than any SUPER NINTENDO image; it is not verified\n");
+  EXPECT_STREQ(m->media_size_label, "3072.50 MB (24580 Mbit)");
+  EXPECT_FALSE(launcher_model_rom_verified(m.get()));
+
+  const std::string pipe = dir_.file("pipe.sfc");
+  SKIP_UNLESS_MADE(testkit::make_fifo(pipe), "a FIFO");
+  std::vector<std::string> odd = {pipe};
+  if (testkit::make_zero_device(dir_.file("zero.sfc"))) odd.push_back(dir_.file("zero.sfc"));
+  for (const std::string &path : odd) {
+    auto n = init_model(nullptr, &d, path.c_str());
+    EXPECT_STREQ(n->media_size_label, "--") << path;
+    EXPECT_FALSE(launcher_model_rom_verified(n.get()));
+  }
 }
 
 TEST_F(MediaTest, SbiFilesAreNotMedia) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "launcher/model/launcher_rom_patch.h"
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/model/memcard_format.h"
+#include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {
@@ -99,6 +101,28 @@ TEST_F(SaveDataTest, BatterySaveGoesOnlyAfterAVerifiedBackup) {
   EXPECT_FALSE(launcher_model_import_sram(m.get(), dir_.file("missing.srm").c_str()));
   EXPECT_EQ(read_bytes(path), save);
   for (const std::string &n : names_in(dir_.path())) EXPECT_EQ(n.find(".tmp"), std::string::npos) << n;
+}
+
+// An import reads only a regular file no larger than any save: a FIFO is
+// never waited on, a device never read, a huge file never becomes the save.
+TEST_F(SaveDataTest, ImportTakesOnlyARegularFileOfASavesSize) {
+  const std::vector<uint8_t> save = pattern_bytes(8192, 1);
+  const std::string path = put("game.srm", save);
+  LauncherHostDescriptor d = snes_descriptor();
+  d.battery_save_path = path.c_str();
+  auto m = init_model(nullptr, &d);
+  const std::string huge = put("huge.srm", {1, 2, 3});
+  std::filesystem::resize_file(huge, 1ull << 30);
+  std::vector<std::pair<std::string, std::string>> cases = {{huge, "larger than any save"}};
+  if (testkit::make_fifo(dir_.file("pipe.srm"))) cases.push_back({dir_.file("pipe.srm"), "not a regular file"});
+  if (testkit::make_zero_device(dir_.file("zero.srm"))) cases.push_back({dir_.file("zero.srm"), "not a regular file"});
+  for (const auto &[source, why] : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(launcher_model_import_sram(m.get(), source.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] " + source + " is " + why + "; it is not imported\n");
+    EXPECT_EQ(read_bytes(path), save);
+    EXPECT_FALSE(file_exists(path + ".bak")) << "nothing was touched";
+  }
 }
 
 TEST_F(SaveDataTest, NewMemoryCardImage) {
@@ -274,6 +298,24 @@ TEST_F(RomPatchTest, FailuresSayWhy) {
   m->patch_cache_dir = "/nonexistent/bwk-cache/";
   EXPECT_FALSE(launcher_model_prepare_rom_patch(m.get()));
   EXPECT_STREQ(m->rom_patch_status, "Could not write the patched-ROM cache.");
+}
+
+// The patch and the ROM are read only as regular files within their bounds.
+TEST_F(RomPatchTest, PatchFilesAreReadWithinTheirBound) {
+  auto m = init_model(nullptr, &d_, rom_.c_str());
+  const std::string huge = dir_.file("huge.ips");
+  ASSERT_TRUE(testkit::write_file(huge, ips(16, {9})));
+  std::filesystem::resize_file(huge, kLmPatchFileMax + 1);
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {huge, "is larger than " + std::to_string(kLmPatchFileMax) + " bytes"}};
+  if (testkit::make_fifo(dir_.file("pipe.ips"))) cases.push_back({dir_.file("pipe.ips"), "is not a regular file"});
+  for (const auto &[patch, why] : cases) {
+    launcher_model_set_rom_patch(m.get(), patch.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(launcher_model_prepare_rom_patch(m.get()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] " + patch + " " + why + "; it is not read\n");
+    EXPECT_STREQ(m->rom_patch_status, "Could not read the source ROM or patch file.");
+  }
 }
 
 TEST_F(RomPatchTest, LongExtensionsBecomeRom) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "launcher/model/launcher_settings.h"
+#include "support/file_faults.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {
@@ -160,6 +161,33 @@ TEST_F(SettingsFileTest, SavesOnlyWhatChanged) {
   launcher_settings_save(&cur, &s_, &d_);
   EXPECT_EQ(testkit::read_text(path_),
             "[Graphics]\nDisplayAspect = 8:7\nVSync = 0\n\n[Controller]\nGuidP2 = 0300abcd\n");
+}
+
+// A failed save says so once (the player's changes are lost, and the old
+// file stays); a file no settings file comes near, or one that is no
+// regular file, is neither read nor written.
+TEST_F(SettingsFileTest, FailuresAndFilesThatAreNotSettingsSaySo) {
+  const std::string before = "[Sound]\nVolume = 100\n";
+  ASSERT_TRUE(testkit::write_text(path_, before));
+  HostSettings cur = s_;
+  cur.volume = 55;
+  memset(cur.pad_guid[0], 'a', 39);
+  testing::internal::CaptureStderr();
+  {
+    testkit::ScopedFileSizeLimit cap(64);  // below the rewrite, above the line
+    EXPECT_FALSE(launcher_settings_save(&cur, &s_, &d_));
+    EXPECT_FALSE(launcher_settings_save(&cur, &s_, &d_));
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write " + path_ + "\n");
+  EXPECT_EQ(testkit::read_text(path_), before);
+
+  const std::string big = "[Sound]\nVolume = 55\n" + std::string(1 << 20, ';') + "\n";
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(load(big).volume, 100) << "not read";
+  EXPECT_FALSE(launcher_settings_save(&cur, &s_, &d_));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[Settings] " + path_ + " is larger than 1 MiB; it is not read and is left as it is\n");
+  EXPECT_EQ(testkit::read_text(path_), big);
 }
 
 }  // namespace

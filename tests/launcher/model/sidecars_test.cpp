@@ -11,6 +11,7 @@
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_sidecars.h"
 #include "support/file_faults.h"
+#include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {
@@ -70,6 +71,16 @@ TEST_F(SidecarTest, ReadingTriesTheWorkingDirectoryThenTheExecutables) {
   EXPECT_EQ(std::string(out), rom_);
   ASSERT_TRUE(testkit::write_text("rom.cfg", "\n"));
   EXPECT_TRUE(lm_try_cached_rom_name("rom.cfg", out, sizeof(out)));
+
+  // A rom.cfg that is a FIFO, or one that names a FIFO, is passed over at
+  // once: neither is waited on.
+  ASSERT_EQ(remove("rom.cfg"), 0);
+  SKIP_UNLESS_MADE(testkit::make_fifo("rom.cfg"), "a FIFO");
+  EXPECT_TRUE(lm_try_cached_rom_name("rom.cfg", out, sizeof(out)));
+  EXPECT_EQ(std::string(out), rom_);
+  ASSERT_TRUE(testkit::make_fifo(dir_.file("pipe.sfc")));
+  ASSERT_TRUE(testkit::write_text(exe_dir_ + "/rom.cfg", dir_.file("pipe.sfc") + "\n"));
+  EXPECT_FALSE(lm_try_cached_rom_name("rom.cfg", out, sizeof(out)));
 }
 
 TEST_F(SidecarTest, CommitRemembersOnlyAVerifiedRom) {

@@ -577,6 +577,20 @@ TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
   EXPECT_EQ(m->settings.volume, 55);
 }
 
+// The two-launcher window test (files_exe.sh, case two_launchers) clicks
+// the sample rate button at this spot of the 1100 x 880 launcher.
+TEST_F(PagesTest, SampleRateSitsWhereTheWindowScriptClicks) {
+  Gui g(1100, 880);
+  auto m = model();
+  m->settings_persisted = true;
+  m->settings.audio_freq = 44100;
+  launcher_model_set_view(m.get(), kViewSettings);
+  const auto draw = [&] { draw_ui(m.get(), &g.theme, 1100); };
+  for (int i = 0; i < 5; i++) g.frame(draw);
+  g.click(ImVec2(975, 204), draw);
+  EXPECT_EQ(m->settings.audio_freq, 48000);
+}
+
 // The window tests (window_exe.sh) click these spots of the 1100 x 880
 // launcher: the dashboard's "Browse For ROM" (no ROM chosen), its "Skip
 // launcher on boot" box and its

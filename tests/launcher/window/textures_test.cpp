@@ -1,14 +1,19 @@
 // Launcher pictures: asset paths, decoding, the controller picture's colour
 // key, texture uploads and frees (through the recording OpenGL double of
-// window_double.cpp), and fitting a texture into a box.
+// window_double.cpp), fitting a texture into a box, and the checks a font
+// file passes before the GUI library sees it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_textures.h"
+#include "support/font_builder.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
 
@@ -105,6 +110,13 @@ TEST_F(TexturesTest, ImagesDecodeToRgbaOrNothing) {
     EXPECT_FALSE(launcher_texture_usable(t));
   }
   EXPECT_EQ(launcher_image_load_rgba(nullptr, &w, &h), nullptr);
+  // A named pipe without a writer is no picture: refused at once, never
+  // waited on; and neither is a picture of absurd size.
+  const std::string pipe = dir_.file("pipe.tga");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(launcher_image_load_rgba(pipe.c_str(), &w, &h), nullptr);
+  EXPECT_EQ(launcher_image_load_rgba(put("huge.tga", tga(9000, 1, 24, std::vector<uint32_t>(9000, 0))).c_str(), &w, &h),
+            nullptr);
   EXPECT_TRUE(windowdouble::g.upload_rgba.empty()) << "nothing reaches OpenGL for a bad image";
 }
 
@@ -173,6 +185,127 @@ TEST(ImageFit, KeepsTheAspectAndMayGrow) {
   image_fit_size(LauncherTexture{0, 100, 50}, 130, 32, &w, &h);
   EXPECT_FLOAT_EQ(w, 130) << "an unusable texture reserves the whole box";
   EXPECT_FLOAT_EQ(h, 32);
+}
+
+// ---- Font files ----
+
+using testkit::build_test_font;
+using testkit::put16;
+using testkit::put32;
+using Font = testkit::TestFont;
+
+const char *check(const Font &f, uint32_t first = 'A', uint32_t last = 'Z') {
+  return launcher_font_check(f.bytes.data(), f.bytes.size(), first, last);
+}
+
+// The GUI library builds its atlas from the font and finds a letter in it.
+bool atlas_builds(const std::vector<unsigned char> &data) {
+  ImGuiContext *before = ImGui::GetCurrentContext();
+  ImGuiContext *ctx = ImGui::CreateContext();
+  ImGui::SetCurrentContext(ctx);
+  ImFontAtlas *atlas = ImGui::GetIO().Fonts;
+  static const ImWchar ranges[] = {0x0020, 0x00FF, 0};
+  ImFont *font = launcher_font_add(atlas, data, 18, ImFontConfig(), ranges);
+  const bool ok = font && atlas->Build() && font->FindGlyphNoFallback('Q') != nullptr;
+  ImGui::DestroyContext(ctx);
+  ImGui::SetCurrentContext(before);
+  return ok;
+}
+
+TEST(FontCheck, TheTestFontPassesAndBuilds) {
+  const Font f = build_test_font();
+  EXPECT_EQ(check(f), nullptr);
+  EXPECT_TRUE(atlas_builds(std::vector<unsigned char>(f.bytes.begin(), f.bytes.end())));
+}
+
+TEST(FontCheck, DamagedFontsAreRefusedWithTheirReason) {
+  struct Case {
+    const char *what;
+    void (*damage)(Font *f);
+    const char *reason;
+  } cases[] = {
+      {"empty", [](Font *f) { f->bytes.clear(); }, "too short"},
+      {"random bytes",
+       [](Font *f) {
+         for (size_t i = 0; i < f->bytes.size(); i++) f->bytes[i] = (uint8_t)(i * 131 + 7);
+       },
+       "not a TrueType font"},
+      {"CFF outlines", [](Font *f) { put32(&f->bytes, 0, 0x4F54544F); }, "CFF outlines, which are not read"},
+      {"cut short", [](Font *f) { f->bytes.resize(f->offset["maxp"]); }, "a table past the end of the file"},
+      {"table directory past the end", [](Font *f) { put16(&f->bytes, 4, 0x0FFF); },
+       "a table directory past the end of the file"},
+      {"no glyf table", [](Font *f) { f->bytes[12 + 16 * 1] = 'x'; },
+       "missing one of the tables cmap, head, hhea, hmtx, maxp, loca and glyf"},
+      {"head without its magic", [](Font *f) { put32(&f->bytes, f->offset["head"] + 12, 0); }, "a damaged head table"},
+      {"loca format 2", [](Font *f) { put16(&f->bytes, f->offset["head"] + 50, 2); }, "a damaged head table"},
+      {"ascent below descent", [](Font *f) { put16(&f->bytes, f->offset["hhea"] + 4, (uint16_t)-300); },
+       "a damaged hhea table"},
+      {"more glyphs than metrics", [](Font *f) { put16(&f->bytes, f->offset["maxp"] + 4, 60); },
+       "a damaged hmtx table"},
+      {"glyph past glyf", [](Font *f) { put16(&f->bytes, f->offset["loca"] + 2 * 27, 0x7FFF); },
+       "a glyph outside the glyf table"},
+      {"glyph box inside out", [](Font *f) { put16(&f->bytes, f->offset["glyf"] + 6, 0); }, "a damaged glyph"},
+      {"glyph box a hundred lines tall", [](Font *f) { put16(&f->bytes, f->offset["glyf"] + 8, 32000); },
+       "a damaged glyph"},
+      {"glyph with more points than bytes", [](Font *f) { put16(&f->bytes, f->offset["glyf"] + 10, 300); },
+       "a damaged glyph"},
+      {"composite that includes itself", [](Font *f) { put16(&f->bytes, f->offset["glyf"] + 34 + 12, 2); },
+       "a composite glyph that includes itself"},
+      {"composite placed by points", [](Font *f) { put16(&f->bytes, f->offset["glyf"] + 34 + 10, 0); },
+       "a damaged glyph"},
+      {"composite of a glyph the font lacks", [](Font *f) { put16(&f->bytes, f->offset["glyf"] + 34 + 12, 999); },
+       "a damaged glyph"},
+      {"no Unicode map", [](Font *f) { put16(&f->bytes, f->offset["cmap"] + 4, 1); }, "no Unicode character map"},
+      {"a map kind the reader stops at", [](Font *f) { put16(&f->bytes, f->offset["cmap"] + 12, 8); },
+       "a character map of a kind that is not read"},
+      {"a search range the reader would run off", [](Font *f) { put16(&f->bytes, f->offset["cmap"] + 12 + 8, 0x7FFE); },
+       "a damaged character map"},
+      {"characters onto glyphs the font lacks",
+       [](Font *f) { put16(&f->bytes, f->offset["cmap"] + 12 + 24, (uint16_t)(100 - 'A')); },
+       "a character map naming glyphs the font lacks"},
+  };
+  for (const Case &c : cases) {
+    Font f = build_test_font();
+    c.damage(&f);
+    const char *why = check(f);
+    EXPECT_STREQ(why ? why : "(passes)", c.reason) << c.what;
+  }
+  // A font with no glyph for the characters the main font must give.
+  EXPECT_STREQ(check(build_test_font(), 0x30, 0x39), "no glyph for any of its characters");
+  EXPECT_EQ(check(build_test_font(), 1, 0), nullptr) << "nothing asked for";
+}
+
+TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {
+  const Font f = build_test_font();
+  const std::string good = put("good.ttf", f.bytes);
+  std::vector<unsigned char> data;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(launcher_font_read(good.c_str(), 0x20, 0xFF, &data));
+  EXPECT_EQ(data, std::vector<unsigned char>(f.bytes.begin(), f.bytes.end()));
+  EXPECT_FALSE(launcher_font_read(dir_.file("missing.ttf").c_str(), 0x20, 0xFF, &data));
+  EXPECT_TRUE(data.empty());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a missing font is skipped without a word";
+
+  const std::string empty = put("empty.ttf", {});
+  const std::string pipe = dir_.file("pipe.ttf");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string huge = dir_.file("huge.ttf");
+  ASSERT_TRUE(testkit::write_file(huge, f.bytes));
+  ASSERT_EQ(truncate(huge.c_str(), (off_t)kLauncherFontFileMax + 1), 0);
+  struct Case {
+    std::string path;
+    const char *reason;
+  } cases[] = {
+      {empty, "too short"},
+      {pipe, "not a regular file"},
+      {huge, "larger than 32 MiB"},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(launcher_font_read(c.path.c_str(), 0x20, 0xFF, &data)) << c.path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[kui] font " + c.path + " skipped: " + c.reason + "\n");
+    EXPECT_TRUE(data.empty());
+  }
 }
 
 }  // namespace

@@ -34,17 +34,16 @@
 #include "tools/snes_runahead.h"
 #include "tools/snes_savestate_menu.h"
 
-const char *const kIngameRendererLabels[kIngameRenderers] = {"Line by line (accurate)", "Layer by layer (fast)"};
+const char *const kIngameRendererLabels[kIngameRenderers] = {"Accurate", "Fast"};
 const char *const kIngameRendererIds[kIngameRenderers] = {"line", "layer"};
 const char *const kIngameRendererNote =
-    "Line by line follows every change the game makes during a frame; layer by layer draws each layer whole "
-    "and is faster.";
+    "Accurate draws line by line and follows every change the game makes during a frame; Fast draws each layer "
+    "whole.";
 
 namespace {
 
 constexpr int kVolumeStep = 5;  // the launcher's audio page steps by 5
 constexpr int kMaxFastForward = 16;
-constexpr int kMenuW = 512, kMenuH = 448;
 
 bool equal_ci(const char *a, const char *b) { return SDL_strcasecmp(a, b) == 0; }
 
@@ -479,6 +478,36 @@ SDL_Rect fit(int out_w, int out_h, int w, int h) {
   return SDL_Rect{(out_w - dw) / 2, (out_h - dh) / 2, dw, dh};
 }
 
+// The settings menu over the whole window at its own resolution: the
+// picture where the window shows it, then the menu (which dims it).
+void draw_menu(IngameSession *s, int ow, int oh, int lw, int lh) {
+  SDL_Renderer *r = s->window->renderer;
+  const int w = ow < 1 ? 1 : (ow > 3840 ? 3840 : ow), h = oh < 1 ? 1 : (oh > 2160 ? 2160 : oh);
+  if (!s->menu_pixels || s->menu_w != w || s->menu_h != h) {
+    free(s->menu_pixels);
+    s->menu_pixels = static_cast<uint32_t *>(malloc((size_t)w * h * sizeof(uint32_t)));
+    if (s->menu_tex) SDL_DestroyTexture(s->menu_tex);
+    s->menu_tex = nullptr;
+    s->menu_w = w;
+    s->menu_h = h;
+  }
+  if (!s->menu_pixels || !streaming(r, &s->menu_tex, w, h)) return;
+  for (size_t i = 0; i < (size_t)w * h; i++) s->menu_pixels[i] = 0xFF000000u;
+  // Where the renderer's logical area (the picture) lies in the window.
+  const double scale = lw > 0 && lh > 0 ? (w * lh < h * lw ? (double)w / lw : (double)h / lh) : 1.0;
+  const int pw = lw > 0 ? (int)(lw * scale) : w, ph = lh > 0 ? (int)(lh * scale) : h;
+  const int px = (w - pw) / 2, py = (h - ph) / 2;
+  if (pw > 0 && ph > 0)
+    snes_ovl_upscale_frame(s->menu_pixels + (size_t)py * w + px, w * 4, pw, ph, frame_pixels(), kFramePitch,
+                           kFrameWidth, kFrameHeight);
+  for (int y = py; y < py + ph && y < h; y++)
+    for (int x = px; x < px + pw && x < w; x++) s->menu_pixels[(size_t)y * w + x] |= 0xFF000000u;
+  korvex_runtime_ui_render_argb8888(s->menu, s->menu_pixels, w, h, w * 4);
+  SDL_UpdateTexture(s->menu_tex, nullptr, s->menu_pixels, w * 4);
+  const SDL_Rect dst = {0, 0, ow, oh};
+  SDL_RenderCopy(r, s->menu_tex, nullptr, &dst);
+}
+
 void draw_overlays(IngameSession *s) {
   SDL_Renderer *r = s->window->renderer;
   int lw = 0, lh = 0, ow = 0, oh = 0;
@@ -486,15 +515,7 @@ void draw_overlays(IngameSession *s) {
   SDL_GetRendererOutputSize(r, &ow, &oh);
   SDL_RenderSetLogicalSize(r, 0, 0);
 
-  if (menu_open(s) && s->menu_pixels && streaming(r, &s->menu_tex, kMenuW, kMenuH)) {
-    snes_ovl_upscale_frame(s->menu_pixels, kMenuW * 4, kMenuW, kMenuH, frame_pixels(), kFramePitch, kFrameWidth,
-                           kFrameHeight);
-    for (int i = 0; i < kMenuW * kMenuH; i++) s->menu_pixels[i] |= 0xFF000000u;
-    korvex_runtime_ui_render_argb8888(s->menu, s->menu_pixels, kMenuW, kMenuH, kMenuW * 4);
-    SDL_UpdateTexture(s->menu_tex, nullptr, s->menu_pixels, kMenuW * 4);
-    const SDL_Rect dst = fit(ow, oh, kMenuW, kMenuH);
-    SDL_RenderCopy(r, s->menu_tex, nullptr, &dst);
-  }
+  if (menu_open(s)) draw_menu(s, ow, oh, lw, lh);
   const uint32_t *px = nullptr;
   int w = 0, h = 0;
   if (snes_savestate_menu_overlay_image(&px, &w, &h) && streaming(r, &s->panel_tex, w, h)) {
@@ -507,7 +528,22 @@ void draw_overlays(IngameSession *s) {
     const SDL_Rect dst = {ow - w - 8, 8, w, h};
     SDL_RenderCopy(r, s->gauge_tex, nullptr, &dst);
   }
-  snes_osd_draw_sdl(r);
+  // The display's text: top left, or at the top's middle while a panel
+  // covers the top left with its title.
+  const bool text = snes_osd_image(&px, &w, &h);
+  if (text && (!s->osd_tex || s->osd_w != w || s->osd_h != h)) {
+    if (s->osd_tex) SDL_DestroyTexture(s->osd_tex);
+    s->osd_tex = nullptr;
+    s->osd_w = w;
+    s->osd_h = h;
+    streaming(r, &s->osd_tex, w, h);
+  }
+  if (text && s->osd_tex) {
+    SDL_UpdateTexture(s->osd_tex, nullptr, px, w * 4);
+    const bool panel = menu_open(s) || snes_savestate_menu_is_open();
+    const SDL_Rect dst = {panel ? (ow - w) / 2 : 8, 8, w, h};
+    SDL_RenderCopy(r, s->osd_tex, nullptr, &dst);
+  }
   SDL_RenderSetLogicalSize(r, lw, lh);
 }
 
@@ -602,7 +638,6 @@ void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mod
   set_renderer(s, ingame_renderer_of(&g_settings), false);
   apply_level(s);
   s->menu = make_menu(s);
-  s->menu_pixels = static_cast<uint32_t *>(calloc((size_t)kMenuW * kMenuH, sizeof(uint32_t)));
   open_audio(s);
 }
 
@@ -610,7 +645,7 @@ void ingame_end(IngameSession *s) {
   set_fast_forward(s, false);
   if (s->menu) korvex_runtime_ui_destroy(s->menu);
   s->menu = nullptr;
-  for (SDL_Texture **t : {&s->panel_tex, &s->gauge_tex, &s->menu_tex}) {
+  for (SDL_Texture **t : {&s->panel_tex, &s->gauge_tex, &s->menu_tex, &s->osd_tex}) {
     if (*t) SDL_DestroyTexture(*t);
     *t = nullptr;
   }
@@ -773,6 +808,8 @@ void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad) 
   if (keys) s_diag_keys = *keys;
   if (pad) s_diag_pad = *pad;
   if (!s_diag_pad.count) return;
+  // A window without the focus would hide the pad's buttons from the game.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_VirtualJoystickDesc desc{};
   desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;

@@ -88,9 +88,11 @@ struct IngameSession {
   // Drawing.
   SDL_Texture *panel_tex;  // save-state panel, 512 x 448
   SDL_Texture *gauge_tex;  // volume gauge, 60 x 160
-  SDL_Texture *menu_tex;   // settings menu over the picture, 512 x 448
-  uint32_t *menu_pixels;
-  uint32_t *dim_pixels;  // the dimmed picture, 256 x 224
+  SDL_Texture *menu_tex;   // settings menu over the picture, menu_w x menu_h
+  SDL_Texture *osd_tex;    // the display's text, osd_w x osd_h
+  int osd_w, osd_h;
+  uint32_t *menu_pixels;  // the window's size
+  int menu_w, menu_h;
 };
 
 // Starts the tools for the game loop: hotkeys, rewind ring, renderer,

@@ -169,7 +169,10 @@ int launcher_hotkey_game_keys(const int32_t binds[2][12], HotkeyGameKey *out, in
 const HotkeyGameKey *launcher_hotkey_clash(const char *text, const HotkeyGameKey *keys, int count) {
   int keycode = 0, mods = 0;
   if (!launcher_hotkey_parse(text, &keycode, &mods) || (mods & (KMOD_CTRL | KMOD_ALT))) return nullptr;
-  const int scancode = (int)SDL_GetScancodeFromKey((SDL_Keycode)keycode);
+  // The key where the keyboard's layout has it; without a keyboard (no
+  // video) where the US layout has it.
+  int scancode = (int)SDL_GetScancodeFromKey((SDL_Keycode)keycode);
+  if (scancode == SDL_SCANCODE_UNKNOWN) scancode = (int)SDL_GetScancodeFromName(SDL_GetKeyName((SDL_Keycode)keycode));
   if (scancode == SDL_SCANCODE_UNKNOWN) return nullptr;
   for (int i = 0; i < count; i++)
     if (keys[i].scancode == scancode) return &keys[i];

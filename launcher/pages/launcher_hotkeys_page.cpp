@@ -76,12 +76,13 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
       if (prompt_button(t, waiting, label, ImVec2(130, 0))) launcher_model_begin_hk_capture(m, i);
       const HotkeyGameKey *clash = waiting ? nullptr : launcher_hotkey_clash(m->hotkey_labels[i], keys, key_count);
       if (clash) {
-        ImGui::SameLine(0, 6);
-        text_in(t.warn, tr("clash"));
+        // Under the row, inside the cell: the game's button keeps the key.
+        char note[64];
+        snprintf(note, sizeof note, tr("clash: P%d %s has this key"), clash->player, clash->button);
+        text_in(t.warn, note);
         if (shim_item_hovered_for_tooltip())
-          ImGui::SetTooltip(tr("Player %d's %s has the same key in the keyboard bindings.\nIn the game the button "
-                               "wins and this hotkey does nothing."),
-                            clash->player, clash->button);
+          ImGui::SetTooltip("%s", tr("The keyboard bindings give this key to a game button.\nIn the game the button "
+                                     "wins and this hotkey does nothing."));
       }
       ImGui::PopID();
     }

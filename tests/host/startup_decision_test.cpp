@@ -254,7 +254,7 @@ TEST_F(StartupTest, DescriptorNamesTheGameTheConsoleAndTheFilesAndNothingElse) {
   ASSERT_EQ(d.renderer_count, 2);
   EXPECT_STREQ(d.renderer_ids[0], "line");
   EXPECT_STREQ(d.renderer_ids[1], "layer");
-  EXPECT_STREQ(d.renderer_labels[1], "Layer by layer (fast)");
+  EXPECT_STREQ(d.renderer_labels[1], "Fast");
   EXPECT_NE(d.renderer_note, nullptr);
   EXPECT_EQ(d.fast_forward_min, 2);
   EXPECT_EQ(d.fast_forward_max, 8);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "launcher/binds/korvexui_keybinds.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_capture.h"
 #include "launcher/binds/launcher_controller_options.h"
@@ -99,7 +100,8 @@ TEST_F(PagesTest, SettingsPageShowsThisEditionsRowsThenTheHotkeys) {
                                              "Sample rate",  "Volume",      "Fullscreen",   "Reset",
                                              "Pause",        "Pause (dimmed)", "Fast-forward", "Window bigger",
                                              "Window smaller", "Volume up", "Volume down",  "FPS readout",
-                                             "Toggle renderer", "Rewind",   "Save states menu"};
+                                             "Toggle renderer", "Rewind",   "Save states menu",
+                                             "Fast-forward toggle"};
   EXPECT_EQ(rows, expected) << gui_.all();
   // Two columns: AUDIO beside VIDEO, hotkeys below both.
   const ImVec2 scale = gui_.where("Window scale"), rate = gui_.where("Sample rate");
@@ -156,14 +158,15 @@ TEST_F(PagesTest, WindowScaleOutOfRangeIsWrittenBackInTheSameFrame) {
 
 TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   auto m = model();
-  ASSERT_EQ(m->profile->hotkey_mask, 0xC7FFu);
+  ASSERT_EQ(m->profile->hotkey_mask, 0x2C7FFu);
   const auto draw = [&](float w) { return in_width(w, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
   for (int i = 0; i < 5; i++) gui_.frame(draw(900));
   std::vector<std::string> names = muted();
-  ASSERT_EQ(names.size(), 13u) << gui_.all();
+  ASSERT_EQ(names.size(), 14u) << gui_.all();
   EXPECT_EQ(names.front(), "Fullscreen");
   EXPECT_EQ(names[11], "Rewind");
   EXPECT_EQ(names[12], "Save states menu");
+  EXPECT_EQ(names[13], "Fast-forward toggle");
   std::set<int> xs;
   for (const std::string &n : names) xs.insert((int)gui_.where(n).x);
   EXPECT_EQ(xs.size(), 3u);
@@ -176,9 +179,10 @@ TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   m->has_launcher_hotkey = true;
   gui_.frame(draw(900));
   names = muted();
-  ASSERT_EQ(names.size(), 17u);
+  ASSERT_EQ(names.size(), 18u);
   EXPECT_EQ(names[11], "Solar level up");
   EXPECT_EQ(names[16], "Open launcher");
+  EXPECT_EQ(names[17], "Fast-forward toggle");
 
   // A click starts the capture; the button then waits for a key.
   m->has_solar = m->has_launcher_hotkey = false;
@@ -193,6 +197,40 @@ TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   EXPECT_EQ(m->hk_capture_index, 4);
   gui_.frame(draw(900));
   EXPECT_TRUE(gui_.drew("[ press... ]"));
+}
+
+// A hotkey whose key a game button also has is marked: the game keeps the
+// button, so the hotkey does nothing there. Ctrl and Alt chords never clash.
+TEST_F(PagesTest, HotkeysPanelMarksAKeyTheGameButtonsHave) {
+  auto m = model();
+  const auto draw = [&] { return in_width(900, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
+  const auto clashes = [&] {
+    int n = 0;
+    for (const guitest::DrawnText &d : gui_.texts) n += d.text.rfind("clash: ", 0) == 0 && d.color == th_u32(gui_.theme.warn);
+    return n;
+  };
+  // The default shortcuts, as the settings file's KeyMap section gives them.
+  snprintf(m->hotkey_labels[1], sizeof m->hotkey_labels[1], "Ctrl+R");
+  snprintf(m->hotkey_labels[3], sizeof m->hotkey_labels[3], "P");
+  snprintf(m->hotkey_labels[4], sizeof m->hotkey_labels[4], "Tab");
+  snprintf(m->hotkey_labels[10], sizeof m->hotkey_labels[10], "R");
+  const int saved_start = korvexui_keybinds_get_button(1, 6), saved_r = korvexui_keybinds_get_button(2, 5);
+  for (int i = 0; i < 3; i++) gui_.frame(draw());
+  EXPECT_EQ(clashes(), 0) << "the default hotkeys and keys do not meet";
+
+  korvexui_keybinds_set_button(1, 6, SDL_SCANCODE_P);  // P1 Start on P: "Pause (dimmed)" is "P"
+  korvexui_keybinds_set_button(2, 5, SDL_SCANCODE_R);  // P2 R on R: "Toggle renderer" is "R", "Reset" "Ctrl+R"
+  for (int i = 0; i < 3; i++) gui_.frame(draw());
+  EXPECT_EQ(clashes(), 2) << gui_.all();
+  // Each under its own hotkey.
+  const ImVec2 pause = gui_.where("Pause (dimmed)"), renderer = gui_.where("Toggle renderer");
+  const ImVec2 start = gui_.where("clash: P1 Start has this key"), r = gui_.where("clash: P2 R has this key");
+  EXPECT_NEAR(start.x, pause.x, 2);
+  EXPECT_GT(start.y, pause.y);
+  EXPECT_NEAR(r.x, renderer.x, 2);
+  EXPECT_GT(r.y, renderer.y);
+  korvexui_keybinds_set_button(1, 6, saved_start);
+  korvexui_keybinds_set_button(2, 5, saved_r);
 }
 
 TEST_F(PagesTest, PlayerCardsShareTheWidthOrStack) {

@@ -452,8 +452,10 @@ void main_loop(GameSession *g) {
     const double t_run = g->perf_on ? counter_ms() : 0;
     ingame_run(&g->ingame, pad);
     const double t_upload = g->perf_on ? counter_ms() : 0;
-    const double t_present = t_upload;
-    ingame_present(&g->ingame);
+    ingame_draw(&g->ingame);
+    const double t_present = g->perf_on ? counter_ms() : 0;
+    desktop_window_present(&g->window);
+    ingame_presented(&g->ingame);
     const double t_wait = g->perf_on ? counter_ms() : 0;
     pacing_wait(&pacer, pacing_system_clock());
 

@@ -759,7 +759,7 @@ int ingame_run(IngameSession *s, uint32_t pad) {
   return n;
 }
 
-void ingame_present(IngameSession *s) {
+void ingame_draw(IngameSession *s) {
   // BWK_DIAG_STATE: a line per presented frame naming the frame and
   // checksums of work RAM and of the picture, for tests that compare states.
   static int s_state_lines = -1;
@@ -779,7 +779,9 @@ void ingame_present(IngameSession *s) {
     say(text, 300);
   }
   draw_overlays(s);
-  desktop_window_present(s->window);
+}
+
+void ingame_presented(IngameSession *s) {
   snes_osd_note_frame();
   snes_savestate_menu_note_frame(frame_pixels(), kFrameWidth, kFrameHeight);
   s->presented++;

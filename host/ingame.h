@@ -110,9 +110,11 @@ bool ingame_event(IngameSession *s, const SDL_Event &ev);
 // rewind ring every rewind interval while Rewind is held, else one. Returns
 // the frames run.
 int ingame_run(IngameSession *s, uint32_t pad);
-// Uploads the picture (dimmed while paused behind the menu), draws the
-// on-screen display and the open panels over it, and presents.
-void ingame_present(IngameSession *s);
+// Uploads the picture and draws over it the open panels (the settings menu
+// dims it) and the on-screen display; the window is presented after it,
+// and ingame_presented told.
+void ingame_draw(IngameSession *s);
+void ingame_presented(IngameSession *s);
 
 // Diagnostics for tests: keys of BWK_DIAG_KEYS pressed and released as
 // window events, buttons of BWK_DIAG_PAD on a virtual game controller

@@ -19,6 +19,8 @@ constexpr uint8_t kMagic[4] = {'B', 'W', 'S', 'S'};
 constexpr size_t kResidueBridgeAt = offsetof(RollbackResidue, bridge);
 constexpr size_t kResiduePpuAt = offsetof(RollbackResidue, ppu);
 constexpr size_t kResidueSchedAt = offsetof(RollbackResidue, apu_sched);
+constexpr size_t kResidueMasterAt = offsetof(RollbackResidue, cpu) + offsetof(CpuState, master);
+constexpr uint64_t kFrameClocks = 1364 * 262;
 
 uint32_t get32(const uint8_t *p) { return (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
 uint64_t get64(const uint8_t *p) { return get32(p) | (uint64_t)get32(p + 4) << 32; }
@@ -42,9 +44,11 @@ const char *check_residue(const uint8_t *r) {
   if (write - read > 1024) return "damaged (audio port queue)";
   for (int k = 0; k < 1024; k++)
     if (r[kResidueSchedAt + 16 * k + 8] > 3) return "damaged (audio port queue)";
-  const PpuResidue *ppu = reinterpret_cast<const PpuResidue *>(r + kResiduePpuAt);
-  if (ppu->oam_in_high > 1 || ppu->oam_second > 1) return "damaged (picture unit state)";
-  if (ppu->last_line < -1 || ppu->last_line > 224) return "damaged (picture unit state)";
+  // The residue lies wherever the snapshot's length puts it: copied out.
+  PpuResidue ppu;
+  memcpy(&ppu, r + kResiduePpuAt, sizeof ppu);
+  if (ppu.oam_in_high > 1 || ppu.oam_second > 1) return "damaged (picture unit state)";
+  if (ppu.last_line < -1 || ppu.last_line > 224) return "damaged (picture unit state)";
   return nullptr;
 }
 
@@ -52,19 +56,28 @@ char s_reason[320];
 
 }  // namespace
 
+// Eight bytes a step (slicing by eight): a state is a third of a megabyte.
 uint32_t savestate_crc32(const uint8_t *bytes, size_t size) {
-  static uint32_t table[256];
+  static uint32_t table[8][256];
   static bool ready = false;
   if (!ready) {
     for (uint32_t i = 0; i < 256; i++) {
       uint32_t c = i;
       for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      table[0][i] = c;
     }
+    for (uint32_t i = 0; i < 256; i++)
+      for (int t = 1; t < 8; t++) table[t][i] = (table[t - 1][i] >> 8) ^ table[0][table[t - 1][i] & 0xFF];
     ready = true;
   }
   uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; i++) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint32_t lo = crc ^ get32(bytes + i), hi = get32(bytes + i + 4);
+    crc = table[7][lo & 0xFF] ^ table[6][(lo >> 8) & 0xFF] ^ table[5][(lo >> 16) & 0xFF] ^ table[4][lo >> 24] ^
+          table[3][hi & 0xFF] ^ table[2][(hi >> 8) & 0xFF] ^ table[1][(hi >> 16) & 0xFF] ^ table[0][hi >> 24];
+  }
+  for (; i < size; i++) crc = table[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -132,7 +145,15 @@ const char *savestate_check(const uint8_t *bytes, size_t size) {
   if (snap == 0 || body < snap + kRollbackTrailerSize || extra != body - snap - kRollbackTrailerSize)
     return "made for another cartridge or build (sizes differ)";
   if (extra && !(g_rtl_game_info && g_rtl_game_info->rollback_load_extra)) return "damaged (game data)";
-  return check_residue(b + body - kRollbackResidueSize);
+  const uint8_t *residue = b + body - kRollbackResidueSize;
+  if (const char *why = check_residue(residue)) return why;
+  // A game under way stands between two frames: the frame it starts next
+  // begins within a frame of the processor's clock.
+  if (get32(bytes + 20) != 0) {
+    const uint64_t master = get64(residue + kResidueMasterAt), base = get64(bytes + 32);
+    if (base > master + kFrameClocks || master > base + kFrameClocks) return "damaged (place in the game)";
+  }
+  return nullptr;
 }
 
 bool savestate_apply(const uint8_t *bytes, size_t size, const char **reason) {

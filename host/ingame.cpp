@@ -79,12 +79,12 @@ SDL_Joystick *s_diag_joystick;
 
 uint32_t *frame_pixels() { return reinterpret_cast<uint32_t *>(fb_pixels); }
 
-bool held(const IngameSession *s, int hotkey) { return (s->held_keys[0] >> hotkey) & 1; }
+bool held(const IngameSession *s, int hotkey) { return (s->held_keys >> hotkey) & 1; }
 void set_held(IngameSession *s, int hotkey, bool on) {
   if (on)
-    s->held_keys[0] |= 1ull << hotkey;
+    s->held_keys |= 1u << hotkey;
   else
-    s->held_keys[0] &= ~(1ull << hotkey);
+    s->held_keys &= ~(1u << hotkey);
 }
 
 int fast_forward_speed() {
@@ -321,9 +321,7 @@ int menu_action(void *user, const KorvexRuntimeUiItem *item) {
   return 1;
 }
 
-void menu_open_changed(void *user, int open) {
-  auto *s = static_cast<IngameSession *>(user);
-  s->dimmed = open != 0;
+void menu_open_changed(void *, int open) {
   printf("[Hotkey] Settings menu %s (frame %d)\n", open ? "open, game paused" : "closed", snes_frame_counter);
   fflush(stdout);
 }
@@ -435,7 +433,7 @@ void open_launcher(IngameSession *s) {
   SDL_RaiseWindow(s->window->window);
   // What was typed into the launcher is not for the game.
   SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-  s->held_keys[0] = 0;
+  s->held_keys = 0;
   s->ff_held = s->rewind_held = false;
   host_audio_pause(false);
   if (result == kLauncherQuit) {
@@ -658,6 +656,12 @@ void ingame_end(IngameSession *s) {
 }
 
 bool ingame_event(IngameSession *s, const SDL_Event &ev) {
+  if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+    // The key-up of a held hotkey goes to another window.
+    for (int i = 0; i < kLauncherHotkeys; i++)
+      if (held(s, i)) release_hotkey(s, i);
+    return false;
+  }
   if (ev.type == SDL_KEYUP) {
     bool took = false;
     for (int i = 0; i < kLauncherHotkeys; i++) {

@@ -73,7 +73,6 @@ struct IngameSession {
   bool audio_open;
   bool quit;  // the player chose to leave (launcher's QUIT GAME)
   bool paused;
-  bool dimmed;         // paused behind the settings menu
   bool ff_held, ff_latched;
   bool ff_on;          // fast-forward in force for the last frames run
   bool rewind_held;
@@ -82,7 +81,7 @@ struct IngameSession {
   int renderer;        // 0 line, 1 layer
   int64_t frames_run;  // console frames since the loop started
   int64_t presented;   // loop iterations
-  uint64_t held_keys[4];  // hotkeys whose key is down (bit n: hotkey n)
+  uint32_t held_keys;  // hotkeys whose key is down (bit n: hotkey n)
   KorvexRuntimeUi *menu;  // the in-game settings menu
   char rom_path[1024];
   // Drawing.
@@ -102,7 +101,8 @@ void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mod
 void ingame_end(IngameSession *s);
 
 // One SDL event. True when a hotkey or an open menu took it (the game loop
-// then does nothing more with it).
+// then does nothing more with it). The window losing the focus lets go of
+// the held hotkeys (fast-forward, rewind).
 bool ingame_event(IngameSession *s, const SDL_Event &ev);
 // The console frames of one loop iteration for the pad word: none while
 // paused or a menu is open, several while fast-forwarding (the sound of all

@@ -126,7 +126,8 @@ void BM_RewindCaptureAtTheDefaults(benchmark::State &state) {
   Scene s;
   if (!s.ok) return state.SkipWithError("scene console did not start");
   rewind_at_the_defaults();
-  for (int i = 0; i < 50 * 15 + 1; i++) {
+  // A full ring; the next capture comes at the fifteenth frame from here.
+  for (int i = 0; i < 50 * 15; i++) {
     s.frame();
     snes_rewind_note_frame();
   }

@@ -467,7 +467,8 @@ case "$case_name" in
     ;;
   ingame_window_inner)
     # The window with the frame-rate readout (F) and the save-states menu
-    # (F7) open: the panel over the picture, the readout in the corner.
+    # (F7) open: the panel over the picture, the readout at the top's
+    # middle, clear of the panel's title.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     cart="$carts/picture.sfc"
     (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=60 "BWK_DIAG_KEYS=20:F;40:F7" ./brindlewick "$cart" \
@@ -478,11 +479,11 @@ case "$case_name" in
       fail "no window to take a screenshot of after frame 60"
     else
       [ -n "${BWK_SHOT_KEEP:-}" ] && cp "$shot" "$BWK_SHOT_KEEP"
-      "$probe" window "$shot" 147,2 31,30 2,10 >"$work/shot.txt" || fail "reading the screenshot"
+      "$probe" window "$shot" 147,2 31,30 114,10 >"$work/shot.txt" || fail "reading the screenshot"
       cat "$work/shot.txt"
       expect_colour "$work/shot.txt" 147,2 23 27 37   # the panel's header bar
       expect_colour "$work/shot.txt" 31,30 43 40 48   # the selected slot's card
-      expect_colour "$work/shot.txt" 2,10 32 32 32    # the readout's backing
+      expect_colour "$work/shot.txt" 114,10 32 32 32  # the readout's backing
     fi
     ;;
   ingame_launcher)

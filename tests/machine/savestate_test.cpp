@@ -203,6 +203,11 @@ TEST_F(SaveStateTest, DamagedForeignAndOtherVersionFilesAreRefusedUntouched) {
 }
 
 TEST_F(SaveStateTest, FilesAreReplacedWholeAndReadBackChecked) {
+  // The body's checksum is the IEEE CRC-32, eight bytes a step and the
+  // tail one by one.
+  const std::string check = "123456789";
+  EXPECT_EQ(savestate_crc32(reinterpret_cast<const uint8_t *>(check.data()), check.size()), 0xCBF43926u);
+  EXPECT_EQ(savestate_crc32(nullptr, 0), 0u);
   testkit::TempDir dir;
   const std::string path = dir.file("save0.sav");
   const char *reason = "unset";

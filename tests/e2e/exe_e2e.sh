@@ -440,6 +440,20 @@ case "$case_name" in
     [ "$(state_at 150 | cut -d' ' -f2)" = 101 ] || fail "resumed: $(state_at 150)"
     [ "$(state_at 165 | cut -d' ' -f2)" = 110 ] || fail "menu open: $(state_at 165)"
     expect_frames_run 140 200
+
+    # The other hotkeys of the page: window scale (bound here), the
+    # renderer, the volume; a solar hotkey, which the SNES page does not
+    # show, does nothing.
+    config "[KeyMap]\nWindowBigger = F2\nWindowSmaller = F3\nSolarLive = F4\n"
+    run "$cart" BWK_DIAG_FRAMES=60 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=10:F2;12:F2;14:F3;20:R;22:Keypad +;30:F4"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Window 4x"
+    expect_line "$work/out.txt" "[Hotkey] Window 5x"
+    [ "$(grep -c 'Window 4x' "$work/out.txt")" -eq 2 ] || fail "smaller after bigger"
+    expect_line "$work/out.txt" "[Hotkey] Renderer: Fast"
+    expect_line "$work/out.txt" "[Hotkey] Volume 100"
+    [ "$(grep -c '^\[Hotkey\]' "$work/out.txt")" -eq 5 ] || fail "F4 did something: $(grep '^\[Hotkey\]' "$work/out.txt")"
+    expect_frames_run 60 60
     ;;
   ingame_reset)
     # Reset (Ctrl+R) starts the game over from a cleared work RAM, as at

@@ -37,6 +37,10 @@ include_directories(SYSTEM ${_bwk_host_headers})
 set(BWK_WINDOWS_TEST_FOLDERS platform runtime console machine game)
 set(BWK_WINDOWS_NO_EXTRA "")
 set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp)
+# The audio lock is SDL's mutex; a build without SDL2 has only its stand-in.
+if(NOT BWK_HAVE_SDL2)
+  set(BWK_WINDOWS_SKIP_FILES_console audio_lock_test.cpp)
+endif()
 
 function(bwk_windows_test_sources dir var)
   if(NOT dir IN_LIST BWK_WINDOWS_TEST_FOLDERS)

@@ -97,6 +97,12 @@ bool plat_is_executable_file(const char *path);
 bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
                       void *ctx, int *status);
 
+// Sends standard error to the null device until plat_stderr_unmute, for a
+// probe whose libraries print complaints of their own. Returns the token
+// unmute takes, or -1 (nothing changed) when it cannot.
+int plat_stderr_mute();
+void plat_stderr_unmute(int token);
+
 // The socket layer, started once for the process (a no-op where sockets
 // need no start-up): true on the first call that started it.
 bool plat_net_startup();

@@ -18,49 +18,50 @@ static_assert(offsetof(Apu, timer) - offsetof(Apu, ram) == 65554, "save block la
 static_assert(offsetof(Apu, port_queue) - offsetof(Apu, ram) == kApuSaveBlockSize, "save block layout");
 static_assert(std::endian::native == std::endian::little, "save blocks are little-endian");
 
-// Boot program. It signals ready with $AA/$BB on ports 0/1 and waits for
-// $CC on port 0. Each command then carries an address on ports 2-3 and a
-// mode on port 1, and port 0 is echoed back. Mode non-zero: a block of bytes
-// follows, byte k on port 1 announced by k (mod 256) on port 0 and echoed,
-// stored from the address on; a port-0 value ahead of the expected counter
-// starts the next command. Mode zero: jump to the address.
-//
-//   FFC0  CD EF     mov x,#$EF        start
-//   FFC2  BD        mov sp,x
-//   FFC3  8F AA F4  mov $F4,#$AA
-//   FFC6  8F BB F5  mov $F5,#$BB
-//   FFC9  78 CC F4  cmp $F4,#$CC      wait for the first command
-//   FFCC  D0 FB     bne $FFC9
-//   FFCE  2F 11     bra $FFE1
-//   FFD0  E4 F5     mov a,$F5         byte: take it, echo the counter
-//   FFD2  CB F4     mov $F4,y
-//   FFD4  D7 00     mov [$00]+y,a
-//   FFD6  FC        inc y
-//   FFD7  D0 02     bne $FFDB
-//   FFD9  AB 01     inc $01           next 256-byte page
-//   FFDB  7E F4     cmp y,$F4         loop: counter arrived?
-//   FFDD  F0 F1     beq $FFD0
-//   FFDF  10 FA     bpl $FFDB         port 0 not ahead: keep waiting
-//   FFE1  BA F6     movw ya,$F6       command: address from ports 2-3
-//   FFE3  DA 00     movw $00,ya
-//   FFE5  BA F4     movw ya,$F4       A = port 0, Y = mode (port 1)
-//   FFE7  C4 F4     mov $F4,a         echo
-//   FFE9  DD        mov a,y
-//   FFEA  F0 06     beq $FFF2
-//   FFEC  EB F4     mov y,$F4         wait for counter 0
-//   FFEE  D0 FC     bne $FFEC
-//   FFF0  2F DE     bra $FFD0
-//   FFF2  BA 00     movw ya,$00       jump to the address
-//   FFF4  6D        push y
-//   FFF5  2D        push a
-//   FFF6  6F        ret
-//   FFF7  00 x7     (unused)
-//   FFFE  C0 FF     reset vector
+// Boot program, mapped at $FFC0-$FFFF while rom_readable is set. It sets the
+// stack, clears the direct page ($01-$EF; $00 is left as it is), shows the
+// ready signature $AA/$BB on ports 0/1 and waits for $CC on port 0. Every
+// command then carries an address on ports 2-3 and a mode on port 1, and its
+// port-0 value is echoed back. Mode non-zero: a block follows, byte k on
+// port 1 announced by k (mod 256) on port 0 and echoed, stored from the
+// address on; a port-0 value ahead of the expected counter (Y - port 0
+// negative) is the next command. Mode zero: jump to the address, with A, X
+// and Y zero. Cycles per instruction in the right-hand column (branches:
+// taken/not taken).
 const uint8_t bootRom[64] = {
-    0xCD, 0xEF, 0xBD, 0x8F, 0xAA, 0xF4, 0x8F, 0xBB, 0xF5, 0x78, 0xCC, 0xF4, 0xD0, 0xFB, 0x2F, 0x11,
-    0xE4, 0xF5, 0xCB, 0xF4, 0xD7, 0x00, 0xFC, 0xD0, 0x02, 0xAB, 0x01, 0x7E, 0xF4, 0xF0, 0xF1, 0x10,
-    0xFA, 0xBA, 0xF6, 0xDA, 0x00, 0xBA, 0xF4, 0xC4, 0xF4, 0xDD, 0xF0, 0x06, 0xEB, 0xF4, 0xD0, 0xFC,
-    0x2F, 0xDE, 0xBA, 0x00, 0x6D, 0x2D, 0x6F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0xFF,
+    0xCD, 0xEF,        // FFC0  mov x,#$EF          2
+    0xBD,              // FFC2  mov sp,x            2
+    0xE8, 0x00,        // FFC3  mov a,#$00          2
+    0xC6,              // FFC5  mov (x),a           4  clear $EF down to $01
+    0x1D,              // FFC6  dec x               2
+    0xD0, 0xFC,        // FFC7  bne $FFC5           4/2
+    0x8F, 0xAA, 0xF4,  // FFC9  mov $F4,#$AA        5  ready signature
+    0x8F, 0xBB, 0xF5,  // FFCC  mov $F5,#$BB        5
+    0x78, 0xCC, 0xF4,  // FFCF  cmp $F4,#$CC        5  wait for the first command
+    0xD0, 0xFB,        // FFD2  bne $FFCF           4/2
+    0x2F, 0x19,        // FFD4  bra $FFEF           4
+    0xEB, 0xF4,        // FFD6  mov y,$F4           3  block: wait for counter 0
+    0xD0, 0xFC,        // FFD8  bne $FFD6           4/2
+    0x7E, 0xF4,        // FFDA  cmp y,$F4           3  byte loop: counter arrived?
+    0xD0, 0x0B,        // FFDC  bne $FFE9           4/2
+    0xE4, 0xF5,        // FFDE  mov a,$F5           3  take the byte
+    0xCB, 0xF4,        // FFE0  mov $F4,y           4  echo the counter
+    0xD7, 0x00,        // FFE2  mov [$00]+y,a       7  store it
+    0xFC,              // FFE4  inc y               2
+    0xD0, 0xF3,        // FFE5  bne $FFDA           4/2
+    0xAB, 0x01,        // FFE7  inc $01             4  next 256-byte page
+    0x10, 0xEF,        // FFE9  bpl $FFDA           4/2  port 0 not ahead: keep waiting
+    0x7E, 0xF4,        // FFEB  cmp y,$F4           3  look again
+    0x10, 0xEB,        // FFED  bpl $FFDA           4/2
+    0xBA, 0xF6,        // FFEF  movw ya,$F6         5  command: address from ports 2-3
+    0xDA, 0x00,        // FFF1  movw $00,ya         5
+    0xBA, 0xF4,        // FFF3  movw ya,$F4         5  A = port 0, Y = mode (port 1)
+    0xC4, 0xF4,        // FFF5  mov $F4,a           4  echo
+    0xDD,              // FFF7  mov a,y             2
+    0x5D,              // FFF8  mov x,a             2
+    0xD0, 0xDB,        // FFF9  bne $FFD6           4/2
+    0x1F, 0x00, 0x00,  // FFFB  jmp [$0000+x]       6  mode zero: to the address
+    0xC0, 0xFF,        // FFFE  reset vector $FFC0
 };
 
 Apu *apu_init() {

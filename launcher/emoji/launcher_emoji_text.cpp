@@ -14,13 +14,14 @@ uint64_t g_emoji_sprite_bytes = 0;
 
 namespace {
 
-// The UTF-8 form of a sprite's code point (always three bytes: U+E000..).
+// The UTF-8 form of a sprite's code point (always four bytes: U+F0000..).
 void put_glyph(int codepoint, char *dst) {
-  dst[0] = (char)(0xE0 | ((codepoint >> 12) & 0x0F));
-  dst[1] = (char)(0x80 | ((codepoint >> 6) & 0x3F));
-  dst[2] = (char)(0x80 | (codepoint & 0x3F));
+  dst[0] = (char)(0xF0 | ((codepoint >> 18) & 0x07));
+  dst[1] = (char)(0x80 | ((codepoint >> 12) & 0x3F));
+  dst[2] = (char)(0x80 | ((codepoint >> 6) & 0x3F));
+  dst[3] = (char)(0x80 | (codepoint & 0x3F));
 }
-constexpr size_t kGlyphBytes = 3;
+constexpr size_t kGlyphBytes = 4;
 
 bool render_into(EmojiSprite &sprite, int px) {
   EmojiBitmap bm{};
@@ -110,7 +111,7 @@ void emoji_restore(const char *display, char out[kEmojiRestoreSize]) {
     const char *piece = (const char *)s;
     size_t piece_len = len;
     if (len == kGlyphBytes) {
-      const int cp = ((s[0] & 0x0F) << 12) | ((s[1] & 0x3F) << 6) | (s[2] & 0x3F);
+      const int cp = ((s[0] & 0x07) << 18) | ((s[1] & 0x3F) << 12) | ((s[2] & 0x3F) << 6) | (s[3] & 0x3F);
       const int index = cp - kEmojiCodepointBase;
       if (index >= 0 && index < sprites) {
         piece = g_emoji_sprites[(size_t)index].sequence.data();
@@ -162,11 +163,4 @@ void emoji_sprites_render_at(int pixel_height) {
     s.has_pixels = false;
     if (pixel_height > 0 && g_emoji_sprite_bytes <= kEmojiMaxSpriteBytes) render_into(s, pixel_height);
   }
-}
-
-void emoji_text_input_to_display(char *text, size_t size) {
-  if (!text || size == 0) return;
-  std::vector<char> shown(size);
-  emoji_display(text, shown.data(), size);
-  memcpy(text, shown.data(), size);
 }

@@ -5,9 +5,9 @@
 // display form, in which each sequence with a picture is one private-use
 // character.
 //
-// The GUI's characters are 16 bits wide, so the sprites take the Basic
-// Multilingual Plane's private-use area: sprite i is U+E000 + i (at most
-// 1024 sprites, U+E000..U+E3FF), three bytes in UTF-8.
+// Sprite i is the supplementary private-use character U+F0000 + i (at most
+// 1024 sprites, U+F0000..U+F03FF), four bytes in UTF-8; the GUI is built
+// with 32-bit characters to reach them.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@
 
 struct ImGuiInputTextCallbackData;
 
-inline constexpr int kEmojiCodepointBase = 0xE000;
+inline constexpr int kEmojiCodepointBase = 0xF0000;
 inline constexpr int kEmojiMaxSprites = 1024;
 inline constexpr uint64_t kEmojiMaxSpriteBytes = 0x7FFFFF;
 inline constexpr size_t kEmojiRestoreSize = 1024;
@@ -50,13 +50,3 @@ int emoji_input_callback(ImGuiInputTextCallbackData *data);
 // rebuild): drops the old pictures and, while the byte budget lasts, draws
 // each sequence anew. Nothing happens when the height is unchanged.
 void emoji_sprites_render_at(int pixel_height);
-
-// Text input: with 16-bit ImWchar, the GUI library turns every typed or pasted
-// character above U+FFFF into U+FFFD before a text field sees it, so an
-// emoji typed into the chat field would never reach its edit callback. The
-// frame loop hands each text-input event to the GUI in emoji display form
-// (emoji_display): a sequence that has a sprite arrives as its private-use
-// glyph, which the field's callback then merges with what is already there.
-// Sequences without a sprite are lost as before. The text stays within the
-// event's buffer (a glyph is never longer than the sequence it stands for).
-void emoji_text_input_to_display(char *text, size_t size);

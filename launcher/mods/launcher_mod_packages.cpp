@@ -246,7 +246,7 @@ void draw_linkified_mod_author(const char *author, const KorvexLauncherCModAutho
 
 bool draw_mod_text_option(const KorvexLauncherCModOption *o, char out[128]) {
   editor_label(o->label);
-  const ImGuiID id = shim_peek_id("##text");
+  const ImGuiID id = ImGui::GetID("##text");
   // Only the owner edits the shared buffer; every other field shows its
   // option's value from a copy, so that a field drawn later in the frame
   // cannot overwrite the text the owner is about to commit.
@@ -271,7 +271,7 @@ bool draw_mod_text_option(const KorvexLauncherCModOption *o, char out[128]) {
 bool draw_mod_integer_option(const KorvexLauncherCModOption *o, char out[128]) {
   editor_label(o->label);
   const int64_t step = o->step > 0 ? o->step : 1;
-  const ImGuiID id = shim_peek_id("##integer");
+  const ImGuiID id = ImGui::GetID("##integer");
   auto it = s_integers.find(id);
   if (it == s_integers.end()) {
     it = s_integers.emplace(id, IntegerCache{parse_option(o), o->value}).first;

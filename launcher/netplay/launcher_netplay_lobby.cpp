@@ -573,9 +573,8 @@ void draw_lobby_seat_row(LauncherModel *m, const LauncherTheme *theme, const Kor
   ImGui::TableNextColumn();
   const ImVec2 cell = ImGui::GetCursorScreenPos();
   const float row_top = cell.y;
-  ImGui::Selectable("##member_row_drop", false, ImGuiSelectableFlags_SpanAllColumns | kShimSelectableAllowOverlap,
+  ImGui::Selectable("##member_row_drop", false, ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowOverlap,
                     ImVec2(0, 42));
-  shim_last_item_allow_overlap();
   if (ImGui::BeginDragDropTarget()) {
     if (const ImGuiPayload *payload = ImGui::AcceptDragDropPayload("NETPLAY_MEMBER_SLOT")) {
       int source = 0;

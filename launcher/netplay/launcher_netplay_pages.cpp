@@ -94,13 +94,12 @@ void draw_lobby_table(LauncherModel *m, const LauncherTheme &t, const KorvexLaun
       const ImVec2 cell = ImGui::GetCursorPos();
       if (ImGui::Selectable("##lobby_row", i == m->selected_lobby,
                             ImGuiSelectableFlags_SpanAllColumns | ImGuiSelectableFlags_AllowDoubleClick |
-                                kShimSelectableAllowOverlap,
+                                ImGuiSelectableFlags_AllowOverlap,
                             ImVec2(0, 32))) {
         m->selected_lobby = i;
         m->netplay_status[0] = 0;
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left)) np_join_selected(m);
       }
-      shim_last_item_allow_overlap();
       ImGui::SetCursorPos(ImVec2(cell.x, cell.y + 6));
       np_draw_country_flag(&t, lobby.country);
       char title[200];

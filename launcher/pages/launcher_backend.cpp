@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,7 @@ const char *const kWhitelist[] = {"windows", "cocoa", "x11", "DIVE", "VMAN"};
 const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
 const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
                                  0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
+const ImWchar kEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F680, 0x1F6FF, 0x1F900, 0x1F9FF, 0};
 
 std::string s_font_paths[4];  // main, Japanese, symbols, emoji outlines
 
@@ -80,6 +82,8 @@ void key_capture(LauncherModel *m, const SDL_KeyboardEvent &k) {
   const SDL_Keycode key = k.keysym.sym;
   const int sc = (int)k.keysym.scancode;
   if (key == SDLK_ESCAPE) {
+    // Escape ends an Auto Map All sequence too, not only its current button.
+    launcher_automap_stop();
     launcher_model_cancel_capture(m);
     launcher_model_cancel_hk_capture(m);
     launcher_model_cancel_camera_capture(m);
@@ -188,8 +192,18 @@ void pad_capture(LauncherModel *m, const SDL_Event &e) {
   }
 }
 
+bool is_mouse_event(const SDL_Event &e) {
+  return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+         e.type == SDL_MOUSEWHEEL;
+}
+
+// A key capture that cannot bind a mouse button leaves the mouse to the GUI
+// (the GUI's SDL back end reads the real buttons' state anyway), so that
+// its buttons, such as Cancel Auto Map, answer the same to every click.
+bool capture_takes_mouse(const LauncherModel *m) { return two_slots(m) && m->capture_accepts_mouse; }
+
 void mouse_capture(LauncherModel *m, const SDL_Event &e) {
-  if (e.type != SDL_MOUSEBUTTONDOWN || !two_slots(m) || !m->capture_accepts_mouse) return;
+  if (e.type != SDL_MOUSEBUTTONDOWN || !capture_takes_mouse(m)) return;
   if (e.button.button < 1 || e.button.button > 5) return;
   launcher_binds_set_button_slot(m, player_of(m) + 1, m->capture_index, m->capture_slot, 512 + e.button.button);
   finish_capture(m);
@@ -211,7 +225,7 @@ void display_override(LauncherPlatform *p) {
     int gx = 0, gy = 0, wx = 0, wy = 0;
     SDL_GetGlobalMouseState(&gx, &gy);
     SDL_GetWindowPosition(p->window, &wx, &wy);
-    io.MousePos = ImVec2((float)(gx - wx) / p->window_ratio, (float)(gy - wy) / p->window_ratio);
+    io.AddMousePosEvent((float)(gx - wx) / p->window_ratio, (float)(gy - wy) / p->window_ratio);
   }
 }
 
@@ -224,27 +238,32 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   const float px = theme.font_px;
   ImFontConfig cfg;
   cfg.OversampleH = cfg.OversampleV = 2;
-  ImFont *main = shim_add_font_file(atlas, s_font_paths[0].c_str(), px, cfg, kRanges, s);
-  if (!main) main = shim_add_font_default(atlas, px, s);
+  cfg.RasterizerDensity = s > 0 ? s : 1.0f;
+  ImFont *main = nullptr;
+  if (file_opens(s_font_paths[0])) main = atlas->AddFontFromFileTTF(s_font_paths[0].c_str(), px, &cfg, kRanges);
+  if (!main) {
+    ImFontConfig def;
+    def.SizePixels = px;
+    main = atlas->AddFontDefault(&def);
+  }
   ImFontConfig merge = cfg;
   merge.MergeMode = true;
   if (file_opens(s_font_paths[1]))
-    shim_add_font_file(atlas, s_font_paths[1].c_str(), px, merge, atlas->GetGlyphRangesJapanese(), s);
+    atlas->AddFontFromFileTTF(s_font_paths[1].c_str(), px, &merge, atlas->GetGlyphRangesJapanese());
   ImFontConfig snapped = merge;
   snapped.PixelSnapH = true;
-  if (file_opens(s_font_paths[2])) shim_add_font_file(atlas, s_font_paths[2].c_str(), px, snapped, kSymbolRanges, s);
-  // The emoji outline font's ranges lie above U+FFFF (see the shim header).
+  if (file_opens(s_font_paths[2])) atlas->AddFontFromFileTTF(s_font_paths[2].c_str(), px, &snapped, kSymbolRanges);
+  if (file_opens(s_font_paths[3])) atlas->AddFontFromFileTTF(s_font_paths[3].c_str(), px, &snapped, kEmojiRanges);
 
   // Colour emoji: every sprite with a picture becomes a glyph of the main
   // font at its private-use code point.
-  emoji_sprites_render_at(shim_emoji_pixel_height(px, s));
-  const float glyph_px = px * shim_font_density(s);
+  emoji_sprites_render_at((int)std::lround(px));
   for (EmojiSprite &sprite : g_emoji_sprites) {
     sprite.atlas_rect = -1;
     if (!sprite.has_pixels || !main) continue;
     sprite.atlas_rect = atlas->AddCustomRectFontGlyph(main, (ImWchar)sprite.codepoint, sprite.width, sprite.height,
                                                       (float)sprite.width + 1.0f,
-                                                      ImVec2(0, (glyph_px - (float)sprite.height) * 0.5f));
+                                                      ImVec2(0, (px - (float)sprite.height) * 0.5f));
   }
   atlas->Build();
   unsigned char *tex = nullptr;
@@ -267,7 +286,6 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
     fprintf(stderr, "[kui] color emoji backend: %s; flags: %s\n", korvex_emoji_backend_name(),
             korvex_emoji_flags_available() ? "bundled sheet" : "provider");
   }
-  shim_apply_font_density(s);
   if (s_gl_fonts_ready) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -312,9 +330,6 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
       e->button.y = (Sint32)((float)e->button.y / ratio);
     }
   }
-  if (e->type == SDL_MOUSEMOTION) shim_event_note_mouse((float)e->motion.x, (float)e->motion.y);
-  if (e->type == SDL_MOUSEBUTTONDOWN || e->type == SDL_MOUSEBUTTONUP)
-    shim_event_note_mouse((float)e->button.x, (float)e->button.y);
   if (e->type == SDL_QUIT || e->type == 0x7FFFFFF0u) p->quit_requested = 1;
 
   if (!m->capture_active) {
@@ -323,14 +338,15 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
       return;
     }
     if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
-    if (e->type == SDL_TEXTINPUT) emoji_text_input_to_display(e->text.text, sizeof(e->text.text));
-    if (!shim_event_defer(*e)) ImGui_ImplSDL2_ProcessEvent(e);
+    ImGui_ImplSDL2_ProcessEvent(e);
     return;
   }
   if (e->type == SDL_KEYDOWN) {
     key_capture(m, e->key);
   } else if (m->capture_pad) {
     pad_capture(m, *e);
+  } else if (is_mouse_event(*e) && !capture_takes_mouse(m)) {
+    ImGui_ImplSDL2_ProcessEvent(e);
   } else {
     mouse_capture(m, *e);
   }
@@ -388,7 +404,6 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         p->quit_requested = 1;
         break;
       }
-      shim_event_frame_begin();
       SDL_Event e;
       if (SDL_WaitEventTimeout(&e, 16)) {
         launcher_backend_handle_event(p, m, &e);
@@ -416,7 +431,6 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
       ImGui_ImplSDL2_NewFrame();
       display_override(p);
-      shim_event_apply_mouse();
       ImGui::NewFrame();
       if (nav_always) shim_nav_cursor_always_visible();
       draw_ui(m, theme, (float)p->ui_width);

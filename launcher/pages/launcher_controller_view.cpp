@@ -56,7 +56,7 @@ void rename_dialog(LauncherModel *m, int player, RenameDialog &d, const char *ti
   ImGui::TextUnformatted(tr(prompt));
   ImGui::SetNextItemWidth(320);
   const bool enter = ImGui::InputText(field, d.buf, sizeof(d.buf), ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     d.open = false;
     ImGui::CloseCurrentPopup();
   }
@@ -78,8 +78,9 @@ void start_rename(RenameDialog &d, const char *name) {
   d.open = true;
 }
 
-// Right-aligned on the current line.
+// Right-aligned on the current line, at least w wide.
 bool right_button(const char *label, float w) {
+  w = fit_button_w(label, w);
   ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - w);
   return ImGui::Button(label, ImVec2(w, 0));
 }
@@ -89,7 +90,7 @@ void source_card(LauncherModel *m, const LauncherTheme &t) {
   HostSettings &s = m->settings;
   if (profile_is(m, "psx") && s.source[p] == 2 && s.pad_guid[p][0] && !m->pad_names[p][0])
     launcher_binds_hydrate_psx_pad_names(m);
-  shim_begin_child_auto_height("cfg_src", 0, true);
+  ImGui::BeginChild("cfg_src", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   char head[64];
   snprintf(head, sizeof(head), "%s %d", tr("CONTROLLER - PLAYER"), p + 1);
   text_in(t.heading, head);
@@ -149,13 +150,13 @@ void source_card(LauncherModel *m, const LauncherTheme &t) {
   const int hi = dz <= 50 ? 50 : 100;
   ImGui::SetNextItemWidth(240);
   if (ImGui::SliderInt("##dz", &dz, 0, hi, "%d%%", ImGuiSliderFlags_AlwaysClamp)) launcher_model_set_deadzone(m, p, dz);
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void mouse_card(LauncherModel *m, const LauncherTheme &t) {
   static const char *const kMouseRows[] = {"Left click", "Right click", "Middle click"};
   HostSettings &s = m->settings;
-  shim_begin_child_auto_height("cfg_mouse", 0, true);
+  ImGui::BeginChild("cfg_mouse", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("MOUSE");
   row_label(t, "Sensitivity");
   float sens = s.mouse_sensitivity;
@@ -182,7 +183,7 @@ void mouse_card(LauncherModel *m, const LauncherTheme &t) {
     }
     ImGui::PopID();
   }
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 const LauncherPadInfo *player1_pad(const LauncherModel *m) {
@@ -201,7 +202,7 @@ const LauncherPadInfo *player1_pad(const LauncherModel *m) {
 
 void motion_card(LauncherModel *m, const LauncherTheme &t) {
   HostSettings &s = m->settings;
-  shim_begin_child_auto_height("cfg_motion", 0, true);
+  ImGui::BeginChild("cfg_motion", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("MOTION");
   row_label(t, "Gyro sensitivity");
   float g = s.gyro_sensitivity;
@@ -233,7 +234,7 @@ void motion_card(LauncherModel *m, const LauncherTheme &t) {
   ImGui::Text("Output %+.0f / 1536   Sensor %+.2f rad/s", out, rate);
   wrapped_in(t.text_muted, tr("A compatible controller motion sensor is used automatically. Mouse drag remains "
                               "available as a fallback."));
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 bool camera_feature_enabled(const LauncherModel *m) {
@@ -256,7 +257,7 @@ void camera_card(LauncherModel *m, const LauncherTheme &t) {
       "Right stick up", "Right stick down", "Right stick left", "Right stick right", "-", "-", "-", "-", "-", "-", "-",
       "-"};
   launcher_binds_refresh_camera(m);
-  shim_begin_child_auto_height("cfg_camera", 0, true);
+  ImGui::BeginChild("cfg_camera", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("3D CAMERA");
   wrapped_in(t.text_muted, tr("Active while the enabled Voxel mod is running. Right-stick look is the gamepad default; "
                               "keyboard actions use the numpad."));
@@ -285,7 +286,7 @@ void camera_card(LauncherModel *m, const LauncherTheme &t) {
   }
   if (ImGui::Button(tr("Reset Camera Bindings"))) launcher_binds_reset_camera(m);
   if (m->camera_capture_active) text_in(t.warn, tr("Listening... (Esc cancels, Backspace unbinds)"));
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 // Index of the button shown in grid cell k (the grid lists buttons column
@@ -454,15 +455,15 @@ void psx_binds_card(LauncherModel *m, const LauncherTheme &t) {
 
 void binds_card(LauncherModel *m, const LauncherTheme &t) {
   if (profile_is(m, "psx")) {
-    shim_begin_child_auto_height("cfg_binds", 0, true);
+    ImGui::BeginChild("cfg_binds", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
     psx_binds_card(m, t);
-    shim_end_child_auto_height();
+    ImGui::EndChild();
     return;
   }
   const int p = m->config_player;
   const SystemProfile *prof = m->profile;
   HostSettings &s = m->settings;
-  shim_begin_child_auto_height("cfg_binds", 0, true);
+  ImGui::BeginChild("cfg_binds", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   const bool host = m->host_key_bindings;
   int slots = host ? 1 : (prof && prof->binding_slots > 1 ? prof->binding_slots : 1);
   if (slots > 2) slots = 2;
@@ -555,7 +556,8 @@ void binds_card(LauncherModel *m, const LauncherTheme &t) {
     if (m->capture_active) text_in(t.warn, tr("Listening... (Esc cancels, Backspace unbinds)"));
   } else {
     const int M = cells;
-    if (shim_key_pressed(ImGuiKey_Escape, true)) {
+    if (launcher_escape_take_for_page()) {
+      // Between two buttons (the key capture's own Escape ends it as well).
       s_automap_i = s_automap_player = -1;
     } else if (!m->capture_active && (!bound_pad || launcher_input_gamepad_at_rest(m->pad_instance[p]))) {
       if (s_automap_i < M) {
@@ -569,7 +571,11 @@ void binds_card(LauncherModel *m, const LauncherTheme &t) {
         s_automap_i = s_automap_player = -1;
       }
     }
-    if (ImGui::Button(tr("Cancel Auto Map"))) s_automap_i = s_automap_player = -1;
+    if (ImGui::Button(tr("Cancel Auto Map"))) {
+      // The button that was listening binds nothing more either.
+      s_automap_i = s_automap_player = -1;
+      launcher_model_cancel_capture(m);
+    }
     ImGui::SameLine();
     reset();
     if (s_automap_i >= 0) {
@@ -585,11 +591,11 @@ void binds_card(LauncherModel *m, const LauncherTheme &t) {
       }
     }
   }
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void zapper_card(LauncherModel *m, const LauncherTheme &t) {
-  shim_begin_child_auto_height("cfg_zapper", 0, true);
+  ImGui::BeginChild("cfg_zapper", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   text_in(t.accent, tr("ZAPPER (LIGHT GUN)"));
   ImGui::Spacing();
   text_in(t.text_muted, tr("The mouse is the Zapper: move to aim, left-click to fire."));
@@ -597,12 +603,12 @@ void zapper_card(LauncherModel *m, const LauncherTheme &t) {
   bool mouse = m->zapper_mouse, cross = m->zapper_crosshair;
   if (ImGui::Checkbox(tr("Mouse acts as the Zapper"), &mouse)) launcher_model_toggle_zapper_mouse(m);
   if (ImGui::Checkbox(tr("Show crosshair (hides the OS cursor)"), &cross)) launcher_model_toggle_zapper_crosshair(m);
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void assist_card(LauncherModel *m, const LauncherTheme &t) {
   HostSettings &s = m->settings;
-  shim_begin_child_auto_height("cfg_assist_binds", 0, true);
+  ImGui::BeginChild("cfg_assist_binds", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   const bool assist = m->assist_tools_host;
   text_in(t.heading, tr(assist ? "ASSIST SHORTCUTS" : "HOST SHORTCUTS"));
   ImGui::SameLine();
@@ -654,18 +660,20 @@ void assist_card(LauncherModel *m, const LauncherTheme &t) {
     text_in(t.text_muted, tr(s.source[0] == 2 ? "Controller shortcuts hidden: Player 1's gamepad is not connected."
                                               : "Controller shortcuts hidden: set Player 1's input source to a gamepad."));
   if (m->capture_active && m->capture_assist) text_in(t.warn, tr("Listening... (Esc cancels, Backspace unbinds)"));
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 }  // namespace
 
 bool launcher_automap_running() { return s_automap_i >= 0; }
 
+void launcher_automap_stop() { s_automap_i = s_automap_player = -1; }
+
 namespace {
 
 void pak_card(LauncherModel *m, const LauncherTheme &t) {
   const int p = m->config_player;
-  shim_begin_child_auto_height("cfg_pak", 0, true);
+  ImGui::BeginChild("cfg_pak", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("CONTROLLER PAK");
   ImGui::PushID(p);
   pak_kind_picker(m, p, ImGui::GetContentRegionAvail().x);
@@ -674,7 +682,7 @@ void pak_card(LauncherModel *m, const LauncherTheme &t) {
     body(m, &t, p);
   }
   ImGui::PopID();
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 }  // namespace

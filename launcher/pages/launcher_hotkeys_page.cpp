@@ -52,7 +52,7 @@ void assist_pad_label(const LauncherModel *m, int code, char *out, size_t size) 
 
 void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
   const LauncherTheme &t = *theme;
-  shim_begin_child_auto_height("hotkeys", 0, true);
+  ImGui::BeginChild("hotkeys", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("HOTKEYS");
   const uint32_t mask = shown_hotkeys(m);
   float widest = 0;
@@ -80,7 +80,7 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
         char note[64];
         snprintf(note, sizeof note, tr("clash: P%d %s has this key"), clash->player, clash->button);
         text_in(t.warn, note);
-        if (shim_item_hovered_for_tooltip())
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
           ImGui::SetTooltip("%s", tr("The keyboard bindings give this key to a game button.\nIn the game the button "
                                      "wins and this hotkey does nothing."));
       }
@@ -88,7 +88,7 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
     }
     ImGui::EndTable();
   }
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 bool assist_pad_column_available(const LauncherModel *m) {
@@ -118,7 +118,7 @@ void draw_assist_pad_chord_hint(const LauncherModel *m, const LauncherTheme *t) 
 void draw_assist_tools(LauncherModel *m, const LauncherTheme *theme) {
   const LauncherTheme &t = *theme;
   HostSettings &s = m->settings;
-  shim_begin_child_auto_height("assist_tools_page", 0, true);
+  ImGui::BeginChild("assist_tools_page", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("ASSIST TOOLS / CHEATS");
   bool on = s.assist_enabled != 0;
   if (ImGui::Checkbox(tr("Enable Assist Tools / Cheats"), &on)) s.assist_enabled = on ? 1 : 0;
@@ -195,5 +195,5 @@ void draw_assist_tools(LauncherModel *m, const LauncherTheme *theme) {
         text_in(t.warn, tr("Listening... (Esc cancels, Backspace unbinds)"));
     }
   }
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }

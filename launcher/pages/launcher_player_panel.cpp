@@ -245,7 +245,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme *theme, int player,
     snprintf(title, sizeof(title), "%s %d", tr("PLAYER"), player + 1);
   char id[16];
   snprintf(id, sizeof(id), "player%d", player);
-  shim_begin_child_auto_height(id, width, true);
+  ImGui::BeginChild(id, ImVec2(width, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   ImGui::PushID(player);
   eyebrow_tracked(title);
   const float inner = ImGui::GetContentRegionAvail().x;
@@ -296,7 +296,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme *theme, int player,
     pak_kind_picker(m, player, inner);
   }
   ImGui::PopID();
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void panel_controller_draw(LauncherModel *m, const LauncherTheme *theme) {
@@ -318,15 +318,15 @@ void panel_controller_draw(LauncherModel *m, const LauncherTheme *theme) {
     char id[8];
     snprintf(id, sizeof(id), "pc%d", i);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
-    shim_begin_child_auto_height(id, w, false);
+    ImGui::BeginChild(id, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY);
     draw_player_panel(m, theme, i, w);
-    shim_end_child_auto_height();
+    ImGui::EndChild();
     ImGui::PopStyleColor();
   }
 }
 
 void panel_input_draw(LauncherModel *m, const LauncherTheme *theme) {
-  shim_begin_child_auto_height("input", 0, true);
+  ImGui::BeginChild("input", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("INPUT");
   bool first = true;
   const auto row = [&](const char *label, bool on, void (*toggle)(LauncherModel *), const char *tip) {
@@ -334,7 +334,7 @@ void panel_input_draw(LauncherModel *m, const LauncherTheme *theme) {
     first = false;
     bool v = on;
     if (ImGui::Checkbox(tr(label), &v) && v != on) toggle(m);
-    if (tip && shim_item_hovered_for_tooltip()) {
+    if (tip && ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) {
       ImGui::BeginTooltip();
       ImGui::PushTextWrapPos(320);
       ImGui::TextUnformatted(tr(tip));
@@ -352,22 +352,22 @@ void panel_input_draw(LauncherModel *m, const LauncherTheme *theme) {
         "Saved to game.toml / settings. Netplay hosts can enforce this for the lobby.");
   if (launcher_model_virtual_stylus_available(m))
     row("Virtual Stylus", launcher_model_virtual_stylus_enabled(m), launcher_model_toggle_virtual_stylus, nullptr);
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void panel_identity_draw(LauncherModel *m, const LauncherTheme *theme) {
-  shim_begin_child_auto_height("identity", 0, true);
+  ImGui::BeginChild("identity", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("ONLINE");
   ImGui::TextUnformatted(tr("Player name"));
   ImGui::SetNextItemWidth(-1);
   ImGui::InputTextWithHint("##identity_name", tr("console default"), m->settings.online_name,
                            sizeof(m->settings.online_name));
-  if (shim_item_hovered_for_tooltip())
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
     ImGui::SetTooltip("%s", tr("The name other players see online (the console nickname). Leave empty for the "
                                "default."));
   if (m->identity_note && *m->identity_note) {
     vgap(4);
     wrapped_in(theme->text_muted, m->identity_note);
   }
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }

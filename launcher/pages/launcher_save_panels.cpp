@@ -224,10 +224,10 @@ void draw_memcard_slot(LauncherModel *m, const LauncherTheme *t, int slot) {
 
 void panel_save_draw(LauncherModel *m, const LauncherTheme *t) {
   if (!m->profile || m->profile->save_kind != 2) {
-    shim_begin_child_auto_height("save", 0, true);
+    ImGui::BeginChild("save", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
     eyebrow_tracked(tr("SAVES"));
     draw_save_row(m, t);
-    shim_end_child_auto_height();
+    ImGui::EndChild();
     g_save_fill_h = false;
     return;
   }
@@ -255,11 +255,11 @@ void panel_save_draw(LauncherModel *m, const LauncherTheme *t) {
       ImGui::EndChild();
       ImGui::EndChild();
     } else {
-      shim_begin_child_auto_height(outer, w, false, ImGuiWindowFlags_NoBackground);
-      shim_begin_child_auto_height(inner, w, true);
+      ImGui::BeginChild(outer, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NoBackground);
+      ImGui::BeginChild(inner, ImVec2(w, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
       draw_memcard_slot(m, t, k);
-      shim_end_child_auto_height();
-      shim_end_child_auto_height();
+      ImGui::EndChild();
+      ImGui::EndChild();
     }
   }
   g_save_fill_h = false;
@@ -362,8 +362,8 @@ void panel_tpak_draw(LauncherModel *m, const LauncherTheme *t) {
     char outer[8], inner[8];
     snprintf(outer, sizeof(outer), "pk%d", p);
     snprintf(inner, sizeof(inner), "pak%d", p);
-    shim_begin_child_auto_height(outer, w, false, ImGuiWindowFlags_NoBackground);
-    shim_begin_child_auto_height(inner, w, true);
+    ImGui::BeginChild(outer, ImVec2(w, 0), ImGuiChildFlags_AutoResizeY, ImGuiWindowFlags_NoBackground);
+    ImGui::BeginChild(inner, ImVec2(w, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
     ImGui::PushID(p);
     char caption[64];
     snprintf(caption, sizeof(caption), "%s %d - %s", "PLAYER", p + 1, kPakKinds[1].label);
@@ -371,7 +371,7 @@ void panel_tpak_draw(LauncherModel *m, const LauncherTheme *t) {
     eyebrow_tracked(caption);
     kPakKinds[1].body(m, t, p);
     ImGui::PopID();
-    shim_end_child_auto_height();
-    shim_end_child_auto_height();
+    ImGui::EndChild();
+    ImGui::EndChild();
   }
 }

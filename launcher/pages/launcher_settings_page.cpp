@@ -78,7 +78,7 @@ void checkbox_row(const LauncherTheme &t, const char *label, const char *id, boo
   settings_row(t, label, frame_h());
   bool v = on;
   if (ImGui::Checkbox(id, &v)) toggle(m);
-  if (tooltip && shim_item_hovered_for_tooltip()) ImGui::SetTooltip("%s", tr(tooltip));
+  if (tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) ImGui::SetTooltip("%s", tr(tooltip));
 }
 
 bool button_row(const LauncherTheme &t, const char *label, const char *text, float w = 150) {
@@ -193,14 +193,14 @@ void draw_full_list(LauncherModel *m, const LauncherTheme &t) {
       }
       ImGui::EndCombo();
     }
-    if (shim_item_hovered_for_tooltip()) ImGui::SetTooltip("%s", launcher_model_renderer_label(m));
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal)) ImGui::SetTooltip("%s", launcher_model_renderer_label(m));
     const char *note = launcher_model_renderer_note(m);
     if (note && *note) wrapped_in(t.text_muted, note);
   }
   if (m->has_supersampling) {
     ImGui::PushID("supersampling");
     if (button_row(t, "Supersampling", launcher_model_supersampling_label(m))) launcher_model_cycle_supersampling(m);
-    if (shim_item_hovered_for_tooltip())
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
       ImGui::SetTooltip("%s", tr("Internal-resolution SSAA.\nOffline: full software/GL supersampling.\nNetplay "
                                  "(OpenGL): present quality via GPU FBO;\nCPU VRAM authority stays at 1x for "
                                  "snaps/digests."));
@@ -255,7 +255,7 @@ void draw_full_list(LauncherModel *m, const LauncherTheme &t) {
     ImGui::SameLine(0, t.gap);
     bool v = s.scanlines != 0;
     if (ImGui::Checkbox("##scanlines", &v)) launcher_model_toggle_scanlines(m);
-    if (shim_item_hovered_for_tooltip())
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
       ImGui::SetTooltip("%s", tr("Darkens the gaps between display lines for a CRT look.\nApplied at the console's own "
                                  "scanline pitch; cleanest when the\nwindow is at least twice the console's line count "
                                  "tall."));
@@ -286,7 +286,7 @@ void draw_full_list(LauncherModel *m, const LauncherTheme &t) {
         if (ImGui::Selectable(tr(c.label), c.value == s.vsync)) launcher_model_set_vsync(m, c.value);
       ImGui::EndCombo();
     }
-    if (shim_item_hovered_for_tooltip())
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
       ImGui::SetTooltip("%s", tr("On: the swap waits for the panel \xE2\x80\x94 no tearing.\nOff: swap immediately "
                                  "\xE2\x80\x94 lowest display latency, may tear.\nAdaptive: vsync while the game keeps "
                                  "up, immediate when it drops below the refresh rate.\n\nThe runtime still paces "
@@ -302,12 +302,12 @@ void draw_full_list(LauncherModel *m, const LauncherTheme &t) {
                  "frees that immediately.");
     ImGui::BeginDisabled(s.rewind_enabled == 0);
     if (button_row(t, "Rewind buffer", launcher_model_rewind_depth_label(m))) launcher_model_cycle_rewind_depth(m);
-    if (shim_item_hovered_for_tooltip())
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
       ImGui::SetTooltip("%s", tr("How many local rewind snapshots to keep (50 / 100 / 150 / 200).\nEach one is a few "
                                  "MB of machine state.\nTakes effect on the next launch."));
     if (button_row(t, "Rewind interval", launcher_model_rewind_interval_label(m)))
       launcher_model_cycle_rewind_interval(m);
-    if (shim_item_hovered_for_tooltip())
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
       ImGui::SetTooltip("%s", tr("Frames between rewind snapshots (1 / 4 / 8 / 12 / 15).\nFMV still densifies toward 4 "
                                  "when this is sparser.\nTakes effect on the next launch."));
     ImGui::EndDisabled();
@@ -322,14 +322,14 @@ void begin_wrap(const char *id, float width, float fixed_h) {
   if (fixed_h > 0)
     ImGui::BeginChild(id, ImVec2(width, fixed_h), false, ImGuiWindowFlags_NoScrollbar);
   else
-    shim_begin_child_auto_height(id, width, false);
+    ImGui::BeginChild(id, ImVec2(width, 0), ImGuiChildFlags_AutoResizeY);
 }
 
 void end_wrap(float fixed_h) {
   if (fixed_h > 0)
     ImGui::EndChild();
   else
-    shim_end_child_auto_height();
+    ImGui::EndChild();
   ImGui::PopStyleColor();
 }
 
@@ -339,14 +339,14 @@ void begin_frame(const char *id, bool fill) {
   if (fill)
     ImGui::BeginChild(id, ImVec2(0, 0), true, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   else
-    shim_begin_child_auto_height(id, 0, true);
+    ImGui::BeginChild(id, ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
 }
 
 void end_frame(bool fill) {
   if (fill)
     ImGui::EndChild();
   else
-    shim_end_child_auto_height();
+    ImGui::EndChild();
 }
 
 }  // namespace
@@ -370,7 +370,7 @@ void row_run_ahead(LauncherModel *m, const LauncherTheme &t) {
   const int cur = m->settings.run_ahead;
   settings_row(t, "Run-ahead", 150);
   const int v = choice_combo("##run_ahead", choice_label(kRunAheadChoices, cur), kRunAheadChoices, cur, cur);
-  if (shim_item_hovered_for_tooltip())
+  if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
     ImGui::SetTooltip("%s", tr("Emulate ahead and show a frame from the future, so\nthe game's own input lag is "
                                "hidden. Each frame of depth\ncosts one extra emulated frame -- start at 1.\n\nLocal "
                                "only: the runtime turns it off during netplay,\nwhere a peer's input cannot be "
@@ -382,15 +382,20 @@ void draw_aspect_row(LauncherModel *m, const LauncherTheme &t) {
   if (!aspect_labels_present(m) && m->aspects_offered == 0) return;
   const char *label = m->aspect_row_label && *m->aspect_row_label ? m->aspect_row_label : "Aspect ratio";
   const char *exp = tr("EXPERIMENTAL");
-  const float w = m->aspect_experimental ? 180 + ImGui::CalcTextSize(exp).x + 8 : 180;
+  // As wide as the longest choice, so that the button keeps its size while
+  // it cycles.
+  float bw = fit_button_w(launcher_model_aspect_label(m), 180);
+  for (int i = 0; aspect_labels_present(m) && i < m->aspect_label_count; i++)
+    if (m->aspect_labels[i]) bw = fit_button_w(m->aspect_labels[i], bw);
+  const float w = m->aspect_experimental ? bw + ImGui::CalcTextSize(exp).x + 8 : bw;
   ImGui::PushID("aspect_ratio");
   settings_row(t, label, w);
-  if (ImGui::Button(launcher_model_aspect_label(m), ImVec2(180, 30))) launcher_model_cycle_aspect(m);
+  if (ImGui::Button(launcher_model_aspect_label(m), ImVec2(bw, 30))) launcher_model_cycle_aspect(m);
   if (m->aspect_experimental) {
     ImGui::SameLine(0, 8);
     text_in(t.warn, exp);
   }
-  if (m->aspect_help && *m->aspect_help && shim_item_hovered_for_tooltip())
+  if (m->aspect_help && *m->aspect_help && ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
     ImGui::SetTooltip("%s", tr(m->aspect_help));
   ImGui::PopID();
 }
@@ -567,11 +572,11 @@ void draw_system_controls(LauncherModel *m, const LauncherTheme &t) {
 }
 
 void panel_system_draw(LauncherModel *m, const LauncherTheme *t) {
-  shim_begin_child_auto_height("system", 0, true);
+  ImGui::BeginChild("system", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(14, 8));
   draw_system_controls(m, *t);
   ImGui::PopStyleVar();
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 namespace {
@@ -617,7 +622,7 @@ void panel_solar_draw(LauncherModel *m, const LauncherTheme *theme) {
   static bool s_zip_editing = false, s_cc_editing = false;
   static char s_zip_buf[16], s_cc_buf[8];
   HostSettings &s = m->settings;
-  if (shim_begin_child_auto_height("solar", 0, true)) {
+  if (ImGui::BeginChild("solar", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY)) {
     eyebrow_tracked("SOLAR SENSOR");
     const int source = s.solar_source;
     ImGui::AlignTextToFramePadding();
@@ -651,7 +656,7 @@ void panel_solar_draw(LauncherModel *m, const LauncherTheme *theme) {
       tooltip_at_once("Irradiance that reads as a full gauge. Lower it in winter or at high latitude.");
     }
   }
-  shim_end_child_auto_height();
+  ImGui::EndChild();
 }
 
 void draw_settings(LauncherModel *m, const LauncherTheme *theme, float) {

@@ -10,6 +10,11 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_imgui_shim.h"
 
+// OpenGL 1.2; the Windows GL/gl.h stops at 1.1.
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 LauncherTexture g_boxart, g_pad, g_pad_digital, g_pad_analog, g_brand, g_wordmark, g_cart[5], g_tpak, g_verdict_ok,
     g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
 

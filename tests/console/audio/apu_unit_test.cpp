@@ -55,13 +55,6 @@ TEST_F(ApuUnit, DspProducesItsFirstSampleAtCycleZero) {
   EXPECT_EQ(dsp_output_ring_write(apu->dsp), w0 + 2);
 }
 
-TEST_F(ApuUnit, BootProgramSignalsReadyOnOutputPorts) {
-  run(200);
-  EXPECT_EQ(apu->out_ports[0], 0xAA);
-  EXPECT_EQ(apu->out_ports[1], 0xBB);
-  EXPECT_EQ(apu->spc->sp, 0xEF);
-}
-
 TEST_F(ApuUnit, TimersCountAtTheirRatesAgainstTheTarget) {
   struct Case {
     int timer;

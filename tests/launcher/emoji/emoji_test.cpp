@@ -1,7 +1,8 @@
 // Colour emoji: the sequence scanner, the flag sheet and its renderer, the
 // choice between the sheet and the platform renderer (the tests' renderer,
 // emoji_double.cpp), and the sprite store with its display and stored forms
-// and the text field's edit callback.
+// and the text field's edit callback, and the sprites as glyphs of the GUI
+// font.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,9 +11,11 @@
 
 #include "launcher/emoji/korvex_emoji.h"
 #include "launcher/emoji/launcher_emoji_text.h"
+#include "launcher/pages/launcher_backend.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "support/cart_builder.h"
 #include "tests/launcher/emoji_double.h"
+#include "tests/launcher/gui_harness.h"
 
 namespace {
 
@@ -228,10 +231,15 @@ TEST(EmojiFlags, ThisDesktopHasNoPlatformRenderer) {
   EXPECT_EQ(korvex_emoji_render(kGrin.data(), kGrin.size(), 0, &bm), 0);
 }
 
-// The sprite store is process-wide; each case starts it empty.
+// The sprite store is process-wide; each case starts it empty. The
+// renderer's one-time probe runs first, so that it never counts as one of a
+// case's renderings.
 class EmojiStore : public ::testing::Test {
  protected:
-  void SetUp() override { clear(); }
+  void SetUp() override {
+    korvex_emoji_backend_available();
+    clear();
+  }
   void TearDown() override {
     clear();
     emojidouble::state().failing.clear();
@@ -269,7 +277,7 @@ TEST_F(EmojiStore, EachSequenceIsRenderedOnceAndShownAsItsPrivateUseGlyph) {
   EXPECT_EQ(emojidouble::state().calls, before + 2);
   ASSERT_EQ(g_emoji_sprites.size(), 2u);
   EXPECT_EQ(g_emoji_sprites[1].sequence, heart);
-  EXPECT_EQ(g_emoji_sprites[1].codepoint, 0xE001);
+  EXPECT_EQ(g_emoji_sprites[1].codepoint, 0xF0001);
   EXPECT_EQ(restore("x" + glyph(1) + glyph(0)), "x" + heart + kGrin);
   EXPECT_EQ(restore(glyph(5)), glyph(5)) << "a code point past the list stays";
 
@@ -282,10 +290,10 @@ TEST_F(EmojiStore, EachSequenceIsRenderedOnceAndShownAsItsPrivateUseGlyph) {
 
 TEST_F(EmojiStore, OutputLimitsCutTextAndDropAGlyphThatDoesNotFit) {
   display(kGrin);  // sprite 0 ready
-  // The glyph takes three bytes: with four bytes of room after "a" ... only
-  // three, it still fits; with two it does not and the output ends.
-  EXPECT_EQ(display("a" + kGrin, 5), "a" + glyph(0));
-  EXPECT_EQ(display("a" + kGrin, 4), "a");
+  // The glyph takes four bytes: with four bytes of room after "a" it fits;
+  // with three it does not and the output ends.
+  EXPECT_EQ(display("a" + kGrin, 6), "a" + glyph(0));
+  EXPECT_EQ(display("a" + kGrin, 5), "a");
   EXPECT_EQ(display("abcdef", 4), "abc");
   EXPECT_EQ(display("", 4), "");
   const std::string cut = display(u8(0xE9) + "x", 2);
@@ -333,6 +341,44 @@ TEST_F(EmojiStore, FailedSequencesStayTextAndTheStoreHasItsLimits) {
   EXPECT_TRUE(g_emoji_sprites.empty());
 }
 
+// The sprites' code points lie above U+FFFF: the font rebuild must give
+// each ready sprite a glyph there, in its own colours, with the sprite's
+// pixels in the atlas, and a text holding the glyph measures as that glyph.
+TEST_F(EmojiStore, AReadySpriteBecomesAColouredGlyphOfTheMainFont) {
+  guitest::Gui gui;
+  const std::string shown = display("a" + kGrin);
+  ASSERT_EQ(shown, "a" + glyph(0));
+  launcher_ui_build_fonts(gui.theme, 1.0f);
+  const EmojiSprite &sprite = g_emoji_sprites[0];
+  ASSERT_TRUE(sprite.has_pixels);
+  ImFontAtlas *atlas = ImGui::GetIO().Fonts;
+  const ImFont *font = atlas->Fonts[0];
+  const ImFontGlyph *g = font->FindGlyphNoFallback((ImWchar)0xF0000);
+  ASSERT_NE(g, nullptr) << "no glyph at U+F0000";
+  EXPECT_TRUE(g->Colored) << "not tinted by the text colour";
+  EXPECT_FLOAT_EQ(g->AdvanceX, (float)sprite.width + 1);
+  EXPECT_EQ(font->FindGlyphNoFallback((ImWchar)0xF0001), nullptr) << "one glyph per ready sprite";
+
+  unsigned char *tex = nullptr;
+  int tex_w = 0, tex_h = 0;
+  atlas->GetTexDataAsRGBA32(&tex, &tex_w, &tex_h);
+  const ImFontAtlasCustomRect *r = atlas->GetCustomRectByIndex(sprite.atlas_rect);
+  ASSERT_NE(r, nullptr);
+  for (int y = 0; y < sprite.height; y++)
+    ASSERT_EQ(memcmp(tex + ((size_t)(r->Y + y) * tex_w + r->X) * 4, sprite.pixels.data() + (size_t)y * sprite.width * 4,
+                     (size_t)sprite.width * 4),
+              0)
+        << "atlas row " << y;
+
+  float glyph_w = 0, a_w = 0;
+  gui.frame([&] {
+    glyph_w = ImGui::CalcTextSize(glyph(0).c_str()).x;
+    a_w = ImGui::CalcTextSize("a").x;
+  });
+  EXPECT_FLOAT_EQ(glyph_w, (float)sprite.width + 1);
+  EXPECT_GT(a_w, 0);
+}
+
 // Runs the edit callback over a field holding `text` with the cursor at
 // `cursor`, as the GUI would after an edit; returns the field's text.
 std::string edit(std::vector<char> &buf, const std::string &text, int cursor, int *new_cursor) {
@@ -355,28 +401,28 @@ TEST_F(EmojiStore, TheFieldCallbackMergesAJoinedSequenceAsItIsTyped) {
   const std::string woman = u8(0x1F469), laptop = u8(0x1F4BB), zwj = u8(0x200D);
   std::vector<char> buf(64);
   int cursor = 0;
-  // Typed one after the other; text input reaches the field in display form
-  // (the frame loop's text-input shim), so the laptop arrives as its glyph.
+  // Typed one after the other, as the GUI hands the characters to the field.
   std::string field = edit(buf, "hi " + woman, 7, &cursor);
   EXPECT_EQ(field, "hi " + glyph(0));
-  EXPECT_EQ(cursor, 6);
-  field = edit(buf, field + zwj, 9, &cursor);
+  EXPECT_EQ(cursor, 7);
+  field = edit(buf, field + zwj, 10, &cursor);
   EXPECT_EQ(field, "hi " + glyph(0) + zwj) << "a joiner alone changes nothing";
-  EXPECT_EQ(cursor, 9);
-  EXPECT_EQ(display(laptop), glyph(1));
-  field = edit(buf, field + glyph(1) + "!", 12, &cursor);
-  ASSERT_EQ(g_emoji_sprites.size(), 3u) << "woman, laptop, and the joined sequence";
-  EXPECT_EQ(field, "hi " + glyph(2) + "!");
-  EXPECT_EQ(cursor, 6) << "the cursor stays after the same text";
+  EXPECT_EQ(cursor, 10);
+  field = edit(buf, field + laptop + "!", 14, &cursor);
+  ASSERT_EQ(g_emoji_sprites.size(), 2u) << "the woman, and the joined sequence";
+  EXPECT_EQ(field, "hi " + glyph(1) + "!");
+  EXPECT_EQ(cursor, 7) << "the cursor stays after the same text";
   EXPECT_EQ(restore(field), "hi " + woman + zwj + laptop + "!");
 
-  // A field too small for the display form keeps what it holds: the woman's
-  // sprite lost its picture, so her glyph turns back into 4 bytes of text.
-  g_emoji_sprites[0].has_pixels = false;
-  std::vector<char> small(6);
-  EXPECT_EQ(edit(small, "ab" + glyph(0), 5, &cursor), "ab" + glyph(0));
-  std::vector<char> roomy(8);
-  EXPECT_EQ(edit(roomy, "ab" + glyph(0), 5, &cursor), "ab" + woman);
+  // A field too small for the display form keeps what it holds: the heart's
+  // sprite lost its picture, so its glyph turns back into 13 bytes of text.
+  const std::string heart = u8({0x2764, 0xFE0F, 0x200D, 0x1F525});
+  EXPECT_EQ(display(heart), glyph(2));
+  g_emoji_sprites[2].has_pixels = false;
+  std::vector<char> small(12);
+  EXPECT_EQ(edit(small, "ab" + glyph(2), 6, &cursor), "ab" + glyph(2));
+  std::vector<char> roomy(16);
+  EXPECT_EQ(edit(roomy, "ab" + glyph(2), 6, &cursor), "ab" + heart);
 }
 
 }  // namespace

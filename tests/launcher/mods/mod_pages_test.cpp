@@ -72,10 +72,10 @@ class ModPagesTest : public ::testing::Test {
     for (const char *c = chars; *c; c++) ImGui::GetIO().AddInputCharacter((unsigned)*c);
     gui_.frame(ui());
   }
-  void press(int scancode) {
-    ImGui::GetIO().KeysDown[scancode] = true;
+  void press(ImGuiKey key) {
+    ImGui::GetIO().AddKeyEvent(key, true);
     gui_.frame(ui());
-    ImGui::GetIO().KeysDown[scancode] = false;
+    ImGui::GetIO().AddKeyEvent(key, false);
     gui_.frame(ui());
   }
   bool logged(const std::string &line) const {
@@ -246,12 +246,12 @@ TEST_F(ModPagesTest, IntegerOptionParsesClampsAndSnapsToItsStep) {
   host_.package_options[0] = {modtest::int_option("count", "Count", "abc", 10, 100, 5)};
   frames();
   click("10");
-  press(SDL_SCANCODE_END);
-  press(SDL_SCANCODE_BACKSPACE);
-  press(SDL_SCANCODE_BACKSPACE);
+  press(ImGuiKey_End);
+  press(ImGuiKey_Backspace);
+  press(ImGuiKey_Backspace);
   type("38");
   EXPECT_TRUE(host_.log.empty()) << "nothing is sent while typing";
-  press(SDL_SCANCODE_RETURN);
+  press(ImGuiKey_Enter);
   ASSERT_EQ(host_.log, std::vector<std::string>{"option count=35"});
   frames();
   click("+");
@@ -301,16 +301,16 @@ TEST_F(ModPagesTest, OptionRowsByKind) {
   EXPECT_EQ(host_.log.back(), "option mode=a");
 
   click("alpha");
-  press(SDL_SCANCODE_END);
+  press(ImGuiKey_End);
   type("x");
-  press(SDL_SCANCODE_RETURN);
+  press(ImGuiKey_Enter);
   EXPECT_EQ(host_.log.back(), "option name=alphax");
   frames();
   EXPECT_TRUE(gui_.drew("alphax") && gui_.drew("beta"));
   // Leaving an edited field by clicking a control drawn above it commits
   // the field's own text, not the text of a field drawn below it.
   click("alphax");
-  press(SDL_SCANCODE_END);
+  press(ImGuiKey_End);
   type("y");
   host_.log.clear();
   click("Loud");

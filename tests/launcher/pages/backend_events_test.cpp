@@ -1,6 +1,6 @@
 // The frame loop's event handling: pointer scaling into UI units, quit
-// requests, binding captures (keys, hotkeys, controller inputs) and the
-// key releases held back for Dear ImGui 1.86.
+// requests, binding captures (keys, hotkeys, controller inputs), and keys
+// pressed and released within one frame.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -37,7 +37,6 @@ class BackendEventsTest : public ::testing::Test {
     gui_->frame([] {});
     ASSERT_TRUE(ImGui_ImplSDL2_InitForOpenGL(nullptr, nullptr));
     platform_.window_ratio = 1.0f;
-    shim_event_frame_begin();
   }
   void TearDown() override {
     ImGui_ImplSDL2_Shutdown();
@@ -96,8 +95,8 @@ TEST_F(BackendEventsTest, PointerEventsAreScaledToUiUnits) {
   EXPECT_EQ(e.motion.y, 100);
   EXPECT_EQ(e.motion.xrel, 20);
   EXPECT_EQ(e.motion.yrel, -2) << "truncated toward zero";
-  shim_event_apply_mouse();
-  EXPECT_EQ(ImGui::GetIO().MousePos.x, 200);
+  gui_->frame([] {});
+  EXPECT_EQ(ImGui::GetIO().MousePos.x, 200) << "the GUI sees the position in UI units";
   EXPECT_EQ(ImGui::GetIO().MousePos.y, 100);
 
   e = SDL_Event{};
@@ -253,14 +252,13 @@ TEST_F(BackendEventsTest, PadCapturesListenToThePlayersController) {
 }
 
 TEST_F(BackendEventsTest, AKeyPressedAndReleasedInOneFrameStillReachesTheGui) {
-  const int sc = SDL_SCANCODE_RETURN;
   key(SDLK_RETURN, 0, true);
   key(SDLK_RETURN, 0, false);
-  EXPECT_TRUE(ImGui::GetIO().KeysDown[sc]) << "the release waits for the next frame";
-  shim_event_frame_begin();
-  EXPECT_FALSE(ImGui::GetIO().KeysDown[sc]);
-  key(SDLK_RETURN, 0, false);  // a release without a press this frame goes through
-  EXPECT_FALSE(ImGui::GetIO().KeysDown[sc]);
+  bool pressed = false, down_after = true;
+  gui_->frame([&] { pressed = ImGui::IsKeyPressed(ImGuiKey_Enter, false); });
+  gui_->frame([&] { down_after = ImGui::IsKeyDown(ImGuiKey_Enter); });
+  EXPECT_TRUE(pressed) << "the press is seen in the first frame";
+  EXPECT_FALSE(down_after) << "and the release in the next";
 }
 
 }  // namespace

@@ -53,6 +53,13 @@ class SetupPanelsTest : public ::testing::Test {
   Gui gui_;
 };
 
+// The cards size themselves to their content, which they measure in their
+// first frame; a card inside a card takes one frame more.
+template <class Draw>
+void frames(guitest::Gui &gui, Draw draw) {
+  for (int i = 0; i < 3; i++) gui.frame(draw);
+}
+
 TEST_F(SetupPanelsTest, MemoryCardsStackOrSitSideBySide) {
   float w = 0;
   EXPECT_EQ(memcard_cards_per_row(600, 8, 2, &w), 1);
@@ -66,7 +73,7 @@ TEST_F(SetupPanelsTest, MemoryCardsStackOrSitSideBySide) {
   d.inspect_memcard = inspect_blocks_0_2_5;
   auto m = init_model(nullptr, &d);
   launcher_model_set_memcard_path(m.get(), 0, "/cards/slot1.mcd");
-  gui_.frame([&] { in_window([&] { panel_save_draw(m.get(), &gui_.theme); }); });
+  frames(gui_, [&] { in_window([&] { panel_save_draw(m.get(), &gui_.theme); }); });
   EXPECT_TRUE(gui_.drew("3 / 15")) << gui_.all();
   EXPECT_TRUE(gui_.drew("slot1.mcd"));
   EXPECT_TRUE(gui_.drew("Memory Card 2"));
@@ -81,7 +88,7 @@ TEST_F(SetupPanelsTest, SaveRowAndTransferPak) {
   LauncherHostDescriptor d = snes_descriptor();
   d.battery_save_path = save.c_str();
   auto m = init_model(nullptr, &d);
-  gui_.frame([&] { in_window([&] { panel_save_draw(m.get(), &gui_.theme); }); });
+  frames(gui_, [&] { in_window([&] { panel_save_draw(m.get(), &gui_.theme); }); });
   EXPECT_TRUE(gui_.drew("SAVES") || gui_.drew_part("S")) << gui_.all();
   EXPECT_TRUE(gui_.drew("no save yet"));
   char fitted[128];
@@ -96,13 +103,13 @@ TEST_F(SetupPanelsTest, SaveRowAndTransferPak) {
   n64.players = 4;
   auto k = init_model(nullptr, &n64);
   k->settings.tpak_state[0] = 1;
-  gui_.frame([&] { in_window([&] { panel_tpak_draw(k.get(), &gui_.theme); }); });
+  frames(gui_, [&] { in_window([&] { panel_tpak_draw(k.get(), &gui_.theme); }); });
   EXPECT_TRUE(gui_.drew("Empty"));
   EXPECT_TRUE(gui_.drew("No cartridge"));
   EXPECT_TRUE(gui_.drew("Insert cartridge..."));
   EXPECT_FALSE(gui_.drew("Remove"));
   launcher_model_set_tpak_rom(k.get(), 0, "/gb/pocket.gb");
-  gui_.frame([&] { in_window([&] { panel_tpak_draw(k.get(), &gui_.theme); }); });
+  frames(gui_, [&] { in_window([&] { panel_tpak_draw(k.get(), &gui_.theme); }); });
   EXPECT_TRUE(gui_.drew("pocket.gb"));
   EXPECT_TRUE(gui_.drew("No save data"));
   gui_.click(gui_.where("Remove"), [&] { in_window([&] { panel_tpak_draw(k.get(), &gui_.theme); }); });

@@ -181,6 +181,13 @@ void do_hotkey(IngameSession *s, int h) {
     case kHotkeyFullscreen:
       desktop_window_toggle_fullscreen(s->window);
       g_settings.fullscreen = s->window->fs ? 1 : 0;
+      // What SDL holds the window to, which a window manager then honours.
+      printf("[Hotkey] Fullscreen %s\n",
+             s->window->window && (SDL_GetWindowFlags(s->window->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                                      SDL_WINDOW_FULLSCREEN_DESKTOP
+                 ? "on"
+                 : "off");
+      fflush(stdout);
       break;
     case kHotkeyReset:
       reset_console();

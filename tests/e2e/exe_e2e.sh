@@ -550,6 +550,16 @@ case "$case_name" in
       expect_colour "$work/shot.txt" 31,30 43 40 48   # the selected slot's card
       expect_colour "$work/shot.txt" 114,10 32 32 32  # the readout's backing
     fi
+    # Fullscreen (Alt+Return) puts the window in SDL's desktop fullscreen
+    # and back (the bare X server has no window manager to resize it), and
+    # the game goes on presenting frames.
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=50 "BWK_DIAG_KEYS=20:Alt+Return;30:Alt+Return" \
+      ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 50
+    expect_clean_run "$cart"
+    [ -n "$shot" ] || fail "no window after frame 50"
+    expect_line "$work/out.txt" "[Hotkey] Fullscreen on"
+    expect_line "$work/out.txt" "[Hotkey] Fullscreen off"
     ;;
   ingame_launcher)
     exe_need_xvfb

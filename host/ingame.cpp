@@ -1,5 +1,6 @@
 #include "host/ingame.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -523,10 +524,15 @@ void draw_overlays(IngameSession *s) {
   if (menu_open(s)) draw_menu(s, ow, oh, lw, lh);
   const uint32_t *px = nullptr;
   int w = 0, h = 0;
+  // Past the save-states panel's title, in output pixels (0: no panel).
+  int title_right = 0, panel_right = ow, header_middle = 0;
   if (snes_savestate_menu_overlay_image(&px, &w, &h) && streaming(r, &s->panel_tex, w, h)) {
     SDL_UpdateTexture(s->panel_tex, nullptr, px, w * 4);
     const SDL_Rect dst = fit(ow, oh, w, h);
     SDL_RenderCopy(r, s->panel_tex, nullptr, &dst);
+    title_right = dst.x + kSnesSaveStateTitleRight * dst.w / w + 8;
+    panel_right = dst.x + dst.w - 8;
+    header_middle = dst.y + kSnesSaveStateHeaderHeight * dst.h / h / 2;
   }
   if (snes_osd_volume_image(&px, &w, &h) && streaming(r, &s->gauge_tex, w, h)) {
     SDL_UpdateTexture(s->gauge_tex, nullptr, px, w * 4);
@@ -546,7 +552,13 @@ void draw_overlays(IngameSession *s) {
   if (text && s->osd_tex) {
     SDL_UpdateTexture(s->osd_tex, nullptr, px, w * 4);
     const bool panel = menu_open(s) || snes_savestate_menu_is_open();
-    const SDL_Rect dst = {panel ? (ow - w) / 2 : 8, 8, w, h};
+    int x = panel ? (ow - w) / 2 : 8, y = 8;
+    // Over the save-states panel a line that would reach into the title
+    // starts after it when it fits there, covering the header's hint whole;
+    // a longer one ends at the panel's edge, over as little of it as it can.
+    if (title_right && x < title_right) x = title_right + w <= panel_right ? title_right : std::max(panel_right - w, 0);
+    if (title_right) y = header_middle - h / 2 > 0 ? header_middle - h / 2 : 0;
+    const SDL_Rect dst = {x, y, w, h};
     SDL_RenderCopy(r, s->osd_tex, nullptr, &dst);
   }
   SDL_RenderSetLogicalSize(r, lw, lh);
@@ -631,8 +643,27 @@ int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers) {
 
 // ---- The session ----
 
+namespace {
+
+// BWK_DIAG_OSD_FRAMES: the display's clock counts presented frames (a
+// sixtieth of a second each) instead of the wall clock, so that what it
+// shows at a frame does not hang on the machine's speed.
+uint64_t s_osd_frames;
+uint32_t osd_frame_ms() { return (uint32_t)(s_osd_frames * 1000 / 60); }
+uint64_t osd_frame_counter() { return s_osd_frames * 1000; }
+uint64_t osd_frame_frequency() { return 60000; }
+
+void set_osd_clock() {
+  const char *v = getenv("BWK_DIAG_OSD_FRAMES");
+  static const SnesOsdClock frames = {osd_frame_ms, osd_frame_counter, osd_frame_frequency};
+  snes_osd_set_clock(v && *v && strcmp(v, "0") != 0 ? &frames : nullptr);
+}
+
+}  // namespace
+
 void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mode, const char *rom_path) {
   memset(s, 0, sizeof *s);
+  set_osd_clock();
   s->window = window;
   s->audio_mode = audio_mode ? audio_mode : "normal";
   snprintf(s->rom_path, sizeof s->rom_path, "%s", rom_path ? rom_path : "");
@@ -793,6 +824,7 @@ void ingame_draw(IngameSession *s) {
 }
 
 void ingame_presented(IngameSession *s) {
+  s_osd_frames++;
   snes_osd_note_frame();
   snes_savestate_menu_note_frame(frame_pixels(), kFrameWidth, kFrameHeight);
   s->presented++;

@@ -210,7 +210,7 @@ void draw_card(int k, int slot) {
 
 void draw_panel() {
   fill(0, 0, kPanelW, kPanelH, 0xFF0F1118);
-  fill(0, 0, kPanelW, 40, kBar);
+  fill(0, 0, kPanelW, kSnesSaveStateHeaderHeight, kBar);
   text(20, 12, "SAVE STATES", kGold, 2);
   text(384, 16, "SELECT+R MENU", kHint);
   if (!s_thumbs_scanned) scan_thumbs();

@@ -55,3 +55,7 @@ void snes_savestate_menu_note_frame(const uint32_t *pixels, int width, int heigh
 // While open: the 512 x 448 panel, redrawn when something changed. Closed:
 // false with null and zeros.
 bool snes_savestate_menu_overlay_image(const uint32_t **pixels, int *width, int *height);
+// Where the panel's title ends and its header bar's bottom, in panel
+// pixels: text put over the header between the two stays clear of the title.
+inline constexpr int kSnesSaveStateTitleRight = 20 + 11 * 16;  // "SAVE STATES" at twice the size
+inline constexpr int kSnesSaveStateHeaderHeight = 40;

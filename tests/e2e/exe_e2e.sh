@@ -544,11 +544,29 @@ case "$case_name" in
       fail "no window to take a screenshot of after frame 60"
     else
       [ -n "${BWK_SHOT_KEEP:-}" ] && cp "$shot" "$BWK_SHOT_KEEP"
-      "$probe" window "$shot" 147,2 31,30 114,10 >"$work/shot.txt" || fail "reading the screenshot"
+      "$probe" window "$shot" 147,2 31,30 120,6 >"$work/shot.txt" || fail "reading the screenshot"
       cat "$work/shot.txt"
       expect_colour "$work/shot.txt" 147,2 23 27 37   # the panel's header bar
       expect_colour "$work/shot.txt" 31,30 43 40 48   # the selected slot's card
-      expect_colour "$work/shot.txt" 114,10 32 32 32  # the readout's backing
+      expect_colour "$work/shot.txt" 120,6 32 32 32   # the readout's backing
+    fi
+    # A refused load's line over the panel starts after its title: the
+    # title's last letter stays gold, the line's text is beside it (the
+    # display's clock counts frames, so the line is still shown).
+    mkdir -p "$work/saves"
+    { printf 'BWSS\x01\0\0\0\x28\0\0\0\xe8\x03\0\0'; head -c 24 /dev/zero; } >"$work/saves/save0.sav"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 "BWK_DIAG_KEYS=10:F7" \
+      "BWK_DIAG_SCRIPT=20:A" ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 40
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: cut short"
+    if [ -z "$shot" ]; then
+      fail "no window to take a screenshot of after frame 40"
+    else
+      "$probe" window "$shot" 97,8 108,8 >"$work/shot.txt" || fail "reading the screenshot"
+      cat "$work/shot.txt"
+      expect_colour "$work/shot.txt" 97,8 255 210 77   # the title's last S
+      expect_colour "$work/shot.txt" 108,8 255 255 255 # the line's first letter
     fi
     # Fullscreen (Alt+Return) puts the window in SDL's desktop fullscreen
     # and back (the bare X server has no window manager to resize it), and

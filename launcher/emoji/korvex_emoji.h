@@ -30,12 +30,22 @@ int korvex_emoji_scan(const char *text, size_t text_length, size_t start, size_t
 // One sequence at the pixel height: the flag sheet for a regional-indicator
 // pair it holds, else the platform renderer (tried once per process).
 int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, EmojiBitmap *out);
-// The platform renderer. This build has none (the desktop's colour-emoji
-// service is a Windows one): it always fails.
+// The platform renderer, chosen by the build: on Windows the DirectWrite
+// one (korvex_emoji_render_win32), elsewhere the system's colour-emoji font
+// found through fontconfig (korvex_emoji_render_fontconfig). Each takes
+// UTF-8 text and a pixel height and gives a straight-alpha RGBA picture
+// that height and at most 1024 wide, or fails. korvex_emoji_platform_name
+// is what korvex_emoji_backend_name reports when it works.
+int korvex_emoji_platform_render(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+const char *korvex_emoji_platform_name();
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+// Stand-ins kept under their old names: they render nothing.
 int korvex_emoji_render_freetype(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 const char *korvex_emoji_freetype_name();
-// 1 when the platform renderer works; "directwrite" then, else "none".
+// 1 when the platform renderer works (tried once, by drawing U+1F600 at 16
+// pixels); korvex_emoji_backend_name is the platform's name then
+// ("directwrite", "freetype"), else "none".
 int korvex_emoji_backend_available();
 const char *korvex_emoji_backend_name();
 void korvex_emoji_free(EmojiBitmap *bitmap);

@@ -603,15 +603,27 @@ TEST_F(PagesTest, CameraCardFollowsAnEnabledFeatureWithCameraControls) {
 }
 
 // The window test (window_exe.sh, case volume) clicks the volume "+" at
-// this spot of the 1100 x 880 launcher.
+// this spot of the 1100 x 880 launcher, with what the game offers besides
+// (renderer and rewind rows, the hotkeys panel, whose height brings the
+// page's scroll bar).
 TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
+  static const char *const labels[] = {"Accurate", "Fast"};
+  static const char *const ids[] = {"line", "layer"};
+  d_.offers_rewind = d_.offers_renderer = d_.hotkey_panel = 1;
+  d_.renderer_labels = labels;
+  d_.renderer_ids = ids;
+  d_.renderer_count = 2;
+  d_.renderer_note = "Accurate draws line by line and follows every change the game makes during a frame; Fast draws "
+                     "each layer whole.";
+  d_.fast_forward_min = 2;
+  d_.fast_forward_max = 8;
   Gui g(1100, 880);
   auto m = model();
   m->settings_persisted = true;
   launcher_model_set_view(m.get(), kViewSettings);
   const auto draw = [&] { draw_ui(m.get(), &g.theme, 1100); };
   for (int i = 0; i < 5; i++) g.frame(draw);
-  g.click(ImVec2(1044, 245), draw);
+  g.click(ImVec2(1022, 242), draw);
   EXPECT_EQ(m->settings.volume, 55);
 }
 

@@ -595,6 +595,16 @@ case "$case_name" in
     expect_line "$work/out.txt" "[Launcher] Opening the launcher over the running game (frame 30)"
     expect_line "$work/out.txt" "[Launcher] Back to the game; settings applied."
     expect_frames_run 90 90
+    # A setting changed there reaches the game: the volume "+" on the
+    # settings page (the spot the launcher's window tests click) takes 50
+    # to 55, and Volume down in the game then gives 50. The launcher
+    # closes after its 40 frames (RESUME), before the script's last wait.
+    config "[Sound]\nVolume = 50\n"
+    run "$cart" SDL_VIDEODRIVER=x11 LNG_SMOKE_FRAMES=40 "LNG_SCRIPT=view:settings;wait:4;click:1022,242;wait:1000" \
+      BWK_DIAG_FRAMES=90 "BWK_DIAG_KEYS=30:Ctrl+L;60:Keypad -"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Launcher] Back to the game; settings applied."
+    expect_line "$work/out.txt" "[Hotkey] Volume 50"
     ;;
   *)
     echo "unknown case $case_name"

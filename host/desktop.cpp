@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/audio_lock.h"
 #include "console/cart/cart.h"
@@ -18,6 +19,7 @@
 #include "host/desktop_window.h"
 #include "host/diag_script.h"
 #include "host/host_paths.h"
+#include "host/ingame.h"
 #include "host/keybinds.h"
 #include "host/rom_image_verify.h"
 #include "host/sha256.h"
@@ -43,7 +45,7 @@ const char *const kAspectLabels[3] = {"4:3 (CRT)", "8:7 (Square pixels)", "1:1 (
 const char *const kRomGuesses[4] = {"Brindlewick (USA).sfc", "Brindlewick (USA).smc", "../Brindlewick (USA).sfc",
                                     "roms/Brindlewick (USA).sfc"};
 
-int lps_streq_ci(const char *a, const char *b) {
+int word_equal_ci(const char *a, const char *b) {
   for (;; a++, b++) {
     char ca = (*a >= 'A' && *a <= 'Z') ? (char)(*a - 'A' + 'a') : *a;
     char cb = (*b >= 'A' && *b <= 'Z') ? (char)(*b - 'A' + 'a') : *b;
@@ -173,7 +175,7 @@ DesktopConsoleRow desktop_console_row(const char *platform_word) {
   if (platform_word) {
     for (const ConsoleTableRow &r : kConsoleTable)
       for (const char *w : r.words)
-        if (w && lps_streq_ci(platform_word, w)) return r.row;
+        if (w && word_equal_ci(platform_word, w)) return r.row;
   }
   return DesktopConsoleRow{nullptr, nullptr, "ROM"};
 }
@@ -202,6 +204,17 @@ void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectati
   d->rom_cache_name = "rom.cfg";
   d->aspect_title = "Aspect ratio";
   d->aspect_help = "4:3 recreates standard CRT TV. 8:7 uses square pixels. 1:1 presents a square frame.";
+  // What the game window honours besides: the rewind ring, the two
+  // renderers, the fast-forward speed and the launcher over the game.
+  d->offers_rewind = 1;
+  d->offers_renderer = 1;
+  d->renderer_labels = kIngameRendererLabels;
+  d->renderer_ids = kIngameRendererIds;
+  d->renderer_count = kIngameRenderers;
+  d->renderer_note = kIngameRendererNote;
+  d->fast_forward_min = 2;
+  d->fast_forward_max = 8;
+  d->hotkey_panel = 1;
   d->check_media = check_media_for_launcher;
 }
 
@@ -281,9 +294,11 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   print_banner();
 
   quellforge_settings_defaults(&g_settings);
+  ingame_settings_defaults(&g_settings);
   quellforge_settings_build_paths();
   remove_settings_leftovers();
   quellforge_settings_read(&g_settings);
+  ingame_settings_read(&g_settings);
 
   char err[256];
   if (rom_path[0] && !launcher_flag) {
@@ -354,8 +369,13 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   play(out, to_play, true);
 }
 
+namespace {
+char s_playing[kPathSize];  // the ROM being played, for the launcher over the game
+}  // namespace
+
 bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hooks) {
   keybinds_init(g_keybinds_path);
+  copy_text(s_playing, sizeof(s_playing), path);
 
   char err[512] = "";
   uint64_t size = 0;
@@ -398,10 +418,12 @@ namespace {
 
 struct GameSession {
   DesktopWindow window;
+  IngameSession ingame;
   DiagScript script;
+  DiagTimedScript keys;  // BWK_DIAG_KEYS
+  DiagTimedScript pad;   // BWK_DIAG_PAD
   PerfLog perf;
   bool perf_on;
-  bool audio_open;
   int64_t frame_limit;  // 0: none
   char audio_mode[64];  // BWK_DIAG_AUDIO, or "normal"
 };
@@ -416,31 +438,38 @@ double counter_ms() {
 
 }  // namespace
 
+namespace {
+
+// The window's own keys and the controllers; true for a quit.
+bool handle_event(DesktopWindow *window, const SDL_Event &ev) {
+  switch (ev.type) {
+    case SDL_QUIT:
+      return true;
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = ev.key.keysym.sym;
+      if (key == SDLK_ESCAPE) return true;
+      if (key == SDLK_F11 || (key == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))
+        desktop_window_toggle_fullscreen(window);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      refresh_controller_bindings();
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      input_controller_removed(ev.cdevice.which);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool desktop_process_events(DesktopWindow *window) {
   bool quit = false;
   SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
-    switch (ev.type) {
-      case SDL_QUIT:
-        quit = true;
-        break;
-      case SDL_KEYDOWN: {
-        const SDL_Keycode key = ev.key.keysym.sym;
-        if (key == SDLK_ESCAPE) quit = true;
-        else if (key == SDLK_F11 || (key == SDLK_RETURN && (ev.key.keysym.mod & KMOD_ALT)))
-          desktop_window_toggle_fullscreen(window);
-        break;
-      }
-      case SDL_CONTROLLERDEVICEADDED:
-        refresh_controller_bindings();
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        input_controller_removed(ev.cdevice.which);
-        break;
-      default:
-        break;
-    }
-  }
+  while (SDL_PollEvent(&ev)) quit = handle_event(window, ev) || quit;
   return quit;
 }
 
@@ -493,16 +522,24 @@ void main_loop(GameSession *g) {
       if (g->perf.last_start_ms >= 0) gap = t_start - g->perf.last_start_ms;
       g->perf.last_start_ms = t_start;
     }
-    const bool quit = desktop_process_events(&g->window);
+    ingame_diag_frame(frame);
+    bool quit = false;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+      // Hotkeys and open menus first; a hotkey's key does nothing else.
+      if (ingame_event(&g->ingame, ev)) continue;
+      quit = handle_event(&g->window, ev) || quit;
+    }
+    quit = quit || g->ingame.quit;
 
     const uint32_t pad = input_build_word(SDL_GetKeyboardState(nullptr), &g->script, frame);
     const double t_run = g->perf_on ? counter_ms() : 0;
-    RtlRunFrame(pad);
-    GameDrawPpuFrame();
+    ingame_run(&g->ingame, pad);
     const double t_upload = g->perf_on ? counter_ms() : 0;
-    desktop_window_upload(&g->window, fb_pixels, kFramePitch);
+    ingame_draw(&g->ingame);
     const double t_present = g->perf_on ? counter_ms() : 0;
     desktop_window_present(&g->window);
+    ingame_presented(&g->ingame);
     const double t_wait = g->perf_on ? counter_ms() : 0;
     pacing_wait(&pacer, pacing_system_clock());
 
@@ -531,6 +568,14 @@ void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *o
   g->perf_on = perf_log_open(&g->perf, getenv("BWK_PERF_LOG"));
   const char *audio = getenv("BWK_DIAG_AUDIO");
   copy_text(g->audio_mode, sizeof(g->audio_mode), (audio && audio[0]) ? audio : "normal");
+  for (auto [name, script] : {std::pair{"BWK_DIAG_KEYS", &g->keys}, std::pair{"BWK_DIAG_PAD", &g->pad}}) {
+    const char *text = getenv(name);
+    if (const char *error = diag_timed_parse(text, script)) {
+      hooks_die(hooks, error);
+      *ok = false;
+      return;
+    }
+  }
   const char *frames = getenv("BWK_DIAG_FRAMES");
   long long n = frames ? strtoll(frames, nullptr, 10) : 0;
   g->frame_limit = n > 0 ? n : 0;
@@ -539,9 +584,11 @@ void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *o
 void shutdown(GameSession *g) {
   printf("[Game] Quitting cleanly...\n");
   fflush(stdout);
+  ingame_end(&g->ingame);
+  ingame_diag_end();
   RtlSramKeeperStop();
   input_close_controllers();
-  if (g->audio_open) host_audio_close_device();
+  if (g->ingame.audio_open) host_audio_close_device();
   RtlApuLockDestroy();
   host_audio_free_block();
   host_audio_set_counting(false);
@@ -590,11 +637,10 @@ int desktop_game_run(const DesktopHooks *hooks) {
   }
   PpuBeginDrawing(g_ppu, fb_pixels, kFramePitch, 0);
 
-  if (strcmp(g.audio_mode, "off") == 0) {
-    host_audio_report_unavailable();
-  } else {
-    g.audio_open = host_audio_open(g_settings.audio_freq, strcmp(g.audio_mode, "silent") == 0);
-  }
+  // The renderer of the settings, the audio device unless audio is off,
+  // and the hotkeys.
+  ingame_begin(&g.ingame, &g.window, g.audio_mode, s_playing);
+  ingame_diag_begin(&g.keys, &g.pad);
 
   refresh_controller_bindings();
   main_loop(&g);

@@ -1,5 +1,6 @@
 #include "host/desktop_audio.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,9 @@ bool s_audio_primed;
 bool s_diag_silent_audio;
 bool s_counting;
 SDL_atomic_t s_cb_count, s_cb_time_us, s_cb_lock_us, s_cb_starved;
+constexpr int kUnity = 32768;
+std::atomic<int> s_level_target{kUnity};  // set by the main thread
+int s_level = kUnity;                      // the audio thread's: the level of the last block
 
 Dsp *console_dsp() {
   if (!g_snes || !g_snes->apu) return nullptr;
@@ -60,6 +64,9 @@ void next_block() {
   if (render) {
     s_audio_primed = true;
     src->render(src->ctx, g_audiobuffer, g_frames_per_block, g_audio_channels);
+    const int target = s_level_target.load(std::memory_order_relaxed);
+    host_audio_apply_level(g_audiobuffer, g_frames_per_block, s_level, target);
+    s_level = target;
     if (exists && src->available(src->ctx) <= (uint32_t)kHostAudioStopFrames) s_audio_primed = false;
   } else {
     memset(g_audiobuffer, 0, block_bytes());
@@ -70,6 +77,23 @@ void next_block() {
 }
 
 }  // namespace
+
+int host_audio_level_q15(int volume, bool muted) {
+  if (muted || volume <= 0) return 0;
+  return volume >= 100 ? kUnity : volume * kUnity / 100;
+}
+
+void host_audio_set_level(int volume, bool muted) {
+  s_level_target.store(host_audio_level_q15(volume, muted), std::memory_order_relaxed);
+}
+
+void host_audio_apply_level(int16_t *samples, int frames, int from, int to) {
+  if ((from == kUnity && to == kUnity) || frames <= 0) return;
+  for (int i = 0; i < frames; i++) {
+    const int64_t g = from + (int64_t)(to - from) * (i + 1) / frames;
+    for (int c = 0; c < 2; c++) samples[2 * i + c] = (int16_t)(samples[2 * i + c] * g / kUnity);
+  }
+}
 
 int host_audio_frames_per_block(int rate) { return (rate * 534 + 16020) / 32040; }
 
@@ -84,6 +108,7 @@ void host_audio_prepare_block(int rate) {
   g_audiobuffer = (int16_t *)calloc((size_t)g_frames_per_block * 2, sizeof(int16_t));
   g_audiobuffer_cur = g_audiobuffer_end = (uint8_t *)g_audiobuffer;
   s_audio_primed = false;
+  s_level = s_level_target.load(std::memory_order_relaxed);
 }
 
 int host_audio_block_frames() { return g_frames_per_block; }
@@ -122,6 +147,10 @@ void host_audio_close_device() {
   if (s_device) SDL_CloseAudioDevice(s_device);
   s_device = 0;
   s_diag_silent_audio = false;
+}
+
+void host_audio_pause(bool paused) {
+  if (s_device) SDL_PauseAudioDevice(s_device, paused ? 1 : 0);
 }
 
 void host_audio_set_counting(bool on) { s_counting = on; }

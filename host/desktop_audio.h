@@ -37,6 +37,9 @@ bool host_audio_open(int audio_freq, bool silent);
 // "off" or a device failure: prints the not-available line.
 void host_audio_report_unavailable();
 void host_audio_close_device();
+// Stops or restarts the open device's callback (while the launcher is
+// shown over the game).
+void host_audio_pause(bool paused);
 // Frees the block (after the device and the audio lock are gone).
 void host_audio_free_block();
 
@@ -44,6 +47,19 @@ void host_audio_free_block();
 // the next callback makes a new one; output starts unprimed.
 void host_audio_prepare_block(int rate);
 int host_audio_block_frames();
+
+// Output level: the settings' volume (0-100) as a linear factor, or silence
+// while muted (fast-forward). A change reaches the samples at the next
+// block, ramped over that block, so a switch never clicks. The console's
+// sound is consumed and rendered the same at any level, so the audio unit's
+// timing does not depend on it.
+void host_audio_set_level(int volume, bool muted);
+// The level host_audio_set_level asks for, in 1/32768 (32768 at volume 100).
+int host_audio_level_q15(int volume, bool muted);
+// Scales the stereo frames from level `from` to level `to` (both in
+// 1/32768), reaching `to` at the last frame; nothing changes when both are
+// 32768.
+void host_audio_apply_level(int16_t *samples, int frames, int from, int to);
 
 // Callback counters, kept only while counting is on (a performance log).
 void host_audio_set_counting(bool on);

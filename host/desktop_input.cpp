@@ -1,15 +1,44 @@
 #include "host/desktop_input.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/desktop_settings.h"
 #include "host/diag_script.h"
 #include "host/keybinds.h"
+#include "launcher/binds/snes_pad_binds.h"
 
 namespace {
 
 SDL_GameController *s_controllers[2];
+GamepadMap s_maps[2];
+
+// The PadWord bit of each position of the launcher's list.
+constexpr uint32_t kListBits[12] = {kPadUp,    kPadDown, kPadLeft, kPadRight, kPadSelect, kPadStart,
+                                    kPadA,     kPadB,    kPadX,    kPadY,     kPadL,      kPadR};
+
+bool equal_ci(const char *a, const char *b) {
+  for (;; a++, b++) {
+    const char ca = (char)((*a >= 'A' && *a <= 'Z') ? *a - 'A' + 'a' : *a);
+    const char cb = (char)((*b >= 'A' && *b <= 'Z') ? *b - 'A' + 'a' : *b);
+    if (ca != cb) return false;
+    if (!ca) return true;
+  }
+}
+
+void guid_text(SDL_GameController *c, char out[64]) {
+  out[0] = 0;
+  if (c) SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(SDL_GameControllerGetJoystick(c)), out, 64);
+}
+
+void load_slot_map(int slot) {
+  char guid[64];
+  guid_text(s_controllers[slot], guid);
+  s_maps[slot] = s_controllers[slot] ? input_resolve_map(slot, guid) : GamepadMap{};
+  if (s_controllers[slot] && s_maps[slot].present)
+    printf("[Input] Gamepad %d uses the launcher's map (%s)\n", slot + 1, s_maps[slot].from);
+}
 
 // Key binding rows (keybinds.h order).
 enum { kRowB = 1, kRowSelect = 7, kRowUp = 8, kRowDown = 9, kRowLeft = 10, kRowRight = 11 };
@@ -30,6 +59,7 @@ void open_into(int slot, int device, const char *format) {
   s_controllers[slot] = c;
   const char *name = SDL_GameControllerName(c);
   printf(format, name ? name : "");
+  load_slot_map(slot);
 }
 
 }  // namespace
@@ -83,6 +113,137 @@ PadControllerState input_read_controller(SDL_GameController *c) {
 uint32_t poll_controller_with_deadzone(SDL_GameController *controller, int deadzone) {
   if (!controller) return 0;
   return input_pad_from_controller(input_read_controller(controller), deadzone);
+}
+
+PadReading input_read_pad(SDL_GameController *c) {
+  PadReading r{};
+  if (!c) return r;
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++)
+    r.button[b] = SDL_GameControllerGetButton(c, (SDL_GameControllerButton)b) != 0;
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) r.axis[a] = SDL_GameControllerGetAxis(c, (SDL_GameControllerAxis)a);
+  return r;
+}
+
+PadInput input_pad_input_from_token(const char *token) {
+  static const struct {
+    const char *token;
+    PadInput input;
+  } kTokens[] = {
+      {"A", {1, SDL_CONTROLLER_BUTTON_A}},
+      {"B", {1, SDL_CONTROLLER_BUTTON_B}},
+      {"X", {1, SDL_CONTROLLER_BUTTON_X}},
+      {"Y", {1, SDL_CONTROLLER_BUTTON_Y}},
+      {"Back", {1, SDL_CONTROLLER_BUTTON_BACK}},
+      {"Guide", {1, SDL_CONTROLLER_BUTTON_GUIDE}},
+      {"Start", {1, SDL_CONTROLLER_BUTTON_START}},
+      {"L3", {1, SDL_CONTROLLER_BUTTON_LEFTSTICK}},
+      {"R3", {1, SDL_CONTROLLER_BUTTON_RIGHTSTICK}},
+      {"Lb", {1, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}},
+      {"L1", {1, SDL_CONTROLLER_BUTTON_LEFTSHOULDER}},
+      {"Rb", {1, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}},
+      {"R1", {1, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER}},
+      {"DpadUp", {1, SDL_CONTROLLER_BUTTON_DPAD_UP}},
+      {"DpadDown", {1, SDL_CONTROLLER_BUTTON_DPAD_DOWN}},
+      {"DpadLeft", {1, SDL_CONTROLLER_BUTTON_DPAD_LEFT}},
+      {"DpadRight", {1, SDL_CONTROLLER_BUTTON_DPAD_RIGHT}},
+      {"L2", {2, SDL_CONTROLLER_AXIS_TRIGGERLEFT}},
+      {"R2", {2, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}},
+  };
+  if (token && *token)
+    for (const auto &t : kTokens)
+      if (equal_ci(token, t.token)) return t.input;
+  return PadInput{0, 0};
+}
+
+void input_map_from_tokens(const char tokens[12][48], GamepadMap *map) {
+  map->present = true;
+  for (int i = 0; i < 12; i++) map->input[i] = input_pad_input_from_token(tokens[i]);
+}
+
+uint32_t input_pad_from_map(const GamepadMap &map, const PadReading &r, int deadzone) {
+  if (!map.present) {
+    PadControllerState st{};
+    st.dpad_up = r.button[SDL_CONTROLLER_BUTTON_DPAD_UP];
+    st.dpad_down = r.button[SDL_CONTROLLER_BUTTON_DPAD_DOWN];
+    st.dpad_left = r.button[SDL_CONTROLLER_BUTTON_DPAD_LEFT];
+    st.dpad_right = r.button[SDL_CONTROLLER_BUTTON_DPAD_RIGHT];
+    st.south = r.button[SDL_CONTROLLER_BUTTON_A];
+    st.east = r.button[SDL_CONTROLLER_BUTTON_B];
+    st.west = r.button[SDL_CONTROLLER_BUTTON_X];
+    st.north = r.button[SDL_CONTROLLER_BUTTON_Y];
+    st.left_shoulder = r.button[SDL_CONTROLLER_BUTTON_LEFTSHOULDER];
+    st.right_shoulder = r.button[SDL_CONTROLLER_BUTTON_RIGHTSHOULDER];
+    st.start = r.button[SDL_CONTROLLER_BUTTON_START];
+    st.back = r.button[SDL_CONTROLLER_BUTTON_BACK];
+    st.left_x = r.axis[SDL_CONTROLLER_AXIS_LEFTX];
+    st.left_y = r.axis[SDL_CONTROLLER_AXIS_LEFTY];
+    st.trigger_left = r.axis[SDL_CONTROLLER_AXIS_TRIGGERLEFT];
+    st.trigger_right = r.axis[SDL_CONTROLLER_AXIS_TRIGGERRIGHT];
+    return input_pad_from_controller(st, deadzone);
+  }
+  uint32_t w = 0;
+  for (int i = 0; i < 12; i++) {
+    const PadInput in = map.input[i];
+    const bool on = (in.kind == 1 && in.code >= 0 && in.code < SDL_CONTROLLER_BUTTON_MAX && r.button[in.code]) ||
+                    (in.kind == 2 && in.code >= 0 && in.code < SDL_CONTROLLER_AXIS_MAX && r.axis[in.code] > 16000);
+    if (on) w |= kListBits[i];
+  }
+  const int t = input_deadzone_threshold(map.deadzone >= 0 ? map.deadzone : deadzone);
+  if (r.axis[SDL_CONTROLLER_AXIS_LEFTY] < -t) w |= kPadUp;
+  if (r.axis[SDL_CONTROLLER_AXIS_LEFTY] > t) w |= kPadDown;
+  if (r.axis[SDL_CONTROLLER_AXIS_LEFTX] < -t) w |= kPadLeft;
+  if (r.axis[SDL_CONTROLLER_AXIS_LEFTX] > t) w |= kPadRight;
+  return w;
+}
+
+GamepadMap input_resolve_map(int player, const char *guid) {
+  GamepadMap map{};
+  map.deadzone = -1;
+  snprintf(map.from, sizeof map.from, "fixed");
+  if (player != 0 && player != 1) return map;
+  char tokens[12][48];
+  const bool have_line = snes_gamepad_find_config_order(player, tokens);
+  char line_tokens[12][48];
+  memcpy(line_tokens, tokens, sizeof tokens);
+
+  char profile[768] = "";
+  const bool have_profile = guid && *guid && snes_profile_get(guid, "Controls", profile, sizeof profile);
+  const char *own = g_settings.pad_guid[player];
+  const bool own_controller = !own[0] || (guid && strcmp(own, guid) == 0);
+
+  auto use_line = [&] {
+    input_map_from_tokens(line_tokens, &map);
+    snprintf(map.from, sizeof map.from, "GamepadMap");
+  };
+  auto use_profile = [&] {
+    char list[12][48];
+    for (int i = 0; i < 12; i++) snprintf(list[i], sizeof list[i], "%s", kSnesGamepadDefaultControls[i]);
+    snes_gamepad_parse_list(profile, list);
+    input_map_from_tokens(list, &map);
+    snprintf(map.from, sizeof map.from, "profile");
+    char dz[16];
+    if (snes_profile_get(guid, "Deadzone", dz, sizeof dz)) {
+      const long v = strtol(dz, nullptr, 10);
+      map.deadzone = v < 0 ? 0 : (v > 100 ? 100 : (int)v);
+    }
+  };
+  if (own_controller) {
+    if (have_line)
+      use_line();
+    else if (have_profile)
+      use_profile();
+  } else if (have_profile) {
+    use_profile();
+  } else if (have_line) {
+    use_line();
+  }
+  return map;
+}
+
+const GamepadMap &input_slot_map(int slot) { return s_maps[slot == 1 ? 1 : 0]; }
+
+void input_reload_maps() {
+  for (int slot = 0; slot < 2; slot++) load_slot_map(slot);
 }
 
 uint32_t input_keyboard_player(const uint8_t *keys, int player) {
@@ -150,6 +311,7 @@ void input_controller_removed(SDL_JoystickID instance_id) {
       printf("[Input] Gamepad %d disconnected\n", slot + 1);
       SDL_GameControllerClose(s_controllers[slot]);
       s_controllers[slot] = nullptr;
+      s_maps[slot] = GamepadMap{};
     }
   }
   refresh_controller_bindings();
@@ -160,13 +322,14 @@ void input_close_controllers() {
     if (c) SDL_GameControllerClose(c);
     c = nullptr;
   }
+  s_maps[0] = s_maps[1] = GamepadMap{};
 }
 
 uint32_t input_build_word(const uint8_t *keys, const DiagScript *script, int64_t frame) {
   uint32_t players[2];
   for (int p = 0; p < 2; p++) {
     SDL_GameController *c = s_controllers[p];
-    uint32_t pad = c ? poll_controller_with_deadzone(c, g_settings.deadzone[p]) : 0;
+    uint32_t pad = c ? input_pad_from_map(s_maps[p], input_read_pad(c), g_settings.deadzone[p]) : 0;
     players[p] = input_player_word(g_settings.source[p], input_keyboard_player(keys, p + 1), c != nullptr, pad);
   }
   if (script && script->count) return diag_script_mask(script, frame);

@@ -48,6 +48,52 @@ uint32_t input_pad_from_controller(const PadControllerState &state, int deadzone
 PadControllerState input_read_controller(SDL_GameController *controller);
 uint32_t poll_controller_with_deadzone(SDL_GameController *controller, int deadzone);
 
+// Every button and axis of a controller in SDL's standard layout, for the
+// launcher's gamepad maps.
+struct PadReading {
+  bool button[SDL_CONTROLLER_BUTTON_MAX];
+  int16_t axis[SDL_CONTROLLER_AXIS_MAX];
+};
+PadReading input_read_pad(SDL_GameController *controller);
+
+// One controller input of a gamepad map: an SDL game-controller button, or
+// a trigger axis pressed beyond 16000.
+struct PadInput {
+  int8_t kind;  // 0 none, 1 button, 2 trigger axis
+  int8_t code;  // SDL_GameControllerButton or SDL_GameControllerAxis
+};
+// A launcher control token ("A", "B", "X", "Y", "Back", "Guide", "Start",
+// "L3", "R3", "Lb" or "L1", "Rb" or "R1", "DpadUp", "DpadDown", "DpadLeft",
+// "DpadRight", "L2", "R2", in any letter case). Empty or unknown: none.
+PadInput input_pad_input_from_token(const char *token);
+
+// A player's gamepad map as the launcher keeps it: the input for each SNES
+// button, in the launcher's list order (Up, Down, Left, Right, Select,
+// Start, A, B, X, Y, L, R). Without a map (present false) the fixed layout
+// serves.
+struct GamepadMap {
+  bool present;
+  int deadzone;  // the map's own dead zone (a controller profile's), or -1
+  PadInput input[12];
+  char from[16];  // where it came from: "GamepadMap", "profile" or "fixed"
+};
+void input_map_from_tokens(const char tokens[12][48], GamepadMap *map);
+// A player's 12-bit layout from a reading through a map: each SNES button is
+// pressed by its input; the left stick beyond the dead zone also gives the
+// directions (the launcher binds no stick). Without a map, the fixed
+// layout.
+uint32_t input_pad_from_map(const GamepadMap &map, const PadReading &reading, int deadzone);
+// The map for the controller in a player's slot (player 0 or 1), read from
+// the settings file: for the player's own controller (the GUID the launcher
+// set, or any controller when it set none) the player's [GamepadMap] line,
+// else the controller's [Controller.<GUID>] profile; for another controller
+// the profile first, then the line. Neither: the fixed layout.
+GamepadMap input_resolve_map(int player, const char *controller_guid);
+// The map in force for a slot (fixed while the slot is empty).
+const GamepadMap &input_slot_map(int slot);
+// Reads both slots' maps again (after the launcher changed the settings).
+void input_reload_maps();
+
 // A player's 12-bit layout from SDL's keyboard state (SDL_NUM_SCANCODES
 // entries): the bindings of keybinds.ini plus the extra keys that go with
 // the default bindings (player 1: space for B on J, W/S/A/D for the arrow

@@ -221,3 +221,14 @@ void desktop_window_toggle_fullscreen(DesktopWindow *w) {
   w->fs = !w->fs;
   SDL_SetWindowFullscreen(w->window, w->fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
+
+void desktop_window_apply(DesktopWindow *w, const HostSettings *settings) {
+  if (!w->window) return;
+  const WindowGeometry g = desktop_window_geometry(settings->window_scale, settings->display_aspect);
+  const bool fs = settings->fullscreen == 1 || settings->fullscreen == 2;
+  if (fs != w->fs) desktop_window_toggle_fullscreen(w);
+  if (!w->fs) SDL_SetWindowSize(w->window, g.width, g.height);
+  if (w->renderer) SDL_RenderSetLogicalSize(w->renderer, g.logical_width, g.logical_height);
+  if (w->texture)
+    SDL_SetTextureScaleMode(w->texture, settings->linear_filtering ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}

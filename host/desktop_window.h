@@ -75,6 +75,11 @@ void desktop_window_present(DesktopWindow *w);
 // Reads the switch again and restarts the count (tests).
 void desktop_window_reload_switches();
 
+// Brings the open window to the settings: desktop fullscreen for 1 and 2,
+// else windowed at the size of the scale and aspect; the logical size of
+// the aspect; the texture's filter.
+void desktop_window_apply(DesktopWindow *w, const HostSettings *settings);
+
 // Flips the fullscreen state: desktop fullscreen when it is now set, else
 // windowed.
 void desktop_window_toggle_fullscreen(DesktopWindow *w);

@@ -82,3 +82,38 @@ uint32_t diag_script_mask(const DiagScript *script, int64_t frame) {
   }
   return mask;
 }
+
+const char *diag_timed_parse(const char *text, DiagTimedScript *script) {
+  memset(script, 0, sizeof(*script));
+  if (!text || !*text) return nullptr;
+  size_t len = strlen(text);
+  if (len > (size_t)kDiagScriptMaxLength) return kErrTooLong;
+  char buf[kDiagScriptMaxLength + 1];
+  memcpy(buf, text, len + 1);
+  char *cursor = buf;
+  for (;;) {
+    char *sep = strchr(cursor, ';');
+    if (sep) *sep = 0;
+    DiagTimed e{};
+    int consumed = 0;
+    if (sscanf(cursor, "%d-%d:%n", &e.start, &e.end, &consumed) != 2 || consumed == 0) {
+      consumed = 0;
+      if (sscanf(cursor, "%d:%n", &e.start, &consumed) != 1 || consumed == 0) {
+        memset(script, 0, sizeof(*script));
+        return kErrSyntax;
+      }
+      e.end = e.start;
+    }
+    const char *name = cursor + consumed;
+    if (!*name || strlen(name) >= sizeof e.text || e.start < 0 || e.end < e.start ||
+        script->count == kDiagScriptMaxEntries) {
+      memset(script, 0, sizeof(*script));
+      return kErrInterval;
+    }
+    memcpy(e.text, name, strlen(name) + 1);
+    script->entries[script->count++] = e;
+    if (!sep) break;
+    cursor = sep + 1;
+  }
+  return nullptr;
+}

@@ -31,3 +31,23 @@ const char *diag_script_parse(const char *text, DiagScript *script);
 
 // The OR of the masks of every entry whose interval holds frame.
 uint32_t diag_script_mask(const DiagScript *script, int64_t frame);
+
+// Timed texts for the in-game diagnostics: keys held in the game window
+// (BWK_DIAG_KEYS, shortcut texts such as "Tab" or "Ctrl+R") and buttons of
+// a virtual game controller (BWK_DIAG_PAD, SDL's controller button names
+// such as "a" or "dpup"). Entries separated by ";": "START-END:TEXT" holds
+// from frame START through frame END, "FRAME:TEXT" through that frame only.
+// TEXT is at most 31 characters and is checked by its user.
+struct DiagTimed {
+  int32_t start;
+  int32_t end;
+  char text[32];
+};
+
+struct DiagTimedScript {
+  DiagTimed entries[kDiagScriptMaxEntries];
+  int32_t count;
+};
+
+// Null on success, else the error text (the same three as above).
+const char *diag_timed_parse(const char *text, DiagTimedScript *script);

@@ -3,8 +3,9 @@
 // Start-up fills `g_settings` from config.ini; the launcher copies the whole
 // record in, edits its copy and copies it back whole when its window closes.
 // The host reads only the fields it applies (window, filtering, aspect,
-// audio rate, skip, per-player source, GUID and dead zone); everything else
-// is the launcher's and laid out by it. The offsets are fixed: both sides
+// audio switch, rate and volume, skip, per-player source, GUID and dead
+// zone, fast-forward speed, rewind, renderer); everything else is the
+// launcher's and laid out by it. The offsets are fixed: both sides
 // are built from this header, and the static_asserts below pin the fields
 // start-up touches. Every number is a signed 32-bit integer unless stated.
 #pragma once
@@ -24,9 +25,9 @@ struct HostSettings {
   int32_t linear_filtering;     // texture filtering flag
   int32_t widescreen;           // fixed 16:9 picture (launcher)
   int32_t launcher_reserved_a;
-  int32_t enable_audio;                    // stored and written by the launcher; never read by the host
+  int32_t enable_audio;                    // 0: the game opens no audio device
   int32_t audio_freq;                      // 8000-96000 Hz
-  int32_t volume;                          // 0-100, kept but not applied to the sound
+  int32_t volume;                          // 0-100, a linear factor on the output
   int32_t source[kHostSettingsPlayers];    // 0 none, 1 keyboard, 2 controller, other: both
   int32_t deadzone[kHostSettingsPlayers];  // percent, 0-100
   int32_t skip_launcher;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "machine/frame_driver.h"
 #include "machine/snapshot.h"
 #include "tools/snes_overlay_draw.h"
 #include "tools/snes_thumb.h"
@@ -12,12 +13,11 @@
 namespace {
 
 constexpr int kStripW = 512, kStripH = 176;
-constexpr size_t kScratchBytes = 2u << 20;
-
 struct RewindSlot {
-  uint8_t *blob;
+  uint8_t *blob;  // a rollback buffer: the snapshot and what the runtime keeps beside it
   uint64_t used;
   uint64_t capacity;
+  FrameDriverPlace place;  // where the frame driver stood
   uint32_t thumb[kSnesThumbPixels];
   int has_thumb;
   int valid;
@@ -113,8 +113,9 @@ void draw_strip() {
 
 // The first snapshot tells the size every slot is made for.
 bool measure_snapshot() {
-  uint8_t *scratch = static_cast<uint8_t *>(malloc(kScratchBytes));
-  const size_t size = scratch ? RtlSaveSnapshotToMemory(scratch, kScratchBytes) : 0;
+  const size_t bound = RtlRollbackSnapshotBound();
+  uint8_t *scratch = static_cast<uint8_t *>(malloc(bound));
+  const size_t size = scratch ? RtlRollbackSaveToMemory(scratch, bound) : 0;
   free(scratch);
   if (!size) return false;
   s_blob_size = size;
@@ -132,12 +133,13 @@ void take_snapshot() {
     if (!slot.blob) return;
     slot.capacity = capacity;
   }
-  const size_t used = RtlSaveSnapshotToMemory(slot.blob, slot.capacity);
+  const size_t used = RtlRollbackSaveToMemory(slot.blob, slot.capacity);
   if (!used) {
     slot.valid = 0;
     return;
   }
   slot.used = used;
+  slot.place = frame_driver_place();
   slot.valid = 1;
   slot.has_thumb = s_have_live_thumb;
   if (s_have_live_thumb) memcpy(slot.thumb, s_live_thumb, sizeof slot.thumb);
@@ -220,16 +222,34 @@ void snes_rewind_commit() {
   if (!s_open) return;
   const int n = s_sel;
   snes_rewind_close();
-  if (n < 0 || n >= s_count) return;
+  snes_rewind_back(n);
+}
+
+bool snes_rewind_back(int n) {
+  if (!snes_rewind_enabled() || n < 0 || n >= s_count) return false;
   const RewindSlot &slot = slot_back(n);
-  if (!slot.valid) return;
-  if (!RtlLoadSnapshotFromMemory(slot.blob, (size_t)slot.used)) {
+  if (!slot.valid) return false;
+  if (!RtlRollbackLoadFromMemory(slot.blob, (size_t)slot.used)) {
     fprintf(stderr, "[snes_rewind] snapshot %d refused; staying put\n", n);
-    return;
+    return false;
   }
+  frame_driver_set_place(slot.place);
   s_count -= n;
   s_head = ((s_head - n) % s_depth + s_depth) % s_depth;
   s_frame_tick = 0;
+  return true;
+}
+
+int snes_rewind_count() { return snes_rewind_enabled() ? s_count : 0; }
+
+int snes_rewind_interval() { return s_interval; }
+
+int snes_rewind_depth() { return s_depth; }
+
+uint64_t snes_rewind_memory() {
+  uint64_t bytes = s_ring ? (uint64_t)s_depth * sizeof(RewindSlot) : 0;
+  for (int i = 0; s_ring && i < s_depth; i++) bytes += s_ring[i].capacity;
+  return bytes;
 }
 
 void snes_rewind_close() {

@@ -1,4 +1,5 @@
-// Rewind: a ring of whole-console snapshots in memory, one every few
+// Rewind: a ring of whole-machine snapshots in memory (rollback buffers with
+// the frame driver's place, so the game resumes where it was), one every few
 // frames, each with a thumbnail of the picture at that moment. The player
 // opens a strip, steps back through the kept moments and resumes from one.
 // Configured once (host defaults, then QUELLFORGE_REWIND,
@@ -41,6 +42,16 @@ float snes_rewind_selected_seconds();
 // Closes the strip and resumes from the selected snapshot, which becomes
 // the newest; the newer ones are dropped.
 void snes_rewind_commit();
+// Resumes from the snapshot n back (0 = newest) without the strip: it
+// becomes the newest and the newer ones are dropped. False (and nothing
+// changes) when rewind is off, there is no such snapshot or it is refused.
+bool snes_rewind_back(int n);
+// Snapshots held (0 while rewind is off), the interval and the depth in
+// force, and the bytes the ring holds (slots and their buffers).
+int snes_rewind_count();
+int snes_rewind_interval();
+int snes_rewind_depth();
+uint64_t snes_rewind_memory();
 // Closes the strip without loading.
 void snes_rewind_close();
 // While open: the 512 x 176 strip. Closed: false with null and zeros.

@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "machine/battery_save.h"
-#include "machine/snapshot.h"
+#include "machine/savestate.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "tools/snes_osd.h"
@@ -117,14 +117,28 @@ void select_slot(int slot) {
   s_dirty = 1;
 }
 
+// A refusal's one line on the display, and the whole story on standard
+// output.
+void report_failure(const char *what, int slot, const char *path, const char *reason) {
+  char line[64];
+  snprintf(line, sizeof line, "Slot %d not %s: %s", slot + 1, what, reason);
+  snes_osd_push(line, 4000);
+  printf("[SaveState] slot %d (%s) not %s: %s\n", slot + 1, path, what, reason);
+  fflush(stdout);
+}
+
 void save_slot(int slot) {
   RtlEnsureSaveDir();
   char path[512];
   slot_path(slot, path, sizeof path);
-  if (!RtlSaveSnapshot(path)) {
+  const char *reason = nullptr;
+  if (!savestate_write_file(path, &reason)) {
     set_status("SAVE FAILED: SLOT %02d", slot + 1);
+    report_failure("saved", slot, path, reason ? reason : "unknown error");
     return;
   }
+  printf("[SaveState] slot %d saved: %s\n", slot + 1, path);
+  fflush(stdout);
   write_thumb(slot);
   scan_thumbs();
   set_status("SAVED SLOT %02d", slot + 1);
@@ -141,10 +155,14 @@ void load_slot(int slot) {
   }
   char path[512];
   slot_path(slot, path, sizeof path);
-  if (!RtlLoadSnapshot(path)) {
+  const char *reason = nullptr;
+  if (!savestate_read_file(path, &reason)) {
     set_status("LOAD FAILED: SLOT %02d", slot + 1);
+    report_failure("loaded", slot, path, reason ? reason : "unknown error");
     return;
   }
+  printf("[SaveState] slot %d loaded: %s\n", slot + 1, path);
+  fflush(stdout);
   snes_osd_push_slot_loaded(slot + 1);
   close_menu(s_prev_inputs);
 }
@@ -193,7 +211,7 @@ void draw_card(int k, int slot) {
 
 void draw_panel() {
   fill(0, 0, kPanelW, kPanelH, 0xFF0F1118);
-  fill(0, 0, kPanelW, 40, kBar);
+  fill(0, 0, kPanelW, kSnesSaveStateHeaderHeight, kBar);
   text(20, 12, "SAVE STATES", kGold, 2);
   text(384, 16, "SELECT+R MENU", kHint);
   if (!s_thumbs_scanned) scan_thumbs();
@@ -225,12 +243,33 @@ bool snes_savestate_menu_poll_open(uint32_t pad) {
   const bool was_held = (s_prev_inputs & kChord) == kChord;
   s_prev_inputs = pad;
   if (s_open || (pad & kChord) != kChord || was_held) return false;
+  snes_savestate_menu_open();
+  return true;
+}
+
+void snes_savestate_menu_open() {
+  if (s_open) return;
   s_open = 1;
   s_status[0] = 0;
   s_thumbs_scanned = 0;
   s_repeat_dir = 0;
   s_dirty = 1;
-  return true;
+}
+
+int snes_savestate_menu_selected() { return s_selected; }
+
+void snes_savestate_menu_save_slot(int slot) {
+  if (slot >= 0 && slot < kSlots) save_slot(slot);
+}
+
+bool snes_savestate_menu_load_slot(int slot) {
+  if (slot < 0 || slot >= kSlots) return false;
+  const bool was_open = s_open != 0;
+  s_open = 1;
+  load_slot(slot);
+  const bool loaded = s_open == 0;
+  if (!was_open && !loaded) close_menu(s_prev_inputs);
+  return loaded;
 }
 
 // The pad becomes the previous state before anything is acted on, so a

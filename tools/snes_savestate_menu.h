@@ -1,9 +1,12 @@
-// Save-state slot menu: twelve numbered slots of whole-console snapshots
-// (the slot files of RtlSaveSlotPath 0 to 11, shown as 1 to 12), each with
+// Save-state slot menu: twelve numbered slots of save-state files
+// (machine/savestate.h; the slot files of RtlSaveSlotPath 0 to 11, shown as
+// 1 to 12), each with
 // an optional 128 x 112 thumbnail beside it ("<slot file>.thumb"). SELECT+R
 // opens it; up and down pick a slot, A loads, X saves, B or the chord again
 // closes. It draws a 512 x 448 panel for the host to show over the game and
-// reports results on the panel's status line and the on-screen display.
+// reports results on the panel's status line and the on-screen display; a
+// slot that cannot be saved or loaded gets a one-line reason on the display
+// (and on standard output), and the game goes on as it was.
 // Single-threaded (the host's frame thread).
 //
 // Once per frame a host passes the pad word through
@@ -23,6 +26,15 @@ constexpr uint32_t kSnesPadB = 0x001, kSnesPadY = 0x002, kSnesPadSelect = 0x004,
 // Remembers pad; opens the closed menu when SELECT and R are both held now
 // but were not both held at the previous poll, and then returns true.
 bool snes_savestate_menu_poll_open(uint32_t pad);
+// Opens the closed menu as the chord does (a hotkey).
+void snes_savestate_menu_open();
+// The selected slot, 0 to 11.
+int snes_savestate_menu_selected();
+// Saves or loads a slot (0 to 11) as X and A do on the open menu, with the
+// same messages, for hosts that offer them elsewhere (the in-game settings
+// menu). A load that succeeds leaves the menu closed; true then.
+void snes_savestate_menu_save_slot(int slot);
+bool snes_savestate_menu_load_slot(int slot);
 // One frame of the open menu (close, load, save, or move with auto-repeat:
 // at once, again after 350 ms, then every 90 ms); while closed it only
 // remembers pad.
@@ -43,3 +55,7 @@ void snes_savestate_menu_note_frame(const uint32_t *pixels, int width, int heigh
 // While open: the 512 x 448 panel, redrawn when something changed. Closed:
 // false with null and zeros.
 bool snes_savestate_menu_overlay_image(const uint32_t **pixels, int *width, int *height);
+// Where the panel's title ends and its header bar's bottom, in panel
+// pixels: text put over the header between the two stays clear of the title.
+inline constexpr int kSnesSaveStateTitleRight = 20 + 11 * 16;  // "SAVE STATES" at twice the size
+inline constexpr int kSnesSaveStateHeaderHeight = 40;

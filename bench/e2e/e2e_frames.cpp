@@ -1,6 +1,7 @@
 // Whole frames of the console, headless, on the assembled test cartridges
 // (tests/e2e): the picture cartridge (mode 1 scene, sprites, HDMA, NMI
-// scroll) and the sound cartridge (SPC700 program playing a tone with echo).
+// scroll) and the sound cartridge (SPC700 program playing a tone with echo);
+// and fast-forward on the picture cartridge.
 // Each iteration is one RtlRunFrame, with the S-DSP output consumed after
 // it as the host audio path would. Counters: frames per second and its
 // ratio to the console's 60.0988 frames a second.
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "console/audio/apu.h"
+#include "console/audio/audio_resample.h"
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
 #include "console/ppu/ppu.h"
@@ -74,7 +76,40 @@ void BM_Frames(benchmark::State &state, const char *cart) {
   snes_free(g_snes);
 }
 
+// Fast-forward as the game window runs it: every iteration is one presented
+// frame of `speed` console frames, the sound of all but the last dropped
+// (the producer put back) and the last consumed. Counters: console frames
+// per second, presented frames per second, and the console frames' ratio to
+// real time.
+void BM_FastForward(benchmark::State &state, const char *cart) {
+  std::vector<uint8_t> frame_buffer(256 * 1024);
+  if (!boot(cart, frame_buffer)) {
+    state.SkipWithError("test cartridge missing: build the bwk_e2e_carts target");
+    return;
+  }
+  const int speed = (int)state.range(0);
+  for (int i = 0; i < 10; i++) {
+    RtlRunFrame(0);
+    consume_audio();
+  }
+  for (auto _ : state) {
+    for (int i = 0; i < speed; i++) {
+      const int cursor = RtlAudioProducerCursor();
+      RtlRunFrame(0);
+      if (i + 1 < speed) RtlAudioRewindProducer(cursor);
+    }
+    consume_audio();
+  }
+  const double frames = (double)state.iterations() * speed;
+  state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+  state.counters["presented_fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["x_realtime"] = benchmark::Counter(frames / kConsoleFps, benchmark::Counter::kIsRate);
+  PpuBeginDrawing(g_ppu, nullptr, 0, 0);
+  snes_free(g_snes);
+}
+
 BENCHMARK_CAPTURE(BM_Frames, picture, "picture")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_FastForward, picture, "picture")->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Frames, sound, "sound")->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

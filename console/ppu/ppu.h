@@ -209,6 +209,9 @@ void ppu_rb_residue_set(Ppu *ppu, const PpuResidue *in);
 // Forgets the widescreen sprite history (sprite_history cleared, last_line
 // -1) after a state is restored; nothing without a PPU.
 void PpuResetWidescreenOamHistory(Ppu *ppu);
+// Render flags: bit 0 the alternative (layer-by-layer) renderer, bit 3 no
+// sprite limits.
+inline constexpr uint32_t kPpuRenderAlternative = 1u << 0;
 void PpuBeginDrawing(Ppu *ppu, uint8_t *pixels, size_t pitch, uint32_t render_flags);
 // Frame start at line 0; lines 1-224: sprite evaluation into obj_line, then
 // the line is drawn into frame-buffer row line - 1. Other lines are ignored.

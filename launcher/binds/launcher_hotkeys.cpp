@@ -70,11 +70,11 @@ void launcher_binds_set_hotkey(LauncherModel *m, int index, int keycode, int mod
   if (m) lm_copy_text(m->hotkey_labels[index], kLauncherLabelSize, text[0] ? text : "(unbound)");
 }
 
-void launcher_hotkeys_load(LauncherModel *m) {
-  if (!m) return;
-  for (int i = 0; i < kLauncherHotkeys; i++) lm_copy_text(m->hotkey_labels[i], kLauncherLabelSize, kHotkeyDef[i]);
+uint32_t launcher_hotkeys_read(const char *config_path, char texts[kLauncherHotkeys][64]) {
+  for (int i = 0; i < kLauncherHotkeys; i++) lm_copy_text(texts[i], 64, kHotkeyDef[i]);
+  uint32_t found = 0;
   std::vector<std::string> lines;
-  if (!launcher_binds_read_lines(launcher_binds_config_path(), &lines)) return;
+  if (!launcher_binds_read_lines(config_path, &lines)) return found;
   bool active = false;
   for (const std::string &line : lines) {
     if (line[0] == '#') continue;
@@ -92,8 +92,89 @@ void launcher_hotkeys_load(LauncherModel *m) {
     for (int i = 0; i < kLauncherHotkeys; i++) {
       if (!equal_ci(key, kHotkeyKey[i])) continue;
       const bool unbound = value.empty() || equal_ci(value, "None") || equal_ci(value, "(unbound)");
-      lm_copy_text(m->hotkey_labels[i], kLauncherLabelSize, unbound ? "(unbound)" : value.c_str());
+      lm_copy_text(texts[i], 64, unbound ? "" : value.c_str());
+      found |= 1u << i;
       break;
     }
   }
+  return found;
+}
+
+void launcher_hotkeys_load(LauncherModel *m) {
+  if (!m) return;
+  // Every label shows its default (nothing for the actions without one)
+  // until the section names the hotkey; its unbound values show
+  // "(unbound)".
+  for (int i = 0; i < kLauncherHotkeys; i++) lm_copy_text(m->hotkey_labels[i], kLauncherLabelSize, kHotkeyDef[i]);
+  char texts[kLauncherHotkeys][64];
+  const uint32_t found = launcher_hotkeys_read(launcher_binds_config_path(), texts);
+  for (int i = 0; i < kLauncherHotkeys; i++)
+    if (found & (1u << i)) lm_copy_text(m->hotkey_labels[i], kLauncherLabelSize, texts[i][0] ? texts[i] : "(unbound)");
+}
+
+uint32_t launcher_hotkeys_shown(const SystemProfile *profile, bool solar, bool launcher_hotkey) {
+  uint32_t mask = profile ? profile->hotkey_mask : 0x7FFu;
+  if (solar) mask |= 0x3800u;
+  if (launcher_hotkey) mask |= 1u << kHotkeyOpenLauncher;
+  return mask;
+}
+
+bool launcher_hotkey_parse(const char *text, int *keycode, int *modifiers) {
+  if (keycode) *keycode = 0;
+  if (modifiers) *modifiers = 0;
+  if (!text) return false;
+  const char *rest = text;
+  int mods = 0;
+  static const struct {
+    const char *prefix;
+    int mod;
+  } kPrefixes[] = {{"Ctrl+", KMOD_CTRL}, {"Alt+", KMOD_ALT}, {"Shift+", KMOD_SHIFT}};
+  for (const auto &p : kPrefixes) {
+    const size_t n = strlen(p.prefix);
+    // "+" alone and "Keypad +" are key names: a prefix needs a name after it.
+    if (strlen(rest) > n && SDL_strncasecmp(rest, p.prefix, n) == 0) {
+      mods |= p.mod;
+      rest += n;
+    }
+  }
+  if (!*rest) return false;
+  const SDL_Keycode key = SDL_GetKeyFromName(rest);
+  if (key == SDLK_UNKNOWN) return false;
+  if (keycode) *keycode = (int)key;
+  if (modifiers) *modifiers = mods;
+  return true;
+}
+
+int launcher_hotkey_game_keys(const int32_t binds[2][12], HotkeyGameKey *out, int capacity) {
+  static const char *const kButtons[12] = {"A",     "B",      "X",  "Y",    "L",    "R",
+                                           "Start", "Select", "Up", "Down", "Left", "Right"};
+  int n = 0;
+  auto add = [&](int scancode, int player, int row) {
+    if (scancode > 0 && n < capacity) out[n++] = HotkeyGameKey{scancode, player, kButtons[row]};
+  };
+  for (int p = 0; p < 2; p++)
+    for (int row = 0; row < 12; row++) add(binds[p][row], p + 1, row);
+  const int32_t *p1 = binds[0], *p2 = binds[1];
+  if (p1[1] == SDL_SCANCODE_J) add(SDL_SCANCODE_SPACE, 1, 1);
+  if (p1[8] == SDL_SCANCODE_UP) add(SDL_SCANCODE_W, 1, 8);
+  if (p1[9] == SDL_SCANCODE_DOWN) add(SDL_SCANCODE_S, 1, 9);
+  if (p1[10] == SDL_SCANCODE_LEFT) add(SDL_SCANCODE_A, 1, 10);
+  if (p1[11] == SDL_SCANCODE_RIGHT) add(SDL_SCANCODE_D, 1, 11);
+  if (p1[7] == SDL_SCANCODE_TAB) add(SDL_SCANCODE_RSHIFT, 1, 7);
+  if (p2[1] == SDL_SCANCODE_KP_1) add(SDL_SCANCODE_KP_0, 2, 1);
+  if (p2[9] == SDL_SCANCODE_KP_2) add(SDL_SCANCODE_KP_5, 2, 9);
+  return n;
+}
+
+const HotkeyGameKey *launcher_hotkey_clash(const char *text, const HotkeyGameKey *keys, int count) {
+  int keycode = 0, mods = 0;
+  if (!launcher_hotkey_parse(text, &keycode, &mods) || (mods & (KMOD_CTRL | KMOD_ALT))) return nullptr;
+  // The key where the keyboard's layout has it; without a keyboard (no
+  // video) where the US layout has it.
+  int scancode = (int)SDL_GetScancodeFromKey((SDL_Keycode)keycode);
+  if (scancode == SDL_SCANCODE_UNKNOWN) scancode = (int)SDL_GetScancodeFromName(SDL_GetKeyName((SDL_Keycode)keycode));
+  if (scancode == SDL_SCANCODE_UNKNOWN) return nullptr;
+  for (int i = 0; i < count; i++)
+    if (keys[i].scancode == scancode) return &keys[i];
+  return nullptr;
 }

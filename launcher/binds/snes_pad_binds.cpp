@@ -83,10 +83,23 @@ void write_profile_key(const char *guid, const char *key, const char *value) {
 
 }  // namespace
 
-void snes_gamepad_read_config_order(int p, char list[kSnesControls][kSnesTokenSize]) {
+void snes_gamepad_parse_list(const char *value, char list[kSnesControls][kSnesTokenSize]) {
+  std::string text = value ? value : "";
+  text = text.substr(0, text.find('#'));
+  size_t start = 0;
+  for (int pos = 0; pos < kSnesControls && start <= text.size(); pos++) {
+    size_t comma = text.find(',', start);
+    if (comma == std::string::npos) comma = text.size();
+    const std::string item = trim(text.substr(start, comma - start), " \t", " \t\r");
+    lm_copy_text(list[pos], kSnesTokenSize, item.c_str());
+    start = comma + 1;
+  }
+}
+
+bool snes_gamepad_find_config_order(int p, char list[kSnesControls][kSnesTokenSize]) {
   for (int i = 0; i < kSnesControls; i++) lm_copy_text(list[i], kSnesTokenSize, kSnesGamepadDefaultControls[i]);
   std::vector<std::string> lines;
-  if (!launcher_binds_read_lines(launcher_binds_config_path(), &lines)) return;
+  if (!launcher_binds_read_lines(launcher_binds_config_path(), &lines)) return false;
   bool active = false;
   for (const std::string &line : lines) {
     if (line[0] == '#') continue;
@@ -97,18 +110,14 @@ void snes_gamepad_read_config_order(int p, char list[kSnesControls][kSnesTokenSi
     const size_t eq = line.find('=');
     if (!active || eq == std::string::npos) continue;
     if (!equal_ci(trim(line.substr(0, eq), "", " \t"), controls_key(p))) continue;
-    std::string value = line.substr(eq + 1);
-    value = value.substr(0, value.find('#'));
-    size_t start = 0;
-    for (int pos = 0; pos < kSnesControls && start <= value.size(); pos++) {
-      size_t comma = value.find(',', start);
-      if (comma == std::string::npos) comma = value.size();
-      const std::string item = trim(value.substr(start, comma - start), " \t", " \t\r");
-      lm_copy_text(list[pos], kSnesTokenSize, item.c_str());
-      start = comma + 1;
-    }
-    return;
+    snes_gamepad_parse_list(line.c_str() + eq + 1, list);
+    return true;
   }
+  return false;
+}
+
+void snes_gamepad_read_config_order(int p, char list[kSnesControls][kSnesTokenSize]) {
+  snes_gamepad_find_config_order(p, list);
 }
 
 void snes_gamepad_write_config_order(int p, const char list[kSnesControls][kSnesTokenSize]) {

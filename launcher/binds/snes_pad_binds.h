@@ -22,6 +22,12 @@ inline constexpr const int (&kUiToStore)[kSnesControls] = kSnesUiToGamepadConfig
 extern const char *const kSnesGamepadDefaultControls[kSnesControls];
 
 void snes_gamepad_read_config_order(int p, char list[kSnesControls][kSnesTokenSize]);
+// The same, true only when the settings file has the player's line (the
+// game tells a map the player set from none at all).
+bool snes_gamepad_find_config_order(int p, char list[kSnesControls][kSnesTokenSize]);
+// A list in the settings-file form ("DpadUp, DpadDown, ...", a "#" ends it)
+// over the positions it names; the others keep what list holds.
+void snes_gamepad_parse_list(const char *value, char list[kSnesControls][kSnesTokenSize]);
 void snes_gamepad_write_config_order(int p, const char list[kSnesControls][kSnesTokenSize]);
 void snes_gamepad_reset_player(int p);
 void snes_gamepad_set_button(LauncherModel *m, int p, int button, int kind, int input, int direction);

@@ -126,7 +126,7 @@ constexpr SystemProfile snes_row() {
   p.has_pak = 0;
   p.save_kind = 1;
   p.memcard_slots = 1;
-  p.hotkey_mask = 51199;
+  p.hotkey_mask = 182271;  // 0-10, Rewind, Save states menu, Fast-forward toggle
   p.dashboard_panels = kPanelsDashboardCommon;
   p.settings_panels = kPanelsSettingsSnes;
   p.controller_panels = kPanelsControllerCommon;

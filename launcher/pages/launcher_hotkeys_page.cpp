@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "launcher/binds/korvexui_keybinds.h"
 #include "launcher/binds/launcher_capture.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/pages/launcher_ui_pages.h"
@@ -19,10 +20,16 @@ namespace {
 using namespace page_kit;
 
 uint32_t shown_hotkeys(const LauncherModel *m) {
-  uint32_t mask = m->profile ? m->profile->hotkey_mask : 0x7FFu;
-  if (m->has_solar) mask |= 0x3800u;
-  if (m->has_launcher_hotkey) mask |= 1u << 16;
-  return mask;
+  return launcher_hotkeys_shown(m->profile, m->has_solar, m->has_launcher_hotkey);
+}
+
+// The keys of the game's buttons in the keyboard bindings the launcher
+// shows (the game reads the same file).
+int game_keys(HotkeyGameKey *out, int capacity) {
+  int32_t binds[2][12];
+  for (int p = 0; p < 2; p++)
+    for (int row = 0; row < 12; row++) binds[p][row] = korvexui_keybinds_get_button(p + 1, row);
+  return launcher_hotkey_game_keys(binds, out, capacity);
 }
 
 bool is_psx(const LauncherModel *m) { return m->profile && strcmp(m->profile->id, "psx") == 0; }
@@ -52,6 +59,9 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
   for (int i = 0; i < kLauncherHotkeys; i++)
     if (mask & (1u << i)) widest = std::max(widest, ImGui::CalcTextSize(tr(launcher_hotkey_name(i))).x);
   const int columns = std::clamp((int)(ImGui::GetContentRegionAvail().x / 280.0f), 1, 3);
+  // Only the SNES game reads these keyboard bindings next to its hotkeys.
+  HotkeyGameKey keys[40];
+  const int key_count = launcher_profile_is(m->profile, "snes") ? game_keys(keys, 40) : 0;
   if (mask && ImGui::BeginTable("hk", columns)) {
     for (int i = 0; i < kLauncherHotkeys; i++) {
       if (!(mask & (1u << i))) continue;
@@ -64,6 +74,16 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
       const bool waiting = m->hk_capture_active && m->hk_capture_index == i;
       const char *label = waiting ? tr("[ press... ]") : (m->hotkey_labels[i][0] ? m->hotkey_labels[i] : tr("(unbound)"));
       if (prompt_button(t, waiting, label, ImVec2(130, 0))) launcher_model_begin_hk_capture(m, i);
+      const HotkeyGameKey *clash = waiting ? nullptr : launcher_hotkey_clash(m->hotkey_labels[i], keys, key_count);
+      if (clash) {
+        // Under the row, inside the cell: the game's button keeps the key.
+        char note[64];
+        snprintf(note, sizeof note, tr("clash: P%d %s has this key"), clash->player, clash->button);
+        text_in(t.warn, note);
+        if (ImGui::IsItemHovered(ImGuiHoveredFlags_DelayNormal))
+          ImGui::SetTooltip("%s", tr("The keyboard bindings give this key to a game button.\nIn the game the button "
+                                     "wins and this hotkey does nothing."));
+      }
       ImGui::PopID();
     }
     ImGui::EndTable();

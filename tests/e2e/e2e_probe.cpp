@@ -13,7 +13,15 @@
 //     frames from `skip` on (default 0) "period=<left>,<right>" (the
 //     smallest p from 1 to 64 with every sample equal to the one p later,
 //     0 for none) and "range=<left min>,<left max>,<right min>,<right max>".
+//
+//   bwk_e2e_probe rms <file> [skip]
+//     Host audio output (SDL's disk audio driver: stereo frames of signed
+//     16-bit samples): prints "frames=<n>" and, over the frames from `skip`
+//     on less the stretches of 32 or more silent frames, "rms=<root mean
+//     square>" with one decimal, "peak=<largest magnitude>" and
+//     "counted=<frames counted>".
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -118,11 +126,46 @@ int tone(int argc, char **argv) {
   return 0;
 }
 
+int rms(int argc, char **argv) {
+  std::vector<uint8_t> data = read_all(argv[2]);
+  const size_t frames = data.size() / 4;
+  const size_t skip = argc > 3 ? strtoul(argv[3], nullptr, 10) : 0;
+  printf("frames=%zu\n", frames);
+  auto sample = [&](size_t frame, int c) { return (int)(int16_t)(data[4 * frame + 2 * c] | data[4 * frame + 2 * c + 1] << 8); };
+  // Stretches of 32 or more silent frames are the host waiting for sound
+  // (how many depends on the machine's load), not the sound: left out.
+  double sum = 0;
+  size_t counted = 0;
+  int peak = 0;
+  for (size_t i = skip; i < frames;) {
+    size_t j = i;
+    while (j < frames && sample(j, 0) == 0 && sample(j, 1) == 0) j++;
+    if (j - i < 32) j = j == i ? i + 1 : j;
+    if (j - i >= 32) {
+      i = j;
+      continue;
+    }
+    for (size_t k = i; k < j; k++)
+      for (int c = 0; c < 2; c++) {
+        const int v = sample(k, c);
+        sum += (double)v * v;
+        peak = std::max(peak, v < 0 ? -v : v);
+        counted++;
+      }
+    i = j;
+  }
+  printf("rms=%.1f\n", counted ? std::sqrt(sum / (double)counted) : 0.0);
+  printf("peak=%d\n", peak);
+  printf("counted=%zu\n", counted / 2);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 3 && strcmp(argv[1], "rms") == 0) return rms(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "window") == 0) return window(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "tone") == 0) return tone(argc, argv);
-  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | tone <file> [skip]\n", argv[0]);
+  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | tone <file> [skip] | rms <file> [skip]\n", argv[0]);
   return 2;
 }

@@ -13,7 +13,10 @@ program=$2
 carts=$3
 probe=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
-exe_work_folder window_inner "${5:-}"  # $5: the outer run's folder
+case "$case_name" in
+  *_inner) exe_work_folder "$case_name" "${5:-}" ;;  # $5: the outer run's folder
+  *) exe_work_folder window_inner "" ;;
+esac
 
 # run <cartridge> [env assignments...]: the program headless in its folder.
 run() {
@@ -22,6 +25,10 @@ run() {
   (cd "$work" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" ./brindlewick "$cart" \
     >"$work/out.txt" 2>"$work/err.txt")
   status=$?
+}
+
+expect_text_in() {
+  grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
 }
 
 expect_clean_run() {
@@ -67,6 +74,26 @@ expect_colour() {
       return
     fi
   done
+}
+
+# In-game runs (BWK_DIAG_STATE=1) print a line per presented frame:
+# "[Diag] presented N frame F wram W picture P".
+# state_at <presented N>: "frame F wram W picture P" of that iteration.
+state_at() {
+  sed -n "s/^\[Diag\] presented $1 //p" "$work/out.txt" | head -n 1
+}
+# states_of_frame <F>: every state line printed for console frame F, in order.
+states_of_frame() {
+  grep "^\[Diag\] presented [0-9]* frame $1 " "$work/out.txt" | sed 's/^\[Diag\] presented [0-9]* //'
+}
+# expect_frames_run <n> <presented>: the program's count at its end.
+expect_frames_run() {
+  expect_line "$work/out.txt" "[Game] $1 console frames run in $2 presented frames"
+}
+# config <text>: config.ini of the next run (printf format).
+config() {
+  # shellcheck disable=SC2059
+  printf "$1" >"$work/config.ini"
 }
 
 # byte_at <file> <offset>: one byte of a file, in decimal.
@@ -275,6 +302,309 @@ case "$case_name" in
       expect_colour "$work/shot.txt" 207,157 0 255 255  # sprite 2
       expect_colour "$work/shot.txt" 167,197 0 255 0    # sprite 3 behind BG2
     fi
+    ;;
+  ingame_volume)
+    # The launcher's volume scales the host output (SDL's disk audio
+    # driver writes what the device plays): 10 against 100 is a tenth of
+    # the level; eighteen presses of Volume down (steps of 5) from 100 give
+    # the same as 10. The first second (priming) is left out.
+    cart="$carts/sound.sfc"
+    for v in 100 10; do
+      config "[Sound]\nVolume = $v\n"
+      run "$cart" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=v$v.raw BWK_DIAG_FRAMES=150
+      expect_clean_run "$cart"
+      "$probe" rms "$work/v$v.raw" 44100 >"$work/v$v.txt" || fail "reading the output at volume $v"
+      cat "$work/v$v.txt"
+    done
+    config "[Sound]\nVolume = 100\n"
+    keys=$(for i in $(seq 1 18); do printf '%d:Keypad -;' $((2 * i)); done)
+    run "$cart" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=vk.raw BWK_DIAG_FRAMES=150 "BWK_DIAG_KEYS=${keys%;}"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Volume 10"
+    "$probe" rms "$work/vk.raw" 44100 >"$work/vk.txt" || fail "reading the output after the hotkeys"
+    cat "$work/vk.txt"
+    loud=$(sed -n 's/^rms=//p' "$work/v100.txt")
+    quiet=$(sed -n 's/^rms=//p' "$work/v10.txt")
+    keyed=$(sed -n 's/^rms=//p' "$work/vk.txt")
+    awk -v a="$loud" -v b="$quiet" 'BEGIN { r = a / b; exit !(a > 5000 && r > 9.8 && r < 10.2) }' ||
+      fail "volume 100 gives RMS $loud, volume 10 $quiet: expected a factor of 10"
+    awk -v a="$quiet" -v b="$keyed" 'BEGIN { r = a / b; exit !(r > 0.98 && r < 1.02) }' ||
+      fail "the hotkeys' volume 10 gives RMS $keyed, the setting's $quiet"
+    [ "$(sed -n 's/^peak=//p' "$work/v10.txt")" = 1417 ] || fail "peak at volume 10"
+    ;;
+  ingame_audio_off)
+    # EnableAudio = 0: no device, nothing played; the console's sound unit
+    # still runs (the program answers the tone cartridge as before).
+    cart="$carts/sound.sfc"
+    config "[Sound]\nEnableAudio = 0\n"
+    run "$cart" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=off.raw BWK_DIAG_FRAMES=40 QUELLFORGE_DSPOUT=dsp.raw \
+      QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Audio] Audio output off (EnableAudio = 0): no audio device opened"
+    [ ! -s "$work/off.raw" ] || fail "sound was played with audio off"
+    expect_wram 0x0012 165 "the audio program answered"
+    "$probe" tone "$work/dsp.raw" 534 >"$work/tone.txt" || fail "reading the S-DSP dump"
+    expect_line "$work/tone.txt" "period=16,16"
+    ;;
+  ingame_gamepad)
+    # A virtual game controller (BWK_DIAG_PAD) as player 1's. With the fixed
+    # layout its d-pad moves the sprite; the launcher's map puts Right on
+    # the south button (which then moves it, while the d-pad no longer
+    # does); a profile for the controller's GUID serves when player 1 has no
+    # line of his own.
+    cart="$carts/input.sfc"
+    config "[Controller]\nSourceP1 = 2\n"
+    run "$cart" BWK_DIAG_FRAMES=60 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl "BWK_DIAG_PAD=10-29:dpright"
+    expect_clean_run "$cart"
+    expect_text_in "$work/out.txt" "[Input] Gamepad 1 connected: Diagnostic gamepad"
+    expect_wram 0x0020 84 "fixed layout: the d-pad's Right"
+    guid=$(sed -n 's/^\[Diag\] virtual gamepad attached: GUID //p' "$work/out.txt")
+    [ -n "$guid" ] || fail "no GUID of the virtual gamepad"
+
+    map="DpadUp, DpadDown, DpadLeft, A, Back, Start, B, Y, Y, X, Lb, Rb"
+    for pad in "10-29:a" "10-29:dpright"; do
+      config "[Controller]\nSourceP1 = 2\n[GamepadMap]\nControls = $map\n"
+      rm -f "$work/wram.jsonl"
+      run "$cart" BWK_DIAG_FRAMES=60 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl "BWK_DIAG_PAD=$pad"
+      expect_clean_run "$cart"
+      expect_line "$work/out.txt" "[Input] Gamepad 1 uses the launcher's map (GamepadMap)"
+      if [ "$pad" = "10-29:a" ]; then expect_wram 0x0020 84 "mapped: south is Right"; else expect_wram 0x0020 64 "mapped: the d-pad's Right is unbound"; fi
+    done
+
+    config "[Controller]\nSourceP1 = 2\n[Controller.$guid]\nControls = DpadUp, Y, DpadLeft, DpadRight\nDeadzone = 20\n"
+    rm -f "$work/wram.jsonl"
+    run "$cart" BWK_DIAG_FRAMES=60 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl "BWK_DIAG_PAD=40-44:y"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Input] Gamepad 1 uses the launcher's map (profile)"
+    expect_wram 0x0021 105 "profile: north is Down"
+    ;;
+  ingame_savestate)
+    # The save-states menu (F7) saves slot 1 (X) at frame 100; later it
+    # loads it (A): work RAM is the saved one at once, and the frames after
+    # it, pictures included, are the frames that followed the save.
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=240 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F7;115:F7;200:F7" "BWK_DIAG_SCRIPT=105:X,205:A"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
+    [ -s "$work/saves/save0.sav" ] && [ -s "$work/saves/save0.sav.thumb" ] || fail "slot 1's files"
+    saved=$(state_at 105)
+    loaded=$(state_at 205)
+    [ "${saved% picture*}" = "${loaded% picture*}" ] || fail "after the load '$loaded', at the save '$saved'"
+    for f in $(seq 101 130); do
+      n=$(states_of_frame "$f" | sort -u | wc -l)
+      [ "$(states_of_frame "$f" | wc -l)" -eq 2 ] || fail "frame $f is not run twice"
+      [ "$n" -eq 1 ] || fail "frame $f differs after the load: $(states_of_frame "$f" | tr '\n' '|')"
+    done
+    expect_frames_run 219 240
+    ;;
+  ingame_bad_state)
+    # A slot file cut short, damaged, of another version or with a byte
+    # more is refused with one line, and the game goes on untouched.
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:X"
+    expect_clean_run "$cart"
+    cp "$work/saves/save0.sav" "$work/good.sav"
+    size=$(stat -c %s "$work/good.sav")
+    for damage in cut flip version more; do
+      case "$damage" in
+        cut) head -c $((size / 2)) "$work/good.sav" >"$work/saves/save0.sav"; reason="cut short" ;;
+        flip) cp "$work/good.sav" "$work/saves/save0.sav"
+              printf '\x55' | dd of="$work/saves/save0.sav" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
+              reason="damaged (checksum)" ;;
+        version) cp "$work/good.sav" "$work/saves/save0.sav"
+                 printf '\x07' | dd of="$work/saves/save0.sav" bs=1 seek=4 conv=notrunc 2>/dev/null
+                 reason="made by another version (format 7, this one reads 1)" ;;
+        more) { cat "$work/good.sav"; printf 'x'; } >"$work/saves/save0.sav"; reason="damaged (bytes after the end)" ;;
+      esac
+      run "$cart" BWK_DIAG_FRAMES=80 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=50:F7;60:F7" "BWK_DIAG_SCRIPT=55:A"
+      expect_clean_run "$cart"
+      expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: $reason"
+      [ "$(grep -c 'not loaded' "$work/out.txt")" -eq 1 ] || fail "$damage: one line"
+      before=$(state_at 49)
+      during=$(state_at 59)
+      [ "${before% picture*}" = "${during% picture*}" ] || fail "$damage: the game changed: '$before', '$during'"
+      [ "$(state_at 79 | cut -d' ' -f2)" = 70 ] || fail "$damage: the game did not go on from frame 50"
+    done
+    ;;
+  ingame_full_disk)
+    # A save that cannot be written whole (a 200 KiB file size limit) keeps
+    # the slot's old state byte for byte, leaves no temporary file and says
+    # so once.
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:X"
+    expect_clean_run "$cart"
+    cp "$work/saves/save0.sav" "$work/old.sav"
+    (trap '' XFSZ; ulimit -f 200; run "$cart" BWK_DIAG_FRAMES=60 "BWK_DIAG_KEYS=30:F7;45:F7" "BWK_DIAG_SCRIPT=35:X"; exit "$status")
+    status=$?
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not saved: File too large"
+    [ "$(grep -c 'not saved' "$work/out.txt")" -eq 1 ] || fail "one line for the failed save"
+    cmp -s "$work/saves/save0.sav" "$work/old.sav" || fail "the old state changed"
+    ls "$work/saves" | grep -q 'tmp-' && fail "a temporary file was left: $(ls "$work/saves")"
+    # The old state still loads.
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:A"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
+    ;;
+  ingame_rewind)
+    # Rewind on, a snapshot every 4 frames: holding Rewind (F8) for a
+    # second goes back a second (one interval per interval held) to a
+    # frame seen before, and play goes on from there as it went then.
+    cart="$carts/picture.sfc"
+    config "[Rewind]\nEnabled = 1\nDepth = 100\nInterval = 4\n"
+    run "$cart" BWK_DIAG_FRAMES=330 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200-259:F8"
+    expect_clean_run "$cart"
+    expect_line "$work/err.txt" "[snes_rewind] 100 snapshots every 4 frames (6.7s of history)"
+    expect_line "$work/out.txt" "[Hotkey] Rewind from frame 200"
+    back=$(sed -n 's/^\[Hotkey\] Rewind released at frame //p' "$work/out.txt")
+    { [ -n "$back" ] && [ "$back" -ge 140 ] && [ "$back" -le 150 ]; } || fail "rewound to frame ${back:-none}, expected a second back"
+    for f in $(seq "$back" $((back + 40))); do
+      [ "$(states_of_frame "$f" | sort -u | wc -l)" -eq 1 ] || fail "frame $f differs after rewinding"
+    done
+    # Without rewind in the settings the hotkey says so and does nothing.
+    config ""
+    run "$cart" BWK_DIAG_FRAMES=60 "BWK_DIAG_KEYS=30-40:F8"
+    expect_line "$work/out.txt" "[Hotkey] Rewind is off"
+    expect_frames_run 60 60
+    ;;
+  ingame_fast_forward)
+    # Fast-forward held (Tab) for 120 presented frames and latched (F9) for
+    # 60 more runs 4 console frames per presented frame; the pacing still
+    # presents one frame a period, so a wall-second holds 4 times the
+    # frames (the wall-clock figures are measured apart, not in this test).
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=300 "BWK_DIAG_KEYS=60-179:Tab;200:F9;260:F9"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Fast-forward on: 4 frames per presented frame"
+    [ "$(grep -c 'Fast-forward on' "$work/out.txt")" -eq 2 ] || fail "two fast-forward spans"
+    expect_frames_run $((300 + 3 * 180)) 300
+    ;;
+  ingame_pause)
+    # Pause (Shift+P) stops the console's frames; Pause (dimmed) (P) too,
+    # behind the settings menu; both go on where they stopped.
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=200 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:Shift+P;150:Shift+P;160:P;170:P"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Paused (frame 100)"
+    expect_line "$work/out.txt" "[Hotkey] Settings menu open, game paused (frame 110)"
+    for n in 100 125 149; do [ "$(state_at $n | cut -d' ' -f2)" = 100 ] || fail "paused at $n: $(state_at $n)"; done
+    [ "$(state_at 150 | cut -d' ' -f2)" = 101 ] || fail "resumed: $(state_at 150)"
+    [ "$(state_at 165 | cut -d' ' -f2)" = 110 ] || fail "menu open: $(state_at 165)"
+    expect_frames_run 140 200
+
+    # The other hotkeys of the page: window scale (bound here), the
+    # renderer, the volume; a solar hotkey, which the SNES page does not
+    # show, does nothing.
+    config "[KeyMap]\nWindowBigger = F2\nWindowSmaller = F3\nSolarLive = F4\n"
+    run "$cart" BWK_DIAG_FRAMES=60 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=10:F2;12:F2;14:F3;20:R;22:Keypad +;30:F4"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Window 4x"
+    expect_line "$work/out.txt" "[Hotkey] Window 5x"
+    [ "$(grep -c 'Window 4x' "$work/out.txt")" -eq 2 ] || fail "smaller after bigger"
+    expect_line "$work/out.txt" "[Hotkey] Renderer: Fast"
+    expect_line "$work/out.txt" "[Hotkey] Volume 100"
+    [ "$(grep -c '^\[Hotkey\]' "$work/out.txt")" -eq 5 ] || fail "F4 did something: $(grep '^\[Hotkey\]' "$work/out.txt")"
+    expect_frames_run 60 60
+    ;;
+  ingame_reset)
+    # Reset (Ctrl+R) starts the game over from a cleared work RAM, as at
+    # power-on, and keeps the battery RAM: the battery cartridge's reset
+    # code finds its own pattern and counts the run again.
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=130 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:Ctrl+R"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Reset (battery RAM kept)"
+    for n in 0 10 29; do
+      [ "$(state_at $n)" = "$(state_at $((100 + n)))" ] || fail "after the reset $n: $(state_at $((100 + n))), at power-on $(state_at $n)"
+    done
+    cart="$carts/battery.sfc"
+    rm -rf "$work/saves"
+    run "$cart" BWK_DIAG_FRAMES=60 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl "BWK_DIAG_KEYS=30:Ctrl+R"
+    expect_clean_run "$cart"
+    expect_wram 0x0100 165 "after the reset: the pattern found in battery RAM"
+    expect_wram 0x0110 1 "after the reset: one run counted before it"
+    expect_save "$work/saves/save.srm" 2 "after a run with a reset"
+    ;;
+  ingame_window)
+    exe_need_xvfb
+    exe_xvfb_run 1280x1024x24 bash "$0" ingame_window_inner "$program" "$carts" "$probe" "$work"
+    exit $?
+    ;;
+  ingame_window_inner)
+    # The window with the frame-rate readout (F) and the save-states menu
+    # (F7) open: the panel over the picture, the readout at the top's
+    # middle, clear of the panel's title.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    cart="$carts/picture.sfc"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=60 "BWK_DIAG_KEYS=20:F;40:F7" ./brindlewick "$cart" \
+      >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 60
+    expect_clean_run "$cart"
+    if [ -z "$shot" ]; then
+      fail "no window to take a screenshot of after frame 60"
+    else
+      [ -n "${BWK_SHOT_KEEP:-}" ] && cp "$shot" "$BWK_SHOT_KEEP"
+      "$probe" window "$shot" 147,2 31,30 120,6 >"$work/shot.txt" || fail "reading the screenshot"
+      cat "$work/shot.txt"
+      expect_colour "$work/shot.txt" 147,2 23 27 37   # the panel's header bar
+      expect_colour "$work/shot.txt" 31,30 43 40 48   # the selected slot's card
+      expect_colour "$work/shot.txt" 120,6 32 32 32   # the readout's backing
+    fi
+    # A refused load's line over the panel starts after its title: the
+    # title's last letter stays gold, the line's text is beside it (the
+    # display's clock counts frames, so the line is still shown).
+    mkdir -p "$work/saves"
+    { printf 'BWSS\x01\0\0\0\x28\0\0\0\xe8\x03\0\0'; head -c 24 /dev/zero; } >"$work/saves/save0.sav"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 "BWK_DIAG_KEYS=10:F7" \
+      "BWK_DIAG_SCRIPT=20:A" ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 40
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: cut short"
+    if [ -z "$shot" ]; then
+      fail "no window to take a screenshot of after frame 40"
+    else
+      "$probe" window "$shot" 97,8 108,8 >"$work/shot.txt" || fail "reading the screenshot"
+      cat "$work/shot.txt"
+      expect_colour "$work/shot.txt" 97,8 255 210 77   # the title's last S
+      expect_colour "$work/shot.txt" 108,8 255 255 255 # the line's first letter
+    fi
+    # Fullscreen (Alt+Return) puts the window in SDL's desktop fullscreen
+    # and back (the bare X server has no window manager to resize it), and
+    # the game goes on presenting frames.
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=50 "BWK_DIAG_KEYS=20:Alt+Return;30:Alt+Return" \
+      ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 50
+    expect_clean_run "$cart"
+    [ -n "$shot" ] || fail "no window after frame 50"
+    expect_line "$work/out.txt" "[Hotkey] Fullscreen on"
+    expect_line "$work/out.txt" "[Hotkey] Fullscreen off"
+    ;;
+  ingame_launcher)
+    exe_need_xvfb
+    exe_xvfb_run 1280x1024x24 bash "$0" ingame_launcher_inner "$program" "$carts" "$probe" "$work"
+    exit $?
+    ;;
+  ingame_launcher_inner)
+    # Open launcher (Ctrl+L) shows the launcher over the running game in its
+    # resume mode (here it closes by itself after a few frames, which is
+    # RESUME); the game goes on from where it was.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    cart="$carts/picture.sfc"
+    run "$cart" SDL_VIDEODRIVER=x11 LNG_SMOKE_FRAMES=3 BWK_DIAG_FRAMES=90 "BWK_DIAG_KEYS=30:Ctrl+L"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Launcher] Opening the launcher over the running game (frame 30)"
+    expect_line "$work/out.txt" "[Launcher] Back to the game; settings applied."
+    expect_frames_run 90 90
+    # A setting changed there reaches the game: the volume "+" on the
+    # settings page (the spot the launcher's window tests click) takes 50
+    # to 55, and Volume down in the game then gives 50. The launcher
+    # closes after its 40 frames (RESUME), before the script's last wait.
+    config "[Sound]\nVolume = 50\n"
+    run "$cart" SDL_VIDEODRIVER=x11 LNG_SMOKE_FRAMES=40 "LNG_SCRIPT=view:settings;wait:4;click:1022,242;wait:1000" \
+      BWK_DIAG_FRAMES=90 "BWK_DIAG_KEYS=30:Ctrl+L;60:Keypad -"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Launcher] Back to the game; settings applied."
+    expect_line "$work/out.txt" "[Hotkey] Volume 50"
     ;;
   *)
     echo "unknown case $case_name"

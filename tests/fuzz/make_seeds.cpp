@@ -613,6 +613,32 @@ void endpoint_seeds() {
   seed("endpoint", "long_host", std::string("\x61\x1e\x80", 3) + std::string(90, 'h') + ":7777");
 }
 
+// Save-state descriptions (fuzz_savestate.cpp): the state whole, cut, with
+// its checksum made right after changes to the snapshot's header, to the
+// residue's tag and to the audio queue, and a few files given whole.
+void savestate_seeds() {
+  auto desc = [](uint8_t flags, uint32_t cut, std::initializer_list<std::pair<uint32_t, std::string>> changes) {
+    std::string s(1, (char)flags);
+    for (int k = 0; k < 4; k++) s += (char)(cut >> (8 * k));
+    for (const auto &[offset, bytes] : changes) {
+      for (int k = 0; k < 4; k++) s += (char)(offset >> (8 * k));
+      s += (char)bytes.size();
+      s += bytes;
+    }
+    return s;
+  };
+  seed("savestate", "whole", desc(2, 0xFFFFFFFFu, {}));
+  seed("savestate", "cut_half", desc(0, 150000, {}));
+  seed("savestate", "cut_resealed", desc(6, 200000, {}));
+  seed("savestate", "snapshot_version", desc(2, 0xFFFFFFFFu, {{44, std::string("\x08", 1)}}));
+  seed("savestate", "work_ram", desc(2, 0xFFFFFFFFu, {{180000, "fuzzing"}}));
+  seed("savestate", "header_version", desc(0, 0xFFFFFFFFu, {{4, std::string("\x02", 1)}}));
+  seed("savestate", "place", desc(2, 0xFFFFFFFFu, {{20, std::string("\xFF\xFF\xFF\x01", 4)}}));
+  seed("savestate", "raw_text", std::string("\x01not a save state", 17));
+  seed("savestate", "raw_bare_snapshot", std::string("\x01SLTR\x09\x00\x00\x00", 9));
+  seed("savestate", "raw_header", std::string("\x01" "BWSS\x01\x00\x00\x00\x28\x00\x00\x00", 13));
+}
+
 // ---------------------------------------------------------------------------
 // Snapshots, in the described form fuzz_snapshot reads: loading board,
 // making board (0 DSP-1 HiROM, 1 CX4, 2 SA-1, 3 SuperFX, 4 S-DD1), version
@@ -804,6 +830,7 @@ int main(int argc, char **argv) {
   rom_patch_seeds();
   moderation_seeds(tmp);
   endpoint_seeds();
+  savestate_seeds();
   snapshot_seeds();
   dma_frame_seeds();
 

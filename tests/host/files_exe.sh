@@ -191,7 +191,7 @@ case "$case_name" in
     [ "$(ini_value "$work/config.ini" Sound AudioFreq)" = "44100" ] || fail "no [Sound] AudioFreq = 44100 to start from"
     # The volume "+" and the sample rate button on the settings page, in UI
     # units (pinned by pages_test.cpp); then a long wait, ended by SIGTERM.
-    launcher volume "view:settings;wait:4;click:1044,245;wait:2;shot:$work/volume.png;wait:100000"
+    launcher volume "view:settings;wait:4;click:1022,242;wait:2;shot:$work/volume.png;wait:100000"
     wait_for "$work/volume.pid" || fail "the first launcher did not start"
     launcher rate "view:settings;wait:4;click:975,204;wait:2;shot:$work/rate.png;wait:100000"
     wait_for "$work/volume.png" && wait_for "$work/rate.png" || fail "the launchers never made their changes"

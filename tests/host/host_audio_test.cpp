@@ -191,3 +191,39 @@ TEST_F(HostAudioDeviceTest, SilentDeviceOpensAndPlaysZeros) {
   host_audio_set_source(nullptr);
   RtlApuLockDestroy();
 }
+
+// The volume scales every sample; a change ramps over the next block, and
+// muting keeps consuming the ring as before.
+TEST_F(HostAudioCallbackTest, TheVolumeScalesTheOutputAndChangesRampOverABlock) {
+  struct Level {
+    int volume;
+    bool muted;
+    int q15;
+  };
+  for (const Level &l : {Level{100, false, 32768}, Level{10, false, 3276}, Level{0, false, 0}, Level{55, true, 0},
+                         Level{150, false, 32768}, Level{-5, false, 0}})
+    EXPECT_EQ(host_audio_level_q15(l.volume, l.muted), l.q15) << l.volume;
+
+  const auto block = [&] {
+    std::vector<int16_t> s(735 * 2);
+    AudioCallback(nullptr, reinterpret_cast<Uint8 *>(s.data()), (int)(s.size() * 2));
+    return s;
+  };
+  g_ring.frames = 100000;
+  host_audio_set_level(100, false);
+  EXPECT_EQ(block()[0], 1000) << "unity leaves the samples as they are";
+  host_audio_set_level(10, false);
+  std::vector<int16_t> ramp = block();
+  EXPECT_GT(ramp[0], 990);
+  EXPECT_EQ(ramp[2 * 734], 99);  // 1000 x 3276 / 32768
+  for (size_t i = 2; i < ramp.size(); i += 2) ASSERT_LE(ramp[i], ramp[i - 2]) << "a steady ramp down";
+  std::vector<int16_t> steady = block();
+  EXPECT_TRUE(std::all_of(steady.begin(), steady.end(), [](int16_t v) { return v == 99; }));
+  const int renders = g_ring.renders;
+  host_audio_set_level(10, true);
+  block();
+  steady = block();
+  EXPECT_TRUE(std::all_of(steady.begin(), steady.end(), [](int16_t v) { return v == 0; }));
+  EXPECT_EQ(g_ring.renders, renders + 2) << "muted output still takes the console's sound";
+  host_audio_set_level(100, false);
+}

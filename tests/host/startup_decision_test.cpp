@@ -324,8 +324,21 @@ TEST_F(StartupTest, DescriptorNamesTheGameTheConsoleAndTheFilesAndNothingElse) {
   EXPECT_STREQ(d.rom_cache_name, "rom.cfg");
   EXPECT_STREQ(d.aspect_title, "Aspect ratio");
   EXPECT_STREQ(d.aspect_help, "4:3 recreates standard CRT TV. 8:7 uses square pixels. 1:1 presents a square frame.");
+  // What the game window honours: rewind, the two renderers, the
+  // fast-forward speed and the launcher over the running game.
+  EXPECT_EQ(d.offers_rewind, 1);
+  EXPECT_EQ(d.offers_renderer, 1);
+  ASSERT_EQ(d.renderer_count, 2);
+  EXPECT_STREQ(d.renderer_ids[0], "line");
+  EXPECT_STREQ(d.renderer_ids[1], "layer");
+  EXPECT_STREQ(d.renderer_labels[1], "Fast");
+  EXPECT_NE(d.renderer_note, nullptr);
+  EXPECT_EQ(d.fast_forward_min, 2);
+  EXPECT_EQ(d.fast_forward_max, 8);
+  EXPECT_EQ(d.hotkey_panel, 1);
+  EXPECT_EQ(d.resume_mode, 0);
 
-  // Every other byte stays zero: no callbacks, capabilities or tables.
+  // Every other byte stays zero: no callbacks, other capabilities or tables.
   LauncherHostDescriptor rest = d;
   rest.title = rest.region = nullptr;
   rest.expected_crc32 = 0;
@@ -339,6 +352,10 @@ TEST_F(StartupTest, DescriptorNamesTheGameTheConsoleAndTheFilesAndNothingElse) {
   rest.aspect_labels = nullptr;
   rest.aspect_label_count = 0;
   rest.rom_cache_name = rest.aspect_title = rest.aspect_help = nullptr;
+  rest.offers_rewind = rest.offers_renderer = rest.renderer_count = 0;
+  rest.renderer_labels = rest.renderer_ids = nullptr;
+  rest.renderer_note = nullptr;
+  rest.fast_forward_min = rest.fast_forward_max = rest.hotkey_panel = 0;
   // The host's own media check, which the launcher runs on a chosen file.
   ASSERT_NE(rest.check_media, nullptr);
   char reason[256] = "";

@@ -53,8 +53,8 @@ fi
 play_x=971
 play_y=818
 # The volume "+" on the settings page (pages_test.cpp checks the spot).
-volume_plus_x=1044
-volume_plus_y=245
+volume_plus_x=1022
+volume_plus_y=242
 # The dashboard's "Browse For ROM" (no ROM chosen), its "Skip launcher on
 # boot" box, that box's confirmation's "Skip on Boot", and the controller
 # page's "Auto Map All" / "Cancel Auto Map"

@@ -63,7 +63,7 @@ std::string osd_message() {
   const uint32_t *px = nullptr;
   int w = 0, h = 0;
   if (!snes_osd_image(&px, &w, &h)) return "";
-  std::string t = read_overlay_text(px, w, h, 4, 4, 20, 0xFFFFFFFFu, 2);
+  std::string t = read_overlay_text(px, w, h, 4, 4, (w - 8) / 16, 0xFFFFFFFFu, 2);
   return t.substr(0, t.find_last_not_of(' ') + 1);
 }
 
@@ -359,6 +359,7 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   snes_savestate_menu_handle_key('7', false);
   press(kSnesPadA);
   EXPECT_EQ(status(), "LOAD FAILED: SLOT 07    ");
+  EXPECT_EQ(osd_message(), "Slot 7 not loaded: not a save state") << "the reason in one line";
   EXPECT_TRUE(snes_savestate_menu_is_open());
 
   // A slot file that cannot be replaced fails to save, and nothing else
@@ -368,7 +369,7 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   s_ms += 10000;
   press(kSnesPadX);
   EXPECT_EQ(status(), "SAVE FAILED: SLOT 08    ");
-  EXPECT_EQ(osd_message(), "") << "no message on the display";
+  EXPECT_EQ(osd_message(), "Slot 8 not saved: Operation not permitted") << "a folder is never replaced";
   EXPECT_FALSE(std::filesystem::exists(slot_file(7) + ".thumb"));
 
   // A thumbnail that cannot be written is skipped; the save stands.

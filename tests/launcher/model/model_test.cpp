@@ -392,7 +392,7 @@ TEST_F(LauncherModelPlay, SetupWizardAndItsFinish) {
 }
 
 TEST(LauncherProfiles, RowsTheOtherPartsRelyOn) {
-  EXPECT_EQ(kSystemProfileSnes.hotkey_mask, 51199u);
+  EXPECT_EQ(kSystemProfileSnes.hotkey_mask, 182271u);  // 0-10, 14, 15 and 17
   EXPECT_EQ(kSystemProfileSnes.button_count, 12);
   EXPECT_STREQ(kSystemProfileSnes.buttons[4].name, "A");
   EXPECT_STREQ(kSystemProfileSnes.settings_panels[2], "hotkeys");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 
+#include "launcher/binds/korvexui_keybinds.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/binds/launcher_capture.h"
 #include "launcher/binds/launcher_controller_options.h"
@@ -54,6 +55,21 @@ class PagesTest : public ::testing::Test {
     windowdouble::reset();
   }
   std::unique_ptr<LauncherModel> model() { return init_model(&settings_, &d_); }
+  // What the game's own descriptor offers besides the SNES pages' rows:
+  // the renderer and rewind rows and the hotkeys panel, whose height brings
+  // the settings page's scroll bar.
+  void offer_what_the_game_offers() {
+    static const char *const labels[] = {"Accurate", "Fast"};
+    static const char *const ids[] = {"line", "layer"};
+    d_.offers_rewind = d_.offers_renderer = d_.hotkey_panel = 1;
+    d_.renderer_labels = labels;
+    d_.renderer_ids = ids;
+    d_.renderer_count = 2;
+    d_.renderer_note = "Accurate draws line by line and follows every change the game makes during a frame; Fast draws "
+                       "each layer whole.";
+    d_.fast_forward_min = 2;
+    d_.fast_forward_max = 8;
+  }
   std::function<void()> ui(LauncherModel *m) {
     return [this, m] { draw_ui(m, &gui_.theme, 1100); };
   }
@@ -103,7 +119,8 @@ TEST_F(PagesTest, SettingsPageShowsThisEditionsRowsThenTheHotkeys) {
                                              "Sample rate",  "Volume",      "Fullscreen",   "Reset",
                                              "Pause",        "Pause (dimmed)", "Fast-forward", "Window bigger",
                                              "Window smaller", "Volume up", "Volume down",  "FPS readout",
-                                             "Toggle renderer", "Rewind",   "Save states menu"};
+                                             "Toggle renderer", "Rewind",   "Save states menu",
+                                             "Fast-forward toggle"};
   EXPECT_EQ(rows, expected) << gui_.all();
   // Two columns: AUDIO beside VIDEO, hotkeys below both.
   const ImVec2 scale = gui_.where("Window scale"), rate = gui_.where("Sample rate");
@@ -160,14 +177,15 @@ TEST_F(PagesTest, WindowScaleOutOfRangeIsWrittenBackInTheSameFrame) {
 
 TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   auto m = model();
-  ASSERT_EQ(m->profile->hotkey_mask, 0xC7FFu);
+  ASSERT_EQ(m->profile->hotkey_mask, 0x2C7FFu);
   const auto draw = [&](float w) { return in_width(w, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
   for (int i = 0; i < 5; i++) gui_.frame(draw(900));
   std::vector<std::string> names = muted();
-  ASSERT_EQ(names.size(), 13u) << gui_.all();
+  ASSERT_EQ(names.size(), 14u) << gui_.all();
   EXPECT_EQ(names.front(), "Fullscreen");
   EXPECT_EQ(names[11], "Rewind");
   EXPECT_EQ(names[12], "Save states menu");
+  EXPECT_EQ(names[13], "Fast-forward toggle");
   std::set<int> xs;
   for (const std::string &n : names) xs.insert((int)gui_.where(n).x);
   EXPECT_EQ(xs.size(), 3u);
@@ -180,9 +198,10 @@ TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   m->has_launcher_hotkey = true;
   gui_.frame(draw(900));
   names = muted();
-  ASSERT_EQ(names.size(), 17u);
+  ASSERT_EQ(names.size(), 18u);
   EXPECT_EQ(names[11], "Solar level up");
   EXPECT_EQ(names[16], "Open launcher");
+  EXPECT_EQ(names[17], "Fast-forward toggle");
 
   // A click starts the capture; the button then waits for a key.
   m->has_solar = m->has_launcher_hotkey = false;
@@ -197,6 +216,40 @@ TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   EXPECT_EQ(m->hk_capture_index, 4);
   gui_.frame(draw(900));
   EXPECT_TRUE(gui_.drew("[ press... ]"));
+}
+
+// A hotkey whose key a game button also has is marked: the game keeps the
+// button, so the hotkey does nothing there. Ctrl and Alt chords never clash.
+TEST_F(PagesTest, HotkeysPanelMarksAKeyTheGameButtonsHave) {
+  auto m = model();
+  const auto draw = [&] { return in_width(900, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
+  const auto clashes = [&] {
+    int n = 0;
+    for (const guitest::DrawnText &d : gui_.texts) n += d.text.rfind("clash: ", 0) == 0 && d.color == th_u32(gui_.theme.warn);
+    return n;
+  };
+  // The default shortcuts, as the settings file's KeyMap section gives them.
+  snprintf(m->hotkey_labels[1], sizeof m->hotkey_labels[1], "Ctrl+R");
+  snprintf(m->hotkey_labels[3], sizeof m->hotkey_labels[3], "P");
+  snprintf(m->hotkey_labels[4], sizeof m->hotkey_labels[4], "Tab");
+  snprintf(m->hotkey_labels[10], sizeof m->hotkey_labels[10], "R");
+  const int saved_start = korvexui_keybinds_get_button(1, 6), saved_r = korvexui_keybinds_get_button(2, 5);
+  for (int i = 0; i < 3; i++) gui_.frame(draw());
+  EXPECT_EQ(clashes(), 0) << "the default hotkeys and keys do not meet";
+
+  korvexui_keybinds_set_button(1, 6, SDL_SCANCODE_P);  // P1 Start on P: "Pause (dimmed)" is "P"
+  korvexui_keybinds_set_button(2, 5, SDL_SCANCODE_R);  // P2 R on R: "Toggle renderer" is "R", "Reset" "Ctrl+R"
+  for (int i = 0; i < 3; i++) gui_.frame(draw());
+  EXPECT_EQ(clashes(), 2) << gui_.all();
+  // Each under its own hotkey.
+  const ImVec2 pause = gui_.where("Pause (dimmed)"), renderer = gui_.where("Toggle renderer");
+  const ImVec2 start = gui_.where("clash: P1 Start has this key"), r = gui_.where("clash: P2 R has this key");
+  EXPECT_NEAR(start.x, pause.x, 2);
+  EXPECT_GT(start.y, pause.y);
+  EXPECT_NEAR(r.x, renderer.x, 2);
+  EXPECT_GT(r.y, renderer.y);
+  korvexui_keybinds_set_button(1, 6, saved_start);
+  korvexui_keybinds_set_button(2, 5, saved_r);
 }
 
 TEST_F(PagesTest, PlayerCardsShareTheWidthOrStack) {
@@ -565,21 +618,26 @@ TEST_F(PagesTest, CameraCardFollowsAnEnabledFeatureWithCameraControls) {
 }
 
 // The window test (window_exe.sh, case volume) clicks the volume "+" at
-// this spot of the 1100 x 880 launcher.
+// this spot of the 1100 x 880 launcher, with what the game offers besides
+// (renderer and rewind rows, the hotkeys panel, whose height brings the
+// page's scroll bar).
 TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
+  offer_what_the_game_offers();
   Gui g(1100, 880);
   auto m = model();
   m->settings_persisted = true;
   launcher_model_set_view(m.get(), kViewSettings);
   const auto draw = [&] { draw_ui(m.get(), &g.theme, 1100); };
   for (int i = 0; i < 5; i++) g.frame(draw);
-  g.click(ImVec2(1044, 245), draw);
+  g.click(ImVec2(1022, 242), draw);
   EXPECT_EQ(m->settings.volume, 55);
 }
 
 // The two-launcher window test (files_exe.sh, case two_launchers) clicks
-// the sample rate button at this spot of the 1100 x 880 launcher.
+// the sample rate button at this spot of the 1100 x 880 launcher, with
+// what the game offers besides.
 TEST_F(PagesTest, SampleRateSitsWhereTheWindowScriptClicks) {
+  offer_what_the_game_offers();
   Gui g(1100, 880);
   auto m = model();
   m->settings_persisted = true;

@@ -1,0 +1,130 @@
+// What the game window does besides playing: the hotkeys of the settings
+// file's [KeyMap] section and the in-game tools they drive (on-screen
+// display, save-state slot menu, rewind ring, fast-forward, pause, the
+// in-game settings menu, the launcher over the running game), the output
+// volume and switch, the renderer choice, and the settings the launcher
+// keeps for them.
+//
+// Main thread only, like the game loop that calls it.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "launcher/binds/launcher_hotkeys.h"
+
+struct DesktopWindow;
+struct DiagTimedScript;
+struct HostSettings;
+struct KorvexRuntimeUi;
+
+// ---- Settings ----
+
+// Defaults of the settings the game applies beside start-up's own: the
+// fast-forward speed (4x), the rewind buffer and interval the launcher
+// offers first (50 snapshots, 15 frames).
+void ingame_settings_defaults(HostSettings *s);
+// The keys of config.ini the launcher writes for them: [Sound] EnableAudio,
+// [Rewind] Enabled, Depth and Interval, [Graphics] Renderer. A missing key
+// or a value outside the launcher's range keeps what the record holds.
+void ingame_settings_read(HostSettings *s);
+
+// The two renderers the launcher's settings page names.
+inline constexpr int kIngameRenderers = 2;
+extern const char *const kIngameRendererLabels[kIngameRenderers];
+extern const char *const kIngameRendererIds[kIngameRenderers];
+extern const char *const kIngameRendererNote;
+// The renderer of a settings record: its identifier, else its index; 0 is
+// the line renderer, 1 the layer renderer.
+int ingame_renderer_of(const HostSettings *s);
+
+// ---- Hotkeys ----
+
+struct IngameHotkey {
+  int keycode;    // SDL keycode; 0: no shortcut
+  int modifiers;  // KMOD_CTRL, KMOD_ALT and KMOD_SHIFT asked for
+  bool shown;     // the launcher's hotkeys page shows the action
+  bool clash;     // the key presses a game button, which wins
+  char text[64];  // the shortcut as the settings file gives it
+};
+
+struct IngameHotkeys {
+  IngameHotkey key[kLauncherHotkeys];
+};
+
+// The hotkeys from their texts (launcher_hotkeys_read), the actions the
+// hotkeys page shows and the keys of the game's buttons. An action the page
+// does not show, a text SDL cannot read and a clash leave the hotkey inert.
+void ingame_hotkeys_build(IngameHotkeys *h, const char texts[kLauncherHotkeys][64], uint32_t shown,
+                          const HotkeyGameKey *game_keys, int game_key_count);
+// The same from the settings file, the SNES hotkeys page of this program
+// and the keyboard bindings loaded now.
+void ingame_hotkeys_load(IngameHotkeys *h);
+// The hotkey a key press starts (its Ctrl, Alt and Shift exactly as asked,
+// either side's), or -1.
+int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
+
+// ---- The session ----
+
+struct IngameSession {
+  DesktopWindow *window;
+  IngameHotkeys hotkeys;
+  const char *audio_mode;  // BWK_DIAG_AUDIO, or "normal"
+  bool audio_open;
+  bool quit;  // the player chose to leave (launcher's QUIT GAME)
+  bool paused;
+  bool ff_held, ff_latched;
+  bool ff_on;          // fast-forward in force for the last frames run
+  bool rewind_held;
+  int rewind_wait;     // presented frames until the next step back
+  bool rewind_ran;     // the last iteration stepped back
+  int renderer;        // 0 line, 1 layer
+  int64_t frames_run;  // console frames since the loop started
+  int64_t presented;   // loop iterations
+  uint32_t held_keys;  // hotkeys whose key is down (bit n: hotkey n)
+  KorvexRuntimeUi *menu;  // the in-game settings menu
+  char rom_path[1024];
+  // Drawing.
+  SDL_Texture *panel_tex;  // save-state panel, 512 x 448
+  SDL_Texture *gauge_tex;  // volume gauge, 60 x 160
+  SDL_Texture *menu_tex;   // settings menu over the picture, menu_w x menu_h
+  SDL_Texture *osd_tex;    // the display's text, osd_w x osd_h
+  int osd_w, osd_h;
+  uint32_t *menu_pixels;  // the window's size
+  int menu_w, menu_h;
+};
+
+// Starts the tools for the game loop: hotkeys, rewind ring, renderer,
+// output level, and the audio device unless it is off (BWK_DIAG_AUDIO
+// "off", or EnableAudio 0 in the settings).
+void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mode, const char *rom_path);
+void ingame_end(IngameSession *s);
+
+// One SDL event. True when a hotkey or an open menu took it (the game loop
+// then does nothing more with it). The window losing the focus lets go of
+// the held hotkeys (fast-forward, rewind).
+bool ingame_event(IngameSession *s, const SDL_Event &ev);
+// The console frames of one loop iteration for the pad word: none while
+// paused or a menu is open, several while fast-forwarding (the sound of all
+// but the last is dropped, and the output muted), one step back through the
+// rewind ring every rewind interval while Rewind is held, else one. Returns
+// the frames run.
+int ingame_run(IngameSession *s, uint32_t pad);
+// Uploads the picture and draws over it the open panels (the settings menu
+// dims it) and the on-screen display; the window is presented after it,
+// and ingame_presented told.
+void ingame_draw(IngameSession *s);
+void ingame_presented(IngameSession *s);
+
+// Diagnostics for tests: keys of BWK_DIAG_KEYS pressed and released as
+// window events, buttons of BWK_DIAG_PAD on a virtual game controller
+// attached at start. Read once by ingame_diag_begin; ingame_diag_frame runs
+// before the events of loop iteration `frame`.
+void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad);
+void ingame_diag_frame(int64_t frame);
+void ingame_diag_end();
+
+// Applies what the launcher changed in g_settings (after the launcher was
+// shown over the game): window, audio, controllers, hotkeys, rewind and
+// renderer.
+void ingame_apply_settings(IngameSession *s);

@@ -30,9 +30,16 @@ int korvex_emoji_scan(const char *text, size_t text_length, size_t start, size_t
 // One sequence at the pixel height: the flag sheet for a regional-indicator
 // pair it holds, else the platform renderer (tried once per process).
 int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, EmojiBitmap *out);
-// The platform renderer. This build has none (the desktop's colour-emoji
-// service is a Windows one): it always fails.
+// The platform renderer: on Windows DirectWrite with "Segoe UI Emoji" (its
+// set-up runs once per process, and a failed one is final), white where
+// the font has no colours of its own; a picture of at most 1024 x 1024
+// pixels. Elsewhere it always fails.
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+// Premultiplied BGRA pixels, as the system's renderers give them, to the
+// straight RGBA of EmojiBitmap, in place: a pixel of alpha 0 or 255 only
+// changes its byte order; any other has each colour channel divided by its
+// alpha (c * 255 / alpha in integers, at most 255).
+void korvex_emoji_unpremultiply_bgra(unsigned char *pixels, size_t count);
 int korvex_emoji_render_freetype(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 const char *korvex_emoji_freetype_name();
 // 1 when the platform renderer works; "directwrite" then, else "none".

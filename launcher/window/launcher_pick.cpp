@@ -13,6 +13,7 @@
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_widgets.h"
+#include "platform/u8path.h"
 
 namespace fs = std::filesystem;
 
@@ -24,18 +25,18 @@ namespace {
 
 bool is_regular_file(const std::string &p) {
   std::error_code ec;
-  return !p.empty() && fs::is_regular_file(p, ec);
+  return !p.empty() && fs::is_regular_file(plat_u8path(p), ec);
 }
 
 bool is_directory(const std::string &p) {
   std::error_code ec;
-  return !p.empty() && fs::is_directory(p, ec);
+  return !p.empty() && fs::is_directory(plat_u8path(p), ec);
 }
 
 std::string current_dir() {
   std::error_code ec;
   const fs::path p = fs::current_path(ec);
-  return ec ? std::string() : p.string();
+  return ec ? std::string() : plat_path_text(p);
 }
 
 void copy_field(char *dst, size_t size, const std::string &src) { snprintf(dst, size, "%s", src.c_str()); }
@@ -163,8 +164,8 @@ void open_builtin_picker(LauncherModel *model, PickRequest request) {
     candidate = request.start_path;
   } else if (model && is_regular_file(model->rom_path)) {
     candidate = model->rom_path;
-  } else if (appimage && is_directory(fs::path(appimage).parent_path().string())) {
-    candidate = fs::path(appimage).parent_path().string();
+  } else if (appimage && is_directory(plat_path_text(plat_u8path(appimage).parent_path()))) {
+    candidate = plat_path_text(plat_u8path(appimage).parent_path());
   } else if (home) {
     candidate = home;
   } else {
@@ -172,7 +173,7 @@ void open_builtin_picker(LauncherModel *model, PickRequest request) {
   }
   if (is_regular_file(candidate)) {
     if (g_picker.mode != 2) copy_field(g_picker.name, sizeof(g_picker.name), candidate);
-    candidate = fs::path(candidate).parent_path().string();
+    candidate = plat_path_text(plat_u8path(candidate).parent_path());
   }
   if (!is_directory(candidate)) candidate = current_dir();
   copy_field(g_picker.folder, sizeof(g_picker.folder), candidate);
@@ -204,7 +205,7 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
   std::vector<PickerEntry> out;
   if (unreadable) *unreadable = false;
   std::error_code ec;
-  fs::directory_iterator it(folder ? fs::path(folder) : fs::path(), ec);
+  fs::directory_iterator it(folder ? plat_u8path(folder) : fs::path(), ec);
   if (ec) {
     if (unreadable && ec != std::errc::permission_denied) *unreadable = true;
     return out;
@@ -222,7 +223,7 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
     } else {
       is_dir = type == fs::file_type::directory;
     }
-    const std::string path = e.path().string();
+    const std::string path = plat_path_text(e.path());
     if (mode == 2 && !is_dir) continue;
     if (!is_dir && !builtin_picker_matches(path.c_str())) continue;
     out.push_back({path, is_dir});
@@ -237,7 +238,7 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
 void builtin_picker_up() {
   std::string f = g_picker.folder;
   while (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
-  const std::string parent = fs::path(f).parent_path().string();
+  const std::string parent = plat_path_text(plat_u8path(f).parent_path());
   if (parent.empty()) return;
   copy_field(g_picker.folder, sizeof(g_picker.folder), parent);
   g_picker.name[0] = 0;
@@ -251,18 +252,18 @@ void builtin_picker_confirm(bool in_popup) {
     if (!is_directory(g_picker.folder)) return say("Open an existing folder first.");
     result = g_picker.folder;
   } else if (g_picker.mode == 1) {
-    const fs::path name(g_picker.name);
+    const fs::path name = plat_u8path(g_picker.name);
     if (!g_picker.name[0] || !name.has_filename()) return say("Type a file name to save as.");
     const fs::path target =
-        (name.has_root_name() && name.has_root_directory()) ? name : fs::path(g_picker.folder) / name;
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(g_picker.folder);
-    if (!is_directory(parent.string())) return say("That folder does not exist.");
+        (name.has_root_name() && name.has_root_directory()) ? name : plat_u8path(g_picker.folder) / name;
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : plat_u8path(g_picker.folder);
+    if (!is_directory(plat_path_text(parent))) return say("That folder does not exist.");
     const fs::file_status st = fs::status(target, ec);
     if (!ec && fs::exists(st) && !g_picker.overwrite_armed) {
       g_picker.overwrite_armed = true;
       return say("That file already exists. Press Overwrite to replace it.");
     }
-    result = target.string();
+    result = plat_path_text(target);
   } else {
     if (!is_regular_file(g_picker.name) || !builtin_picker_matches(g_picker.name)) {
       if (!g_picker.filter_desc.empty()) {

@@ -7,7 +7,6 @@ add_dependencies(${exe} bwk_echo_args)
 # On Windows, the system's own dialogs, driven by the test under Xvfb
 # (dialogs_windows_test.cpp; the other cases run without a display).
 if(WIN32 AND BWK_WINE)
-  find_program(BWK_XVFB_RUN xvfb-run)
   if(BWK_XVFB_RUN)
     add_test(NAME ${exe}.dialogs
              COMMAND ${BWK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BWK_WINE} $<TARGET_FILE:${exe}> --gtest_brief=1

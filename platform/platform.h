@@ -149,6 +149,12 @@ int plat_file_dialog(PlatDialogMode mode, const char *title, const PlatDialogFil
 // message box of its own or it could not be shown.
 bool plat_warning_box(const char *title, const char *text);
 
+// Sends standard error to the null device until plat_stderr_unmute, for a
+// probe whose libraries print complaints of their own. Returns the token
+// unmute takes, or -1 (nothing changed) when it cannot.
+int plat_stderr_mute();
+void plat_stderr_unmute(int token);
+
 // The socket layer, started once for the process (a no-op where sockets
 // need no start-up): true on the first call that started it.
 bool plat_net_startup();

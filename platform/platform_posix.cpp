@@ -306,3 +306,24 @@ bool plat_timer_period_end(uint32_t) { return false; }
 double plat_process_time_ms() {
   return (double)clock() * 1000.0 / (double)CLOCKS_PER_SEC;
 }
+
+int plat_stderr_mute() {
+  fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  if (saved < 0) return -1;
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd < 0 || dup2(null_fd, STDERR_FILENO) < 0) {
+    if (null_fd >= 0) close(null_fd);
+    close(saved);
+    return -1;
+  }
+  close(null_fd);
+  return saved;
+}
+
+void plat_stderr_unmute(int token) {
+  if (token < 0) return;
+  fflush(stderr);
+  dup2(token, STDERR_FILENO);
+  close(token);
+}

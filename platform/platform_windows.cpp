@@ -552,3 +552,24 @@ double plat_process_time_ms() {
   const auto ticks = [](const FILETIME &t) { return ((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime; };
   return (double)(ticks(kernel) + ticks(user)) / 10000.0;  // 100 ns units
 }
+
+int plat_stderr_mute() {
+  fflush(stderr);
+  const int saved = _dup(2);
+  if (saved < 0) return -1;
+  const int null_fd = _open("NUL", _O_WRONLY);
+  if (null_fd < 0 || _dup2(null_fd, 2) != 0) {
+    if (null_fd >= 0) _close(null_fd);
+    _close(saved);
+    return -1;
+  }
+  _close(null_fd);
+  return saved;
+}
+
+void plat_stderr_unmute(int token) {
+  if (token < 0) return;
+  fflush(stderr);
+  _dup2(token, 2);
+  _close(token);
+}

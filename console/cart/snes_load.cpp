@@ -126,10 +126,25 @@ void readHeader(const uint8_t *data, int32_t size, int32_t location, CartHeader 
   h->score = score_header(data, size, location, *h);
 }
 
-bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size) {
+namespace {
+
+// Why the loader refuses an image.
+enum BoardRefusal { kBoardAccepted, kBoardTooSmall, kBoardUnsupportedDsp, kBoardUnsupportedType };
+
+// The loader's reading of an image: the winning header, the board kind and
+// where the image starts once a copier header is dropped.
+struct BoardChoice {
+  CartHeader header;
+  int kind;
+  int32_t skip;  // 512 when the winning header sits behind a copier header
+  BoardRefusal refusal;
+};
+
+BoardChoice choose_board(const uint8_t *data, int32_t size) {
+  BoardChoice c{};
   if (!data || size < 0x8000) {
-    printf("Failed to load rom: rom to small (%d bytes)\n", data ? size : 0);
-    return false;
+    c.refusal = kBoardTooSmall;
+    return c;
   }
   static const int32_t kCandidates[4] = {0x7FC0, 0x81C0, 0xFFC0, 0x101C0};
   CartHeader headers[4];
@@ -145,42 +160,70 @@ bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size) {
     if (headers[i].score > headers[winner].score) winner = i;
   }
   const CartHeader &h = headers[winner];
-  if (winner == 1 || winner == 3) {
-    data += 512;
-    size -= 512;
-  }
+  c.header = h;
+  c.skip = (winner == 1 || winner == 3) ? 512 : 0;
 
   int kind = h.kind;
   bool sdd1_board = false;
-  uint8_t map_byte = (uint8_t)(h.speed << 4 | h.map_type);
+  const uint8_t map_byte = (uint8_t)(h.speed << 4 | h.map_type);
   if (h.coprocessor == 1) {
     kind = kCartSuperFx;
   } else if (h.coprocessor == 3) {
     kind = kCartSa1;
   } else if (h.coprocessor == 15) {
-    if (h.chipset_subtype == 0x10)
-      kind = kCartCx4;
-    else
-      printf("Warning! Unmodelled custom coprocessor ($FFBF sub-type %02x) — its register window is unbacked; "
-             "expect off-rails reads.\n",
-             h.chipset_subtype);
+    if (h.chipset_subtype == 0x10) kind = kCartCx4;
   } else if (h.coprocessor == 0 && (h.chips == 3 || h.chips == 5)) {
     if (map_byte == 0x20 && h.chips == 3) {
       kind = kCartDspLoRom;
     } else if (map_byte == 0x31 && h.chips == 5 && strcmp(h.title, kDspHiRomTitle) == 0) {
       kind = kCartDspHiRom;
     } else {
-      printf("Failed to load rom: unsupported NEC DSP board (map=%x, cartridge type=%02x)\n", map_byte, h.chips);
-      return false;
+      c.refusal = kBoardUnsupportedDsp;
+      return c;
     }
   } else if (h.coprocessor == 4 && (h.chips == 3 || h.chips == 5) && h.maker == 0x33) {
     sdd1_board = true;
   }
+  c.kind = kind;
   if (kind > 7) {
-    printf("Failed to load rom: unsupported type (%d)\n", kind);
-    return false;
+    c.refusal = kBoardUnsupportedType;
+    return c;
   }
-  if (sdd1_board || is_known_sdd1_title(h.title)) kind = kCartSdd1;
+  if (sdd1_board || is_known_sdd1_title(h.title)) c.kind = kCartSdd1;
+  return c;
+}
+
+}  // namespace
+
+int snes_rom_board_kind(const uint8_t *data, int32_t size) {
+  const BoardChoice c = choose_board(data, size);
+  return c.refusal == kBoardAccepted ? c.kind : kCartNone;
+}
+
+bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size) {
+  const BoardChoice c = choose_board(data, size);
+  const CartHeader &h = c.header;
+  switch (c.refusal) {
+    case kBoardTooSmall:
+      printf("Failed to load rom: rom to small (%d bytes)\n", data ? size : 0);
+      return false;
+    case kBoardUnsupportedDsp:
+      printf("Failed to load rom: unsupported NEC DSP board (map=%x, cartridge type=%02x)\n",
+             (unsigned)(h.speed << 4 | h.map_type), h.chips);
+      return false;
+    case kBoardUnsupportedType:
+      printf("Failed to load rom: unsupported type (%d)\n", c.kind);
+      return false;
+    case kBoardAccepted:
+      break;
+  }
+  if (h.coprocessor == 15 && h.chipset_subtype != 0x10)
+    printf("Warning! Unmodelled custom coprocessor ($FFBF sub-type %02x) — its register window is unbacked; "
+           "expect off-rails reads.\n",
+           h.chipset_subtype);
+  const int kind = c.kind;
+  data += c.skip;
+  size -= c.skip;
 
   printf("[snes_load] name=%s coproc=%d chips=%d maker=%02x -> cartType=%d\n", h.title, h.coprocessor, h.chips,
          h.maker, kind);

@@ -174,10 +174,14 @@ struct LauncherHostDescriptor {
   // A second accepted CRC-32 (the host accepts either of two values).
   uint32_t expected_crc32_alt;
   int32_t has_expected_crc32_alt;
+  // The host's own checks of a chosen cartridge file beyond the digests
+  // (size, copier header, board): 1 when it passes, else 0 with the reason,
+  // as the host itself reports it, in reason. Null: no such checks.
+  int (*check_media)(const char *path, char reason[256]);
 };
 
 
-static_assert(sizeof(LauncherHostDescriptor) == 936, "the descriptor is shared with the launcher by layout");
+static_assert(sizeof(LauncherHostDescriptor) == 944, "the descriptor is shared with the launcher by layout");
 static_assert(offsetof(LauncherHostDescriptor, console_name) == 104);
 static_assert(offsetof(LauncherHostDescriptor, rom_cache_name) == 624);
 static_assert(offsetof(LauncherHostDescriptor, aspect_help) == 688);

@@ -211,9 +211,18 @@ bool launcher_model_set_rom(LauncherModel *m, const char *path) {
                m->media_selected ? after_last_separator(m->rom_path) : "(none)");
   m->media_size_label[0] = 0;
   m->crc_match = m->sha256_match = m->sha1_match = false;
+  m->media_checked = m->media_rejected = false;
+  m->media_reject_reason[0] = 0;
 
   if (m->media_selected) measure_and_verify(m);
   if (!m->media_size_label[0]) lm_copy_text(m->media_size_label, sizeof(m->media_size_label), "--");
+  if (m->media_selected && m->check_media && !is_disc_profile(m)) {
+    char reason[256] = "";
+    m->media_checked = true;
+    m->media_rejected = m->check_media(m->rom_path, reason) == 0;
+    if (m->media_rejected)
+      lm_copy_text(m->media_reject_reason, sizeof(m->media_reject_reason), reason[0] ? reason : "Not a playable file.");
+  }
 
   follow_disc_slots(m);
   if (is_disc_profile(m)) identify(m);
@@ -225,10 +234,14 @@ bool launcher_model_set_rom(LauncherModel *m, const char *path) {
 
 const char *launcher_model_rom_path(const LauncherModel *m) { return m ? m->rom_path : ""; }
 
+bool launcher_model_digests_listed(const LauncherModel *m) {
+  return m && (m->has_crc32 || m->has_crc32_alt || m->sha256_count || m->sha1_count);
+}
+
 bool launcher_model_rom_verified(const LauncherModel *m) {
   if (!m || !m->media_selected) return false;
   const bool crc_listed = m->has_crc32 || m->has_crc32_alt;
-  if (!crc_listed && !m->sha256_count && !m->sha1_count) return false;
+  if (!launcher_model_digests_listed(m)) return false;
   if (crc_listed && !m->crc_match) return false;
   if (m->sha256_count && !m->sha256_match) return false;
   return m->sha1_count ? m->sha1_match : true;

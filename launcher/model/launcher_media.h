@@ -8,6 +8,9 @@
 bool launcher_model_set_rom(LauncherModel *m, const char *path);
 const char *launcher_model_rom_path(const LauncherModel *m);
 bool launcher_model_rom_verified(const LauncherModel *m);
+// Whether the host lists any digest (CRC-32, SHA-256 or SHA-1) to verify
+// the media against.
+bool launcher_model_digests_listed(const LauncherModel *m);
 const char *launcher_model_effective_rom_path(const LauncherModel *m);
 
 int launcher_model_disc_count(const LauncherModel *m);

@@ -164,6 +164,7 @@ void copy_descriptor(LauncherModel *m, const LauncherHostDescriptor *d) {
   m->has_crc32 = d->has_expected_crc32 != 0;
   m->expected_crc32_alt = d->expected_crc32_alt;
   m->has_crc32_alt = d->has_expected_crc32_alt != 0;
+  m->check_media = d->check_media;
   if (d->expected_sha256 && d->expected_sha256_count) {
     m->expected_sha256 = d->expected_sha256;
     m->sha256_count = d->expected_sha256_count;
@@ -558,6 +559,7 @@ void launcher_model_skip_cancel(LauncherModel *m) {
 int launcher_model_can_launch(const LauncherModel *m) {
   if (!m || !m->media_selected) return 0;
   if (strcmp(m->media_size_label, "--") == 0) return 0;
+  if (m->media_rejected) return 0;
   if (m->rom_patch_offered && m->settings.rom_patch_enabled && !m->settings.rom_patch_path[0]) return 0;
   if (m->profile && m->profile->disc_media == 1) {
     if (m->disc_verdict == 0 || m->disc_verdict == 3) return 0;

@@ -226,6 +226,12 @@ struct LauncherModel {
   bool crc_match;
   bool sha256_match;
   bool sha1_match;
+  // The host's own checks of the chosen file (descriptor check_media):
+  // whether they ran, whether the file failed them and the host's reason.
+  int (*check_media)(const char *path, char reason[256]);
+  bool media_checked;
+  bool media_rejected;
+  char media_reject_reason[256];
   const LauncherDiscEntry *discs;
   int32_t disc_count;  // 0-8
   int32_t disc_selected;

@@ -122,7 +122,7 @@ void lm_write_sidecar_in_dir(const char *dir, const char *name, const char *cont
 void lm_persist_cart_rom(const LauncherModel *m) {
   if (!m || m->build_tooling || m->disc_count > 1) return;
   if (m->profile && m->profile->disc_media == 1) return;
-  if (!lm_file_opens(m->rom_path)) return;
+  if (!lm_file_opens(m->rom_path) || m->media_rejected) return;
   const bool any_digest = m->has_crc32 || m->has_crc32_alt || m->sha256_count || m->sha1_count;
   if (any_digest && !launcher_model_rom_verified(m)) return;
 

@@ -82,6 +82,8 @@ void key_capture(LauncherModel *m, const SDL_KeyboardEvent &k) {
   const SDL_Keycode key = k.keysym.sym;
   const int sc = (int)k.keysym.scancode;
   if (key == SDLK_ESCAPE) {
+    // Escape ends an Auto Map All sequence too, not only its current button.
+    launcher_automap_stop();
     launcher_model_cancel_capture(m);
     launcher_model_cancel_hk_capture(m);
     launcher_model_cancel_camera_capture(m);
@@ -190,8 +192,18 @@ void pad_capture(LauncherModel *m, const SDL_Event &e) {
   }
 }
 
+bool is_mouse_event(const SDL_Event &e) {
+  return e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+         e.type == SDL_MOUSEWHEEL;
+}
+
+// A key capture that cannot bind a mouse button leaves the mouse to the GUI
+// (the GUI's SDL back end reads the real buttons' state anyway), so that
+// its buttons, such as Cancel Auto Map, answer the same to every click.
+bool capture_takes_mouse(const LauncherModel *m) { return two_slots(m) && m->capture_accepts_mouse; }
+
 void mouse_capture(LauncherModel *m, const SDL_Event &e) {
-  if (e.type != SDL_MOUSEBUTTONDOWN || !two_slots(m) || !m->capture_accepts_mouse) return;
+  if (e.type != SDL_MOUSEBUTTONDOWN || !capture_takes_mouse(m)) return;
   if (e.button.button < 1 || e.button.button > 5) return;
   launcher_binds_set_button_slot(m, player_of(m) + 1, m->capture_index, m->capture_slot, 512 + e.button.button);
   finish_capture(m);
@@ -333,6 +345,8 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
     key_capture(m, e->key);
   } else if (m->capture_pad) {
     pad_capture(m, *e);
+  } else if (is_mouse_event(*e) && !capture_takes_mouse(m)) {
+    ImGui_ImplSDL2_ProcessEvent(e);
   } else {
     mouse_capture(m, *e);
   }

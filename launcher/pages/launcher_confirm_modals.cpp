@@ -96,7 +96,8 @@ void draw_bios_confirm_modal(LauncherModel *m, const LauncherTheme *t) {
     launcher_model_request_bios_path(m, "");
   }
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32))) launcher_model_bios_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_bios_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -110,7 +111,8 @@ void draw_bios_play_prompt_modal(LauncherModel *m, const LauncherTheme *t) {
   ImGui::SameLine();
   if (ImGui::Button(tr("Use OpenBIOS"), ImVec2(130, 32))) launcher_model_bios_play_use_openbios(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32))) launcher_model_bios_play_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_bios_play_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -127,7 +129,8 @@ void draw_pgo_confirm_modal(LauncherModel *m, const LauncherTheme *t) {
                 tr("Each peer may run this independently for rollback netplay. Digests must still match."));
   if (ImGui::Button(tr("Start training"), ImVec2(160, 32))) launcher_model_pgo_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32))) launcher_model_pgo_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_pgo_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -143,7 +146,8 @@ void draw_fmv_timing_confirm_modal(LauncherModel *m, const LauncherTheme *t) {
                 tr("Both peers need the same load_charge_batch setting for matching rollback digests."));
   if (ImGui::Button(tr("Generate & rebuild"), ImVec2(180, 32))) launcher_model_fmv_timing_confirm_accept(m);
   ImGui::SameLine();
-  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32))) launcher_model_fmv_timing_confirm_cancel(m);
+  if (ImGui::Button(tr("Cancel"), ImVec2(100, 32)) || launcher_escape_take_for_modal())
+    launcher_model_fmv_timing_confirm_cancel(m);
   ImGui::EndPopup();
 }
 
@@ -158,10 +162,10 @@ void draw_credits(LauncherModel *m, const LauncherTheme *t) {
 
 void draw_skip_confirm_modal(LauncherModel *m, const LauncherTheme *) {
   if (!begin_confirm(tr("Skip the launcher on boot?"), m->skip_confirm_open)) return;
-  ImGui::TextUnformatted(tr("The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" "
-                            "or set \"SkipLauncher = 0\" in config.ini to bring it back."));
+  wrapped_at(420, tr("The launcher will no longer appear - the game boots straight in. Run with \"--launcher\" or set "
+                     "\"SkipLauncher = 0\" in config.ini to bring it back."));
   ImGui::Spacing();
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     launcher_model_skip_cancel(m);
     ImGui::CloseCurrentPopup();
   }
@@ -175,10 +179,10 @@ void draw_skip_confirm_modal(LauncherModel *m, const LauncherTheme *) {
 
 void draw_restore_confirm_modal(LauncherModel *m, const LauncherTheme *) {
   if (!begin_confirm(tr("Restore default settings?"), m->restore_confirm_open)) return;
-  ImGui::TextUnformatted(tr("This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, "
-                            "and save states are not changed."));
+  wrapped_at(420, tr("This resets display, audio, controller, and launcher choices. Your selected ROM, SRAM, and "
+                     "save states are not changed."));
   ImGui::Spacing();
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     launcher_model_cancel_restore_defaults(m);
     ImGui::CloseCurrentPopup();
   }

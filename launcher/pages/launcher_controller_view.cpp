@@ -56,7 +56,7 @@ void rename_dialog(LauncherModel *m, int player, RenameDialog &d, const char *ti
   ImGui::TextUnformatted(tr(prompt));
   ImGui::SetNextItemWidth(320);
   const bool enter = ImGui::InputText(field, d.buf, sizeof(d.buf), ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     d.open = false;
     ImGui::CloseCurrentPopup();
   }
@@ -78,8 +78,9 @@ void start_rename(RenameDialog &d, const char *name) {
   d.open = true;
 }
 
-// Right-aligned on the current line.
+// Right-aligned on the current line, at least w wide.
 bool right_button(const char *label, float w) {
+  w = fit_button_w(label, w);
   ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - w);
   return ImGui::Button(label, ImVec2(w, 0));
 }
@@ -555,7 +556,8 @@ void binds_card(LauncherModel *m, const LauncherTheme &t) {
     if (m->capture_active) text_in(t.warn, tr("Listening... (Esc cancels, Backspace unbinds)"));
   } else {
     const int M = cells;
-    if (ImGui::IsKeyPressed(ImGuiKey_Escape, true)) {
+    if (launcher_escape_take_for_page()) {
+      // Between two buttons (the key capture's own Escape ends it as well).
       s_automap_i = s_automap_player = -1;
     } else if (!m->capture_active && (!bound_pad || launcher_input_gamepad_at_rest(m->pad_instance[p]))) {
       if (s_automap_i < M) {
@@ -569,7 +571,11 @@ void binds_card(LauncherModel *m, const LauncherTheme &t) {
         s_automap_i = s_automap_player = -1;
       }
     }
-    if (ImGui::Button(tr("Cancel Auto Map"))) s_automap_i = s_automap_player = -1;
+    if (ImGui::Button(tr("Cancel Auto Map"))) {
+      // The button that was listening binds nothing more either.
+      s_automap_i = s_automap_player = -1;
+      launcher_model_cancel_capture(m);
+    }
     ImGui::SameLine();
     reset();
     if (s_automap_i >= 0) {
@@ -660,6 +666,8 @@ void assist_card(LauncherModel *m, const LauncherTheme &t) {
 }  // namespace
 
 bool launcher_automap_running() { return s_automap_i >= 0; }
+
+void launcher_automap_stop() { s_automap_i = s_automap_player = -1; }
 
 namespace {
 

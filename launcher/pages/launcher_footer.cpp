@@ -26,6 +26,7 @@ const char *play_tooltip(const LauncherModel *m, char *buf, size_t size) {
   const bool known = m->media_selected && strcmp(m->media_size_label, "--") != 0;
   const char *form = "Select a valid %s first";
   if (m->bios_offered && !m->bios_accepted) return "Select a valid BIOS first (or Use OpenBIOS when this build allows it).";
+  if (m->media_selected && m->media_rejected) return m->media_reject_reason;
   if (known && m->profile && m->profile->disc_media == 1 && (m->disc_verdict == 0 || m->disc_verdict == 3))
     form = "Select a verified %s first";
   else if (known && m->setup_job_running)
@@ -100,7 +101,8 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
       launcher_model_set_view(m, kViewMods);
     }
   }
-  ImGui::SetItemDefaultFocus();
+  // Play is never the focus the launcher starts with: a stray Space or
+  // Enter must not start the game (the header's first button is).
   if (focus_pending) shim_focus_last_item();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     if (m->setup_enabled && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) m->setup_open = true;

@@ -60,24 +60,45 @@ void draw_art(LauncherModel *m, float art_h) {
   (void)m;
 }
 
+// One line centred across the panel, or wrapped from the left edge when it
+// is wider than the panel.
+void centred_line(const LauncherColor &c, const char *text, bool mark, bool ok, const LauncherTheme &t) {
+  const float lh = ImGui::GetTextLineHeight();
+  const float w = (mark ? lh + 6.0f : 0.0f) + ImGui::CalcTextSize(text).x;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail > w ? (avail - w) * 0.5f : 0.0f));
+  if (mark) {
+    state_mark(ok, &t);
+    ImGui::SameLine(0, 6);
+  }
+  ImGui::PushStyleColor(ImGuiCol_Text, th_vec(c));
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
 void draw_status_line(LauncherModel *m, const LauncherTheme &t) {
-  char text[64];
+  char text[320];
+  const char *detail = nullptr;
   bool ok = false;
-  if (m->media_selected && launcher_model_rom_verified(m)) {
+  if (m->media_selected && m->media_rejected) {
+    // The host's own words, as it prints them when it refuses the file.
+    snprintf(text, sizeof(text), "%s", m->media_reject_reason);
+  } else if (m->media_selected && launcher_model_rom_verified(m)) {
     snprintf(text, sizeof(text), launcher_i18n_text("%s verified"), media_word(m));
+    ok = true;
+  } else if (m->media_selected && m->media_checked && !launcher_model_digests_listed(m)) {
+    snprintf(text, sizeof(text), launcher_i18n_text("%s size and header OK"), media_word(m));
+    detail = launcher_i18n_text("No digest configured in this build");
     ok = true;
   } else if (m->media_selected) {
     snprintf(text, sizeof(text), launcher_i18n_text("%s not recognized"), media_word(m));
   } else {
     snprintf(text, sizeof(text), launcher_i18n_text("No %s loaded"), media_word(m));
   }
-  const float lh = ImGui::GetTextLineHeight();
-  const float w = lh + 6.0f + ImGui::CalcTextSize(text).x;
-  const float avail = ImGui::GetContentRegionAvail().x;
-  ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (avail > w ? (avail - w) * 0.5f : 0.0f));
-  state_mark(ok, &t);
-  ImGui::SameLine(0, 6);
-  ImGui::TextColored(th_vec(ok ? t.ok : t.warn), "%s", text);
+  centred_line(ok ? t.ok : t.warn, text, true, ok, t);
+  if (detail) centred_line(t.text_muted, detail, false, false, t);
 }
 
 void draw_meta(LauncherModel *m, const LauncherTheme &t) {

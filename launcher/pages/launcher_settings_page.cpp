@@ -382,10 +382,15 @@ void draw_aspect_row(LauncherModel *m, const LauncherTheme &t) {
   if (!aspect_labels_present(m) && m->aspects_offered == 0) return;
   const char *label = m->aspect_row_label && *m->aspect_row_label ? m->aspect_row_label : "Aspect ratio";
   const char *exp = tr("EXPERIMENTAL");
-  const float w = m->aspect_experimental ? 180 + ImGui::CalcTextSize(exp).x + 8 : 180;
+  // As wide as the longest choice, so that the button keeps its size while
+  // it cycles.
+  float bw = fit_button_w(launcher_model_aspect_label(m), 180);
+  for (int i = 0; aspect_labels_present(m) && i < m->aspect_label_count; i++)
+    if (m->aspect_labels[i]) bw = fit_button_w(m->aspect_labels[i], bw);
+  const float w = m->aspect_experimental ? bw + ImGui::CalcTextSize(exp).x + 8 : bw;
   ImGui::PushID("aspect_ratio");
   settings_row(t, label, w);
-  if (ImGui::Button(launcher_model_aspect_label(m), ImVec2(180, 30))) launcher_model_cycle_aspect(m);
+  if (ImGui::Button(launcher_model_aspect_label(m), ImVec2(bw, 30))) launcher_model_cycle_aspect(m);
   if (m->aspect_experimental) {
     ImGui::SameLine(0, 8);
     text_in(t.warn, exp);

@@ -77,6 +77,13 @@ struct NavButton {
   int view;
 };
 
+// The page "< Back" goes to, or -1 where there is none (the dashboard, the
+// lobby).
+int back_view(const LauncherModel *m) {
+  if (m->view == kViewDashboard || m->view == kViewLobby) return -1;
+  return (m->view == kViewNetplay || m->view == kViewSignIn) ? kViewNetplayMode : kViewDashboard;
+}
+
 void draw_header(LauncherModel *m, const LauncherTheme &t) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const float x = origin.x, y = origin.y;
@@ -121,14 +128,14 @@ void draw_header(LauncherModel *m, const LauncherTheme &t) {
     if (m->mod_host) buttons[n++] = {"Mods", kViewMods};
     if (m->assist_tools_host) buttons[n++] = {"Assist Tools", kViewAssistTools};
     if (m->credits_text && *m->credits_text) buttons[n++] = {"Credits", kViewCredits};
-  } else if (m->view != kViewLobby) {
-    const bool netplay_side = m->view == kViewNetplay || m->view == kViewSignIn;
-    buttons[n++] = {"< Back", netplay_side ? kViewNetplayMode : kViewDashboard};
+  } else if (back_view(m) >= 0) {
+    buttons[n++] = {"< Back", back_view(m)};
   }
   const float total = (float)n * 110.0f + (float)(n > 0 ? n - 1 : 0) * 6.0f;
   for (int i = 0; i < n; i++) {
     ImGui::SetCursorScreenPos(ImVec2(x + width - total + (float)i * 116.0f, y + 6.0f));
     if (ImGui::Button(launcher_i18n_text(buttons[i].label), ImVec2(110, 34))) launcher_model_set_view(m, buttons[i].view);
+    if (i == 0) ImGui::SetItemDefaultFocus();
   }
   if (m->netplay_enabled && (m->view == kViewNetplay || m->view == kViewNetplayMode))
     np_header_name_button(m, &t, x + width - total - 6.0f - kNpNameButtonWidth, y + 6.0f);
@@ -322,6 +329,16 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
                                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                  ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings;
   ImGui::Begin("##launcher", nullptr, flags);
+  launcher_escape_frame_begin();
+  // The focus the window starts with (the header's first button) is shown
+  // once it is set, so that the first key press acts on what the player
+  // can see.
+  ImGuiStorage *storage = ImGui::GetStateStorage();
+  const ImGuiID first_focus = ImGui::GetID("##first_focus_shown");
+  if (!storage->GetBool(first_focus) && shim_nav_has_focus()) {
+    shim_nav_cursor_always_visible();
+    storage->SetBool(first_focus, true);
+  }
   np_router_lobby_switch(m);
   draw_header(m, t);
   const float avail = ImGui::GetContentRegionAvail().y;
@@ -339,5 +356,7 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
   draw_skip_confirm_modal(m, theme);
   np_draw_modals(m, theme);
   draw_restore_confirm_modal(m, theme);
+  // An Escape no modal and no part of the page took goes back one page.
+  if (launcher_escape_take_for_page() && back_view(m) >= 0) launcher_model_set_view(m, back_view(m));
   ImGui::End();
 }

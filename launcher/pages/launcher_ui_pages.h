@@ -64,3 +64,5 @@ void assist_pad_label(const LauncherModel *model, int code, char *out, size_t si
 // True while the controller view's automatic mapping sequence runs
 // (gamepad navigation of the GUI is off meanwhile).
 bool launcher_automap_running();
+// Ends the Auto Map All sequence (nothing when none runs).
+void launcher_automap_stop();

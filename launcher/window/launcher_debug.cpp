@@ -18,12 +18,9 @@
 
 namespace {
 
-constexpr int kMaxCommands = 64;
-
-char g_script[2048];
-char *g_cmds[kMaxCommands];
-int g_cmd_count = 0;
-int g_cmd_index = 0;
+// The script's commands, as long and as many as it holds.
+std::vector<std::string> g_cmds;
+size_t g_cmd_index = 0;
 int g_wait_frames = 0;
 bool g_active = false;
 char s_text[256];
@@ -150,17 +147,19 @@ void append_bytes(void *context, void *data, int size) {
 void launcher_debug_init() {
   const char *v = SDL_getenv("LNG_SCRIPT");
   if (!v || !*v) return;
-  snprintf(g_script, sizeof(g_script), "%s", v);
-  g_cmd_count = 0;
+  g_cmds.clear();
   g_cmd_index = 0;
   g_wait_frames = 0;
-  for (char *save = nullptr, *piece = strtok_r(g_script, ";", &save); piece && g_cmd_count < kMaxCommands;
-       piece = strtok_r(nullptr, ";", &save)) {
-    while (*piece == ' ') piece++;
-    if (*piece) g_cmds[g_cmd_count++] = piece;
+  for (const char *p = v; *p;) {
+    const char *end = strchr(p, ';');
+    if (!end) end = p + strlen(p);
+    const char *start = p;
+    while (start < end && *start == ' ') start++;
+    if (start < end) g_cmds.emplace_back(start, (size_t)(end - start));
+    p = *end ? end + 1 : end;
   }
-  g_active = g_cmd_count > 0;
-  if (g_active) fprintf(stderr, "[dbg] script: %d commands\n", g_cmd_count);
+  g_active = !g_cmds.empty();
+  if (g_active) fprintf(stderr, "[dbg] script: %zu commands\n", g_cmds.size());
 }
 
 bool launcher_debug_active() { return g_active; }
@@ -171,11 +170,12 @@ void launcher_debug_step(LauncherPlatform *platform, LauncherModel *model) {
     g_wait_frames--;
     return;
   }
-  if (g_cmd_index >= g_cmd_count) {
+  if (g_cmd_index >= g_cmds.size()) {
     model->action = kActionQuit;
     return;
   }
-  run_command(platform, model, g_cmds[g_cmd_index++]);
+  const std::string cmd = g_cmds[g_cmd_index++];
+  run_command(platform, model, cmd.c_str());
 }
 
 bool launcher_capture_png(const char *path, int width, int height) {

@@ -27,6 +27,11 @@ void shim_nav_cursor_always_visible() {
   if (g) g->NavDisableHighlight = false;
 }
 
+bool shim_nav_has_focus() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  return g && g->NavId != 0;
+}
+
 bool shim_item_nav_focused() {
   ImGuiContext *g = ImGui::GetCurrentContext();
   return g && ImGui::IsItemFocused() && !g->NavDisableHighlight;

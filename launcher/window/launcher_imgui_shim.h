@@ -35,6 +35,8 @@ bool shim_gamepad_pressed(int sdl_button);
 // context's highlight flag, cleared again every frame.
 inline constexpr ImGuiCol kShimColNavCursor = ImGuiCol_NavHighlight;
 void shim_nav_cursor_always_visible();
+// Some item holds the keyboard/gamepad focus (shown or not).
+bool shim_nav_has_focus();
 // The last item holds the keyboard/gamepad focus and the cursor is shown.
 bool shim_item_nav_focused();
 // Moves keyboard/gamepad focus to the last item and shows the cursor there

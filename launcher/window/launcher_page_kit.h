@@ -40,6 +40,12 @@ inline void settings_row(const LauncherTheme &t, const char *label, float contro
 
 inline float frame_h() { return ImGui::GetFrameHeight(); }
 
+// A button width of at least w that holds the whole label with its padding.
+inline float fit_button_w(const char *label, float w) {
+  const float need = ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  return need > w ? need : w;
+}
+
 // A button drawn with the accent colour while it waits for input.
 inline bool prompt_button(const LauncherTheme &t, bool waiting, const char *label, ImVec2 size) {
   if (waiting) ImGui::PushStyleColor(ImGuiCol_Button, th_vec(t.accent));

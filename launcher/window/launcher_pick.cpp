@@ -12,7 +12,9 @@
 #include "launcher/model/launcher_media.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_page_kit.h"
 #include "launcher/window/launcher_widgets.h"
+#include "platform/platform.h"
 #include "platform/u8path.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +60,29 @@ void close_state() {
 }
 
 void say(const char *text) { copy_field(g_picker.message, sizeof(g_picker.message), launcher_i18n_text(text)); }
+
+std::string program_folder() {
+  char exe[1024];
+  if (!plat_exe_path(exe, sizeof(exe))) return std::string();
+  return plat_path_text(plat_u8path(exe).parent_path());
+}
+
+// The name field takes the keyboard with its cursor at the end (no text
+// selected), so that typing adds a file name to the folder shown.
+bool s_name_cursor_to_end = false;
+
+int name_field_callback(ImGuiInputTextCallbackData *data) {
+  if (s_name_cursor_to_end) {
+    data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
+    s_name_cursor_to_end = false;
+  }
+  return 0;
+}
+
+bool is_hidden(const std::string &path) {
+  const std::string name = file_name_of(path);
+  return !name.empty() && name[0] == '.';
+}
 
 }  // namespace
 
@@ -157,27 +182,65 @@ void open_builtin_picker(LauncherModel *model, PickRequest request) {
   const char *fallback = request.mode == 2 ? "Select folder" : (request.mode == 1 ? "Save file" : "Select file");
   copy_field(g_picker.title, sizeof(g_picker.title), request.title.empty() ? fallback : request.title);
 
+  // The chosen ROM's folder, else the program's own: where the player's
+  // files most likely are, rather than the home folder.
   std::string candidate;
   const char *appimage = getenv("KORVEX_APPIMAGE_PATH");
-  const char *home = getenv("HOME");
+  const std::string program = program_folder();
   if (is_regular_file(request.start_path) || is_directory(request.start_path)) {
     candidate = request.start_path;
   } else if (model && is_regular_file(model->rom_path)) {
     candidate = model->rom_path;
   } else if (appimage && is_directory(plat_path_text(plat_u8path(appimage).parent_path()))) {
     candidate = plat_path_text(plat_u8path(appimage).parent_path());
-  } else if (home) {
+  } else if (is_directory(program)) {
+    candidate = program;
+  } else if (const char *home = getenv("HOME")) {
     candidate = home;
   } else {
     candidate = current_dir();
   }
+  std::string file;
   if (is_regular_file(candidate)) {
-    if (g_picker.mode != 2) copy_field(g_picker.name, sizeof(g_picker.name), candidate);
-    candidate = plat_path_text(plat_u8path(candidate).parent_path());
+    // As the listing spells it, so that its row shows as chosen.
+    std::error_code ec;
+    const fs::path whole = fs::absolute(plat_u8path(candidate), ec);
+    file = ec ? candidate : plat_path_text(whole.lexically_normal());
+    candidate = plat_path_text(plat_u8path(file).parent_path());
   }
   if (!is_directory(candidate)) candidate = current_dir();
-  copy_field(g_picker.folder, sizeof(g_picker.folder), candidate);
+  builtin_picker_enter_folder(candidate);
+  if (!file.empty() && g_picker.mode != 2) copy_field(g_picker.name, sizeof(g_picker.name), file);
   g_picker.focus_name = true;
+}
+
+void builtin_picker_enter_folder(const std::string &folder) {
+  copy_field(g_picker.folder, sizeof(g_picker.folder), folder);
+  g_picker.message[0] = 0;
+  g_picker.marked_folder.clear();
+  g_picker.overwrite_armed = false;
+  if (g_picker.mode == 0) {
+    std::string shown = folder;
+    if (!shown.empty() && shown.back() != '/' && shown.back() != '\\') shown += (char)fs::path::preferred_separator;
+    copy_field(g_picker.name, sizeof(g_picker.name), shown);
+  } else if (g_picker.mode == 1) {
+    copy_field(g_picker.name, sizeof(g_picker.name), file_name_of(g_picker.name));
+  }
+}
+
+void builtin_picker_row(const PickerEntry &entry, bool activate, bool in_popup) {
+  if (entry.is_dir) {
+    if (activate)
+      builtin_picker_enter_folder(entry.path);
+    else
+      g_picker.marked_folder = entry.path;
+    return;
+  }
+  copy_field(g_picker.name, sizeof(g_picker.name), entry.path);
+  g_picker.message[0] = 0;
+  g_picker.marked_folder.clear();
+  g_picker.overwrite_armed = false;
+  if (activate) builtin_picker_confirm(in_popup);
 }
 
 bool builtin_picker_matches(const char *path) {
@@ -229,6 +292,8 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
     out.push_back({path, is_dir});
   }
   std::sort(out.begin(), out.end(), [](const PickerEntry &a, const PickerEntry &b) {
+    const bool ha = is_hidden(a.path), hb = is_hidden(b.path);
+    if (ha != hb) return hb;
     if (a.is_dir != b.is_dir) return a.is_dir;
     return lower_ascii(file_name_of(a.path)) < lower_ascii(file_name_of(b.path));
   });
@@ -240,9 +305,7 @@ void builtin_picker_up() {
   while (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
   const std::string parent = plat_path_text(plat_u8path(f).parent_path());
   if (parent.empty()) return;
-  copy_field(g_picker.folder, sizeof(g_picker.folder), parent);
-  g_picker.name[0] = 0;
-  g_picker.message[0] = 0;
+  builtin_picker_enter_folder(parent);
 }
 
 void builtin_picker_confirm(bool in_popup) {
@@ -297,48 +360,40 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
   if (ImGui::InputText("##builtin_picker_directory", g_picker.folder, sizeof(g_picker.folder),
                        ImGuiInputTextFlags_EnterReturnsTrue)) {
     if (is_directory(g_picker.folder))
-      g_picker.message[0] = 0;
+      builtin_picker_enter_folder(g_picker.folder);
     else
       say("That folder does not exist or cannot be opened.");
   }
   if (ImGui::Button(launcher_i18n_text("Up"), ImVec2(82, 30))) builtin_picker_up();
   ImGui::SameLine();
   if (ImGui::Button(launcher_i18n_text("Home"), ImVec2(82, 30))) {
-    if (const char *home = getenv("HOME")) {
-      copy_field(g_picker.folder, sizeof(g_picker.folder), home);
-      g_picker.name[0] = 0;
-      g_picker.message[0] = 0;
-    }
+    if (const char *home = getenv("HOME")) builtin_picker_enter_folder(home);
   }
 
   bool unreadable = false;
   const std::vector<PickerEntry> entries = builtin_picker_list(g_picker.folder, g_picker.mode, &unreadable);
   if (unreadable && !g_picker.message[0]) say("Unable to open this folder.");
-  std::string go_folder, pick_file;
-  bool go = false, pick = false;
+  const PickerEntry *row = nullptr;
+  bool activate = false;
   ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), true);
   for (const PickerEntry &e : entries) {
     const std::string name = file_name_of(e.path);
     const std::string label = (e.is_dir ? std::string("[Folder] ") + name : name) + "##" + e.path;
-    const bool selected = !e.is_dir && e.path == g_picker.name;
-    if (ImGui::Selectable(label.c_str(), selected)) {
-      if (e.is_dir) {
-        go = true;
-        go_folder = e.path;
-      } else {
-        pick = true;
-        pick_file = e.path;
-      }
+    const bool selected = e.is_dir ? e.path == g_picker.marked_folder : e.path == g_picker.name;
+    if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {
+      // A click marks the row; a double click, Enter or Space acts on it.
+      const bool double_click = ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left);
+      const bool by_mouse = double_click || ImGui::IsMouseReleased(ImGuiMouseButton_Left) ||
+                            ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+      row = &e;
+      activate = double_click || !by_mouse;
     }
   }
   ImGui::EndChild();
-  if (go) {
-    copy_field(g_picker.folder, sizeof(g_picker.folder), go_folder);
-    g_picker.name[0] = 0;
-    g_picker.message[0] = 0;
-  } else if (pick) {
-    copy_field(g_picker.name, sizeof(g_picker.name), pick_file);
-    g_picker.message[0] = 0;
+  if (row) {
+    const PickerEntry chosen = *row;  // the listing is gone once the browser closes
+    builtin_picker_row(chosen, activate, in_popup);
+    if (!g_picker.open) return;
   }
 
   if (g_picker.mode != 2) {
@@ -349,9 +404,16 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
     if (g_picker.focus_name) {
       ImGui::SetKeyboardFocusHere();
       g_picker.focus_name = false;
+      s_name_cursor_to_end = true;
     }
-    if (ImGui::InputText("##builtin_picker_selected", g_picker.name, sizeof(g_picker.name)))
+    if (ImGui::InputText("##builtin_picker_selected", g_picker.name, sizeof(g_picker.name),
+                         s_name_cursor_to_end ? ImGuiInputTextFlags_CallbackAlways : 0, name_field_callback))
       g_picker.overwrite_armed = false;
+    // Enter in the name field chooses, as the confirm button does.
+    if (ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))) {
+      builtin_picker_confirm(in_popup);
+      return;
+    }
   }
   if (g_picker.message[0]) ImGui::TextColored(th_vec(t.warn), "%s", g_picker.message);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() - style.ItemSpacing.y + 6.0f);
@@ -359,12 +421,15 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
   const char *confirm = g_picker.mode == 2 ? "Use this folder"
                         : g_picker.mode == 1 ? (g_picker.overwrite_armed ? "Overwrite" : "Save here")
                                              : "Use selected file";
-  if (ImGui::Button(launcher_i18n_text(confirm), ImVec2(180, 34))) {
+  const char *confirm_text = launcher_i18n_text(confirm);
+  if (ImGui::Button(confirm_text, ImVec2(page_kit::fit_button_w(confirm_text, 180), 34))) {
     builtin_picker_confirm(in_popup);
     return;
   }
   ImGui::SameLine();
-  if (ImGui::Button(launcher_i18n_text("Cancel"), ImVec2(110, 34))) {
+  const char *cancel_text = launcher_i18n_text("Cancel");
+  if (ImGui::Button(cancel_text, ImVec2(page_kit::fit_button_w(cancel_text, 110), 34)) ||
+      launcher_escape_take_for_modal()) {
     if (in_popup) ImGui::CloseCurrentPopup();
     builtin_picker_finish(nullptr);
   }

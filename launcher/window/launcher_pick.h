@@ -53,6 +53,7 @@ struct BuiltinPicker {
   char name[1024] = "";
   char message[256] = "";
   bool overwrite_armed = false;
+  std::string marked_folder;  // the folder row a single click marked
   std::vector<std::string> patterns;
   std::string filter_desc;
   std::function<void(const char *)> on_done;
@@ -68,11 +69,21 @@ void open_builtin_picker(LauncherModel *model, PickRequest request);
 void draw_builtin_rom_picker_contents(LauncherModel *model, const LauncherTheme *theme, bool in_popup);
 bool builtin_picker_matches(const char *path);
 void builtin_picker_finish(const char *path);
-// The listing of a folder for a mode, sorted (folders first). unreadable:
-// set when the folder cannot be listed for a reason other than a refused
-// permission.
+// The listing of a folder for a mode, sorted: folders before files and
+// hidden entries (names beginning with ".") after all others, each group by
+// name. unreadable: set when the folder cannot be listed for a reason other
+// than a refused permission.
 std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool *unreadable);
 // The confirm button's action in the current mode (a message, or finish).
 void builtin_picker_confirm(bool in_popup);
 // The "Up" button's action.
 void builtin_picker_up();
+// Shows another folder: the message and the marked row go, and the name
+// field follows (the folder's path and a separator when opening a file, the
+// bare file name when saving).
+void builtin_picker_enter_folder(const std::string &folder);
+// A listed row activated: a folder opens, a file is chosen (as the confirm
+// button would with its path). A single mouse click only marks the row (a
+// file's path goes to the name field); a double click or the keyboard
+// activates it.
+void builtin_picker_row(const PickerEntry &entry, bool activate, bool in_popup);

@@ -44,6 +44,15 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
     fprintf(stderr, "[launcher] SDL_Init failed: %s\n", SDL_GetError());
     return 0;
   }
+  // Where no display answers, SDL falls back to a driver that shows
+  // nothing; a launcher nobody sees is no launcher (unless asked for).
+  const char *driver = SDL_GetCurrentVideoDriver();
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0) && !(asked && *asked)) {
+    fprintf(stderr, "[launcher] no display answered; SDL fell back to its %s video driver\n", driver);
+    quit_library();
+    return 0;
+  }
   SDL_version v;
   SDL_GetVersion(&v);
   fprintf(stderr, "[launcher] SDL runtime %u.%u.%u (%s)\n", v.major, v.minor, v.patch, SDL_GetRevision());

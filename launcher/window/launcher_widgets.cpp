@@ -119,3 +119,29 @@ void elide_left(const char *text, float width, char *out, size_t out_size) {
   }
   snprintf(out, out_size, "%s", kEllipsis);
 }
+
+namespace {
+
+bool s_escape_pressed = false;
+bool s_escape_over_popup = false;
+bool s_escape_while_editing = false;
+
+}  // namespace
+
+void launcher_escape_frame_begin() {
+  s_escape_pressed = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+  s_escape_over_popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  s_escape_while_editing = ImGui::IsAnyItemActive();
+}
+
+bool launcher_escape_take_for_modal() {
+  if (!s_escape_pressed || !s_escape_over_popup) return false;
+  s_escape_pressed = false;
+  return true;
+}
+
+bool launcher_escape_take_for_page() {
+  if (!s_escape_pressed || s_escape_over_popup || s_escape_while_editing) return false;
+  s_escape_pressed = false;
+  return true;
+}

@@ -19,3 +19,14 @@ void eyebrow_tracked(const char *text);
 void state_mark(bool ok, const LauncherTheme *theme);
 // The text, or "…" and the longest tail of it that fits the width.
 void elide_left(const char *text, float width, char *out, size_t out_size);
+
+// Escape, once per press, for whichever layer of the window is on top: the
+// frame notes the press when it begins (launcher_escape_frame_begin, called
+// first thing by the router), an open modal or the file browser takes it
+// with launcher_escape_take_for_modal (as its Cancel), and without an open
+// popup the page takes it with launcher_escape_take_for_page (to stop what
+// it runs, or to go back one page), unless a text field was being edited,
+// which Escape leaves on its own.
+void launcher_escape_frame_begin();
+bool launcher_escape_take_for_modal();
+bool launcher_escape_take_for_page();

@@ -39,15 +39,16 @@ foreach(_sym ${_bwk_launcher_wrapped})
 endforeach()
 
 # The real program's launcher window under Xvfb (window_exe.sh). The Play
-# case needs the synthetic cartridge to verify, so only in a build without
-# configured digests.
+# and browser cases need the synthetic cartridge to verify, so only in a
+# build without configured digests.
 add_executable(bwk_png_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/png_probe.cpp)
 pkg_check_modules(BWK_PROBE_STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(bwk_png_probe PRIVATE PkgConfig::BWK_PROBE_STB)
 add_dependencies(${exe} brindlewick bwk_png_probe)
-set(_bwk_window_cases smoke screenshot hotkey binding volume)
+set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom automap_cancel automap_escape long_script
+                      keyboard)
 if(BWK_ROM_SHA256 STREQUAL "")
-  list(APPEND _bwk_window_cases play)
+  list(APPEND _bwk_window_cases play browser)
 endif()
 foreach(_case ${_bwk_window_cases})
   add_test(NAME launcher_exe_${_case}

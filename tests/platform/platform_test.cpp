@@ -370,3 +370,16 @@ TEST(PlatformProcess, ProgramsThatCannotStart) {
 }
 
 }  // namespace
+
+TEST(PlatformStderr, MutedTextGoesNowhereAndUnmutingRestoresIt) {
+  testing::internal::CaptureStderr();
+  fprintf(stderr, "before ");
+  const int token = plat_stderr_mute();
+  ASSERT_GE(token, 0);
+  fprintf(stderr, "muted");
+  plat_stderr_unmute(token);
+  fprintf(stderr, "after");
+  plat_stderr_unmute(-1);  // nothing to restore: no change
+  fprintf(stderr, ".");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "before after.");
+}

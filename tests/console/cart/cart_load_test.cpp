@@ -136,6 +136,8 @@ TEST(CartLoad, ImageUnder32KiBIsRefused) {
   EXPECT_EQ(f.out, "Failed to load rom: rom to small (32767 bytes)\n");
   EXPECT_EQ(f.cart->rom, nullptr);
   EXPECT_EQ(f.cart->kind, kCartNone);
+  EXPECT_EQ(snes_rom_board_kind(image.data(), (int32_t)image.size()), kCartNone);
+  EXPECT_EQ(snes_rom_board_kind(nullptr, 0x10000), kCartNone);
 }
 
 TEST(CartLoad, A32KiBImageLoadsWhateverItsHeader) {
@@ -248,6 +250,12 @@ TEST(CartLoad, BoardKindFromHeader) {
        kCartLoRom, "cartType=1\n"},
   };
   for (const KindCase &c : cases) {
+    // The header-only query gives the kind the loader takes, quietly.
+    const std::vector<uint8_t> image = c.make().build();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(snes_rom_board_kind(image.data(), (int32_t)image.size()), c.ok ? c.kind : (int)kCartNone)
+        << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
     CartFixture f;
     EXPECT_EQ(f.load(c.make().build()), c.ok) << c.what;
     EXPECT_NE(f.out.find(c.message), std::string::npos) << c.what << "\n" << f.out;

@@ -104,6 +104,19 @@ TEST_F(SidecarTest, CommitRemembersOnlyAVerifiedRom) {
   launcher_model_commit(m.get(), nullptr);
   EXPECT_EQ(testkit::read_text(own), rom_ + "\n");
 
+  // A file the host's own check refuses is never remembered, digests or not.
+  remove(own.c_str());
+  none.check_media = [](const char *, char reason[256]) {
+    snprintf(reason, 256, "%s", "ROM does not have DSP-1 coprocessor!");
+    return 0;
+  };
+  m = init_model(nullptr, &none, rom_.c_str());
+  EXPECT_TRUE(m->media_rejected);
+  EXPECT_STREQ(m->media_reject_reason, "ROM does not have DSP-1 coprocessor!");
+  launcher_model_commit(m.get(), nullptr);
+  EXPECT_FALSE(file_exists(own));
+  none.check_media = nullptr;
+
   // Disc consoles and the build-tooling flow do not use this file.
   remove("rom.cfg");
   none.rom_cache_name = "rom.cfg";

@@ -1,8 +1,11 @@
 // The launcher's frame drawn headless (gui_harness.h): the game panel's
 // verdict, the media picker requests and their fallback, the footer's Play,
 // the header navigation, the dashboard layout and the panel registry.
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/sha256.h"
@@ -94,6 +97,102 @@ TEST_F(GuiTest, GamePanelShowsTheVerdictOfTheSelectedRom) {
     EXPECT_TRUE(gui_.drew("PLAY"));
     EXPECT_FALSE(gui_.drew_part("(built-in)")) << "desktop dialogs work: no built-in button";
   }
+}
+
+// The host's own check: "bad" files are refused with a reason.
+int check_by_name(const char *path, char reason[256]) {
+  if (strstr(path, "bad")) {
+    snprintf(reason, 256, "%s", "ROM file size too small: 4096 bytes (expected 524,288).");
+    return 0;
+  }
+  return 1;
+}
+
+TEST_F(GuiTest, WithoutDigestsTheVerdictNamesTheHostsChecksAndARefusalDisablesPlay) {
+  LauncherHostDescriptor d = snes_descriptor();  // no digest
+  d.check_media = check_by_name;
+  // Passed: the checks that ran, and that no digest is configured.
+  auto m = init_model(&settings_, &d, good_.c_str());
+  gui_.frame(ui(m.get()));
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("ROM size and header OK")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("No digest configured in this build"));
+  EXPECT_FALSE(gui_.drew("ROM not recognized"));
+  EXPECT_EQ(launcher_model_can_launch(m.get()), 1);
+
+  // Refused: the host's reason in the panel and on Play, which stays off.
+  launcher_model_set_rom(m.get(), bad_.c_str());
+  gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("ROM file size too small: 4096 bytes (expected 524,288).")) << gui_.all();
+  EXPECT_FALSE(gui_.drew("ROM size and header OK"));
+  EXPECT_EQ(launcher_model_can_launch(m.get()), 0);
+  const ImVec2 play = gui_.where("PLAY");
+  gui_.hover(play, ui(m.get()));
+  EXPECT_EQ(std::count_if(gui_.texts.begin(), gui_.texts.end(),
+                          [](const guitest::DrawnText &t) {
+                            return t.text == "ROM file size too small: 4096 bytes (expected 524,288).";
+                          }),
+            2)
+      << "the panel and Play's tooltip\n"
+      << gui_.all();
+  gui_.click(play, ui(m.get()));
+  EXPECT_EQ(m->action, kActionNone);
+
+  // With digests configured a refused file shows the reason too, not
+  // "not recognized".
+  d_.check_media = check_by_name;
+  auto k = model(bad_.c_str());
+  gui_.frame(ui(k.get()));
+  EXPECT_TRUE(gui_.drew("ROM file size too small: 4096 bytes (expected 524,288).")) << gui_.all();
+  EXPECT_FALSE(gui_.drew("ROM not recognized"));
+}
+
+TEST_F(GuiTest, BuiltInBrowserRowsOpenOnADoubleClickAndEnterInTheNameFieldChooses) {
+  ASSERT_EQ(mkdir(dir_.file("roms").c_str(), 0755), 0);
+  const std::string rom = put("roms/game.sfc", pattern_bytes(4096, 7));
+  auto m = model();
+  PickRequest r = rom_pick_request(m.get(), "Select ROM", nullptr, 0, nullptr, false);
+  r.start_path = dir_.path();
+  std::vector<std::string> got;
+  r.on_done = [&got](const char *p) { got.push_back(p ? p : "(null)"); };
+  open_builtin_picker(m.get(), std::move(r));
+  // Clicks further apart than the double-click time (0.3 s of 1/60 s
+  // frames) stay single.
+  const auto pause = [&] {
+    for (int i = 0; i < 24; i++) gui_.frame(ui(m.get()));
+  };
+  pause();
+
+  // One click marks the folder; a double click opens it, and the name
+  // field follows.
+  gui_.click(gui_.where("[Folder] roms"), ui(m.get()));
+  EXPECT_STREQ(g_picker.folder, dir_.path().c_str());
+  pause();
+  gui_.double_click(gui_.where("[Folder] roms"), ui(m.get()));
+  EXPECT_EQ(std::string(g_picker.folder), dir_.file("roms"));
+  EXPECT_EQ(std::string(g_picker.name), dir_.file("roms") + "/");
+  pause();
+
+  // One click on the file fills the field; Enter in the field chooses it.
+  gui_.click(gui_.where("game.sfc"), ui(m.get()));
+  EXPECT_EQ(std::string(g_picker.name), rom);
+  EXPECT_TRUE(got.empty());
+  pause();
+  gui_.click(gui_.where(rom), ui(m.get()));  // into the name field
+  ASSERT_TRUE(ImGui::IsAnyItemActive());
+  gui_.key(ImGuiKey_Enter, ui(m.get()));
+  EXPECT_EQ(got, std::vector<std::string>{rom});
+  EXPECT_FALSE(g_picker.open);
+
+  // A double click on a file chooses it at once.
+  PickRequest again = rom_pick_request(m.get(), "Select ROM", nullptr, 0, nullptr, false);
+  again.start_path = dir_.file("roms");
+  again.on_done = [&got](const char *p) { got.push_back(p ? p : "(null)"); };
+  open_builtin_picker(m.get(), std::move(again));
+  pause();
+  gui_.double_click(gui_.where("game.sfc"), ui(m.get()));
+  EXPECT_EQ(got, (std::vector<std::string>{rom, rom}));
+  EXPECT_FALSE(g_picker.open);
 }
 
 TEST_F(GuiTest, BrowseForRomAsksTheDesktopDialogAndTakesItsAnswer) {

@@ -14,12 +14,16 @@
 #include "launcher/binds/launcher_controller_options.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/model/launcher_bios.h"
+#include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_options.h"
 #include "launcher/model/launcher_profiles.h"
 #include "launcher/model/launcher_save_data.h"
+#include "launcher/pages/launcher_backend.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_input.h"
+#include "launcher/window/launcher_pick.h"
+#include "launcher/window/launcher_platform.h"
 #include "launcher/window/launcher_widgets.h"
 #include "tests/launcher/fake_mod_host.h"
 #include "tests/launcher/gui_harness.h"
@@ -573,6 +577,40 @@ TEST_F(PagesTest, VolumePlusSitsWhereTheWindowScriptClicks) {
   EXPECT_EQ(m->settings.volume, 55);
 }
 
+// The window tests (window_exe.sh) click these spots of the 1100 x 880
+// launcher: the dashboard's "Browse For ROM" (no ROM chosen), its "Skip
+// launcher on boot" box and its
+// confirmation's "Skip on Boot", and the controller page's "Auto Map All",
+// which becomes "Cancel Auto Map" while the sequence runs.
+TEST_F(PagesTest, SpotsTheWindowScriptsClickDoWhatTheyClaim) {
+  Gui g(1100, 880);
+  auto m = model();
+  const auto draw = [&] { draw_ui(m.get(), &g.theme, 1100); };
+  for (int i = 0; i < 5; i++) g.frame(draw);
+  // Without a ROM and without a desktop dialog, "Browse For ROM" opens the
+  // built-in browser.
+  g.click(ImVec2(224, 602), draw);
+  EXPECT_TRUE(g_picker.open);
+  builtin_picker_finish(nullptr);
+  for (int i = 0; i < 3; i++) g.frame(draw);
+  g.click(ImVec2(40, 817), draw);
+  EXPECT_TRUE(m->skip_confirm_open);
+  for (int i = 0; i < 3; i++) g.frame(draw);
+  g.click(ImVec2(557, 501), draw);
+  EXPECT_EQ(m->settings.skip_launcher, 1);
+  EXPECT_FALSE(m->skip_confirm_open);
+
+  launcher_model_open_config(m.get(), 0);
+  for (int i = 0; i < 5; i++) g.frame(draw);
+  g.click(ImVec2(100, 516), draw);
+  EXPECT_TRUE(launcher_automap_running());
+  for (int i = 0; i < 3; i++) g.frame(draw);
+  EXPECT_TRUE(m->capture_active);
+  g.click(ImVec2(100, 516), draw);
+  EXPECT_FALSE(launcher_automap_running());
+  EXPECT_FALSE(m->capture_active);
+}
+
 }  // namespace
 
 namespace bios_fake {
@@ -817,3 +855,162 @@ TEST_F(PagesTest, HostCanHideThePlayerCardsAndTheBindingCards) {
   gui_.frame(panel);
   EXPECT_EQ(gui_.color_of(note), th_u32(gui_.theme.text_muted)) << gui_.all();
 }
+
+namespace {
+
+// Every page of this edition at the launcher's sizes for 1x, 1.5x and 2x
+// (its UI area shrinks at 2x on a 1080p screen): no button or field shows
+// its text cut short.
+TEST(PagesLayout, NoLabelIsCutAtAnyScale) {
+  struct Case {
+    float scale, width, height;
+  };
+  for (const Case c : {Case{1.0f, 1100, 880}, Case{1.5f, 1100, 880}, Case{2.0f, 928, 508}}) {
+    Gui gui(c.width, c.height);
+    gui.set_scale(c.scale);
+    LauncherHostDescriptor d = snes_descriptor();
+    HostSettings s = zero_settings();
+    s.window_scale = 3;
+    s.source[0] = 1;
+    s.display_aspect = 1;  // the longest aspect label
+    auto m = init_model(&s, &d);
+    const auto draw = [&] { draw_ui(m.get(), &gui.theme, c.width); };
+    for (int view : {kViewDashboard, kViewSettings, kViewController}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << " view " << view);
+      launcher_model_set_view(m.get(), view);
+      for (int i = 0; i < 5; i++) gui.frame(draw);
+      EXPECT_EQ(gui.clipped(), "") << gui.all();
+    }
+    // The built-in browser in each of its modes, and the confirmation.
+    launcher_model_set_view(m.get(), kViewDashboard);
+    for (int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << " browser mode " << mode);
+      PickRequest r;
+      r.mode = mode;
+      r.filter_desc = "SNES ROM (.sfc .smc .fig .swc)";
+      open_builtin_picker(m.get(), std::move(r));
+      for (int i = 0; i < 4; i++) gui.frame(draw);
+      EXPECT_TRUE(g_picker.open);
+      EXPECT_EQ(gui.clipped(), "") << gui.all();
+      builtin_picker_finish(nullptr);
+    }
+    launcher_model_request_skip_toggle(m.get());
+    for (int i = 0; i < 4; i++) gui.frame(draw);
+    EXPECT_TRUE(gui.drew("Skip on Boot"));
+    EXPECT_EQ(gui.clipped(), "") << gui.all();
+    launcher_model_skip_cancel(m.get());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class KeyboardTest : public PagesTest {};
+
+TEST_F(KeyboardTest, EscapeClosesTheTopLayerOrGoesBackOnePage) {
+  auto m = model();
+  // Pages go back to the dashboard; the dashboard stays.
+  for (int view : {kViewSettings, kViewController, kViewCredits}) {
+    launcher_model_set_view(m.get(), view);
+    settle(m.get(), 2);
+    gui_.key(ImGuiKey_Escape, ui(m.get()));
+    EXPECT_EQ(m->view, kViewDashboard) << view;
+  }
+  gui_.key(ImGuiKey_Escape, ui(m.get()));
+  EXPECT_EQ(m->view, kViewDashboard);
+  EXPECT_EQ(m->action, kActionNone);
+
+  // A confirmation is cancelled by it, and the page stays.
+  launcher_model_set_view(m.get(), kViewSettings);
+  launcher_model_request_skip_toggle(m.get());
+  settle(m.get(), 2);
+  ASSERT_TRUE(gui_.drew("Skip the launcher on boot?"));
+  gui_.key(ImGuiKey_Escape, ui(m.get()));
+  EXPECT_FALSE(m->skip_confirm_open);
+  EXPECT_EQ(m->settings.skip_launcher, 0);
+  EXPECT_EQ(m->view, kViewSettings);
+  settle(m.get(), 2);
+  EXPECT_FALSE(gui_.drew("Skip the launcher on boot?"));
+
+  // So is the built-in file browser, even while its name field is edited.
+  int done = 0;
+  std::string got = "unset";
+  PickRequest r;
+  r.on_done = [&](const char *path) {
+    done++;
+    got = path ? path : "(null)";
+  };
+  open_builtin_picker(m.get(), std::move(r));
+  settle(m.get(), 3);
+  ASSERT_TRUE(gui_.drew("Built-in browser (no desktop file-picker service required)")) << gui_.all();
+  ASSERT_TRUE(ImGui::IsAnyItemActive()) << "the name field has the keyboard";
+  gui_.key(ImGuiKey_Escape, ui(m.get()));
+  EXPECT_FALSE(g_picker.open);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(got, "(null)");
+  EXPECT_EQ(m->view, kViewSettings);
+}
+
+TEST_F(KeyboardTest, TheFirstFocusIsShownAndIsNotPlayAndEnterActivates) {
+  auto m = model();
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::write_text(dir.file("game.sfc"), "x"));
+  launcher_model_set_rom(m.get(), dir.file("game.sfc").c_str());
+  ASSERT_EQ(launcher_model_can_launch(m.get()), 1) << "Play is enabled";
+  settle(m.get());
+  // Space on the focus the launcher starts with opens the settings page;
+  // the game does not start.
+  EXPECT_TRUE(shim_nav_has_focus());
+  gui_.key(ImGuiKey_Space, ui(m.get()));
+  EXPECT_EQ(m->action, kActionNone);
+  EXPECT_EQ(m->view, kViewSettings);
+  // Enter activates the focused item as Space does.
+  settle(m.get(), 2);
+  gui_.key(ImGuiKey_DownArrow, ui(m.get()));
+  gui_.key(ImGuiKey_UpArrow, ui(m.get()));
+  const int before = m->view;
+  gui_.key(ImGuiKey_Enter, ui(m.get()));
+  EXPECT_NE(m->view, before) << "Enter on the focused page button";
+}
+
+TEST_F(KeyboardTest, AutoMapStopsOnEscapeAndOnCancelWithNothingLeftListening) {
+  auto m = model();
+  launcher_model_open_config(m.get(), 0);
+  settle(m.get());
+  LauncherPlatform platform{};
+  const auto press = [&](SDL_Keycode k, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = k;
+    e.key.keysym.scancode = sc;
+    launcher_backend_handle_event(&platform, m.get(), &e);
+  };
+  // Escape while a button listens ends the sequence: no next button.
+  gui_.click(gui_.where("Auto Map All"), ui(m.get()));
+  settle(m.get(), 2);
+  ASSERT_TRUE(m->capture_active);
+  ASSERT_EQ(m->capture_index, 0);
+  press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+  settle(m.get(), 3);
+  EXPECT_FALSE(launcher_automap_running());
+  EXPECT_FALSE(m->capture_active);
+
+  // Cancel Auto Map while the second button listens: nothing listens on.
+  gui_.click(gui_.where("Auto Map All"), ui(m.get()));
+  settle(m.get(), 2);
+  ASSERT_TRUE(m->capture_active);
+  press(SDLK_w, SDL_SCANCODE_W);
+  settle(m.get(), 2);
+  ASSERT_TRUE(m->capture_active);
+  ASSERT_EQ(m->capture_index, 1);
+  const std::string down = m->key_labels[0][1];
+  gui_.click(gui_.where("Cancel Auto Map"), ui(m.get()));
+  EXPECT_FALSE(launcher_automap_running());
+  EXPECT_FALSE(m->capture_active);
+  press(SDLK_s, SDL_SCANCODE_S);
+  EXPECT_EQ(m->key_labels[0][1], down) << "Down keeps its key";
+  EXPECT_STREQ(m->key_labels[0][0], "W");
+}
+
+}  // namespace

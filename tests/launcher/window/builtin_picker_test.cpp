@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "launcher/window/launcher_pick.h"
+#include "platform/platform.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
 
@@ -83,7 +84,7 @@ TEST_F(BuiltinPickerTest, PatternsMatchTheFileNameWithoutCase) {
   }
 }
 
-TEST_F(BuiltinPickerTest, TheBrowserStartsAtTheRequestTheRomOrHome) {
+TEST_F(BuiltinPickerTest, TheBrowserStartsAtTheRequestTheRomOrTheProgramsFolder) {
   const std::string roms = folder("roms");
   const std::string rom = touch("roms/game.sfc");
   auto m = new_model();
@@ -102,22 +103,55 @@ TEST_F(BuiltinPickerTest, TheBrowserStartsAtTheRequestTheRomOrHome) {
   EXPECT_STREQ(g_picker.name, "");
   EXPECT_STREQ(g_picker.title, "Select folder");
 
-  open(1, {}, dir_.file("gone.sfc"));  // a missing start path, no model: HOME
-  EXPECT_STREQ(g_picker.folder, dir_.path().c_str());
+  // A missing start path and no ROM: the program's own folder, not HOME.
+  char exe[1024];
+  ASSERT_TRUE(plat_exe_path(exe, sizeof(exe)));
+  const std::string program = std::string(exe).substr(0, std::string(exe).find_last_of('/'));
+  open(1, {}, dir_.file("gone.sfc"));
+  EXPECT_STREQ(g_picker.folder, program.c_str());
   EXPECT_STREQ(g_picker.title, "Save file");
+  open(0);
+  EXPECT_STREQ(g_picker.folder, program.c_str());
+  EXPECT_EQ(std::string(g_picker.name), program + "/") << "the name field starts in the folder shown";
 
-  {
-    testkit::ScopedEnv app("KORVEX_APPIMAGE_PATH", (roms + "/Brindlewick.AppImage").c_str());
-    open(0);
-    EXPECT_STREQ(g_picker.folder, roms.c_str()) << "the folder holding the AppImage";
-  }
-  {
-    testkit::ScopedEnv gone("HOME", dir_.file("nowhere").c_str());
-    open(0);
-    char cwd[1024];
-    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-    EXPECT_STREQ(g_picker.folder, cwd) << "HOME that does not exist: the current directory";
-  }
+  testkit::ScopedEnv app("KORVEX_APPIMAGE_PATH", (roms + "/Brindlewick.AppImage").c_str());
+  open(0);
+  EXPECT_STREQ(g_picker.folder, roms.c_str()) << "the folder holding the AppImage";
+}
+
+TEST_F(BuiltinPickerTest, TheNameFieldFollowsTheFolderAndRowsActOnADoubleClickOrKey) {
+  const std::string sub = folder("sub");
+  const std::string rom = touch("sub/game.sfc");
+  open(0, {"*.sfc"}, dir_.path());
+  EXPECT_EQ(std::string(g_picker.name), dir_.path() + "/");
+
+  // A single click on a folder row only marks it.
+  builtin_picker_row(PickerEntry{sub, true}, false, false);
+  EXPECT_STREQ(g_picker.folder, dir_.path().c_str());
+  EXPECT_EQ(g_picker.marked_folder, sub);
+  // A double click (or Enter) opens it, and the name field follows.
+  builtin_picker_row(PickerEntry{sub, true}, true, false);
+  EXPECT_STREQ(g_picker.folder, sub.c_str());
+  EXPECT_EQ(std::string(g_picker.name), sub + "/");
+  EXPECT_EQ(g_picker.marked_folder, "");
+  // A single click on a file fills in its path; activating it chooses it.
+  builtin_picker_row(PickerEntry{rom, false}, false, false);
+  EXPECT_STREQ(g_picker.name, rom.c_str());
+  EXPECT_EQ(calls_, 0);
+  builtin_picker_up();
+  EXPECT_EQ(std::string(g_picker.name), dir_.path() + "/");
+  builtin_picker_row(PickerEntry{rom, false}, true, false);
+  EXPECT_EQ(calls_, 1);
+  EXPECT_EQ(result_, rom);
+  EXPECT_FALSE(g_picker.open);
+
+  // Saving keeps the bare name typed when the folder changes.
+  open(1, {}, dir_.path());
+  snprintf(g_picker.name, sizeof(g_picker.name), "%s", "card.mcr");
+  builtin_picker_enter_folder(sub);
+  EXPECT_STREQ(g_picker.name, "card.mcr");
+  builtin_picker_confirm(false);
+  EXPECT_EQ(result_, sub + "/card.mcr");
 }
 
 TEST_F(BuiltinPickerTest, ListingPutsFoldersFirstAndFiltersFiles) {
@@ -131,10 +165,11 @@ TEST_F(BuiltinPickerTest, ListingPutsFoldersFirstAndFiltersFiles) {
   ASSERT_EQ(symlink(dir_.file("missing").c_str(), dir_.file("broken.sfc").c_str()), 0);
   ASSERT_EQ(symlink(dir_.file("b_dir").c_str(), dir_.file("link_dir").c_str()), 0);
   open(0, {"*.sfc", "*.smc"});
+  // Hidden entries come after all the others.
   EXPECT_EQ(names(dir_.path().c_str(), 0),
-            (std::vector<std::string>{"[d].hidden_dir", "[d]b_dir", "[d]link_dir", ".hidden.sfc", "alp.sfc",
-                                      "Alpha.sfc", "beta.SMC"}));
-  EXPECT_EQ(names(dir_.path().c_str(), 2), (std::vector<std::string>{"[d].hidden_dir", "[d]b_dir", "[d]link_dir"}));
+            (std::vector<std::string>{"[d]b_dir", "[d]link_dir", "alp.sfc", "Alpha.sfc", "beta.SMC", "[d].hidden_dir",
+                                      ".hidden.sfc"}));
+  EXPECT_EQ(names(dir_.path().c_str(), 2), (std::vector<std::string>{"[d]b_dir", "[d]link_dir", "[d].hidden_dir"}));
   bool unreadable = false;
   EXPECT_TRUE(builtin_picker_list(dir_.file("nowhere").c_str(), 0, &unreadable).empty());
   EXPECT_TRUE(unreadable);
@@ -196,14 +231,16 @@ TEST_F(BuiltinPickerTest, ConfirmFollowsTheModeRules) {
 }
 
 TEST_F(BuiltinPickerTest, UpGoesToTheParentAndStopsAtTheRoot) {
-  open(2, {}, folder("a"));
+  open(0, {}, folder("a"));
   builtin_picker_up();
   EXPECT_STREQ(g_picker.folder, dir_.path().c_str());
   snprintf(g_picker.folder, sizeof(g_picker.folder), "/");
   snprintf(g_picker.name, sizeof(g_picker.name), "x");
+  snprintf(g_picker.message, sizeof(g_picker.message), "old");
   builtin_picker_up();
   EXPECT_STREQ(g_picker.folder, "/");
-  EXPECT_STREQ(g_picker.name, "") << "at a root only the fields are cleared";
+  EXPECT_STREQ(g_picker.name, "/") << "at a root only the fields follow";
+  EXPECT_STREQ(g_picker.message, "");
   snprintf(g_picker.folder, sizeof(g_picker.folder), "relative");
   snprintf(g_picker.name, sizeof(g_picker.name), "x");
   builtin_picker_up();

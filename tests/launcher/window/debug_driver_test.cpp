@@ -73,18 +73,23 @@ TEST_F(DebugDriverTest, OneCommandPerFrameThenQuit) {
   EXPECT_EQ(model_->action, kActionPlay);
 }
 
-TEST_F(DebugDriverTest, AtMostSixtyFourCommands) {
+TEST_F(DebugDriverTest, LongScriptsRunEveryCommand) {
+  // More than 64 commands and more than 2,048 characters: nothing is
+  // dropped, and the last command keeps its whole text.
   std::string script;
-  for (int i = 0; i < 70; i++) script += "text:t" + std::to_string(i) + ";";
-  EXPECT_EQ(start(script.c_str()), "[dbg] script: 64 commands\n");
-  for (int i = 0; i < 64; i++) step();
+  const int n = 150;
+  for (int i = 0; i < n; i++) script += "text:t" + std::to_string(i) + ";";
+  script += "text:" + std::string(1000, 'z');
+  ASSERT_GT(script.size(), 2048u);
+  EXPECT_EQ(start(script.c_str()), "[dbg] script: " + std::to_string(n + 1) + " commands\n");
+  for (int i = 0; i <= n; i++) step();
   EXPECT_EQ(model_->action, 0);
   step();
   EXPECT_EQ(model_->action, kActionQuit);
   const auto ev = events();
-  ASSERT_EQ(ev.size(), 64u);
+  ASSERT_EQ(ev.size(), (size_t)n + 1);
+  EXPECT_STREQ(ev[n - 1].text.text, ("t" + std::to_string(n - 1)).c_str());
   EXPECT_EQ(ev.back().type, SDL_TEXTINPUT);
-  EXPECT_STREQ(ev.back().text.text, "t63");
 }
 
 TEST_F(DebugDriverTest, Commands) {

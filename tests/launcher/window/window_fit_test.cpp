@@ -1,9 +1,14 @@
 // The launcher window's sizing rules: the initial size from the usable
 // display area, the UI scale and surface, the placement pass, and the two
-// environment overrides.
+// environment overrides; and no window at all where no display answers.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "launcher/window/launcher_platform.h"
 #include "launcher/window/launcher_window_fit.h"
+#include "support/cart_builder.h"
 
 namespace {
 
@@ -110,3 +115,19 @@ TEST(WindowFit, PlacementCentresAndMaximisesWhenTheRequestDoesNotFit) {
 }
 
 }  // namespace
+
+// Where no display answers, SDL would open the launcher on a driver that
+// shows nothing: the window refuses to open instead, unless SDL_VIDEODRIVER
+// asked for such a driver.
+TEST(WindowOpen, NoDisplayIsNoWindow) {
+  testkit::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  testkit::ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
+  LauncherPlatform p{};
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(launcher_platform_open(&p, "Launcher", 1100, 880), 0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("[launcher] no display answered; SDL fell back to its offscreen video driver\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(p.window, nullptr);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}

@@ -42,7 +42,7 @@ set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp dialogs_windows_test.cpp)
 # wrapping, extra.cmake); the program's launcher runs in the program-level
 # tests (tests/host/wine_exe.cmake). Wine's Direct2D draws only where there
 # is a display: that test program runs under Xvfb.
-find_program(BWK_XVFB_RUN xvfb-run)
+find_program(BWK_XVFB Xvfb)
 set(BWK_WINDOWS_DISPLAY_FOLDERS "")
 if(BWK_HAVE_SDL2)
   list(APPEND BWK_WINDOWS_TEST_FOLDERS launcher)

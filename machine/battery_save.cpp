@@ -152,17 +152,17 @@ void RtlMigrateLegacySram(const char *game_name) {
   if (!game_name || !*game_name || strcmp(s_save_root, "saves") != 0) return;
   char path[kPathSize];
   RtlSramFilePath(path, sizeof path);
-  if (FILE *existing = fopen(path, "rb")) {
+  if (FILE *existing = plat_fopen(path, "rb")) {
     fclose(existing);
     return;
   }
   char legacy[64];
   snprintf(legacy, sizeof legacy, "saves/%s.srm", game_name);
   if (!strcmp(legacy, path)) return;
-  FILE *in = fopen(legacy, "rb");
+  FILE *in = plat_fopen(legacy, "rb");
   if (!in) return;
   plat_mkdir_status(s_save_root);
-  FILE *out = fopen(path, "wb");
+  FILE *out = plat_fopen(path, "wb");
   if (!out) {
     fclose(in);
     return;
@@ -176,7 +176,7 @@ void RtlMigrateLegacySram(const char *game_name) {
   if (!ok) {
     // A partial copy would pass for the battery save from now on; the
     // legacy file stays, so the next start tries again.
-    remove(path);
+    plat_remove_file(path);
     return;
   }
   fprintf(stderr, "[saves] migrated legacy %s -> %s\n", legacy, path);

@@ -75,8 +75,12 @@ wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
 # services start here too, before the tests: started by a test program
 # they would hold its output pipe open and CTest would wait for them until
 # the time limit.
+# Wine gives every program the size of the desktop's display, whichever
+# display its windows are on (a window is made to fit that size): every
+# windowed case's display has that size too (BWK_EXE_SCREEN).
+export BWK_EXE_SCREEN=1920x1080x24
 mkdir -p "$WINEPREFIX"
-exec 7< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+exec 7< <(Xvfb -displayfd 1 -screen 0 "$BWK_EXE_SCREEN" -nolisten tcp -noreset 2>/dev/null)
 xvfb_pid=$!
 read -r -t 60 display_number <&7 || { echo "Windows check: Xvfb did not start" >&2; exit 1; }
 DISPLAY=":$display_number" "$wine" wineboot -i >/dev/null 2>&1 </dev/null

@@ -7,6 +7,7 @@
 #include "host/host_paths.h"
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool exe_dir(char *out, size_t size) {
 
 // The first line of a sidecar file, without its line end.
 bool first_line(const char *path, char *out, size_t size) {
-  FILE *f = fopen(path, "r");
+  FILE *f = plat_fopen(path, "r");
   if (!f) return false;
   char line[1024];
   bool got = fgets(line, sizeof(line), f) != nullptr;
@@ -58,7 +59,7 @@ bool try_candidate(const char *dir, const char *name, char *out, size_t size) {
 // is empty. The write replaces the file in one step.
 void write_or_remove(const char *path, const char *content) {
   if (!content || !*content) {
-    remove(path);
+    plat_remove_file(path);
     return;
   }
   std::string text(content);

@@ -7,9 +7,10 @@ add_dependencies(${exe} bwk_echo_args)
 # On Windows, the system's own dialogs, driven by the test under Xvfb
 # (dialogs_windows_test.cpp; the other cases run without a display).
 if(WIN32 AND BWK_WINE)
-  if(BWK_XVFB_RUN)
+  if(BWK_XVFB)
     add_test(NAME ${exe}.dialogs
-             COMMAND ${BWK_XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BWK_WINE} $<TARGET_FILE:${exe}> --gtest_brief=1
+             COMMAND bash ${CMAKE_SOURCE_DIR}/tests/support/xvfb_run.sh 1280x1024x24 ${BWK_WINE} $<TARGET_FILE:${exe}>
+                     --gtest_brief=1
                      --gtest_filter=PlatformDialogs.*
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${exe}.dialogs PROPERTIES TIMEOUT 300)

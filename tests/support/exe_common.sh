@@ -97,6 +97,9 @@ exe_need_xvfb() {
 exe_xvfb_run() {
   local screen=$1 dir number xvfb status
   shift
+  # Under Wine, the size of the desktop's display that scripts/windows-check.sh
+  # gives every program (windows are fitted and placed on that one).
+  [ -z "$exe_wine" ] || screen=${BWK_EXE_SCREEN:-$screen}
   dir=$(mktemp -d)
   mkfifo "$dir/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
@@ -129,7 +132,7 @@ exe_screenshot() {
   local pid=$1 line="[Window] frame $2 presented"
   shot=""
   for _ in $(seq 1 1000); do
-    if grep -Fxq -- "$line" "$work/out.txt" 2>/dev/null; then
+    if exe_text "$work/out.txt" | grep -Fxq -- "$line"; then
       xwd -silent -name Brindlewick -out "$work/shot.xwd" 2>/dev/null && shot="$work/shot.xwd"
       break
     fi

@@ -149,16 +149,22 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     # The Windows program's dashboard against the Linux program's, drawn by
     # the same sources on the same display (BWK_EXE_REFERENCE: the Linux
     # program): the same size, and nearly every pixel the same.
+    # The Windows program has the system's own file dialog; the Linux one is
+    # given a stand-in desktop picker on its PATH, so that neither shows the
+    # built-in browser's note.
     shot_of_dashboard "$work/launcher.png"
-    mkdir "$work/linux"
+    mkdir -p "$work/linux/bin"
     cp "$BWK_EXE_REFERENCE" "$work/linux/brindlewick"
-    shot_of_dashboard "$work/linux/launcher.png" ./brindlewick
+    printf '#!/bin/sh\nexit 1\n' >"$work/linux/bin/zenity"
+    chmod 755 "$work/linux/bin/zenity"
+    shot_of_dashboard "$work/linux/launcher.png" env PATH="$work/linux/bin:$PATH" ./brindlewick
     if exe_tool "$png_probe" compare "$work/launcher.png" "$work/linux/launcher.png" >"$work/compare.txt"; then
       cat "$work/compare.txt"
       expect_line "$work/compare.txt" "sizes=1100x880,1100x880"
       differing=$(sed -n 's|^differing=\([0-9]*\)/.*|\1|p' "$work/compare.txt")
-      # At most 1 in 100 pixels more than 8 levels apart.
-      { [ -n "$differing" ] && [ "$differing" -le 9680 ]; } || fail "${differing:-all} pixels differ from Linux's"
+      # At most 1 in 1,000 pixels more than 8 levels apart (a line of text
+      # that one of them lacks is more than that).
+      { [ -n "$differing" ] && [ "$differing" -le 968 ]; } || fail "${differing:-all} pixels differ from Linux's"
     else
       fail "the screenshots could not be compared"
     fi

@@ -8,6 +8,7 @@
 #include "host/sha1.h"
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -148,17 +149,16 @@ bool launcher_model_prepare_rom_patch(LauncherModel *m) {
   }
   char tmp[520];
   snprintf(tmp, sizeof(tmp), "%s.tmp", name);
-  FILE *f = fopen(tmp, "wb");
+  FILE *f = plat_fopen(tmp, "wb");
   bool written = f && fwrite(image, 1, (size_t)image_len, f) == image_len;
   if (f && fclose(f) != 0) written = false;
   free(image);
   if (!written) {
-    remove(tmp);
+    plat_remove_file(tmp);
     return fail(m, "Could not write the patched-ROM cache.");
   }
-  remove(name);
-  if (rename(tmp, name) != 0) {
-    remove(tmp);
+  if (!plat_replace_path(tmp, name)) {
+    plat_remove_file(tmp);
     return fail(m, "Could not publish the patched-ROM cache.");
   }
   lm_copy_text(m->patched_rom_path, sizeof(m->patched_rom_path), name);

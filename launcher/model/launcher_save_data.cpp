@@ -7,6 +7,7 @@
 
 #include "launcher/model/memcard_format.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ bool launcher_model_clear_sram(LauncherModel *m) {
   if (!m || !m->sram_path || !m->sram_path[0] || !lm_file_opens(m->sram_path)) return false;
   // The save goes only once its copy is known good.
   if (!lm_copy_file(m->sram_path, backup_name(m->sram_path).c_str())) return false;
-  return remove(m->sram_path) == 0;
+  return plat_remove_file(m->sram_path);
 }
 
 bool launcher_model_import_sram(LauncherModel *m, const char *source) {
@@ -117,7 +118,7 @@ void launcher_model_password_commit(LauncherModel *m, const char *text) {
   const char *save = m->password_save_path;
   if (!save || !*save) {
     if (!m->password_text_path || !*m->password_text_path) return;
-    FILE *f = fopen(m->password_text_path, "w");
+    FILE *f = plat_fopen(m->password_text_path, "w");
     if (!f) return;
     fprintf(f, "%s\n", text ? text : "");
     fclose(f);
@@ -137,8 +138,8 @@ void launcher_model_password_commit(LauncherModel *m, const char *text) {
   const long offset = m->password_record_offset > 0 ? m->password_record_offset : 0;
   long min_size = m->password_record_size > 0 ? m->password_record_size : 2048;
   if (offset + 21 >= min_size) min_size = offset + 22;
-  FILE *f = fopen(save, "r+b");
-  if (!f) f = fopen(save, "w+b");
+  FILE *f = plat_fopen(save, "r+b");
+  if (!f) f = plat_fopen(save, "w+b");
   if (!f) return;
   fseek(f, 0, SEEK_END);
   long size = ftell(f);

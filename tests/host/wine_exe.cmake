@@ -33,7 +33,7 @@ if(BWK_ROM_SHA256 STREQUAL "")
   endforeach()
 endif()
 
-set(_bwk_window_cases smoke screenshot hotkey binding volume)
+set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom)
 if(BWK_ROM_SHA256 STREQUAL "")
   list(APPEND _bwk_window_cases play)
 endif()

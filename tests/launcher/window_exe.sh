@@ -89,8 +89,8 @@ automap=100,516
 play_refused() {
   rm -f "$work/rom.cfg"
   (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
-    LNG_SCRIPT="wait:3;click:$play_x,$play_y;wait:3;quit" ./brindlewick --launcher "$1" >"$work/out.txt" \
-    2>"$work/err.txt")
+    LNG_SCRIPT="wait:3;click:$play_x,$play_y;wait:3;quit" "${exe_cmd[@]}" --launcher "$(exe_path "$1")" \
+    >"$work/out.txt" 2>"$work/err.txt")
   status=$?
   [ "$status" -eq 0 ] || fail "$(basename "$1"): exit status $status, expected 0"
   expect_line "$work/out.txt" "[Launcher] User exited launcher."
@@ -225,7 +225,7 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     # Files the size or board check refuses: Play stays off.
     head -c 100 /dev/zero >"$work/short.sfc"
     play_refused "$work/short.sfc"
-    "$make_cart" "$work/plain.sfc" --no-dsp1
+    exe_tool "$make_cart" "$work/plain.sfc" --no-dsp1
     play_refused "$work/plain.sfc"
     ;;
   automap_cancel_inner)

@@ -7,12 +7,16 @@
 # Debian's source packages by scripts/deps.sh (once; the cache in .deps/
 # keeps them). The minutes the build and the run took are printed at the
 # end. By default the check builds and runs the tests of the platform layer
-# (tests_platform), the runtime, the console and the machine; with
-# BWK_WINDOWS_CHECK=full the game's as well (they cost more than the rest
-# together, see README.md).
+# (tests_platform, its dialog cases on a display), the runtime, the console,
+# the machine and the colour-emoji renderer, and the program-level cases of
+# brindlewick.exe (tests/host/wine_exe.cmake); with BWK_WINDOWS_CHECK=full
+# the game's as well (they cost more than the rest together, see README.md).
+# The Linux program the launcher's screenshot is compared with is
+# build/bin/brindlewick (BWK_LINUX_PROGRAM names another).
 # Usage: [BWK_WINDOWS_CHECK=full] scripts/windows-check.sh [build dir, default build-windows]
-# Packages: g++-mingw-w64-x86-64 googletest wine64 wine, and dpkg-dev for
-# the source packages (test.sh installs them through scripts/setup.sh).
+# Packages: g++-mingw-w64-x86-64 googletest wine64 wine, dpkg-dev for the
+# source packages, xvfb and x11-apps (xwd) for the windowed cases (test.sh
+# installs them through scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-windows}

@@ -5,8 +5,9 @@ set_property(GLOBAL PROPERTY BWK_LIBS "")
 # bwk_folder_library(<name> [LIBS ...])
 # Builds every .cpp/.c under the calling folder (recursively) into a static
 # library, except files ending in _main.cpp, which belong to executables.
-# In platform/, files ending in _posix.cpp are built for every system but
-# Windows, files ending in _windows.cpp only for Windows (platform/platform.h).
+# In platform/ and launcher/, files ending in _posix.cpp are built for every
+# system but Windows, files ending in _windows.cpp only for Windows
+# (platform/platform.h; the launcher's emoji renderer and system fonts).
 # Without SDL2 (a Windows build given no BWK_SDL2_WINDOWS_DIR) the files
 # that need it are left out and files ending in _nosdl.cpp stand in for what
 # the others call of them.
@@ -16,9 +17,9 @@ function(bwk_folder_library name)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$|/desktop_winmain_windows\\.cpp$")
   if(WIN32)
-    list(FILTER srcs EXCLUDE REGEX "/platform/[^/]*_posix\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "/(platform|launcher/[a-z]+)/[^/]*_posix\\.cpp$")
   else()
-    list(FILTER srcs EXCLUDE REGEX "/platform/[^/]*_windows\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "/(platform|launcher/[a-z]+)/[^/]*_windows\\.cpp$")
   endif()
   if(BWK_HAVE_SDL2)
     list(FILTER srcs EXCLUDE REGEX "_nosdl\\.cpp$")

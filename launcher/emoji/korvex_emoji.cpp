@@ -212,7 +212,7 @@ void probe_once() {
   if (s_probed) return;
   s_probed = true;
   EmojiBitmap probe{};
-  s_backend = korvex_emoji_render_win32("\xF0\x9F\x98\x80", 4, 16, &probe) ? 1 : 0;
+  s_backend = korvex_emoji_platform_render("\xF0\x9F\x98\x80", 4, 16, &probe) ? 1 : 0;
   korvex_emoji_free(&probe);
 }
 
@@ -226,7 +226,7 @@ int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, E
     return korvex_emoji_flags_render(a, b, pixel_height, out);
   probe_once();
   if (!s_backend) return 0;
-  return korvex_emoji_render_win32(sequence, length, pixel_height, out);
+  return korvex_emoji_platform_render(sequence, length, pixel_height, out);
 }
 
 int korvex_emoji_backend_available() {
@@ -236,7 +236,7 @@ int korvex_emoji_backend_available() {
 
 const char *korvex_emoji_backend_name() {
   probe_once();
-  return s_backend ? "directwrite" : "none";
+  return s_backend ? korvex_emoji_platform_name() : "none";
 }
 
 void korvex_emoji_free(EmojiBitmap *bitmap) {

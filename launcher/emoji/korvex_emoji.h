@@ -30,19 +30,30 @@ int korvex_emoji_scan(const char *text, size_t text_length, size_t start, size_t
 // One sequence at the pixel height: the flag sheet for a regional-indicator
 // pair it holds, else the platform renderer (tried once per process).
 int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, EmojiBitmap *out);
-// The platform renderer: on Windows DirectWrite with "Segoe UI Emoji" (its
-// set-up runs once per process, and a failed one is final), white where
-// the font has no colours of its own; a picture of at most 1024 x 1024
-// pixels. Elsewhere it always fails.
+// The platform renderer, chosen by the build: on Windows the DirectWrite
+// one (korvex_emoji_render_win32), elsewhere the system's colour-emoji font
+// found through fontconfig (korvex_emoji_render_fontconfig). Each takes
+// UTF-8 text and a pixel height and gives a straight-alpha RGBA picture
+// that height and at most 1024 wide, or fails. korvex_emoji_platform_name
+// is what korvex_emoji_backend_name reports when it works.
+int korvex_emoji_platform_render(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+const char *korvex_emoji_platform_name();
+// DirectWrite with "Segoe UI Emoji" (its set-up runs once per process, and
+// a failed one is final), white where the font has no colours of its own;
+// a picture of at most 1024 x 1024 pixels. Outside Windows it always fails.
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 // Premultiplied BGRA pixels, as the system's renderers give them, to the
 // straight RGBA of EmojiBitmap, in place: a pixel of alpha 0 or 255 only
 // changes its byte order; any other has each colour channel divided by its
 // alpha (c * 255 / alpha in integers, at most 255).
 void korvex_emoji_unpremultiply_bgra(unsigned char *pixels, size_t count);
+// Stand-ins kept under their old names: they render nothing.
 int korvex_emoji_render_freetype(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 const char *korvex_emoji_freetype_name();
-// 1 when the platform renderer works; "directwrite" then, else "none".
+// 1 when the platform renderer works (tried once, by drawing U+1F600 at 16
+// pixels); korvex_emoji_backend_name is the platform's name then
+// ("directwrite", "freetype"), else "none".
 int korvex_emoji_backend_available();
 const char *korvex_emoji_backend_name();
 void korvex_emoji_free(EmojiBitmap *bitmap);

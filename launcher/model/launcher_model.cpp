@@ -9,6 +9,7 @@
 #include "launcher/model/launcher_options.h"
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/model/launcher_sidecars.h"
+#include "launcher_setup_config.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ void copy_descriptor(LauncherModel *m, const LauncherHostDescriptor *d) {
     m->text_build_complete = d->text_build_complete;
     m->toolchain_pin = launcher_toolchain_pin();
   }
+  m->setup_toolchain_url = kSetupToolchainUrl;
+  m->setup_dumper_url = kSetupDumperUrl;
+  m->setup_store_name = kSetupStoreName;
   m->pgo_optimize_cb = d->pgo_optimize;
   m->fmv_timing_cb = d->fmv_timing_optimize;
   m->text_pgo = d->text_pgo;

@@ -110,6 +110,11 @@ struct LauncherModel {
   const char *prepare_hint;
   bool prepare_uses_media;
   bool prepare_rebuilds;
+  // Settings of the host build shown by the wizard (empty: the text is
+  // drawn without a link, the store goes unnamed).
+  const char *setup_toolchain_url;  // the toolchain repository's page; its releases are at "/releases"
+  const char *setup_dumper_url;     // the disc-dumping tool's page
+  const char *setup_store_name;     // a store that sells official re-release images
 
   // 5. Transfer-pak ports.
   int32_t pak_ports_host;  // 0-4

@@ -171,7 +171,7 @@ void draw_package_detail(LauncherModel *m, const LauncherTheme *t) {
     ImGui::PushTextWrapPos(ImGui::GetFontSize() * 24.0f);
     ImGui::TextWrapped(tr("Remove %s %s from this installation?"), p.name, p.version);
     ImGui::PopTextWrapPos();
-    if (ImGui::Button(tr("Cancel"), ImVec2(110, 0))) ImGui::CloseCurrentPopup();
+    if (ImGui::Button(tr("Cancel"), ImVec2(110, 0)) || launcher_escape_take_for_modal()) ImGui::CloseCurrentPopup();
     ImGui::SameLine();
     if (ImGui::Button(tr("Remove"), ImVec2(110, 0))) {
       if (h->remove_package && h->remove_package(h->user_data, &p, p.version)) {

@@ -204,7 +204,7 @@ void draw_lobby_settings(LauncherModel *m, const LauncherTheme &t, const KorvexL
                                  "setting at launch."));
   }
   ImGui::EndDisabled();
-  if (ImGui::Button(tr("Close"), ImVec2(120, 0))) m->lobby_settings_open = false;
+  if (ImGui::Button(tr("Close"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) m->lobby_settings_open = false;
   ImGui::EndPopup();
 }
 

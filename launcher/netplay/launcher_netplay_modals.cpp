@@ -325,7 +325,7 @@ void draw_netplay_host_modal(LauncherModel *m, const LauncherTheme *theme) {
   caption(t, "Password (optional)");
   ImGui::SetNextItemWidth(430);
   ImGui::InputText("##host_password", m->host_password, sizeof(m->host_password), ImGuiInputTextFlags_Password);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     m->host_modal_open = false;
     s_host_create_status[0] = 0;
   }
@@ -386,7 +386,7 @@ void draw_netplay_player_modal(LauncherModel *m, const LauncherTheme *theme) {
     m->name_modal_error[0] = 0;
   else if (m->name_modal_error[0])
     np_text_colored(t.warn, m->name_modal_error, true, 320);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     set_text(m->name_edit, np_effective_name(m));
     m->name_modal_open = false;
     m->name_modal_error[0] = 0;
@@ -438,7 +438,7 @@ void draw_netplay_join_lobby_modal(LauncherModel *m, const LauncherTheme *theme)
   ImGui::SetNextItemWidth(320);
   ImGui::InputText("##join_password", m->join_password, sizeof(m->join_password), ImGuiInputTextFlags_Password);
   if (m->netplay_status[0]) np_text_colored(theme->warn, m->netplay_status, true);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) m->join_password_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) m->join_password_open = false;
   ImGui::SameLine();
   if (ImGui::Button(tr("Join"), ImVec2(120, 0))) np_join_password(m);
   ImGui::EndPopup();
@@ -494,7 +494,7 @@ void draw_netplay_join_direct_modal(LauncherModel *m, const LauncherTheme *theme
   ImGui::SetNextItemWidth(280);
   ImGui::InputText("##join_direct_password", m->join_password, sizeof(m->join_password), ImGuiInputTextFlags_Password);
   if (m->netplay_status[0]) np_text_colored(theme->warn, m->netplay_status, true);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) m->join_direct_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) m->join_direct_open = false;
   ImGui::SameLine();
   const bool can_join = m->join_direct_host[0] && np_port_text_valid(m->join_direct_port);
   ImGui::BeginDisabled(!can_join);
@@ -539,7 +539,7 @@ void draw_netplay_report_modal(LauncherModel *m, const LauncherTheme *theme) {
                   "conversation around it. Nothing is sent from here except the reason and your note.",
                   true, 460);
   if (m->report_error[0]) np_text_colored(t.warn, m->report_error, true);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) m->report_open = false;
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) m->report_open = false;
   ImGui::SameLine();
   const KorvexLauncherCNetplayCallbacks *np = np_table(m);
   const bool can_send = np && np->report_message && m->report_line_id[0];
@@ -578,7 +578,7 @@ void draw_netplay_automatch_modal(LauncherModel *m, const LauncherTheme *theme) 
       ImGui::PopID();
     }
     if (count <= 0) np_text_colored(t.warn, "This server has no automatch queues.");
-    if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) m->automatch_open = false;
+    if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) m->automatch_open = false;
     ImGui::EndPopup();
   }
   draw_match_found(m, t, np);

@@ -572,7 +572,7 @@ void draw_netplay_network_settings_modal(LauncherModel *m, const LauncherTheme *
   ImGui::SetNextItemWidth(440);
   const bool enter = ImGui::InputText("##lobby_server_url", m->lobby_url_edit, sizeof(m->lobby_url_edit),
                                       ImGuiInputTextFlags_EnterReturnsTrue);
-  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0))) {
+  if (ImGui::Button(tr("Cancel"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) {
     const char *url = np->get_lobby_url ? np->get_lobby_url(np->user_data) : nullptr;
     snprintf(m->lobby_url_edit, sizeof(m->lobby_url_edit), "%s", url ? url : "");
     m->network_settings_open = false;

@@ -198,6 +198,6 @@ void draw_moderation_list_modal(LauncherModel *m, const LauncherTheme *theme) {
       ImGui::EndTable();
     }
   }
-  if (ImGui::Button(tr("Close"), ImVec2(120, 0))) m->moderation_list_open = false;
+  if (ImGui::Button(tr("Close"), ImVec2(120, 0)) || launcher_escape_take_for_modal()) m->moderation_list_open = false;
   ImGui::EndPopup();
 }

@@ -24,6 +24,7 @@
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_input.h"
+#include "launcher/window/launcher_system_fonts.h"
 #include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_widgets.h"
 #include LAUNCHER_IMGUI_SDL_BACKEND
@@ -44,7 +45,7 @@ const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF,
                                  0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
 const ImWchar kEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F680, 0x1F6FF, 0x1F900, 0x1F9FF, 0};
 
-std::string s_font_paths[4];  // main, Japanese, symbols, emoji outlines
+LauncherFontFile s_fonts[4];  // main, Japanese, symbols, emoji outlines
 
 bool file_opens(const std::string &path) {
   FILE *f = path.empty() ? nullptr : fopen(path.c_str(), "rb");
@@ -231,6 +232,25 @@ void display_override(LauncherPlatform *p) {
 
 }  // namespace
 
+void launcher_ui_find_fonts(LauncherFontFile out[4]) {
+  const char *const own[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
+                              "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
+  // Installed stand-ins for the merged fonts the launcher does not ship:
+  // Debian's fonts-noto-cjk and fonts-noto-core. The emoji outlines have
+  // none (colour emoji come from the sprites).
+  const char *const installed[4] = {nullptr, "Noto Sans CJK JP", "Noto Sans Symbols2", nullptr};
+  for (int i = 0; i < 4; i++) {
+    out[i] = LauncherFontFile{asset(own[i]), 0};
+    if (file_opens(out[i].path) || !installed[i]) continue;
+    const SystemFontFile sys = launcher_system_font(installed[i]);
+    if (!sys.path.empty()) out[i] = LauncherFontFile{sys.path, sys.index};
+  }
+}
+
+void launcher_ui_set_fonts(const LauncherFontFile files[4]) {
+  for (int i = 0; i < 4; i++) s_fonts[i] = files ? files[i] : LauncherFontFile{};
+}
+
 void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   ImGuiIO &io = ImGui::GetIO();
   ImFontAtlas *atlas = io.Fonts;
@@ -240,20 +260,44 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   cfg.OversampleH = cfg.OversampleV = 2;
   cfg.RasterizerDensity = s > 0 ? s : 1.0f;
   ImFont *main = nullptr;
-  if (file_opens(s_font_paths[0])) main = atlas->AddFontFromFileTTF(s_font_paths[0].c_str(), px, &cfg, kRanges);
+  ImFontConfig main_cfg = cfg;
+  main_cfg.FontNo = s_fonts[0].index;
+  if (file_opens(s_fonts[0].path)) main = atlas->AddFontFromFileTTF(s_fonts[0].path.c_str(), px, &main_cfg, kRanges);
+  const bool builtin_main = !main;
   if (!main) {
     ImFontConfig def;
     def.SizePixels = px;
     main = atlas->AddFontDefault(&def);
   }
+  // The built-in font has Latin-1 only: the Japanese font then also gives
+  // the main font's punctuation (dashes, quotes, the ellipsis of "Browse…").
+  // A merge never replaces a glyph the main font has. The atlas reads the
+  // ranges whenever it builds, so they outlive this call.
+  static ImVector<ImWchar> japanese;
+  {
+    ImFontGlyphRangesBuilder b;
+    b.AddRanges(atlas->GetGlyphRangesJapanese());
+    if (builtin_main) b.AddRanges(kRanges);
+    japanese.clear();
+    b.BuildRanges(&japanese);
+  }
   ImFontConfig merge = cfg;
   merge.MergeMode = true;
-  if (file_opens(s_font_paths[1]))
-    atlas->AddFontFromFileTTF(s_font_paths[1].c_str(), px, &merge, atlas->GetGlyphRangesJapanese());
   ImFontConfig snapped = merge;
   snapped.PixelSnapH = true;
-  if (file_opens(s_font_paths[2])) atlas->AddFontFromFileTTF(s_font_paths[2].c_str(), px, &snapped, kSymbolRanges);
-  if (file_opens(s_font_paths[3])) atlas->AddFontFromFileTTF(s_font_paths[3].c_str(), px, &snapped, kEmojiRanges);
+  const struct {
+    const ImFontConfig *config;
+    const ImWchar *ranges;
+  } merged[4] = {{nullptr, nullptr},
+                 {&merge, japanese.Data},
+                 {&snapped, kSymbolRanges},
+                 {&snapped, kEmojiRanges}};
+  for (int i = 1; i < 4; i++) {
+    if (!file_opens(s_fonts[i].path)) continue;
+    ImFontConfig c = *merged[i].config;
+    c.FontNo = s_fonts[i].index;
+    atlas->AddFontFromFileTTF(s_fonts[i].path.c_str(), px, &c, merged[i].ranges);
+  }
 
   // Colour emoji: every sprite with a picture becomes a glyph of the main
   // font at its private-use code point.
@@ -387,9 +431,9 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   if (!korvex_emoji_flags_load(asset("assets/img/flags.png").c_str()))
     fprintf(stderr, "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
   launcher_boot_timing_mark("kui:textures_loaded");
-  const char *const fonts[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
-                                "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
-  for (int i = 0; i < 4; i++) s_font_paths[i] = asset(fonts[i]);
+  LauncherFontFile fonts[4];
+  launcher_ui_find_fonts(fonts);
+  launcher_ui_set_fonts(fonts);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <SDL.h>
 
+#include <string>
+
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_platform.h"
 #include "launcher/window/launcher_theme.h"
@@ -13,9 +15,22 @@
 int launcher_backend_run(LauncherPlatform *platform, LauncherModel *model, const LauncherTheme *theme);
 const char *launcher_backend_name();
 
-// Rebuilds the GUI font atlas for a UI scale (the launcher's fonts under
-// assets/fonts when they open, else the built-in font) and makes the
-// theme's style the GUI's style.
+// The font files of the font build, in order: the main font, then the
+// fonts merged into it (Japanese, symbols, emoji outlines). index is the
+// face inside a collection file.
+struct LauncherFontFile {
+  std::string path;  // empty: none
+  int index = 0;
+};
+// The launcher's own files under assets/fonts; where the Japanese or the
+// symbol font is missing, the installed Noto Sans CJK JP or Noto Sans
+// Symbols2 instead.
+void launcher_ui_find_fonts(LauncherFontFile out[4]);
+// The files the next font builds use (null: none, the built-in font only).
+void launcher_ui_set_fonts(const LauncherFontFile files[4]);
+// Rebuilds the GUI font atlas for a UI scale (the main font when its file
+// opens, else the built-in font, with every merged font whose file opens)
+// and makes the theme's style the GUI's style.
 void launcher_ui_build_fonts(const LauncherTheme &theme, float scale);
 void launcher_ui_apply_style(const LauncherTheme &theme);
 // One event of the frame loop: mouse scaling, quit, captures, the GUI.

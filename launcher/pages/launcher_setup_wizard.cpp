@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include <cfloat>
@@ -75,6 +76,54 @@ bool disabled_button(const char *label, ImVec2 size, bool enabled, const char *t
   return clicked && enabled;
 }
 
+// A link to a host-build address: opened on a click, the address shown on
+// hover. Without a web address the label is plain muted text.
+void link(const char *label, const char *url, const LauncherTheme &t) {
+  if (shim_url_is_web(url)) {
+    if (shim_text_link(tr(label), th_u32(t.heading))) shim_open_url(url);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", url);
+    return;
+  }
+  text_colored(t.text_muted, tr(label));
+}
+
+bool ends_with(const std::string &s, const char *tail) {
+  const size_t n = strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// lead + value + tail, where lead ends in `open` and tail starts with
+// `close`: without a value both are dropped ("from X)" becomes ")", " (X)."
+// becomes ".").
+std::string around(std::string lead, const char *open, const char *value, const char *close, const char *tail) {
+  if (value && *value) return lead + value + tail;
+  if (ends_with(lead, open)) lead.resize(lead.size() - strlen(open));
+  const size_t skip = strncmp(tail, close, strlen(close)) == 0 ? strlen(close) : 0;
+  return lead + (tail + skip);
+}
+
+// The disc-dump help of the PlayStation media step: the accepted dumps,
+// the store that sells re-release images and the dumping tool's address.
+std::string disc_note(const LauncherModel *m) {
+  const std::string lead = around(tr("NOTE: marrowlite games require a .cue + .bin dump of the disc, a .chd compressed "
+                                     "dump, or an official re-release image (.car, e.g. from "),
+                                  ", e.g. from ", m->setup_store_name, "", "");
+  return around(lead + tr("). Note the number of tracks required by this project; multitrack discs are often "
+                          "Redump-formatted dumps. You can generate your own from the original disc with redumper ("),
+                " (", m->setup_dumper_url, ")",
+                tr("). You cannot convert a single-track .bin or .iso to multitrack."));
+}
+
+// The same help for a set of discs, behind the "(?)" of the disc step.
+std::string disc_set_help(const LauncherModel *m) {
+  const std::string lead = around(tr("marrowlite games require a .cue + .bin dump of the disc, a .chd compressed dump, "
+                                     "or an official re-release image (.car, e.g. from "),
+                                  ", e.g. from ", m->setup_store_name, "", "");
+  return around(lead + tr("). A single-track .bin or .iso cannot be converted to multitrack. Redump-style dumps are "
+                          "the usual source; you can make one from your own disc with redumper ("),
+                " (", m->setup_dumper_url, ")", tr("). Always point Generate at the .cue when one exists."));
+}
+
 void toolchain_page(LauncherModel *m, const LauncherTheme &t, const char *title) {
   const bool update = m->toolchain_installed && m->toolchain_update_available && !m->toolchain_update_skipped;
   text_colored(t.accent, tr(update ? "Toolchain update" : "Build tools"));
@@ -108,20 +157,30 @@ void toolchain_page(LauncherModel *m, const LauncherTheme &t, const char *title)
              or_text(m->toolchain_latest_version, "—"));
     text_colored(update ? t.warn : t.ok, line);
   }
+  gap(4);
+  text_colored(t.text_muted, tr("Source / manual download:"));
+  ImGui::SameLine();
+  const char *repo = m->setup_toolchain_url;
+  link("Quindlemoor/plivane-toolchains", repo, t);
   gap(6);
+  // Only a pinned release can be downloaded; without one the box stays
+  // unticked and disabled.
   const bool can_download = m->toolchain_pin && m->toolchain_pin->fetch && m->toolchain_latest_version[0];
-  if (can_download) {
-    if (ImGui::Checkbox(tr(update ? "Download toolchain update##tc" : "Download latest portable toolchain##tc"),
-                        &m->toolchain_auto_download) &&
-        m->toolchain_auto_download)
-      m->setup_error[0] = 0;
-  } else {
-    m->toolchain_auto_download = false;
-  }
+  if (!can_download) m->toolchain_auto_download = false;
+  ImGui::BeginDisabled(!can_download);
+  if (ImGui::Checkbox(tr(update ? "Download toolchain update##tc" : "Download latest portable toolchain##tc"),
+                      &m->toolchain_auto_download) &&
+      m->toolchain_auto_download)
+    m->setup_error[0] = 0;
+  ImGui::EndDisabled();
   if (!m->toolchain_auto_download) {
     gap(8);
     ImGui::TextUnformatted(tr("Toolchain zip"));
-    text_colored(t.text_muted, tr("Select the cmake-clang-v1-*.zip of the pinned release."), true);
+    text_colored(t.text_muted, tr("Select a cmake-clang-v1-*.zip from Quindlemoor/plivane-toolchains releases."), true);
+    std::string releases = repo ? repo : "";
+    while (!releases.empty() && releases.back() == '/') releases.pop_back();
+    if (!releases.empty()) releases += "/releases";
+    link("Open plivane-toolchains releases", releases.c_str(), t);
     gap(4);
     badge(m->toolchain_zip_path[0] != 0, t);
     path_line(m->toolchain_zip_path, "(none selected)", 320, t);
@@ -168,6 +227,15 @@ void disc_step(LauncherModel *m, const LauncherTheme &t, const char *step, int d
   text_colored(located < discs ? t.warn : t.ok, line);
   ImGui::SameLine();
   text_colored(t.text_muted, tr("- all discs are required."));
+  ImGui::SameLine();
+  text_colored(t.text_muted, "(?)");
+  if (ImGui::IsItemHovered()) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 32.0f);
+    ImGui::TextUnformatted(disc_set_help(m).c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
   const ImGuiStyle &st = ImGui::GetStyle();
   const float h = 2 * st.WindowPadding.y + discs * ImGui::GetFrameHeightWithSpacing();
   ImGui::BeginChild("##setup_discs", ImVec2(-1, h), true, ImGuiWindowFlags_NoScrollbar);
@@ -237,7 +305,13 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
   } else if (confirm_only) {
     snprintf(line, sizeof(line), tr(bios ? "Confirm BIOS and %s" : "Confirm %s"), media);
     text_colored(t.accent, line);
-    if (bios)
+    if (bios && fam == kFamilyPlayStation)
+      snprintf(line, sizeof(line),
+               tr("This build is already generated. Select a PlayStation BIOS (or keep OpenBIOS) and a Redump-style "
+                  ".cue with sibling .bin tracks so %s can launch. Your previous disc/BIOS picks were cleared from "
+                  "settings."),
+               title);
+    else if (bios)
       snprintf(line, sizeof(line),
                tr("This build is already ready. Confirm a BIOS image and a playable %s below — previous picks were "
                   "cleared from settings."),
@@ -279,8 +353,14 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
     const char *label = fam == kFamilyGba ? "1. GBA BIOS (required)"
                         : fam == kFamilyPlayStation ? "1. PlayStation BIOS (optional)"
                                                     : "1. BIOS";
+    const char *hint = fam == kFamilyGba ? "Browse for your gba_bios.bin dump (16 KB, SHA-1 300c20df… — dumped from a "
+                                           "Game Boy Advance). Setup packages do not ship a redistributable GBA BIOS."
+                       : fam == kFamilyPlayStation
+                           ? "Optional — OpenBIOS is used unless you browse for a retail dump (exactly 512 KB)."
+                           : "Browse for a BIOS image required by this console.";
     const char *placeholder = fam == kFamilyPlayStation ? "OpenBIOS" : "(none selected)";
     ImGui::TextUnformatted(tr(label));
+    text_colored(t.text_muted, tr(hint), true);
     badge(m->bios_accepted, t);
     path_line(m->settings.bios_path, placeholder, 300, t);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(12, 6));
@@ -315,11 +395,16 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
   } else {
     snprintf(line, sizeof(line), tr("%s. %s image"), step, media);
     ImGui::TextUnformatted(line);
-    text_colored(t.text_muted,
-                 tr(fam == kFamilyGba ? "Select your verified Game Boy Advance ROM (.gba)."
-                    : fam == kFamilySnes ? "Select your Super Nintendo ROM (.sfc / .smc)."
-                                         : "Select your game ROM file."),
-                 true);
+    if (fam == kFamilyPlayStation) {
+      text_colored(t.text_muted, disc_note(m).c_str(), true);
+      link("Open redumper", m->setup_dumper_url, t);
+    } else {
+      text_colored(t.text_muted,
+                   tr(fam == kFamilyGba    ? "Select your verified Game Boy Advance ROM (.gba)."
+                      : fam == kFamilySnes ? "Select your Super Nintendo ROM (.sfc / .smc)."
+                                           : "Select your game ROM file."),
+                   true);
+    }
     badge(usable && !(disc && (m->disc_verdict == 0 || m->disc_verdict == 3)), t);
     path_line(m->media_selected ? m->rom_path : nullptr, "(none selected)", 360, t);
     snprintf(line, sizeof(line), tr("Browse %s##setup"), media);
@@ -348,12 +433,22 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
 
   if (generate_mode) {
     gap(12);
-    snprintf(line, sizeof(line), "%s. %s", bios ? "3" : "2",
-             m->prepare_title && *m->prepare_title ? m->prepare_title : tr("Convert raw dump (optional)"));
+    const bool psx = fam == kFamilyPlayStation;
+    if (m->prepare_title && *m->prepare_title)
+      snprintf(line, 128, "%s. %s", bios ? "3" : "2", m->prepare_title);
+    else if (psx)
+      snprintf(line, sizeof(line), "%s", tr(bios ? "3. Generate from disc" : "2. Generate from disc"));
+    else
+      snprintf(line, sizeof(line), "%s",
+               tr(bios ? "3. Convert raw dump (optional)" : "2. Convert raw dump (optional)"));
     ImGui::TextUnformatted(line);
     text_colored(t.text_muted,
-                 or_text(m->prepare_hint, tr("If your disc image is a raw dump that this game cannot boot directly, "
-                                             "convert it here. Output is written next to the game.")),
+                 or_text(m->prepare_hint,
+                         tr(psx ? "Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) "
+                                  "with the local SDK, then verifies digests against the game identity. Always point "
+                                  "Generate at the .cue when one exists."
+                                : "If your disc image is a raw dump that this game cannot boot directly, convert it "
+                                  "here. Output is written next to the game.")),
                  true);
     const char *label = or_text(m->prepare_label, m->prepare_rebuilds && m->host_rebuild ? "Generate & rebuild…"
                                                   : fam == kFamilyPlayStation   ? "Prepare disc…"
@@ -364,9 +459,15 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
       if (disabled_button(tr(label), ImVec2(240, 32), usable, tip)) launcher_model_start_prepare_disc(m, m->rom_path);
     } else if (ImGui::Button(tr(label), ImVec2(240, 32))) {
       PickRequest r;
-      r.title = tr("Select raw disc dump to convert");
-      r.patterns = {"*.cue", "*.iso", "*.bin", "*.img", "*.car", "*.chd", "*.*"};
-      r.filter_desc = tr("Disc dump");
+      if (psx) {
+        r.title = tr("Select disc (.cue/.bin/.car)");
+        r.patterns = {"*.cue", "*.bin", "*.car"};
+        r.filter_desc = tr("PlayStation disc (.cue/.bin/.car)");
+      } else {
+        r.title = tr("Select raw disc dump to convert");
+        r.patterns = {"*.cue", "*.iso", "*.bin", "*.img", "*.car", "*.chd", "*.*"};
+        r.filter_desc = tr("Disc dump");
+      }
       r.in_setup = true;
       r.on_done = [m](const char *path) {
         if (path) launcher_model_start_prepare_disc(m, path);
@@ -391,6 +492,7 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
       launcher_model_setup_start_bios_regen(m);
     ImGui::SameLine();
     if (ImGui::Button(tr("Use OpenBIOS"), ImVec2(130, 34))) launcher_model_request_bios_path(m, "");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Play now with the bundled OpenBIOS (no rebuild)."));
   } else if (m->setup_needs_prepared_media) {
     if (launcher_model_can_finish_setup(m) && m->action != kActionRelaunch) {
       launcher_model_finish_setup(m);
@@ -411,6 +513,8 @@ void media_page(LauncherModel *m, const LauncherTheme &t, const char *title, con
       snprintf(tip, sizeof(tip), "%s", tr("Generate & rebuild with this BIOS first, or switch to OpenBIOS"));
     else if (bios && !m->bios_accepted)
       snprintf(tip, sizeof(tip), "%s", tr("BIOS check required"));
+    else if (m->netplay_enabled && disc && !launcher_model_netplay_disc_ok(m))
+      snprintf(tip, sizeof(tip), "%s", tr("Disc mount / track layout not accepted"));
     if (disabled_button(label, ImVec2(220, 34), launcher_model_can_finish_setup(m) != 0, tip[0] ? tip : nullptr)) {
       launcher_model_finish_setup(m);
       ImGui::CloseCurrentPopup();

@@ -6,6 +6,7 @@
 #include "launcher/pages/launcher_setup_wizard.h"
 
 #include "launcher/binds/launcher_controller_options.h"
+#include "launcher/model/launcher_save_data.h"
 #include "launcher/mods/launcher_mods_view.h"
 #include "launcher/netplay/launcher_netplay.h"
 #include "launcher/pages/launcher_footer.h"
@@ -26,9 +27,15 @@ bool avail_identity(const LauncherModel *m) { return m->identity_offered; }
 bool avail_save(const LauncherModel *m) {
   return m->profile && (m->profile->save_kind == 2 || (m->profile->save_kind == 1 && m->sram_offered));
 }
-// Transfer paks are drawable only with a pak kind of their own; no console
-// profile of this build gives a port such a kind.
-bool avail_tpak(const LauncherModel *) { return false; }
+// Some pak port holds a pak kind that has a body to draw (the Transfer
+// Pak); a port exists where the profile gives every player a pak slot (the
+// Nintendo 64's) or the host lists pak ports.
+bool avail_tpak(const LauncherModel *m) {
+  const int ports = launcher_model_pak_ports(m);
+  for (int p = 0; p < ports; p++)
+    if (pak_kind_body(launcher_model_tpak_enabled(m, p) ? 1 : 0)) return true;
+  return false;
+}
 bool avail_input(const LauncherModel *m) {
   return launcher_model_multitap_available(m) || launcher_model_multitap_analog_available(m) ||
          launcher_model_virtual_stylus_available(m);

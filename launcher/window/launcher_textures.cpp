@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_save_data.h"
 #include "launcher/window/launcher_imgui_shim.h"
 
 // OpenGL 1.2; the Windows GL/gl.h stops at 1.1.
@@ -188,7 +189,7 @@ void launcher_pictures_load(const LauncherModel *m) {
   else if (*p->brand_image)
     launcher_texture_load(&g_brand, img(p->brand_image).c_str());
   if (p && p->wordmark_image && *p->wordmark_image) launcher_texture_load(&g_wordmark, img(p->wordmark_image).c_str());
-  if (m && m->pak_ports_host > 0) {
+  if (launcher_model_pak_ports(m) > 0) {
     for (int i = 0; i < 5; i++) launcher_texture_load(&g_cart[i], img(kCartFiles[i]).c_str());
     launcher_texture_load(&g_tpak, img("tpak_empty.tga").c_str());
   }

@@ -13,12 +13,13 @@ State &state() {
 
 }  // namespace emojidouble
 
-extern "C" int __wrap__Z25korvex_emoji_render_win32PKcmiP11EmojiBitmap(const char *text, size_t length, int px,
-                                                                      EmojiBitmap *out) {
+extern "C" int __wrap__Z28korvex_emoji_platform_renderPKcmiP11EmojiBitmap(const char *text, size_t length, int px,
+                                                                         EmojiBitmap *out) {
   emojidouble::State &s = emojidouble::state();
   if (!out || !text || length == 0 || px <= 0) return 0;
   *out = EmojiBitmap{};
   s.calls++;
+  if (s.real) return korvex_emoji_render_fontconfig(text, length, px, out);
   if (!s.works || s.failing.count(std::string(text, length))) return 0;
   const int w = s.width > 0 ? s.width : px;
   unsigned char *p = static_cast<unsigned char *>(malloc((size_t)w * (size_t)px * 4));
@@ -35,3 +36,5 @@ extern "C" int __wrap__Z25korvex_emoji_render_win32PKcmiP11EmojiBitmap(const cha
   out->pixels = p;
   return 1;
 }
+
+extern "C" const char *__wrap__Z26korvex_emoji_platform_namev() { return emojidouble::state().name.c_str(); }

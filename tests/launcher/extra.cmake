@@ -29,8 +29,9 @@ set(_bwk_launcher_wrapped
   # The GUI tests' text spy (gui_harness.cpp): both ImDrawList::AddText forms.
   _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
   _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_
-  # The tests' colour-emoji renderer (emoji_double.cpp).
-  _Z25korvex_emoji_render_win32PKcmiP11EmojiBitmap                      # korvex_emoji_render_win32
+  # The tests' colour-emoji renderer in place of the platform's (emoji_double.cpp).
+  _Z28korvex_emoji_platform_renderPKcmiP11EmojiBitmap                   # korvex_emoji_platform_render
+  _Z26korvex_emoji_platform_namev                                       # korvex_emoji_platform_name
   # Links: the addresses are recorded, never opened (fake_mod_host.cpp).
   SDL_OpenURL
 )
@@ -59,14 +60,16 @@ endforeach()
 
 # The real launcher window with a scripted netplay back end in place of the
 # host's (none in the product), driven through the netplay pages by a test
-# script under Xvfb (netplay_exe.sh).
+# script under Xvfb, with a screenshot of a player's name holding emoji
+# (netplay_exe.sh).
 add_executable(bwk_netplay_launcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_launcher_main.cpp
                                     ${CMAKE_CURRENT_SOURCE_DIR}/launcher/fake_netplay.cpp)
 target_link_libraries(bwk_netplay_launcher PRIVATE bwk_all)
 target_include_directories(bwk_netplay_launcher PRIVATE ${CMAKE_SOURCE_DIR})
 add_dependencies(${exe} bwk_netplay_launcher)
 add_test(NAME launcher_exe_netplay
-         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_exe.sh $<TARGET_FILE:bwk_netplay_launcher>)
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/netplay_exe.sh $<TARGET_FILE:bwk_netplay_launcher>
+                 $<TARGET_FILE:bwk_png_probe>)
 set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)
 
 # The background worker on its own: the runner and the hash it checks

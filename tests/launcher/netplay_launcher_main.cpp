@@ -18,7 +18,9 @@ int main() {
   st.connect_succeeds = true;
   st.list_request_joins = true;
   st.lobbies = {fakenp::lobby("lan:127.0.0.1:7777", "Test Lobby", 1, 2)};
-  st.members = {fakenp::member(0, "Guest", true, true, -1), fakenp::member(1, "Rival", false, false, 42)};
+  // The rival's name holds emoji: a grinning face and a chequered flag.
+  st.members = {fakenp::member(0, "Guest", true, true, -1),
+                fakenp::member(1, "Rival \xF0\x9F\x98\x80\xF0\x9F\x8F\x81", false, false, 42)};
   st.is_host = true;
   st.max_players = 2;
   st.lobby_chat = {fakenp::chat(1, "Rival", "hello")};

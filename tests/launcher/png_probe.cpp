@@ -3,6 +3,8 @@
 //   bwk_png_probe <file.png>
 //     size=<width>x<height>
 //     scanlines=<rows that match the pattern>/<rows checked>
+//     yellow=<pixels of a strong yellow> (a colour emoji face: the
+//     launcher's themes draw no such colour)
 //   A row matches when, in column x = 8 (background only), the line at
 //   every third unit from the top (the scanline overlay) is darker than
 //   the two lines under it.
@@ -39,6 +41,12 @@ int probe(const char *path) {
     if (lum(x, y) < lum(x, y + 1) && lum(x, y) < lum(x, y + 2)) matched++;
   }
   printf("scanlines=%d/%d\n", matched, checked);
+  long yellow = 0;
+  for (size_t i = 0; i < (size_t)w * (size_t)h; i++) {
+    const unsigned char *p = px + i * 3;
+    if (p[0] >= 200 && p[1] >= 150 && p[2] <= 90 && p[0] - p[2] >= 140) yellow++;
+  }
+  printf("yellow=%ld\n", yellow);
   stbi_image_free(px);
   return 0;
 }

@@ -36,9 +36,8 @@ void BM_EmojiScanChatLine(benchmark::State &state) {
 }
 BENCHMARK(BM_EmojiScanChatLine);
 
-// After the first sight every sequence is one hash look-up (this desktop has
-// no platform renderer, so the sprites hold no picture and the line keeps
-// its text; the look-up is the same either way).
+// After the first sight every sequence is one hash look-up, whether or
+// not its sprite got a picture.
 void BM_EmojiDisplaySeenLine(benchmark::State &state) {
   g_emoji_px = 16;
   char out[640];
@@ -47,6 +46,25 @@ void BM_EmojiDisplaySeenLine(benchmark::State &state) {
   state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)chat_line().size());
 }
 BENCHMARK(BM_EmojiDisplaySeenLine);
+
+// One new sequence drawn by the system's colour font (fontconfig, HarfBuzz,
+// FreeType; skipped without one) at the launcher's sprite height: the cost
+// of the first sight of an emoji, and of each sprite again when the font
+// size changes.
+void BM_EmojiRenderSystemFont(benchmark::State &state) {
+  const std::string seq = "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB";  // woman technologist
+  EmojiBitmap bm{};
+  if (!korvex_emoji_render_fontconfig(seq.data(), seq.size(), (int)state.range(0), &bm)) {
+    state.SkipWithError("no colour-emoji font installed");
+    return;
+  }
+  korvex_emoji_free(&bm);
+  for (auto _ : state) {
+    korvex_emoji_render_fontconfig(seq.data(), seq.size(), (int)state.range(0), &bm);
+    korvex_emoji_free(&bm);
+  }
+}
+BENCHMARK(BM_EmojiRenderSystemFont)->Arg(16)->Arg(48)->Unit(benchmark::kMicrosecond);
 
 // A full list (512 entries) and an id that is not on it: the worst case of
 // the chat filter.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,15 +221,108 @@ TEST(EmojiFlags, SheetCellsBecomeFlagsWithAnAlphaWeightedBoxFilter) {
   EXPECT_EQ(korvex_emoji_flags_code(jp.data(), 4, nullptr, nullptr), 0) << "a single indicator is no code";
 }
 
-TEST(EmojiFlags, ThisDesktopHasNoPlatformRenderer) {
-  // The tests replace the platform renderer; the product's answers come from
-  // its own module, which draws nothing.
+TEST(EmojiFlags, ThePlatformRendererIsNamedAfterItsFont) {
+  // The tests replace the platform renderer; the old FreeType stand-ins
+  // still draw nothing.
   EmojiBitmap bm{1, 1, nullptr};
   EXPECT_EQ(korvex_emoji_render_freetype(kGrin.data(), kGrin.size(), 16, &bm), 0);
   EXPECT_STREQ(korvex_emoji_freetype_name(), "none");
-  EXPECT_STREQ(korvex_emoji_backend_name(), "directwrite") << "the tests' renderer works";
+  EXPECT_STREQ(korvex_emoji_backend_name(), "freetype") << "the tests' renderer works";
   EXPECT_EQ(korvex_emoji_render(nullptr, 4, 16, &bm), 0);
   EXPECT_EQ(korvex_emoji_render(kGrin.data(), kGrin.size(), 0, &bm), 0);
+}
+
+// What the system-font renderer drew: its size, and how many different
+// colours its opaque pixels hold.
+struct Drawn {
+  int width = 0, height = 0;
+  size_t colours = 0;
+  bool clear_corner = false;  // the top-left pixel is fully transparent
+  double red = 0, blue = 0;   // mean colour of the opaque pixels
+};
+
+bool draw_system(const std::string &seq, int px, Drawn *d) {
+  EmojiBitmap bm{};
+  if (!korvex_emoji_render_fontconfig(seq.data(), seq.size(), px, &bm)) return false;
+  *d = Drawn{bm.width, bm.height};
+  std::set<uint32_t> colours;
+  size_t opaque = 0;
+  for (int i = 0; i < bm.width * bm.height; i++) {
+    const unsigned char *p = bm.pixels + (size_t)i * 4;
+    if (p[3] < 200) continue;
+    colours.insert((uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]);
+    d->red += p[0];
+    d->blue += p[2];
+    opaque++;
+  }
+  d->colours = colours.size();
+  if (opaque) d->red /= (double)opaque, d->blue /= (double)opaque;
+  d->clear_corner = bm.pixels[3] == 0;
+  korvex_emoji_free(&bm);
+  return true;
+}
+
+bool system_font_present() {
+  EmojiBitmap bm{};
+  const bool ok = korvex_emoji_render_fontconfig(kGrin.data(), kGrin.size(), 16, &bm) == 1;
+  korvex_emoji_free(&bm);
+  return ok;
+}
+
+// The product's renderer outside Windows: the colour font fontconfig
+// names for emoji (scripts/setup.sh installs Noto Color Emoji), shaped so
+// that each sequence is one picture, scaled to the height asked for.
+TEST(EmojiSystemFont, DrawsEachSequenceAsOneColourPictureOfTheAskedHeight) {
+  if (!system_font_present()) GTEST_SKIP() << "no colour-emoji font installed (Debian fonts-noto-color-emoji)";
+  for (int px : {16, 24, 48}) {
+    Drawn d;
+    ASSERT_TRUE(draw_system(kGrin, px, &d)) << px;
+    EXPECT_EQ(d.height, px);
+    EXPECT_GE(d.width, px * 3 / 4) << px;
+    EXPECT_LE(d.width, px * 5 / 4) << px;
+    EXPECT_GT(d.colours, 1u) << "a colour picture at " << px;
+    EXPECT_TRUE(d.clear_corner) << "transparent around the face at " << px;
+  }
+
+  // Joined sequences, skin tones, flags and keycaps are one glyph of the
+  // font each, as wide as one emoji; two emoji side by side are twice that.
+  Drawn one, two;
+  ASSERT_TRUE(draw_system(kGrin, 32, &one));
+  ASSERT_TRUE(draw_system(kGrin + kGrin, 32, &two));
+  EXPECT_NEAR(two.width, 2 * one.width, 2);
+  const struct {
+    const char *what;
+    std::string seq;
+  } sequences[] = {
+      {"woman technologist", u8({0x1F469, 0x200D, 0x1F4BB})},
+      {"family", u8({0x1F468, 0x200D, 0x1F469, 0x200D, 0x1F467})},
+      {"thumbs up, medium skin", u8({0x1F44D, 0x1F3FD})},
+      {"flag of Japan", flag('J', 'P')},
+      {"keycap one", u8({'1', 0xFE0F, 0x20E3})},
+      {"heart on fire", u8({0x2764, 0xFE0F, 0x200D, 0x1F525})},
+  };
+  for (const auto &c : sequences) {
+    Drawn d;
+    ASSERT_TRUE(draw_system(c.seq, 32, &d)) << c.what;
+    EXPECT_EQ(d.height, 32) << c.what;
+    EXPECT_LE(d.width, one.width + 4) << c.what << " is one glyph";
+    EXPECT_GT(d.colours, 1u) << c.what;
+  }
+  // The skin tone changes the hand's colour.
+  Drawn plain, toned;
+  ASSERT_TRUE(draw_system(u8(0x1F44D), 32, &plain));
+  ASSERT_TRUE(draw_system(u8({0x1F44D, 0x1F3FF}), 32, &toned));
+  EXPECT_GT(plain.red - toned.red, 40) << "the darkest tone is darker than the default yellow";
+
+  // Text the font has no glyph for, and sizes out of range, give nothing.
+  EmojiBitmap bm{1, 1, nullptr};
+  EXPECT_EQ(korvex_emoji_render_fontconfig("\xE4\xB8\x80", 3, 16, &bm), 0) << "a CJK character";
+  EXPECT_EQ(bm.pixels, nullptr);
+  EXPECT_EQ(korvex_emoji_render_fontconfig(kGrin.data(), kGrin.size(), 0, &bm), 0);
+  EXPECT_EQ(korvex_emoji_render_fontconfig(kGrin.data(), kGrin.size(), 1025, &bm), 0);
+  std::string wide;
+  for (int i = 0; i < 40; i++) wide += kGrin;
+  EXPECT_EQ(korvex_emoji_render_fontconfig(wide.data(), wide.size(), 32, &bm), 0) << "wider than 1024 pixels";
 }
 
 // The sprite store is process-wide; each case starts it empty. The
@@ -244,6 +338,7 @@ class EmojiStore : public ::testing::Test {
     clear();
     emojidouble::state().failing.clear();
     emojidouble::state().works = true;
+    emojidouble::state().real = false;
   }
   static void clear() {
     g_emoji_sprites.clear();
@@ -377,6 +472,33 @@ TEST_F(EmojiStore, AReadySpriteBecomesAColouredGlyphOfTheMainFont) {
   });
   EXPECT_FLOAT_EQ(glyph_w, (float)sprite.width + 1);
   EXPECT_GT(a_w, 0);
+}
+
+// With the system's colour font behind the platform renderer, every kind
+// of sequence the scanner finds is one sprite and one private-use glyph,
+// and the font build makes each a coloured glyph of the main font.
+TEST_F(EmojiStore, TheSystemFontGivesEverySequenceKindOneGlyph) {
+  if (!system_font_present()) GTEST_SKIP() << "no colour-emoji font installed (Debian fonts-noto-color-emoji)";
+  emojidouble::state().real = true;
+  const std::string zwj = u8({0x1F469, 0x200D, 0x1F4BB}), tone = u8({0x1F44D, 0x1F3FD}), keycap = u8({'1', 0xFE0F, 0x20E3});
+  const std::string se = flag('S', 'E');  // no flag sheet holds it: drawn by the font
+  EXPECT_EQ(display("hi " + zwj + tone + " " + se + keycap),
+            "hi " + glyph(0) + glyph(1) + " " + glyph(2) + glyph(3));
+  ASSERT_EQ(g_emoji_sprites.size(), 4u);
+  for (const EmojiSprite &sprite : g_emoji_sprites) {
+    EXPECT_TRUE(sprite.has_pixels) << sprite.codepoint;
+    EXPECT_EQ(sprite.height, 16);
+  }
+  EXPECT_EQ(restore(glyph(2) + glyph(0)), se + zwj);
+
+  guitest::Gui gui;
+  launcher_ui_build_fonts(gui.theme, 1.0f);
+  const ImFont *font = ImGui::GetIO().Fonts->Fonts[0];
+  for (int i = 0; i < 4; i++) {
+    const ImFontGlyph *g = font->FindGlyphNoFallback((ImWchar)(kEmojiCodepointBase + i));
+    ASSERT_NE(g, nullptr) << i;
+    EXPECT_TRUE(g->Colored);
+  }
 }
 
 // Runs the edit callback over a field holding `text` with the cursor at

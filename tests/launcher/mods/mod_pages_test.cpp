@@ -189,6 +189,16 @@ TEST_F(ModPagesTest, PackageSelectionFollowsTheListedPackages) {
   host_.packages[0].removable = 1;
   m_->selected_mod_package = 0;
   frames();
+  // Escape cancels the confirmation.
+  click("Remove");
+  gui_.frame(ui());
+  ASSERT_TRUE(gui_.drew("Remove Alpha 1 from this installation?")) << gui_.all();
+  gui_.key(ImGuiKey_Escape, ui());
+  frames();
+  EXPECT_FALSE(gui_.drew("Remove Alpha 1 from this installation?"));
+  EXPECT_FALSE(logged("remove a 1"));
+  EXPECT_EQ(m_->view, kViewMods) << "Escape closed the confirmation only";
+
   click("Remove");
   gui_.frame(ui());
   EXPECT_TRUE(gui_.drew("Remove Alpha 1 from this installation?")) << gui_.all();

@@ -9,11 +9,14 @@
 #include <cstring>
 #include <string>
 
+#include <imgui_internal.h>
+
 #include "launcher/emoji/korvex_emoji.h"
 #include "launcher/emoji/launcher_emoji_text.h"
 #include "launcher/netplay/korvex_moderation.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/window/launcher_widgets.h"
+#include "tests/launcher/emoji_double.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/netplay_fixture.h"
 
@@ -49,6 +52,7 @@ class NetplayGui : public launchertest::NetplayFixture {
     frames(2);
   }
   ImU32 color(const LauncherColor &c) { return th_u32(c); }
+  int open_popups() const { return ImGui::GetCurrentContext()->OpenPopupStack.Size; }
 
   Gui gui_;
 };
@@ -413,6 +417,61 @@ TEST_F(NetplayGui, PlayerNameDialogSavesOrReturnsToTheDashboard) {
   EXPECT_EQ(fakenp::last_args("set_player_name"), "\"Zed\"");
 }
 
+TEST_F(NetplayGui, EscapeCancelsEveryDialogOfTheLauncherItself) {
+  // Each dialog as its own Cancel or Close would leave it; the page stays.
+  struct Case {
+    const char *title;
+    bool LauncherModel::*open;
+  };
+  const Case cases[] = {
+      {"Network Settings", &LauncherModel::network_settings_open},
+      {"Host Lobby", &LauncherModel::host_modal_open},
+      {"Join Lobby", &LauncherModel::join_password_open},
+      {"Join Direct", &LauncherModel::join_direct_open},
+      {"Report Message", &LauncherModel::report_open},
+      {"Automatch", &LauncherModel::automatch_open},
+      {"Ignored & Blocked", &LauncherModel::moderation_list_open},
+  };
+  view(kViewNetplay);
+  strcpy(m()->lobby_url_edit, "typed.but.not.saved:1");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.title);
+    m()->*c.open = true;
+    frames(2);
+    ASSERT_EQ(open_popups(), 1) << gui_.all();
+    gui_.key(ImGuiKey_Escape, ui());
+    EXPECT_FALSE(m()->*c.open);
+    frames(1);
+    EXPECT_EQ(open_popups(), 0);
+    EXPECT_EQ(m()->view, kViewNetplay);
+  }
+  EXPECT_STREQ(m()->lobby_url_edit, "lobby.test:7000") << "the network settings' edit is dropped, as by Cancel";
+  EXPECT_EQ(fakenp::calls("set_lobby_url"), 0);
+  EXPECT_EQ(fakenp::calls("create_lobby"), 0);
+  EXPECT_EQ(fakenp::calls("join_lobby"), 0);
+  EXPECT_EQ(fakenp::calls("report_message"), 0);
+
+  // The player-name dialog goes back to the dashboard, as its Cancel does.
+  m()->settings.player_name[0] = 0;
+  view(kViewNetplay);
+  ASSERT_TRUE(m()->name_modal_open);
+  gui_.key(ImGuiKey_Escape, ui());
+  EXPECT_FALSE(m()->name_modal_open);
+  EXPECT_EQ(m()->view, kViewDashboard);
+
+  // A room's settings close too.
+  st().in_lobby = true;
+  st().is_host = true;
+  st().members = {fakenp::member(0, "Me", true, true)};
+  view(kViewLobby);
+  m()->lobby_settings_open = true;
+  frames(2);
+  ASSERT_EQ(open_popups(), 1) << gui_.all();
+  gui_.key(ImGuiKey_Escape, ui());
+  EXPECT_FALSE(m()->lobby_settings_open);
+  EXPECT_EQ(m()->view, kViewLobby);
+}
+
 TEST_F(NetplayGui, ReportDialogSendsTheReasonCode) {
   view(kViewNetplay);
   strcpy(m()->report_line_id, "line-7");
@@ -499,9 +558,20 @@ TEST_F(NetplayGui, PlayerMenuAndCountryFlags) {
   EXPECT_FALSE(drawn[0].empty());
   EXPECT_NE(drawn[0], "[US]") << "the sheet's flag";
   EXPECT_EQ(drawn[1], drawn[0]) << "lower case is the same flag";
-  EXPECT_EQ(drawn[2], "[DE]");
+  EXPECT_NE(drawn[2], "[DE]") << "the system's colour font draws flags the sheet lacks";
+  EXPECT_FALSE(drawn[2].empty());
   EXPECT_EQ(drawn[3], "");
   EXPECT_EQ(drawn[4], "");
+  // Windows' emoji font has no flags: there a flag missing from the sheet
+  // is its code in brackets.
+  emojidouble::state().name = "directwrite";
+  gui_.frame([&] {
+    ImGui::Begin("flags");
+    np_draw_country_flag(&gui_.theme, "DE");
+    ImGui::End();
+  });
+  emojidouble::state().name = "freetype";
+  EXPECT_TRUE(gui_.drew("[DE]")) << gui_.all();
 
   // The right-click menu of a name in the players-online list.
   m()->netplay_mode = 2;

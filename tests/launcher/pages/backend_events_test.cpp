@@ -12,6 +12,8 @@
 #include "launcher/binds/nes_binds.h"
 #include "launcher/pages/launcher_backend.h"
 #include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_system_fonts.h"
+#include "launcher/window/launcher_textures.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
@@ -259,6 +261,54 @@ TEST_F(BackendEventsTest, AKeyPressedAndReleasedInOneFrameStillReachesTheGui) {
   gui_->frame([&] { down_after = ImGui::IsKeyDown(ImGuiKey_Enter); });
   EXPECT_TRUE(pressed) << "the press is seen in the first frame";
   EXPECT_FALSE(down_after) << "and the release in the next";
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher ships none of its font files; where the Japanese and the
+// symbol fonts are missing the installed Noto fonts stand in (the setup
+// installs fonts-noto-cjk and fonts-noto-core), so that Japanese file names
+// and symbols have glyphs instead of the fallback "?".
+TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
+  LauncherFontFile files[4];
+  launcher_ui_find_fonts(files);
+  EXPECT_EQ(files[0].path, asset("assets/fonts/LatoLatin-Regular.ttf")) << "no installed main font is looked for";
+  EXPECT_EQ(files[3].path, asset("assets/fonts/OpenMoji-black-glyf.ttf"));
+  if (files[1].path == asset("assets/fonts/NotoSansJP-Subset.ttf") ||
+      files[2].path == asset("assets/fonts/NotoSansSymbols2-Regular.ttf"))
+    GTEST_SKIP() << "the installed Noto fonts are missing (Debian fonts-noto-cjk, fonts-noto-core)";
+  EXPECT_NE(files[1].path.find("NotoSansCJK"), std::string::npos) << files[1].path;
+  EXPECT_NE(files[2].path.find("NotoSansSymbols2"), std::string::npos) << files[2].path;
+
+  const ImWchar hiragana_a = 0x3042, kanji_sun = 0x65E5, star = 0x2605;
+  float merged_a_advance = 0;
+  {
+    launcher_ui_set_fonts(files);
+    guitest::Gui gui;  // builds the atlas with them
+    launcher_ui_set_fonts(nullptr);
+    const ImFont *font = ImGui::GetIO().Fonts->Fonts[0];
+    EXPECT_NE(font->FindGlyphNoFallback(hiragana_a), nullptr);
+    EXPECT_NE(font->FindGlyphNoFallback(kanji_sun), nullptr);
+    EXPECT_NE(font->FindGlyphNoFallback(star), nullptr);
+    EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << "the built-in main font stays";
+    // The built-in font lacks the main font's punctuation (dashes, quotes,
+    // the ellipsis); the Japanese font gives it.
+    for (const ImWchar c : {(ImWchar)0x2026, (ImWchar)0x2014, (ImWchar)0x2019})
+      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << (unsigned)c;
+    merged_a_advance = font->FindGlyphNoFallback('A') ? font->FindGlyphNoFallback('A')->AdvanceX : -1;
+  }
+  guitest::Gui plain;
+  const ImFont *builtin = ImGui::GetIO().Fonts->Fonts[0];
+  EXPECT_EQ(builtin->FindGlyphNoFallback(hiragana_a), nullptr) << "the built-in font alone";
+  EXPECT_EQ(builtin->FindGlyphNoFallback(0x2026), nullptr) << "the built-in font alone";
+  ASSERT_NE(builtin->FindGlyphNoFallback('A'), nullptr);
+  EXPECT_EQ(builtin->FindGlyphNoFallback('A')->AdvanceX, merged_a_advance) << "a merge keeps the built-in Latin glyphs";
+
+  // Only a font of exactly the family asked for is taken.
+  EXPECT_TRUE(launcher_system_font("No Such Family 61").path.empty());
+  EXPECT_TRUE(launcher_system_font("").path.empty());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "host/sha256.h"
 #include "launcher/model/launcher_media.h"
+#include "launcher/model/launcher_save_data.h"
 #include "launcher/pages/launcher_game_panel.h"
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/window/launcher_i18n.h"
@@ -391,6 +392,54 @@ TEST_F(GuiTest, PanelRegistryAnswersByIdAndAvailability) {
   EXPECT_EQ(find_composed(list, "audio", m.get()), nullptr) << "not in the list";
   m->bios_offered = false;
   EXPECT_EQ(find_composed(list, "system", m.get()), nullptr) << "listed but not available";
+}
+
+// The transfer-pak panel is offered where some pak port holds a Transfer
+// Pak: every player's port of the Nintendo 64 profile, or the ports a host
+// lists; never on this edition's SNES profile.
+TEST_F(GuiTest, TransferPakPanelIsOfferedWherePortsHoldATransferPak) {
+  const PanelSpec *tpak = launcher_panel_find("tpak");
+  ASSERT_NE(tpak, nullptr);
+  struct Case {
+    const char *what;
+    const char *console;
+    int host_ports;
+    int port;         // the port set up, -1 none
+    bool by_cartridge;  // a Game Boy cartridge path instead of the switch
+    bool offered;
+  } cases[] = {
+      {"SNES, no pak ports", nullptr, 0, -1, false, false},
+      {"SNES, a pak switched on without a port", nullptr, 0, 0, false, false},
+      {"SNES, a host port holding a pak", nullptr, 2, 1, false, true},
+      {"N64, every port empty", "NINTENDO 64", 0, -1, false, false},
+      {"N64, port 1 switched to a transfer pak", "NINTENDO 64", 0, 0, false, true},
+      {"N64, port 4 holding a cartridge", "NINTENDO 64", 0, 3, true, true},
+  };
+  for (const Case &c : cases) {
+    LauncherHostDescriptor d = snes_descriptor();
+    if (c.console) d.console_name = c.console;
+    d.players = 4;
+    d.memcard_port_count = c.host_ports;
+    auto m = init_model(&settings_, &d);
+    if (c.port >= 0 && c.by_cartridge) {
+      launcher_model_set_tpak_rom(m.get(), c.port, "/gb/pocket.gb");
+    } else if (c.port >= 0) {
+      m->settings.tpak_state[c.port] = 1;
+    }
+    EXPECT_EQ(launcher_panel_available(tpak, m.get()), c.offered ? 1 : 0) << c.what;
+  }
+
+  // On the Nintendo 64 dashboard the panel follows the pak-kind switch.
+  LauncherHostDescriptor d = snes_descriptor();
+  d.console_name = "NINTENDO 64";
+  d.players = 4;
+  auto m = init_model(&settings_, &d);
+  for (int i = 0; i < 4; i++) gui_.frame(ui(m.get()));
+  EXPECT_FALSE(gui_.drew("No cartridge")) << gui_.all();
+  launcher_model_toggle_tpak(m.get(), 0);
+  for (int i = 0; i < 4; i++) gui_.frame(ui(m.get()));
+  EXPECT_TRUE(gui_.drew("No cartridge")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("Empty"));
 }
 
 TEST_F(GuiTest, VerdictBlockOfADiscProfile) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
@@ -19,6 +20,7 @@
 #include "launcher/pages/launcher_ui.h"
 #include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_widgets.h"
+#include "tests/launcher/fake_mod_host.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
@@ -170,11 +172,20 @@ TEST_F(SetupPanelsTest, ToolchainPageSaysWhatIsPinned) {
   d.toolchain_ensure = toolchain_stub;
   auto m = init_model(nullptr, &d);
   m->setup_open = true;
-  for (int i = 0; i < 4; i++) gui_.frame([&] { draw_setup_wizard_modal(m.get(), &gui_.theme); });
+  auto first = [&] { draw_setup_wizard_modal(m.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(first);
   EXPECT_TRUE(gui_.drew("Build tools")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("1. Portable toolchain"));
   EXPECT_TRUE(gui_.drew_part("none is set, so nothing was installed"));
-  EXPECT_FALSE(gui_.drew_part("Download latest portable toolchain")) << "no pinned download to offer";
+  EXPECT_TRUE(gui_.drew("Source / manual download:"));
+  EXPECT_TRUE(gui_.drew("Quindlemoor/plivane-toolchains"));
+  EXPECT_TRUE(gui_.drew("Select a cmake-clang-v1-*.zip from Quindlemoor/plivane-toolchains releases."));
+  EXPECT_TRUE(gui_.drew("Open plivane-toolchains releases"));
   EXPECT_TRUE(gui_.drew("(none selected)"));
+  // Without a pinned release the download box is shown but cannot be ticked.
+  gui_.click(gui_.where("Download latest portable toolchain"), first);
+  EXPECT_FALSE(m->toolchain_auto_download) << "no pinned download to offer";
+  EXPECT_TRUE(gui_.drew("Toolchain zip")) << "the zip row stays";
 
   const LauncherToolchainPin pin = {"cmake-clang-v1.3", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff",
                                     [](const char *, char *, char *, LauncherPrepProgressFn, void *) { return 0; }};
@@ -190,6 +201,230 @@ TEST_F(SetupPanelsTest, ToolchainPageSaysWhatIsPinned) {
   gui_.click(gui_.where("Download latest portable toolchain"), page);
   EXPECT_TRUE(k->toolchain_auto_download);
   EXPECT_STREQ(k->setup_error, "") << "ticking the box clears the error line";
+  EXPECT_FALSE(gui_.drew("Toolchain zip")) << "the zip row goes with the download";
+
+  // An installed toolchain older than the pinned one: the update variant.
+  k->toolchain_installed = k->toolchain_update_available = true;
+  lm_copy_text(k->toolchain_installed_version, sizeof(k->toolchain_installed_version), "cmake-clang-v1.2");
+  for (int i = 0; i < 3; i++) gui_.frame(page);
+  EXPECT_TRUE(gui_.drew("Toolchain update")) << gui_.all();
+  EXPECT_TRUE(gui_.drew("Download toolchain update"));
+  EXPECT_TRUE(gui_.drew("Update"));
+  const std::string versions = "Installed: cmake-clang-v1.2   Latest: cmake-clang-v1.3";
+  EXPECT_EQ(gui_.color_of(versions), th_u32(gui_.theme.warn));
+  gui_.hover(gui_.where("Skip for now"), page);
+  EXPECT_TRUE(gui_.drew("Keep the installed toolchain for this session."));
+}
+
+// Every page and step the wizard can show, each for the host and console
+// that ask for it; the links and the store are the build's (empty here).
+TEST_F(SetupPanelsTest, WizardDrawsEveryPageItsHostAsksFor) {
+  auto prepare = [](const char *, char out[512], char error[256]) {
+    out[0] = error[0] = 0;
+    return 0;
+  };
+  struct Case {
+    const char *what;
+    const char *console;
+    bool bios;
+    bool generate;   // the host prepares discs
+    bool prepared;   // ... and play needs the prepared disc (no confirm-only page)
+    std::vector<std::string> texts;
+  };
+  const std::string note =
+      "NOTE: marrowlite games require a .cue + .bin dump of the disc, a .chd compressed dump, or an official "
+      "re-release image (.car). Note the number of tracks required by this project; multitrack discs are often "
+      "Redump-formatted dumps. You can generate your own from the original disc with redumper. You cannot convert a "
+      "single-track .bin or .iso to multitrack.";
+  const Case cases[] = {
+      {"PlayStation, confirm only",
+       "PLAYSTATION",
+       true,
+       true,
+       false,
+       {"Confirm BIOS and Disc",
+        "This build is already generated. Select a PlayStation BIOS (or keep OpenBIOS) and a Redump-style .cue with "
+        "sibling .bin tracks so Brindlewick can launch. Your previous disc/BIOS picks were cleared from settings.",
+        "1. PlayStation BIOS (optional)",
+        "Optional — OpenBIOS is used unless you browse for a retail dump (exactly 512 KB).", "OpenBIOS",
+        "Use OpenBIOS", "2. Disc image", note, "Open redumper", "Confirm BIOS and Disc"}},
+      {"PlayStation, generate from disc",
+       "PLAYSTATION",
+       true,
+       true,
+       true,
+       {"Setup required", "Brindlewick needs a Disc to launch. You must legally own the dumps.",
+        "3. Generate from disc",
+        "Uses the selected disc image (.cue + track .bin files, or a single-file .bin/.car) with the local SDK, then "
+        "verifies digests against the game identity. Always point Generate at the .cue when one exists.",
+        "Prepare disc…"}},
+      {"Game Boy Advance with its BIOS",
+       "GAME BOY ADVANCE",
+       true,
+       false,
+       false,
+       {"Setup required", "1. GBA BIOS (required)",
+        "Browse for your gba_bios.bin dump (16 KB, SHA-1 300c20df… — dumped from a Game Boy Advance). Setup packages "
+        "do not ship a redistributable GBA BIOS.",
+        "2. ROM image", "Select your verified Game Boy Advance ROM (.gba).", "Continue to launcher"}},
+      {"another console with a BIOS, converting raw dumps",
+       "VIRTUAL BOY",
+       true,
+       true,
+       true,
+       {"Brindlewick needs a BIOS image and a playable ROM before you can launch. Pick both below (you must legally "
+        "own these dumps).",
+        "1. BIOS", "Browse for a BIOS image required by this console.", "Select your game ROM file.",
+        "3. Convert raw dump (optional)", "Convert raw dump…"}},
+      {"Game Boy Advance, confirm only",
+       "GAME BOY ADVANCE",
+       true,
+       true,
+       false,
+       {"Confirm BIOS and ROM",
+        "This build is already ready. Confirm a BIOS image and a playable ROM below — previous picks were cleared "
+        "from settings.",
+        "Confirm BIOS and ROM"}},
+      {"this edition's console, asked to confirm",
+       "SUPER NINTENDO",
+       false,
+       true,
+       false,
+       {"Confirm ROM",
+        "This build is already ready. Confirm a playable ROM below — the previous pick was cleared from settings.",
+        "1. ROM image", "Select your Super Nintendo ROM (.sfc / .smc)."}},
+  };
+  for (const Case &c : cases) {
+    LauncherHostDescriptor d = snes_descriptor();
+    d.console_name = c.console;
+    if (strstr(c.console, "PLAYSTATION")) d.media_label = "Disc";
+    d.build_tooling = 1;
+    d.bios_required = c.bios;
+    if (c.generate) d.prepare_disc = prepare;
+    d.setup_needs_prepared_media = c.prepared;
+    auto m = init_model(nullptr, &d);
+    m->setup_open = true;
+    for (int i = 0; i < 4; i++) gui_.frame([&] { draw_setup_wizard_modal(m.get(), &gui_.theme); });
+    for (const std::string &text : c.texts) EXPECT_TRUE(gui_.drew(text)) << c.what << ": " << text << "\n" << gui_.all();
+  }
+}
+
+TEST_F(SetupPanelsTest, WizardTooltipsAndPickersOfThePlayStationSteps) {
+  auto prepare = [](const char *, char out[512], char error[256]) {
+    out[0] = error[0] = 0;
+    return 0;
+  };
+  LauncherHostDescriptor d = snes_descriptor();
+  d.console_name = "PLAYSTATION";
+  d.media_label = "Disc";
+  d.build_tooling = 1;
+  d.bios_required = 1;
+  d.prepare_disc = prepare;
+  d.setup_needs_prepared_media = 1;
+  auto m = init_model(nullptr, &d);
+  m->setup_open = true;
+  auto page = [&] { draw_setup_wizard_modal(m.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(page);
+  gui_.hover(gui_.where("Use OpenBIOS"), page);
+  EXPECT_TRUE(gui_.drew("OpenBIOS is already selected.")) << gui_.all();
+
+  // The generate step's picker asks for a PlayStation disc.
+  windowdouble::g.picker_active = true;
+  gui_.click(gui_.where("Prepare disc…"), page);
+  ASSERT_EQ(windowdouble::g.pick_calls.size(), 1u);
+  EXPECT_EQ(windowdouble::g.pick_calls[0].title, "Select disc (.cue/.bin/.car)");
+  EXPECT_EQ(windowdouble::g.pick_calls[0].patterns, (std::vector<std::string>{"*.cue", "*.bin", "*.car"}));
+  EXPECT_EQ(windowdouble::g.pick_calls[0].filter, "PlayStation disc (.cue/.bin/.car)");
+
+  // A retail BIOS this build was not made with: the rebuild page, whose
+  // OpenBIOS button says what it does.
+  d.setup_needs_prepared_media = 0;
+  d.prepare_disc = nullptr;
+  auto r = init_model(nullptr, &d);
+  r->setup_open = true;
+  lm_copy_text(r->settings.bios_path, sizeof(r->settings.bios_path), "/bios/SCPH1001.BIN");
+  r->bios_needs_rebuild = true;
+  auto rebuild = [&] { draw_setup_wizard_modal(r.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(rebuild);
+  EXPECT_TRUE(gui_.drew("Rebuild required for this BIOS")) << gui_.all();
+  // The footer's button, the last of the two of that name.
+  ImVec2 footer_openbios(-1, -1);
+  for (const guitest::DrawnText &t : gui_.texts)
+    if (t.text == "Use OpenBIOS") footer_openbios = ImVec2(t.pos.x + 4, t.pos.y + 4);
+  gui_.hover(footer_openbios, rebuild);
+  EXPECT_TRUE(gui_.drew("Play now with the bundled OpenBIOS (no rebuild).")) << gui_.all();
+
+  // With netplay, a disc whose track layout was not accepted keeps the
+  // finish button disabled and says why.
+  LauncherHostDescriptor n = snes_descriptor();
+  n.console_name = "PLAYSTATION";
+  n.media_label = "Disc";
+  n.build_tooling = 1;
+  auto f = init_model(nullptr, &n);
+  f->setup_open = true;
+  f->netplay_enabled = true;
+  f->media_selected = true;
+  lm_copy_text(f->rom_path, sizeof(f->rom_path), "/discs/game.cue");
+  f->disc_verdict = 1;
+  auto finish = [&] { draw_setup_wizard_modal(f.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(finish);
+  gui_.hover(gui_.where("Continue to launcher"), finish);
+  EXPECT_TRUE(gui_.drew("Disc mount / track layout not accepted")) << gui_.all();
+}
+
+// The build's addresses and store name: links open them (the tests' SDL
+// records the address), and the disc help names them.
+TEST_F(SetupPanelsTest, WizardLinksOpenTheBuildAddresses) {
+  LauncherHostDescriptor d = snes_descriptor();
+  d.build_tooling = 1;
+  d.toolchain_management = 1;
+  d.toolchain_ensure = toolchain_stub;
+  auto m = init_model(nullptr, &d);
+  EXPECT_STREQ(m->setup_toolchain_url, "") << "this build sets no address";
+  m->setup_toolchain_url = "https://tools.example/plivane-toolchains";
+  m->setup_open = true;
+  auto page = [&] { draw_setup_wizard_modal(m.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(page);
+  modtest::g_opened_urls.clear();
+  gui_.click(gui_.where("Quindlemoor/plivane-toolchains"), page);
+  gui_.click(gui_.where("Open plivane-toolchains releases"), page);
+  EXPECT_EQ(modtest::g_opened_urls, (std::vector<std::string>{"https://tools.example/plivane-toolchains",
+                                                              "https://tools.example/plivane-toolchains/releases"}));
+  gui_.hover(gui_.where("Quindlemoor/plivane-toolchains"), page);
+  EXPECT_TRUE(gui_.drew("https://tools.example/plivane-toolchains")) << "the address as tooltip";
+
+  const LauncherDiscEntry discs[2] = {{1, "Disc 1", "Game (Disc 1).cue"}, {2, "Disc 2", "Game (Disc 2).cue"}};
+  LauncherHostDescriptor p = snes_descriptor();
+  p.console_name = "PLAYSTATION";
+  p.media_label = "Disc";
+  p.build_tooling = 1;
+  auto one = init_model(nullptr, &p);
+  one->setup_open = true;
+  one->setup_dumper_url = "https://dump.example/redumper";
+  one->setup_store_name = "Old Shelf";
+  auto single = [&] { draw_setup_wizard_modal(one.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(single);
+  EXPECT_TRUE(gui_.drew_part("re-release image (.car, e.g. from Old Shelf). Note the number")) << gui_.all();
+  EXPECT_TRUE(gui_.drew_part("with redumper (https://dump.example/redumper). You cannot convert"));
+  modtest::g_opened_urls.clear();
+  gui_.click(gui_.where("Open redumper"), single);
+  EXPECT_EQ(modtest::g_opened_urls, (std::vector<std::string>{"https://dump.example/redumper"}));
+
+  p.discs = discs;
+  p.disc_count = 2;
+  auto set = init_model(nullptr, &p);
+  set->setup_open = true;
+  set->setup_dumper_url = "https://dump.example/redumper";
+  set->setup_store_name = "Old Shelf";
+  auto many = [&] { draw_setup_wizard_modal(set.get(), &gui_.theme); };
+  for (int i = 0; i < 4; i++) gui_.frame(many);
+  gui_.hover(gui_.where("(?)"), many);
+  EXPECT_TRUE(gui_.drew("marrowlite games require a .cue + .bin dump of the disc, a .chd compressed dump, or an "
+                        "official re-release image (.car, e.g. from Old Shelf). A single-track .bin or .iso cannot be "
+                        "converted to multitrack. Redump-style dumps are the usual source; you can make one from your "
+                        "own disc with redumper (https://dump.example/redumper). Always point Generate at the .cue "
+                        "when one exists."))
+      << gui_.all();
 }
 
 TEST_F(SetupPanelsTest, WizardListsEveryDiscOfASet) {

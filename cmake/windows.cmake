@@ -10,7 +10,9 @@
 set(BWK_SDL2_WINDOWS_DIR "" CACHE PATH "SDL2 development tree for x86_64-w64-mingw32 (include/SDL2, lib)")
 set(BWK_WINDOWS_PKG_CONFIG_DIR "" CACHE PATH "pkg-config folder of Dear ImGui and stb for the target (default: BWK_SDL2_WINDOWS_DIR/lib/pkgconfig)")
 
-set(BWK_SYSTEM_LIBS ws2_32)
+# Sockets; the command line, COM and the common item dialog; DirectWrite,
+# Direct2D and the imaging component for the colour emoji.
+set(BWK_SYSTEM_LIBS ws2_32 shell32 ole32 uuid user32 d2d1 dwrite windowscodecs)
 set(BWK_SDL2_TARGET "")
 set(BWK_HAVE_SDL2 OFF)
 if(BWK_SDL2_WINDOWS_DIR)

@@ -36,7 +36,20 @@ include_directories(SYSTEM ${_bwk_host_headers})
 # Folders whose tests run on Windows, and within them the files left out.
 set(BWK_WINDOWS_TEST_FOLDERS platform runtime console machine game)
 set(BWK_WINDOWS_NO_EXTRA "")
-set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp)
+set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp dialogs_windows_test.cpp)
+# Of the launcher, the colour-emoji renderer alone (the rest of its cases
+# see the window and the dialogs through the Linux linker's symbol
+# wrapping, extra.cmake); the program's launcher runs in the program-level
+# tests (tests/host/wine_exe.cmake). Wine's Direct2D draws only where there
+# is a display: that test program runs under Xvfb.
+find_program(BWK_XVFB Xvfb)
+set(BWK_WINDOWS_DISPLAY_FOLDERS "")
+if(BWK_HAVE_SDL2)
+  list(APPEND BWK_WINDOWS_TEST_FOLDERS launcher)
+  list(APPEND BWK_WINDOWS_NO_EXTRA launcher)
+  set(BWK_WINDOWS_TEST_FILES_launcher emoji/emoji_renderer_test.cpp)
+  list(APPEND BWK_WINDOWS_DISPLAY_FOLDERS launcher)
+endif()
 # The audio lock is SDL's mutex; a build without SDL2 has only its stand-in.
 if(NOT BWK_HAVE_SDL2)
   set(BWK_WINDOWS_SKIP_FILES_console audio_lock_test.cpp)
@@ -69,6 +82,9 @@ endfunction()
 # Cases that need a write to fail for real: the fixtures cap the file size
 # (setrlimit), which Windows has no counterpart for, so there the write
 # would succeed and the case could not see the failure.
+# The system's dialogs need a display; they run in a test of their own
+# under Xvfb (tests/platform/extra.cmake).
+set(BWK_WINDOWS_TEST_SKIP_platform "PlatformDialogs.*")
 set(BWK_WINDOWS_TEST_SKIP_console
     "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:FrameBmp.AFailedRewriteKeepsThePreviousFile")
 set(BWK_WINDOWS_TEST_SKIP_machine

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
+
 void perf_account(PerfWindow *w, const PerfFrame &f) {
   w->frames++;
   w->sum_run += f.run;
@@ -38,7 +40,7 @@ bool perf_log_open(PerfLog *log, const char *value) {
     log->file = stdout;
     return true;
   }
-  log->file = fopen(value, "w");
+  log->file = plat_fopen(value, "w");
   if (!log->file) {
     fprintf(stderr, "[perf] cannot open %s\n", value);
     return false;

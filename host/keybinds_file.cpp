@@ -1,7 +1,6 @@
 #include "host/keybinds_file.h"
 
 #include <SDL.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -129,8 +128,7 @@ bool quellforge_keybinds_write(const char *path, const KeybindsFileFormat *forma
 
 int quellforge_keybinds_init_file(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]) {
   if (quellforge_keybinds_load(path, format, players)) return 1;
-  struct stat st;
-  if (stat(path, &st) == 0) return 0;  // there, but unreadable: never overwrite it
+  if (plat_path_exists(path)) return 0;  // there, but unreadable: never overwrite it
   const int32_t *const out[2] = {players[0], players[1]};
   return quellforge_keybinds_write(path, format, out) ? 1 : 0;
 }

@@ -22,6 +22,7 @@
 #include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
+#include "platform/platform.h"
 #include "platform/util.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
@@ -100,7 +101,7 @@ bool trace_open(MemoryTrace &t) {
     const char *path = getenv(t.env);
     t.state = 0;
     if (path && *path) {
-      t.f = fopen(path, "a");
+      t.f = plat_fopen(path, "a");
       t.state = t.f ? 1 : 0;
     }
   }
@@ -141,7 +142,7 @@ void trace_dsp_output(const Dsp *dsp) {
     const char *path = getenv("QUELLFORGE_DSPOUT");
     s_dspout.state = 0;
     if (path && *path) {
-      s_dspout.f = fopen(path, "wb");
+      s_dspout.f = plat_fopen(path, "wb");
       s_dspout.state = s_dspout.f ? 1 : 0;
     }
   }

@@ -300,7 +300,7 @@ const char *host_report_preserve_crash_copy(const char *source_path) {
   snprintf(s_copy_path, sizeof s_copy_path, "%s/crash_report_%s.json", g_output_directory, stamp);
   FILE *src = plat_open_regular_file(source_path, nullptr);
   if (!src) return nullptr;
-  FILE *dst = fopen(s_copy_path, "wb");
+  FILE *dst = plat_fopen(s_copy_path, "wb");
   if (!dst) {
     fclose(src);
     return nullptr;
@@ -318,7 +318,7 @@ const char *host_report_preserve_crash_copy(const char *source_path) {
   fclose(src);
   if (fclose(dst) != 0) ok = false;
   if (!ok) {
-    remove(s_copy_path);
+    plat_remove_file(s_copy_path);
     return nullptr;
   }
   return s_copy_path;

@@ -100,8 +100,60 @@ bool plat_is_executable_file(const char *path);
 // standard output to sink piece by piece and waits for its end. False when
 // it cannot be started or does not end normally; else its exit status in
 // *status.
+// On Windows the arguments reach the program through one command line,
+// quoted so that the C runtime's and the system's parsers both give back
+// args[1...] exactly; standard input and error are the null device there.
+// A program that ends by a fault (a status of the system's error class,
+// 0xC0000000 and up) counts as not having ended normally.
 bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
                       void *ctx, int *status);
+
+// The program's arguments as UTF-8. POSIX systems hand main the bytes as
+// they are, and nothing changes; on Windows the C runtime hands main the
+// arguments in the ANSI code page, which loses every character outside it,
+// so the system's wide command line is split again and converted. The
+// vector lives as long as the process.
+void plat_utf8_arguments(int *argc, char ***argv);
+
+// A program started without standard output and error (a Windows GUI
+// program started from the desktop has neither): both then go to a file
+// named file_name beside the executable, or in the temporary folder when
+// that one cannot be written, replaced at every start and written
+// unbuffered. Output that is connected somewhere (a console, a pipe, a
+// file) stays where it is. True when the log file took over.
+bool plat_log_when_detached(const char *file_name);
+
+// ---- The system's own dialogs ----
+
+// A file type of a file dialog: the patterns ("*.sfc", "*.*"), with a
+// description shown in place of them when it is not empty.
+struct PlatDialogFilter {
+  const char *description;
+  const char *const *patterns;
+  int count;
+};
+enum class PlatDialogMode { kOpen, kSave, kFolder };
+enum : int {
+  kPlatDialogUnavailable = -1,  // the system has no dialog of its own, or it could not be shown
+  kPlatDialogCancelled = 0,
+  kPlatDialogChosen = 1,  // the full path is in buf: at most size - 1 bytes, never cut inside a character
+};
+// Whether the system has file and folder dialogs of its own (Windows: the
+// common item dialog). POSIX desktops offer theirs through separate
+// programs instead, which the launcher runs itself.
+bool plat_file_dialog_available();
+// Shows the dialog and waits for it: an existing file (kOpen), a file name
+// to save as, asking before an existing file is replaced (kSave), or an
+// existing folder (kFolder; no filters). It opens at the system's default
+// place, never changes the working directory and belongs to the active
+// window of the calling thread. A null or empty title leaves the system's
+// own. buf is emptied first; a null buf or a size of 0 gives
+// kPlatDialogUnavailable.
+int plat_file_dialog(PlatDialogMode mode, const char *title, const PlatDialogFilter *filters, int filter_count,
+                     char *buf, size_t size);
+// A warning with one OK button, waited for; false when the system has no
+// message box of its own or it could not be shown.
+bool plat_warning_box(const char *title, const char *text);
 
 // Sends standard error to the null device until plat_stderr_unmute, for a
 // probe whose libraries print complaints of their own. Returns the token

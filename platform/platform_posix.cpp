@@ -203,7 +203,7 @@ bool plat_is_executable_file(const char *path) {
 
 bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
                       void *ctx, int *status) {
-  if (!program || !args || !sink) return false;
+  if (!program || !args || !args[0] || !sink) return false;
   int fds[2];
   if (pipe(fds) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -235,6 +235,25 @@ bool plat_run_capture(const char *program, const char *const *args, void (*sink)
   if (status) *status = WEXITSTATUS(st);
   return true;
 }
+
+// main's arguments are the bytes the program was started with, UTF-8 on
+// every desktop this program runs on.
+void plat_utf8_arguments(int *, char ***) {}
+
+// A POSIX program always has its three descriptors (a closed one is the
+// caller's choice), and its output goes where they lead.
+bool plat_log_when_detached(const char *) { return false; }
+
+// The desktop's dialogs are programs of their own here (zenity, kdialog),
+// which the launcher runs through plat_run_capture.
+bool plat_file_dialog_available() { return false; }
+
+int plat_file_dialog(PlatDialogMode, const char *, const PlatDialogFilter *, int, char *buf, size_t size) {
+  if (buf && size) buf[0] = 0;
+  return kPlatDialogUnavailable;
+}
+
+bool plat_warning_box(const char *, const char *) { return false; }
 
 // POSIX sockets need no start-up; the first call still reports itself.
 bool plat_net_startup() {

@@ -7,14 +7,18 @@
 #include <winsock2.h>
 // winsock2.h before windows.h.
 #include <windows.h>
+// shellapi.h after windows.h.
+#include <shellapi.h>
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform_windows_text.h"
 
@@ -281,10 +285,204 @@ bool plat_is_executable_file(const char *path) {
   return attr != INVALID_FILE_ATTRIBUTES && !(attr & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
-// Nothing on Windows runs a helper program through here yet (the desktop
-// dialog programs searched for are POSIX ones): a start always fails.
-bool plat_run_capture(const char *, const char *const *, void (*)(void *, const char *, size_t), void *, int *) {
-  return false;
+namespace {
+
+// One argument as the C runtime's parser (and CommandLineToArgvW) reads it
+// back: quoted when it is empty or holds white space or a quote; inside the
+// quotes a quote is escaped by a backslash, and the backslashes before a
+// quote or before the closing quote are doubled.
+void append_quoted(std::wstring *line, const std::wstring &arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    *line += arg;
+    return;
+  }
+  *line += L'"';
+  for (size_t i = 0;; i++) {
+    size_t backslashes = 0;
+    while (i < arg.size() && arg[i] == L'\\') {
+      i++;
+      backslashes++;
+    }
+    if (i == arg.size()) {
+      line->append(backslashes * 2, L'\\');
+      break;
+    }
+    if (arg[i] == L'"') {
+      line->append(backslashes * 2 + 1, L'\\');
+    } else {
+      line->append(backslashes, L'\\');
+    }
+    *line += arg[i];
+  }
+  *line += L'"';
+}
+
+// The command line of args. The first word is read by other rules (it runs
+// to the next quote, with no escapes): it is always quoted, and a quote in
+// it, which no file name holds, refuses the whole line.
+bool command_line_of(const char *const *args, std::wstring *line) {
+  const std::wstring first = wide(args[0]);
+  if (first.find(L'"') != std::wstring::npos) return false;
+  *line = L"\"" + first + L"\"";
+  for (const char *const *a = args + 1; *a; a++) {
+    *line += L' ';
+    append_quoted(line, wide(*a));
+  }
+  return true;
+}
+
+// An inheritable handle of the null device.
+HANDLE open_null_device(DWORD access) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+}
+
+struct OwnedHandle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  ~OwnedHandle() { close(); }
+  void close() {
+    if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    h = INVALID_HANDLE_VALUE;
+  }
+  bool valid() const { return h && h != INVALID_HANDLE_VALUE; }
+};
+
+}  // namespace
+
+bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
+                      void *ctx, int *status) {
+  if (!program || !*program || !args || !args[0] || !sink) return false;
+  std::wstring line;
+  if (!command_line_of(args, &line)) return false;
+  const std::wstring app = wide(program);
+
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  OwnedHandle out_read, out_write, in_null, err_null;
+  if (!CreatePipe(&out_read.h, &out_write.h, &sa, 0)) return false;
+  SetHandleInformation(out_read.h, HANDLE_FLAG_INHERIT, 0);
+  in_null.h = open_null_device(GENERIC_READ);
+  err_null.h = open_null_device(GENERIC_WRITE);
+  if (!in_null.valid() || !err_null.valid()) return false;
+
+  // Only these three handles go to the child: another thread's inheritable
+  // handles stay out of it, and no other child keeps the pipe open.
+  HANDLE inherited[3] = {in_null.h, out_write.h, err_null.h};
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<unsigned char> list_block(list_size);
+  auto *list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_block.data());
+  const bool have_list = list_size > 0 && InitializeProcThreadAttributeList(list, 1, 0, &list_size) &&
+                         UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                   sizeof inherited, nullptr, nullptr);
+  STARTUPINFOEXW si{};
+  si.StartupInfo.cb = have_list ? sizeof si : sizeof si.StartupInfo;
+  si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  si.StartupInfo.hStdInput = in_null.h;
+  si.StartupInfo.hStdOutput = out_write.h;
+  si.StartupInfo.hStdError = err_null.h;
+  si.lpAttributeList = have_list ? list : nullptr;
+  PROCESS_INFORMATION pi{};
+  const DWORD flags = CREATE_NO_WINDOW | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL started = CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                                      &si.StartupInfo, &pi);
+  if (have_list) DeleteProcThreadAttributeList(list);
+  // The child holds its own copies now; the pipe ends when the child's does.
+  out_write.close();
+  in_null.close();
+  err_null.close();
+  if (!started) return false;
+  CloseHandle(pi.hThread);
+  OwnedHandle process;
+  process.h = pi.hProcess;
+
+  char buf[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(out_read.h, buf, sizeof buf, &n, nullptr) || n == 0) break;  // ERROR_BROKEN_PIPE at the end
+    sink(ctx, buf, n);
+  }
+  if (WaitForSingleObject(process.h, INFINITE) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.h, &code)) return false;
+  if (code >= 0xC0000000u) return false;  // an access violation and the like
+  if (status) *status = (int)code;
+  return true;
+}
+
+void plat_utf8_arguments(int *argc, char ***argv) {
+  if (!argc || !argv) return;
+  static std::vector<std::string> s_args;
+  static std::vector<char *> s_pointers;
+  int n = 0;
+  LPWSTR *w = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!w) return;
+  std::vector<std::string> args;
+  bool ok = true;
+  for (int i = 0; i < n && ok; i++) {
+    const int len = WideCharToMultiByte(CP_UTF8, 0, w[i], -1, nullptr, 0, nullptr, nullptr);
+    if (len <= 0) {
+      ok = false;
+      break;
+    }
+    std::string a((size_t)len, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w[i], -1, a.data(), len, nullptr, nullptr);
+    a.resize((size_t)len - 1);
+    args.push_back(std::move(a));
+  }
+  LocalFree(w);
+  if (!ok) return;  // main keeps what the C runtime gave it
+  s_args = std::move(args);
+  s_pointers.clear();
+  for (std::string &a : s_args) s_pointers.push_back(a.data());
+  s_pointers.push_back(nullptr);
+  *argc = (int)s_args.size();
+  *argv = s_pointers.data();
+}
+
+namespace {
+
+bool std_handle_connected(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+bool open_log_in(const std::wstring &dir, const std::wstring &name) {
+  const std::wstring path = dir + name;
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return false;
+  // Descriptors 1 and 2 become the file (one offset: the lines of both
+  // streams interleave in the order they were written). The runtime marks
+  // a stream that had no handle at start with a negative descriptor, which
+  // freopen refuses; such a stream is pointed at its descriptor again.
+  const bool ok = _dup2(fd, 1) == 0 && _dup2(fd, 2) == 0;
+  _close(fd);
+  if (!ok) return false;
+  if (_fileno(stdout) < 0) stdout->_file = 1;
+  if (_fileno(stderr) < 0) stderr->_file = 2;
+  SetStdHandle(STD_OUTPUT_HANDLE, (HANDLE)_get_osfhandle(1));
+  SetStdHandle(STD_ERROR_HANDLE, (HANDLE)_get_osfhandle(2));
+  // Unbuffered, so that the last lines before a crash are in the file too.
+  setvbuf(stdout, nullptr, _IONBF, 0);
+  setvbuf(stderr, nullptr, _IONBF, 0);
+  return true;
+}
+
+}  // namespace
+
+bool plat_log_when_detached(const char *file_name) {
+  if (!file_name || !*file_name) return false;
+  if (std_handle_connected(STD_OUTPUT_HANDLE) || std_handle_connected(STD_ERROR_HANDLE)) return false;
+  const std::wstring name = wide(file_name);
+  std::wstring exe(32768, L'\0');
+  const DWORD n = GetModuleFileNameW(nullptr, exe.data(), (DWORD)exe.size());
+  if (n > 0 && n < exe.size()) {
+    exe.resize(n);
+    const size_t slash = exe.find_last_of(L"\\/");
+    if (slash != std::wstring::npos && open_log_in(exe.substr(0, slash + 1), name)) return true;
+  }
+  wchar_t tmp[MAX_PATH + 1];
+  const DWORD t = GetTempPathW(MAX_PATH + 1, tmp);
+  return t > 0 && t <= MAX_PATH && open_log_in(tmp, name);
 }
 
 bool plat_net_startup() {

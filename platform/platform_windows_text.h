@@ -1,4 +1,4 @@
-// UTF-8 to the wide strings the Windows calls take; for the platform
+// UTF-8 to the wide strings the Windows calls take, and back; for the platform
 // layer's Windows files only (it needs windows.h before it).
 #pragma once
 #include <string>
@@ -9,6 +9,16 @@ inline std::wstring plat_windows_wide(const char *utf8) {
   if (n <= 0) return std::wstring();
   std::wstring out((size_t)n, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), n);
+  out.resize((size_t)n - 1);
+  return out;
+}
+
+inline std::string plat_windows_utf8(const wchar_t *w) {
+  if (!w || !*w) return std::string();
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out((size_t)n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
   out.resize((size_t)n - 1);
   return out;
 }

@@ -54,13 +54,13 @@ void framedump_callback(uint32_t frame, const uint8_t *wram) {
   const uint32_t crc = crc32_of(wram, kFrameDumpWramSize);
   char path[768];
   snprintf(path, sizeof path, "%s/frame_%06u.json", g_framedump_dir, frame);
-  if (FILE *f = fopen(path, "w")) {
+  if (FILE *f = plat_fopen(path, "w")) {
     fprintf(f, "{\n  \"frame\": %u,\n  \"wram_size\": %u,\n  \"crc32_wram\": \"0x%08X\"\n}\n", frame,
             kFrameDumpWramSize, crc);
     fclose(f);
   }
   snprintf(path, sizeof path, "%s/frame_%06u_wram.bin", g_framedump_dir, frame);
-  FILE *f = fopen(path, "wb");
+  FILE *f = plat_fopen(path, "wb");
   if (!f) return;
   fwrite(wram, 1, kFrameDumpWramSize, f);
   fclose(f);

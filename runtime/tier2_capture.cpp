@@ -308,7 +308,7 @@ int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t ta
   if (!s_journal) {
     if (s_journal_failed_open) return 0;
     const char *path = tier2_capture_journal_path(title);
-    s_journal = path[0] ? fopen(path, "a") : nullptr;
+    s_journal = path[0] ? plat_fopen(path, "a") : nullptr;
     if (!s_journal) {
       s_journal_failed_open = true;
       fprintf(stderr, "[tier2] cannot append dispatch-miss journal: %s\n", path);
@@ -354,7 +354,7 @@ const char *tier2_capture_manifest_path(const char *title) {
 }
 
 void Tier2CoverageWriteManifest(const char *path, const char *title) {
-  FILE *f = path && *path ? fopen(path, "w") : nullptr;
+  FILE *f = path && *path ? plat_fopen(path, "w") : nullptr;
   if (!f) {
     fprintf(stderr, "[tier2] cannot write coverage manifest: %s\n", path ? path : "");
     return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "console/audio/apu_sync.h"
+#include "platform/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
@@ -47,7 +48,7 @@ void scope_lazy() {
   g_wlog_inited = true;
   g_wlog_configured = 0;
   if (const char *path = nonempty_env("QUELLFORGE_WLOG")) {
-    g_wlog_fp = fopen(path, "w");
+    g_wlog_fp = plat_fopen(path, "w");
     if (g_wlog_fp) g_wlog_configured = 1;
   }
   if (const char *max = nonempty_env("QUELLFORGE_WLOG_MAXCALLS")) g_wlog_max_calls = (int)strtol(max, nullptr, 10);
@@ -123,7 +124,7 @@ void wlog_addr_lazy() {
     if (sscanf(setting, "%x:%x:%511[^\n]", &lo, &hi, path) == 3 && path[0]) {
       g_wlog_addr_lo = (uint16_t)lo;
       g_wlog_addr_hi = (uint16_t)hi;
-      g_wlog_addr_fp = fopen(path, "w");
+      g_wlog_addr_fp = plat_fopen(path, "w");
       if (g_wlog_addr_fp) setvbuf(g_wlog_addr_fp, nullptr, _IONBF, 0);
     }
   }

@@ -7,12 +7,16 @@
 # Debian's source packages by scripts/deps.sh (once; the cache in .deps/
 # keeps them). The minutes the build and the run took are printed at the
 # end. By default the check builds and runs the tests of the platform layer
-# (tests_platform), the runtime, the console and the machine; with
-# BWK_WINDOWS_CHECK=full the game's as well (they cost more than the rest
-# together, see README.md).
+# (tests_platform, its dialog cases on a display), the runtime, the console,
+# the machine and the colour-emoji renderer, and the program-level cases of
+# brindlewick.exe (tests/host/wine_exe.cmake); with BWK_WINDOWS_CHECK=full
+# the game's as well (they cost more than the rest together, see README.md).
+# The Linux program the launcher's screenshot is compared with is
+# build/bin/brindlewick (BWK_LINUX_PROGRAM names another).
 # Usage: [BWK_WINDOWS_CHECK=full] scripts/windows-check.sh [build dir, default build-windows]
-# Packages: g++-mingw-w64-x86-64 googletest wine64 wine, and dpkg-dev for
-# the source packages (test.sh installs them through scripts/setup.sh).
+# Packages: g++-mingw-w64-x86-64 googletest wine64 wine, dpkg-dev for the
+# source packages, xvfb and x11-apps (xwd) for the windowed cases (test.sh
+# installs them through scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-windows}
@@ -36,8 +40,8 @@ if [ ! -f "$dir/build.ninja" ] || ! grep -qx "BWK_SDL2_WINDOWS_DIR:PATH=$deps" "
     -DBWK_SDL2_WINDOWS_DIR="$deps" "${launcher[@]}"
 fi
 
-targets=(--target brindlewick tests_platform tests_runtime tests_console tests_machine)
-tests=(-R '^tests_(platform|runtime|console|machine)$')
+targets=(--target brindlewick bwk_wine_exe_tools tests_platform tests_runtime tests_console tests_machine tests_launcher)
+tests=(-R '^(tests_(platform|platform\.dialogs|runtime|console|machine|launcher)|(host|launcher|e2e)_exe_.*)$')
 if [ "${BWK_WINDOWS_CHECK:-}" = full ]; then
   targets=()
   tests=()
@@ -64,16 +68,44 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko prompts
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-# The server and Wine's own services start here, before the tests: started
-# by a test program they would hold its output pipe open and CTest would
-# wait for them until the time limit.
+# Wine's desktop process (explorer) chooses the display driver of every
+# program that runs under the server, and it is started by whichever
+# program needs it first. It is started here, once, on an X display of the
+# pass's own that lives as long as the pass, and kept by a program that
+# waits on a pipe: otherwise a case without a display could start it with
+# no driver at all, or a windowed case's Xvfb could take it down with it.
+# Each windowed case still shows its windows on an Xvfb of its own; the
+# cases without a window run with no display. The server and Wine's own
+# services start here too, before the tests: started by a test program
+# they would hold its output pipe open and CTest would wait for them until
+# the time limit.
+# Wine gives every program the size of the desktop's display, whichever
+# display its windows are on (a window is made to fit that size): every
+# windowed case's display has that size too (BWK_EXE_SCREEN).
+export BWK_EXE_SCREEN=1920x1080x24
 mkdir -p "$WINEPREFIX"
-"$wine" wineboot -i >/dev/null 2>&1 </dev/null
+exec 7< <(Xvfb -displayfd 1 -screen 0 "$BWK_EXE_SCREEN" -nolisten tcp -noreset 2>/dev/null)
+xvfb_pid=$!
+read -r -t 60 display_number <&7 || { echo "Windows check: Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$display_number" "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 "$wineserver" -p >/dev/null 2>&1 </dev/null || true
+exec 8> >(DISPLAY=":$display_number" "$wine" cmd.exe >/dev/null 2>&1)
+unset DISPLAY
+# The Linux program the launcher's screenshot is compared with: the one of
+# the normal build (test.sh's first pass), when it is there.
+reference=${BWK_LINUX_PROGRAM:-$PWD/build/bin/brindlewick}
+if [ -x "$reference" ]; then
+  export BWK_EXE_REFERENCE=$reference
+else
+  echo "Windows check: no Linux program at $reference; the launcher's screenshot is not compared with Linux's"
+fi
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$jobs" "${tests[@]}") || status=1
-# The prefix's server and services go with the run.
+# The desktop's keeper, the prefix's server and services and the display go
+# with the run.
+exec 8>&-
 "$wineserver" -k >/dev/null 2>&1 || true
+kill "$xvfb_pid" 2>/dev/null || true
 done_at=$(date +%s)
 
 awk -v b=$((built - start)) -v r=$((done_at - built)) 'BEGIN {

@@ -74,7 +74,7 @@ void decide_stats_output() {
     s_stats_mode = 1;
     s_stats_out = stderr;
   } else {
-    s_stats_out = fopen(v, "a");
+    s_stats_out = plat_fopen(v, "a");
     s_stats_mode = s_stats_out ? 2 : 0;
   }
 }
@@ -365,7 +365,7 @@ int audio_trace_dump_wav(const char *path, int64_t first, uint32_t count, uint64
   memcpy(h + 36, "data", 4);
   put_le(h + 40, size, 4);
 
-  FILE *f = fopen(path, "wb");
+  FILE *f = plat_fopen(path, "wb");
   if (!f) {
     free(data);
     fprintf(stderr, "audio_trace_dump_wav: cannot open %s\n", path);

@@ -17,6 +17,7 @@
 #include "console/audio/audio_resample.h"
 #include "console/audio_lock.h"
 #include "platform/platform.h"
+#include "platform/u8path.h"
 
 static_assert(std::endian::native == std::endian::little, "track frames are read as they lie in the file");
 
@@ -245,17 +246,17 @@ void msu1_mix(int16_t *output, int frames) {
 
 void msu_resolve_base_if_dir() {
   std::error_code ec;
-  if (!std::filesystem::is_directory(s_msu.base, ec)) return;
+  if (!std::filesystem::is_directory(plat_u8path(s_msu.base), ec)) return;
   std::string folder = s_msu.base;
   while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
 
   // Listed in name order so that a tie goes the same way on every system.
   std::vector<std::string> names;
-  for (std::filesystem::directory_iterator it(folder.empty() ? "/" : folder, ec), end; !ec && it != end;
+  for (std::filesystem::directory_iterator it(plat_u8path(folder.empty() ? "/" : folder), ec), end; !ec && it != end;
        it.increment(ec)) {
     std::error_code type_ec;
     if (it->is_directory(type_ec)) continue;
-    names.push_back(it->path().filename().string());
+    names.push_back(plat_path_text(it->path().filename()));
   }
   std::sort(names.begin(), names.end());
 

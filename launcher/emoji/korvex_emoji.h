@@ -38,8 +38,16 @@ int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, E
 // is what korvex_emoji_backend_name reports when it works.
 int korvex_emoji_platform_render(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 const char *korvex_emoji_platform_name();
+// DirectWrite with "Segoe UI Emoji" (its set-up runs once per process, and
+// a failed one is final), white where the font has no colours of its own;
+// a picture of at most 1024 x 1024 pixels. Outside Windows it always fails.
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+// Premultiplied BGRA pixels, as the system's renderers give them, to the
+// straight RGBA of EmojiBitmap, in place: a pixel of alpha 0 or 255 only
+// changes its byte order; any other has each colour channel divided by its
+// alpha (c * 255 / alpha in integers, at most 255).
+void korvex_emoji_unpremultiply_bgra(unsigned char *pixels, size_t count);
 // Stand-ins kept under their old names: they render nothing.
 int korvex_emoji_render_freetype(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 const char *korvex_emoji_freetype_name();

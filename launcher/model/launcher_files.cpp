@@ -138,6 +138,7 @@ std::vector<std::string> dialog_args(Tool tool, Mode mode, const char *title, co
 }
 
 void warn_box(const char *title, const char *text) {
+  if (plat_warning_box(title, text)) return;
   const DialogProgram p = find_program();
   std::string ignored;
   if (p.tool == Tool::kZenity) {
@@ -150,10 +151,27 @@ void warn_box(const char *title, const char *text) {
   }
 }
 
+// The system's own dialog (Windows).
+int show_system_dialog(Mode mode, const char *title, const std::vector<Filter> &filters, char *buf, size_t size) {
+  std::vector<std::vector<const char *>> patterns(filters.size());
+  std::vector<PlatDialogFilter> types;
+  for (size_t i = 0; i < filters.size(); i++) {
+    if (filters[i].patterns.empty()) continue;
+    for (const std::string &p : filters[i].patterns) patterns[i].push_back(p.c_str());
+    types.push_back({filters[i].description.c_str(), patterns[i].data(), (int)patterns[i].size()});
+  }
+  const PlatDialogMode m =
+      mode == Mode::kOpen ? PlatDialogMode::kOpen : (mode == Mode::kSave ? PlatDialogMode::kSave : PlatDialogMode::kFolder);
+  const int r = plat_file_dialog(m, title, types.data(), (int)types.size(), buf, size);
+  if (r == kPlatDialogChosen) return kPickChosen;
+  return r == kPlatDialogCancelled ? kPickCancelled : kPickUnavailable;
+}
+
 // Shows one dialog; kPickChosen with the answer (cut to the buffer).
 int show_dialog(Mode mode, const char *title, const std::vector<Filter> &filters, char *buf, size_t size) {
   if (!buf || size == 0) return kPickBadBuffer;
   buf[0] = 0;
+  if (plat_file_dialog_available()) return show_system_dialog(mode, title, filters, buf, size);
   const DialogProgram p = find_program();
   if (p.tool == Tool::kNone) return kPickUnavailable;
   std::string answer;
@@ -247,7 +265,7 @@ bool launcher_pick_rom(char *buf, size_t size) {
   return launcher_pick_file("Select game file", nullptr, 0, nullptr, buf, size);
 }
 
-bool launcher_native_file_picker_available() { return find_program().tool != Tool::kNone; }
+bool launcher_native_file_picker_available() { return plat_file_dialog_available() || find_program().tool != Tool::kNone; }
 
 int launcher_file_picker_selftest() {
   const char *v = getenv("KORVEX_UI_PICKER_SELFTEST");

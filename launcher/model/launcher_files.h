@@ -1,8 +1,9 @@
 // File pickers: the desktop's open-file, save-file and select-folder dialogs
-// (zenity or kdialog, whichever is on PATH, run directly without a shell),
-// with caller-owned result buffers and a check of the chosen file against
-// the picker's patterns. Without either program the dialogs are not
-// available and the user interface uses its built-in browser instead.
+// (the system's own where it has them, on Windows; elsewhere zenity or
+// kdialog, whichever is on PATH, run directly without a shell), with
+// caller-owned result buffers and a check of the chosen file against the
+// picker's patterns. Without a dialog the user interface uses its built-in
+// browser instead.
 #pragma once
 #include <cstddef>
 
@@ -10,7 +11,7 @@
 
 // Results of the launcher_try_ pickers.
 enum : int {
-  kPickUnavailable = -2,  // no desktop dialog program, or it could not run
+  kPickUnavailable = -2,  // no desktop dialog, or it could not run
   kPickBadBuffer = -1,
   kPickCancelled = 0,  // also a file the patterns refuse
   kPickChosen = 1,
@@ -27,7 +28,8 @@ int launcher_try_pick_save_file(const char *title, const char *const *patterns, 
 bool launcher_pick_save_file(const char *title, const char *const *patterns, int pattern_count,
                              const char *filter_description, char *buf, size_t size);
 bool launcher_pick_rom(char *buf, size_t size);
-// True when zenity or kdialog is on PATH.
+// True when the system has dialogs of its own, or zenity or kdialog is on
+// PATH.
 bool launcher_native_file_picker_available();
 // Runs the picker self-test when KORVEX_UI_PICKER_SELFTEST asks for it; 1
 // when it ran.

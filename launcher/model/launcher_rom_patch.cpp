@@ -9,6 +9,7 @@
 #include "host/sha1.h"
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -66,7 +66,7 @@ bool launcher_model_clear_sram(LauncherModel *m) {
   if (!m || !m->sram_path || !m->sram_path[0] || !lm_file_opens(m->sram_path)) return false;
   // The save goes only once its copy is known good.
   if (!lm_copy_file(m->sram_path, backup_name(m->sram_path).c_str())) return false;
-  return remove(m->sram_path) == 0;
+  return plat_remove_file(m->sram_path);
 }
 
 bool launcher_model_import_sram(LauncherModel *m, const char *source) {
@@ -115,7 +115,7 @@ void launcher_model_password_commit(LauncherModel *m, const char *text) {
   if (!save || !*save) {
     if (!m->password_text_path || !*m->password_text_path) return;
     if (plat_file_kind(m->password_text_path) == PlatFileKind::kOther) return;
-    FILE *f = fopen(m->password_text_path, "w");
+    FILE *f = plat_fopen(m->password_text_path, "w");
     if (!f) return;
     fprintf(f, "%s\n", text ? text : "");
     fclose(f);
@@ -138,7 +138,7 @@ void launcher_model_password_commit(LauncherModel *m, const char *text) {
   // Only a regular file (or none yet) is opened: never a FIFO or a device.
   const PlatFileKind kind = plat_file_kind(save);
   if (kind == PlatFileKind::kOther) return;
-  FILE *f = kind == PlatFileKind::kRegular ? fopen(save, "r+b") : fopen(save, "w+b");
+  FILE *f = kind == PlatFileKind::kRegular ? plat_fopen(save, "r+b") : plat_fopen(save, "w+b");
   if (!f) return;
   fseek(f, 0, SEEK_END);
   long size = ftell(f);

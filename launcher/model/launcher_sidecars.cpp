@@ -8,6 +8,7 @@
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
 #include "platform/line_reader.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool try_candidate(const char *dir, const char *name, char *out, size_t size) {
 // is empty. The write replaces the file in one step.
 void write_or_remove(const char *path, const char *content) {
   if (!content || !*content) {
-    remove(path);
+    plat_remove_file(path);
     return;
   }
   std::string text(content);

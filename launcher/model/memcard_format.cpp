@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
+
 namespace {
 
 void seal_frame(uint8_t *frame) {
@@ -38,7 +40,7 @@ std::vector<uint8_t> korvexui_memcard_image() {
 int korvexui_memcard_format_file(const char *path) {
   if (!path || !*path) return -1;
   const std::vector<uint8_t> img = korvexui_memcard_image();
-  FILE *f = fopen(path, "wb");
+  FILE *f = plat_fopen(path, "wb");
   if (!f) return -1;
   const size_t n = fwrite(img.data(), 1, img.size(), f);
   const bool flushed = fflush(f) == 0;

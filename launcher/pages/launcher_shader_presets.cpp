@@ -12,6 +12,7 @@
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_widgets.h"
+#include "platform/u8path.h"
 
 namespace fs = std::filesystem;
 
@@ -29,7 +30,7 @@ const char *tr(const char *s) { return launcher_i18n_text(s); }
 }  // namespace
 
 std::string shader_preset_label(const std::string &relative_path) {
-  std::string s = fs::path(relative_path).replace_extension().generic_string();
+  std::string s = plat_path_generic_text(plat_u8path(relative_path).replace_extension());
   for (char &c : s)
     if (c == '-' || c == '/' || c == '_') c = ' ';
   bool start = true;
@@ -43,7 +44,7 @@ std::string shader_preset_label(const std::string &relative_path) {
 void refresh_shader_presets_in(const std::string &root_text) {
   g_shader_presets.clear();
   std::error_code ec;
-  const fs::path root(root_text);
+  const fs::path root = plat_u8path(root_text);
   if (!fs::exists(fs::status(root, ec)) || ec) return;
   fs::recursive_directory_iterator it(root, fs::directory_options::none, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
@@ -55,7 +56,7 @@ void refresh_shader_presets_in(const std::string &root_text) {
     else
       regular = e.is_regular_file(tec);
     if (!regular) continue;
-    std::string ext = e.path().extension().string();
+    std::string ext = plat_path_text(e.path().extension());
     for (char &c : ext) c = (char)tolower((unsigned char)c);
     if (ext != ".glsl" && ext != ".glslp") continue;
     std::error_code rec;
@@ -63,11 +64,11 @@ void refresh_shader_presets_in(const std::string &root_text) {
     if (rec || rel.empty()) continue;
     bool hidden = false;
     for (const fs::path &part : rel) {
-      const std::string p = part.string();
+      const std::string p = plat_path_text(part);
       if (!p.empty() && (p[0] == '_' || p[0] == '.')) hidden = true;
     }
     if (hidden) continue;
-    g_shader_presets.push_back({shader_preset_label(rel.generic_string()), e.path().generic_string()});
+    g_shader_presets.push_back({shader_preset_label(plat_path_generic_text(rel)), plat_path_generic_text(e.path())});
   }
   std::sort(g_shader_presets.begin(), g_shader_presets.end(),
             [](const ShaderPresetEntry &a, const ShaderPresetEntry &b) { return a.label < b.label; });
@@ -78,9 +79,9 @@ void refresh_shader_presets() { refresh_shader_presets_in(presets_root()); }
 bool shader_path_matches(const char *preset, const char *stored) {
   if (!stored || !*stored || !preset) return false;
   std::error_code ec;
-  if (fs::equivalent(preset, stored, ec) && !ec) return true;
+  if (fs::equivalent(plat_u8path(preset), plat_u8path(stored), ec) && !ec) return true;
   ec.clear();
-  return fs::equivalent(preset, asset(stored), ec) && !ec;
+  return fs::equivalent(plat_u8path(preset), plat_u8path(asset(stored)), ec) && !ec;
 }
 
 std::string shader_preview_text(const char *stored) {
@@ -110,11 +111,11 @@ void draw_shader_row(LauncherModel *m, const LauncherTheme *t) {
         std::error_code ec;
         std::string stored;
         if (m->console_name && strcmp(m->console_name, "SUPER NINTENDO") == 0) {
-          const fs::path rel = fs::relative(p.path, presets_root(), ec);
-          if (!ec && !rel.empty()) stored = (fs::path("assets/shaders") / rel).generic_string();
+          const fs::path rel = fs::relative(plat_u8path(p.path), plat_u8path(presets_root()), ec);
+          if (!ec && !rel.empty()) stored = plat_path_generic_text(fs::path("assets/shaders") / rel);
         } else {
-          const fs::path rel = fs::relative(p.path, fs::current_path(ec), ec);
-          if (!ec && !rel.empty()) stored = rel.generic_string();
+          const fs::path rel = fs::relative(plat_u8path(p.path), fs::current_path(ec), ec);
+          if (!ec && !rel.empty()) stored = plat_path_generic_text(rel);
         }
         if (stored.empty()) stored = p.path;
         launcher_model_set_shader_path(m, stored.c_str());
@@ -140,7 +141,7 @@ void draw_shader_row(LauncherModel *m, const LauncherTheme *t) {
     // The GUI library of this build has no open-in-shell hook: the folder
     // is only created.
     std::error_code ec;
-    fs::create_directories(presets_root(), ec);
+    fs::create_directories(plat_u8path(presets_root()), ec);
   }
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tr("Open assets/shaders to add presets."));
   ImGui::SameLine(0, t->gap_small);

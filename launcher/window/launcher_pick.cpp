@@ -15,6 +15,7 @@
 #include "launcher/window/launcher_page_kit.h"
 #include "launcher/window/launcher_widgets.h"
 #include "platform/platform.h"
+#include "platform/u8path.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +27,18 @@ namespace {
 
 bool is_regular_file(const std::string &p) {
   std::error_code ec;
-  return !p.empty() && fs::is_regular_file(p, ec);
+  return !p.empty() && fs::is_regular_file(plat_u8path(p), ec);
 }
 
 bool is_directory(const std::string &p) {
   std::error_code ec;
-  return !p.empty() && fs::is_directory(p, ec);
+  return !p.empty() && fs::is_directory(plat_u8path(p), ec);
 }
 
 std::string current_dir() {
   std::error_code ec;
   const fs::path p = fs::current_path(ec);
-  return ec ? std::string() : p.string();
+  return ec ? std::string() : plat_path_text(p);
 }
 
 void copy_field(char *dst, size_t size, const std::string &src) { snprintf(dst, size, "%s", src.c_str()); }
@@ -63,7 +64,7 @@ void say(const char *text) { copy_field(g_picker.message, sizeof(g_picker.messag
 std::string program_folder() {
   char exe[1024];
   if (!plat_exe_path(exe, sizeof(exe))) return std::string();
-  return fs::path(exe).parent_path().string();
+  return plat_path_text(plat_u8path(exe).parent_path());
 }
 
 // The name field takes the keyboard with its cursor at the end (no text
@@ -190,8 +191,8 @@ void open_builtin_picker(LauncherModel *model, PickRequest request) {
     candidate = request.start_path;
   } else if (model && is_regular_file(model->rom_path)) {
     candidate = model->rom_path;
-  } else if (appimage && is_directory(fs::path(appimage).parent_path().string())) {
-    candidate = fs::path(appimage).parent_path().string();
+  } else if (appimage && is_directory(plat_path_text(plat_u8path(appimage).parent_path()))) {
+    candidate = plat_path_text(plat_u8path(appimage).parent_path());
   } else if (is_directory(program)) {
     candidate = program;
   } else if (const char *home = getenv("HOME")) {
@@ -203,9 +204,9 @@ void open_builtin_picker(LauncherModel *model, PickRequest request) {
   if (is_regular_file(candidate)) {
     // As the listing spells it, so that its row shows as chosen.
     std::error_code ec;
-    const fs::path whole = fs::absolute(candidate, ec);
-    file = ec ? candidate : whole.lexically_normal().string();
-    candidate = fs::path(file).parent_path().string();
+    const fs::path whole = fs::absolute(plat_u8path(candidate), ec);
+    file = ec ? candidate : plat_path_text(whole.lexically_normal());
+    candidate = plat_path_text(plat_u8path(file).parent_path());
   }
   if (!is_directory(candidate)) candidate = current_dir();
   builtin_picker_enter_folder(candidate);
@@ -267,7 +268,7 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
   std::vector<PickerEntry> out;
   if (unreadable) *unreadable = false;
   std::error_code ec;
-  fs::directory_iterator it(folder ? fs::path(folder) : fs::path(), ec);
+  fs::directory_iterator it(folder ? plat_u8path(folder) : fs::path(), ec);
   if (ec) {
     if (unreadable && ec != std::errc::permission_denied) *unreadable = true;
     return out;
@@ -285,7 +286,7 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
     } else {
       is_dir = type == fs::file_type::directory;
     }
-    const std::string path = e.path().string();
+    const std::string path = plat_path_text(e.path());
     if (mode == 2 && !is_dir) continue;
     if (!is_dir && !builtin_picker_matches(path.c_str())) continue;
     out.push_back({path, is_dir});
@@ -302,7 +303,7 @@ std::vector<PickerEntry> builtin_picker_list(const char *folder, int mode, bool 
 void builtin_picker_up() {
   std::string f = g_picker.folder;
   while (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
-  const std::string parent = fs::path(f).parent_path().string();
+  const std::string parent = plat_path_text(plat_u8path(f).parent_path());
   if (parent.empty()) return;
   builtin_picker_enter_folder(parent);
 }
@@ -314,18 +315,18 @@ void builtin_picker_confirm(bool in_popup) {
     if (!is_directory(g_picker.folder)) return say("Open an existing folder first.");
     result = g_picker.folder;
   } else if (g_picker.mode == 1) {
-    const fs::path name(g_picker.name);
+    const fs::path name = plat_u8path(g_picker.name);
     if (!g_picker.name[0] || !name.has_filename()) return say("Type a file name to save as.");
     const fs::path target =
-        (name.has_root_name() && name.has_root_directory()) ? name : fs::path(g_picker.folder) / name;
-    const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(g_picker.folder);
-    if (!is_directory(parent.string())) return say("That folder does not exist.");
+        (name.has_root_name() && name.has_root_directory()) ? name : plat_u8path(g_picker.folder) / name;
+    const fs::path parent = target.has_parent_path() ? target.parent_path() : plat_u8path(g_picker.folder);
+    if (!is_directory(plat_path_text(parent))) return say("That folder does not exist.");
     const fs::file_status st = fs::status(target, ec);
     if (!ec && fs::exists(st) && !g_picker.overwrite_armed) {
       g_picker.overwrite_armed = true;
       return say("That file already exists. Press Overwrite to replace it.");
     }
-    result = target.string();
+    result = plat_path_text(target);
   } else {
     if (!is_regular_file(g_picker.name) || !builtin_picker_matches(g_picker.name)) {
       if (!g_picker.filter_desc.empty()) {

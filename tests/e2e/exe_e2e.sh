@@ -18,12 +18,14 @@ case "$case_name" in
   *) exe_work_folder window_inner "" ;;
 esac
 
-# run <cartridge> [env assignments...]: the program headless in its folder.
+# run <cartridge> [env assignments...]: the program headless in its folder,
+# or in a window where an assignment names a video driver.
 run() {
-  local cart=$1
+  local cart=$1 headless=(-u DISPLAY)
   shift
-  (cd "$work" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" ./brindlewick "$cart" \
-    >"$work/out.txt" 2>"$work/err.txt")
+  case " $* " in *" SDL_VIDEODRIVER="*) headless=() ;; esac
+  (cd "$work" && env "${headless[@]}" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" "${exe_cmd[@]}" \
+    "$(exe_path "$cart")" >"$work/out.txt" 2>"$work/err.txt")
   status=$?
 }
 
@@ -33,7 +35,7 @@ expect_text_in() {
 
 expect_clean_run() {
   [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-  expect_line "$work/out.txt" "[ROM] Verified from command line: $1"
+  expect_line "$work/out.txt" "[ROM] Verified from command line: $(exe_path "$1")"
   expect_line "$work/out.txt" "[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)..."
   expect_line "$work/out.txt" "[Game] Quitting cleanly..."
   reject_text "$work/err.txt" "[apu] frame-boundary guest-clock sync timed out"
@@ -129,7 +131,7 @@ case "$case_name" in
     run "$carts/sound.sfc" BWK_DIAG_FRAMES=40 QUELLFORGE_DSPOUT=dsp.raw QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
     expect_clean_run "$carts/sound.sfc"
     expect_wram 0x0012 165 "the audio program answered"
-    "$probe" tone "$work/dsp.raw" 534 >"$work/tone.txt" || fail "reading the S-DSP dump"
+    exe_tool "$probe" tone "$work/dsp.raw" 534 >"$work/tone.txt" || fail "reading the S-DSP dump"
     cat "$work/tone.txt"
     # The dump runs from wherever the ring stood after frame 0 to frame 40's
     # end, 534 samples a frame: more than 39 frames' worth.
@@ -183,15 +185,18 @@ case "$case_name" in
 
     # A store cut short by a 1 KiB file size limit: the program goes on and
     # ends normally, says so once, and both files stay byte for byte.
-    cp "$saves/save.srm" "$work/srm.before"
-    cp "$saves/save.srm.bak" "$work/bak.before"
-    (trap '' XFSZ; ulimit -f 1; run "$cart" BWK_DIAG_FRAMES=130; exit "$status")
-    status=$?
-    expect_clean_run "$cart"
-    [ "$(grep -c '^Unable to write saves/save.srm$' "$work/err.txt")" -eq 1 ] || fail "one line for the failed store"
-    cmp -s "$saves/save.srm" "$work/srm.before" || fail "save.srm changed by the failed store"
-    cmp -s "$saves/save.srm.bak" "$work/bak.before" || fail "save.srm.bak changed by the failed store"
-    [ "$(ls "$saves" | tr '\n' ' ')" = "save.srm save.srm.bak save.srm.sha256 " ] || fail "left in saves/: $(ls "$saves")"
+    # (Windows has no such limit: under Wine the case goes on without it.)
+    if [ -z "$exe_wine" ]; then
+      cp "$saves/save.srm" "$work/srm.before"
+      cp "$saves/save.srm.bak" "$work/bak.before"
+      (trap '' XFSZ; ulimit -f 1; run "$cart" BWK_DIAG_FRAMES=130; exit "$status")
+      status=$?
+      expect_clean_run "$cart"
+      [ "$(grep -c '^Unable to write saves/save.srm$' "$work/err.txt")" -eq 1 ] || fail "one line for the failed store"
+      cmp -s "$saves/save.srm" "$work/srm.before" || fail "save.srm changed by the failed store"
+      cmp -s "$saves/save.srm.bak" "$work/bak.before" || fail "save.srm.bak changed by the failed store"
+      [ "$(ls "$saves" | tr '\n' ' ')" = "save.srm save.srm.bak save.srm.sha256 " ] || fail "left in saves/: $(ls "$saves")"
+    fi
 
     # Two more starts and stores: the damaged image never reaches the backup.
     run "$cart" BWK_DIAG_FRAMES=5
@@ -282,8 +287,8 @@ case "$case_name" in
     # error but leaks: the system's GL driver keeps blocks it never frees.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     cart="$carts/picture.sfc"
-    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=30 ./brindlewick "$cart" >"$work/out.txt" \
-      2>"$work/err.txt") &
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=30 "${exe_cmd[@]}" "$(exe_path "$cart")" \
+      >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 30
     expect_clean_run "$cart"
     if [ -z "$shot" ]; then
@@ -291,7 +296,7 @@ case "$case_name" in
     else
       # Points of the picture that do not move with the BG1 scroll (see
       # picture_test.cpp): the backdrop bands, BG2 and two sprites.
-      "$probe" window "$shot" 10,5 200,100 10,126 10,150 63,43 207,157 167,197 >"$work/shot.txt" ||
+      exe_tool "$probe" window "$shot" 10,5 200,100 10,126 10,150 63,43 207,157 167,197 >"$work/shot.txt" ||
         fail "reading the screenshot"
       cat "$work/shot.txt"
       expect_colour "$work/shot.txt" 10,5 0 0 24        # band 0, blue 3

@@ -14,22 +14,24 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
 inner=${case_name%_inner}_inner
 exe_work_folder "$inner" "${5:-}"  # $5: the outer run's folder
 
-# expect_text <file> <text anywhere>
-expect_text() {
-  grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
-}
-
-# run [args...]: the program headless in its folder; sets $status.
-run() {
-  (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./brindlewick "$@" >"$work/out.txt" 2>"$work/err.txt")
+# run_in <folder> [args...]: the program headless in that folder (never
+# with a display: nothing may wait on a message box); sets $status.
+run_in() {
+  local dir=$1
+  shift
+  (cd "$dir" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${exe_cmd[@]}" "$@" >"$work/out.txt" \
+    2>"$work/err.txt")
   status=$?
 }
 
+# run [args...]: the same in the program's own folder.
+run() { run_in "$work" "$@"; }
+
 expect_banner() {
   local rule="===================================================="
-  [ "$(sed -n 1p "$work/out.txt")" = "$rule" ] || fail "banner line 1"
-  [ "$(sed -n 2p "$work/out.txt")" = "  Brindlewick (Quellforge Native AOT Desktop)  " ] || fail "banner line 2"
-  [ "$(sed -n 3p "$work/out.txt")" = "$rule" ] || fail "banner line 3"
+  [ "$(exe_text "$work/out.txt" | sed -n 1p)" = "$rule" ] || fail "banner line 1"
+  [ "$(exe_text "$work/out.txt" | sed -n 2p)" = "  Brindlewick (Quellforge Native AOT Desktop)  " ] || fail "banner line 2"
+  [ "$(exe_text "$work/out.txt" | sed -n 3p)" = "$rule" ] || fail "banner line 3"
 }
 
 expect_game_ran() {
@@ -48,7 +50,7 @@ case "$case_name" in
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     expect_banner
     expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher..."
-    [ "$(wc -l <"$work/out.txt")" -eq 4 ] || fail "output after the launcher line"
+    [ "$(exe_text "$work/out.txt" | wc -l)" -eq 4 ] || fail "output after the launcher line"
     expect_text "$work/err.txt" "[launcher] SDL_CreateWindow failed: "
     expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
     for key in SkipLauncher WindowScale Fullscreen LinearFiltering DisplayAspect Volume AudioFreq \
@@ -62,7 +64,7 @@ case "$case_name" in
     # cannot open, the rejected ROM is not played (no misleading ROM error)
     # and not remembered.
     head -c 100 /dev/zero >"$work/short.sfc"
-    run "$work/short.sfc"
+    run "$(exe_path "$work/short.sfc")"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     msg="ROM file size too small: 100 bytes (expected 524,288)."
     expect_line "$work/err.txt" "[ROM] Explicit ROM rejected ($msg), opening launcher..."
@@ -151,12 +153,12 @@ case "$case_name" in
   direct_start | copier_header)
     # A command-line ROM that verifies starts at once, without the launcher
     # and without touching rom.cfg.
-    if [ "$case_name" = copier_header ]; then "$make_cart" "$cart" --copier-header; else "$make_cart" "$cart"; fi
-    BWK_DIAG_FRAMES=3 run "$cart"
+    if [ "$case_name" = copier_header ]; then exe_tool "$make_cart" "$cart" --copier-header; else exe_tool "$make_cart" "$cart"; fi
+    BWK_DIAG_FRAMES=3 run "$(exe_path "$cart")"
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_banner
-    expect_line "$work/out.txt" "[ROM] Verified from command line: $cart"
-    expect_line "$work/out.txt" "[ROM] Verified successfully (524288 bytes payload): $cart"
+    expect_line "$work/out.txt" "[ROM] Verified from command line: $(exe_path "$cart")"
+    expect_line "$work/out.txt" "[ROM] Verified successfully (524288 bytes payload): $(exe_path "$cart")"
     expect_text "$work/out.txt" "[Audio] SDL2 audio output opened at 44100 Hz stereo ("
     expect_text "$work/out.txt" ", 735 frames/block)"
     expect_game_ran
@@ -233,16 +235,56 @@ case "$case_name" in
     chmod 755 "$prog"
     ;;
   bad_script)
-    "$make_cart" "$cart"
+    exe_tool "$make_cart" "$cart"
     BWK_DIAG_SCRIPT="5:START,10:p2_a" run "$cart"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     expect_line "$work/err.txt" "FATAL: invalid diagnostic input interval"
     reject_text "$work/out.txt" "[Game] Engine initialized"
     ;;
+  utf8_folder)
+    # The program, its settings and the ROM in a folder whose name holds
+    # text outside any code page: started on the ROM, then on the path
+    # rom.cfg remembers under Skip Launcher.
+    dir="$work/Spiél 日本"
+    mkdir "$dir"
+    mv "$work/$exe_file" "$dir/"
+    exe_tool "$make_cart" "$work/cart.sfc"  # the helper's own file names are plain
+    rom="$dir/Brindlewick ★.sfc"
+    mv "$work/cart.sfc" "$rom"
+    BWK_DIAG_FRAMES=3 run_in "$dir" "$(exe_path "$rom")"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/err.txt" "[Launcher] Config/saves anchored to '$(exe_path "$dir/")'."
+    expect_line "$work/out.txt" "[ROM] Verified from command line: $(exe_path "$rom")"
+    expect_game_ran
+    [ -s "$dir/keybinds.ini" ] || fail "keybinds.ini not written beside the program"
+    exe_path "$rom" >"$dir/rom.cfg"
+    echo >>"$dir/rom.cfg"
+    printf '[General]\nSkipLauncher = 1\n' >"$dir/config.ini"
+    BWK_DIAG_FRAMES=3 run_in "$dir"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (remembered ROM)"
+    expect_line "$work/out.txt" "[ROM] Verified from remembered cache (Skip Launcher active): $(exe_path "$rom")"
+    expect_game_ran
+    ;;
+  log_file)
+    # Started as from the desktop, without standard output or error (the
+    # Windows program under Wine, through its start command): the messages
+    # go to brindlewick.log beside the program, which ends as it always does.
+    [ -n "$exe_wine" ] || { echo "FAIL: log_file is a case of the Windows program"; exit 1; }
+    exe_tool "$make_cart" "$cart"
+    (cd "$work" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=3 \
+      "$exe_wine" start /wait /unix "$work/$exe_file" "$(exe_path "$cart")" >"$work/start.txt" 2>&1)
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    log="$work/brindlewick.log"
+    [ -s "$log" ] || fail "no brindlewick.log beside the program"
+    expect_line "$log" "  Brindlewick (Quellforge Native AOT Desktop)  "
+    expect_line "$log" "[ROM] Verified from command line: $(exe_path "$cart")"
+    expect_line "$log" "[Game] Quitting cleanly..."
+    ;;
   window_screenshot)
     # The window under Xvfb: its size and what it shows, read back with xwd.
     exe_need_xvfb
-    "$make_cart" "$cart"
+    exe_tool "$make_cart" "$cart"
     exe_xvfb_run 1280x1024x24 bash "$0" window_screenshot_inner "$program" "$make_cart" "$xwd_probe" \
       "$work"
     exit $?
@@ -251,23 +293,23 @@ case "$case_name" in
     # Scale 3 at 4:3 (896 x 672) on a 1024 x 600 screen: the window is made
     # to fit, aspect kept, and says so once.
     exe_need_xvfb
-    "$make_cart" "$cart"
+    exe_tool "$make_cart" "$cart"
     exe_xvfb_run 1024x600x24 bash "$0" window_clamp_inner "$program" "$make_cart" "$xwd_probe" "$work"
     exit $?
     ;;
   window_clamp_inner)
     cart="$work/Brindlewick (USA).sfc"
-    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=5 ./brindlewick "$cart" >"$work/out.txt" \
-      2>"$work/err.txt") &
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=5 "${exe_cmd[@]}" "$(exe_path "$cart")" \
+      >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 5
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_game_ran
-    [ "$(grep -c '^\[Window\] ' "$work/out.txt")" -eq 2 ] || fail "expected one window line besides the frame signal"
+    [ "$(exe_text "$work/out.txt" | grep -c '^\[Window\] ')" -eq 2 ] || fail "expected one window line besides the frame signal"
     expect_line "$work/out.txt" "[Window] 896x672 does not fit the display's usable 1024x600; the window is 800x600"
     if [ -z "$shot" ]; then
       fail "no window named Brindlewick to take a screenshot of"
     else
-      "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
+      exe_tool "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
       cat "$work/probe.txt"
       expect_line "$work/probe.txt" "size=800x600"
       IFS=, read -r ox oy <<<"$(sed -n 's/^origin=//p' "$work/probe.txt")"
@@ -277,19 +319,19 @@ case "$case_name" in
     ;;
   window_screenshot_inner)
     cart="$work/Brindlewick (USA).sfc"
-    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=30 ./brindlewick "$cart" >"$work/out.txt" \
-      2>"$work/err.txt") &
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=30 "${exe_cmd[@]}" "$(exe_path "$cart")" \
+      >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 30
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_game_ran
     if [ -z "$shot" ]; then
       fail "no window named Brindlewick to take a screenshot of after frame 30"
     else
-      "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
+      exe_tool "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
       cat "$work/probe.txt"
       # 4:3 at scale 3.
       expect_line "$work/probe.txt" "size=896x672"
-      if grep -Fq "[Frame] frame driver not built yet" "$work/err.txt"; then
+      if exe_text "$work/err.txt" | grep -Fq "[Frame] frame driver not built yet"; then
         # Nothing is drawn until the frame driver runs the cartridge.
         expect_line "$work/probe.txt" "centre=0,0,0"
         expect_line "$work/probe.txt" "quarter=0,0,0"

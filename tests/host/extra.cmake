@@ -19,7 +19,7 @@ endforeach()
 # The synthetic cartridge verifies only in a build without configured
 # digests.
 if(BWK_ROM_SHA256 STREQUAL "")
-  foreach(_case direct_start copier_header perf_log bad_script readonly_folder window_screenshot window_clamp)
+  foreach(_case direct_start copier_header perf_log bad_script readonly_folder utf8_folder window_screenshot window_clamp)
     add_test(NAME host_exe_${_case} COMMAND bash ${_bwk_exe_test} ${_case} ${_bwk_exe_args})
     set_tests_properties(host_exe_${_case} PROPERTIES TIMEOUT 120)
   endforeach()

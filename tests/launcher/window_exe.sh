@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the desktop program's launcher window under Xvfb (Mesa's software
 # OpenGL): a bounded smoke run with its boot-timing marks, a scripted
-# screenshot of the dashboard, Play clicked on a synthetic cartridge,
+# screenshot of the dashboard (and under Wine, that screenshot against the
+# Linux program's), Play clicked on a synthetic cartridge,
 # which must start the game in its own window, and three scripted edits
 # (a hotkey capture, a button capture, the volume "+") whose files are
 # checked once the program has quit.
@@ -17,10 +18,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
 inner=${case_name%_inner}_inner
 exe_work_folder "$inner" "${6:-}"  # $6: the outer run's folder
 
-expect_text() {
-  grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
-}
-
 # ini_value <file> <section> <key>: the value of the key in that section.
 ini_value() {
   awk -v want="[$2]" -v key="$3" '
@@ -35,10 +32,32 @@ ini_value() {
 # run_script <script>: the launcher in $work with that test script; it
 # quits at the script's end. Fails on a non-zero exit status.
 run_script() {
-  (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="$1" ./brindlewick >"$work/out.txt" \
+  (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="$1" "${exe_cmd[@]}" >"$work/out.txt" \
     2>"$work/err.txt")
   status=$?
   [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  expect_line "$work/out.txt" "[Launcher] User exited launcher."
+}
+
+# shot_of_dashboard <png> [program command...]: the dashboard after two
+# frames, written by the launcher's test script to <png> (the program of
+# the test unless a command is given); checks what the launcher said.
+shot_of_dashboard() {
+  local png=$1
+  shift
+  local cmd=("${exe_cmd[@]}")
+  local where
+  where=$(exe_path "$png")
+  if [ $# -gt 0 ]; then
+    cmd=("$@")
+    where=$png
+  fi
+  (cd "$(dirname "$png")" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="wait:2;shot:$where" \
+    "${cmd[@]}" >"$work/out.txt" 2>"$work/err.txt")
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+  expect_line "$work/err.txt" "[dbg] script: 2 commands"
+  expect_line "$work/err.txt" "[dbg] shot -> $where (1100x880)"
   expect_line "$work/out.txt" "[Launcher] User exited launcher."
 }
 
@@ -70,8 +89,8 @@ automap=100,516
 play_refused() {
   rm -f "$work/rom.cfg"
   (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
-    LNG_SCRIPT="wait:3;click:$play_x,$play_y;wait:3;quit" ./brindlewick --launcher "$1" >"$work/out.txt" \
-    2>"$work/err.txt")
+    LNG_SCRIPT="wait:3;click:$play_x,$play_y;wait:3;quit" "${exe_cmd[@]}" --launcher "$(exe_path "$1")" \
+    >"$work/out.txt" 2>"$work/err.txt")
   status=$?
   [ "$status" -eq 0 ] || fail "$(basename "$1"): exit status $status, expected 0"
   expect_line "$work/out.txt" "[Launcher] User exited launcher."
@@ -81,8 +100,12 @@ play_refused() {
 }
 
 case "$case_name" in
-  smoke | screenshot | play | hotkey | binding | volume | refused_rom | automap_cancel | automap_escape | \
-  long_script | keyboard | browser)
+  smoke | screenshot | screenshot_vs_linux | play | hotkey | binding | volume | refused_rom | automap_cancel | \
+  automap_escape | long_script | keyboard | browser)
+    if [ "$case_name" = screenshot_vs_linux ] && [ ! -x "${BWK_EXE_REFERENCE:-}" ]; then
+      echo "skipped: BWK_EXE_REFERENCE names no Linux program to compare with"
+      exit 77
+    fi
     exe_need_xvfb
     exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
       "$png_probe" "$work"
@@ -91,26 +114,28 @@ case "$case_name" in
   smoke_inner)
     # Three frames, then the launcher quits as if its window were closed.
     (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SMOKE_FRAMES=3 LNG_BOOT_TIMING=1 \
-      ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
+      "${exe_cmd[@]}" >"$work/out.txt" 2>"$work/err.txt")
     status=$?
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_line "$work/out.txt" "[Launcher] User exited launcher."
-    marks=$(sed -n 's/^\[boot-timing\] +[ 0-9.]* ms  total [ 0-9.]* ms  //p' "$work/err.txt" | tr '\n' ' ')
+    marks=$(exe_text "$work/err.txt" | sed -n 's/^\[boot-timing\] +[ 0-9.]* ms  total [ 0-9.]* ms  //p' | tr '\n' ' ')
     expected="kui:run_window:enter kui:platform_open:begin kui:platform_open:window+gl_ready kui:model+binds_ready \
 kui:backend_run:begin kui:imgui_gl_ready kui:textures_loaded kui:fonts_built kui:first_swap kui:action_requested \
 kui:input_closed kui:backend_closed kui:platform_closed "
     [ "$marks" = "$expected" ] || fail "boot-timing marks: $marks"
     expect_text "$work/err.txt" "[launcher] SDL runtime "
+    # The colour-emoji renderer's one-time probe, and what it found.
+    backend=$(exe_text "$work/err.txt" | grep -F "[kui] color emoji backend: ")
+    echo "${backend:-no line for the colour-emoji backend}"
+    [ -n "$backend" ] || fail "no line for the colour-emoji backend"
+    if [ -n "$exe_wine" ]; then
+      # DirectWrite, when Wine has a font of the emoji family, else none.
+      grep -Eq '^\[kui\] color emoji backend: (directwrite|none); ' <<<"$backend" || fail "emoji backend: $backend"
+    fi
     ;;
   screenshot_inner)
-    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="wait:2;shot:$work/launcher.png" \
-      ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
-    status=$?
-    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
-    expect_line "$work/err.txt" "[dbg] script: 2 commands"
-    expect_line "$work/err.txt" "[dbg] shot -> $work/launcher.png (1100x880)"
-    expect_line "$work/out.txt" "[Launcher] User exited launcher."
-    if "$png_probe" "$work/launcher.png" >"$work/probe.txt"; then
+    shot_of_dashboard "$work/launcher.png"
+    if exe_tool "$png_probe" "$work/launcher.png" >"$work/probe.txt"; then
       cat "$work/probe.txt"
       expect_line "$work/probe.txt" "size=1100x880"
       # The scanline overlay: every third row from the top is darker than
@@ -120,25 +145,49 @@ kui:input_closed kui:backend_closed kui:platform_closed "
       fail "no readable screenshot"
     fi
     ;;
+  screenshot_vs_linux_inner)
+    # The Windows program's dashboard against the Linux program's, drawn by
+    # the same sources on the same display (BWK_EXE_REFERENCE: the Linux
+    # program): the same size, and nearly every pixel the same.
+    # The Windows program has the system's own file dialog; the Linux one is
+    # given a stand-in desktop picker on its PATH, so that neither shows the
+    # built-in browser's note.
+    shot_of_dashboard "$work/launcher.png"
+    mkdir -p "$work/linux/bin"
+    cp "$BWK_EXE_REFERENCE" "$work/linux/brindlewick"
+    printf '#!/bin/sh\nexit 1\n' >"$work/linux/bin/zenity"
+    chmod 755 "$work/linux/bin/zenity"
+    shot_of_dashboard "$work/linux/launcher.png" env PATH="$work/linux/bin:$PATH" ./brindlewick
+    if exe_tool "$png_probe" compare "$work/launcher.png" "$work/linux/launcher.png" >"$work/compare.txt"; then
+      cat "$work/compare.txt"
+      expect_line "$work/compare.txt" "sizes=1100x880,1100x880"
+      differing=$(sed -n 's|^differing=\([0-9]*\)/.*|\1|p' "$work/compare.txt")
+      # At most 1 in 1,000 pixels more than 8 levels apart (a line of text
+      # that one of them lacks is more than that).
+      { [ -n "$differing" ] && [ "$differing" -le 968 ]; } || fail "${differing:-all} pixels differ from Linux's"
+    else
+      fail "the screenshots could not be compared"
+    fi
+    ;;
   play_inner)
     # The launcher opens over a command-line cartridge (--launcher); Play
     # starts it, and the game window shows the cartridge's red backdrop.
     cart="$work/Brindlewick (USA).sfc"
-    "$make_cart" "$cart"
+    exe_tool "$make_cart" "$cart"
     (cd "$work" && exec env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_PRESENTED=30 \
-      LNG_SCRIPT="wait:2;click:$play_x,$play_y;wait:3" ./brindlewick --launcher "$cart" >"$work/out.txt" \
-      2>"$work/err.txt") &
+      LNG_SCRIPT="wait:2;click:$play_x,$play_y;wait:3" "${exe_cmd[@]}" --launcher "$(exe_path "$cart")" \
+      >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 30
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher (--launcher)..."
     reject_text "$work/out.txt" "[Launcher] User exited launcher."
-    expect_line "$work/out.txt" "[ROM] Verified successfully (524288 bytes payload): $cart"
+    expect_line "$work/out.txt" "[ROM] Verified successfully (524288 bytes payload): $(exe_path "$cart")"
     expect_line "$work/out.txt" "[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)..."
-    expect_line "$work/rom.cfg" "$cart"
+    expect_line "$work/rom.cfg" "$(exe_path "$cart")"
     if [ -z "$shot" ]; then
       fail "no game window named Brindlewick after frame 30"
     else
-      "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
+      exe_tool "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
       cat "$work/probe.txt"
       for point in centre quarter; do
         rgb=$(sed -n "s/^$point=//p" "$work/probe.txt")
@@ -176,7 +225,7 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     # Files the size or board check refuses: Play stays off.
     head -c 100 /dev/zero >"$work/short.sfc"
     play_refused "$work/short.sfc"
-    "$make_cart" "$work/plain.sfc" --no-dsp1
+    exe_tool "$make_cart" "$work/plain.sfc" --no-dsp1
     play_refused "$work/plain.sfc"
     ;;
   automap_cancel_inner)

@@ -379,6 +379,108 @@ TEST(PlatformFiles, SeekAndTellBeyondFourGiB) {
   EXPECT_EQ(plat_ftell64(nullptr), -1);
 }
 
+// ---- Helper programs (echo_args.cpp beside this test program) ----
+
+std::string echo_program() {
+  char exe[4096];
+  if (!plat_exe_path(exe, sizeof exe)) return "";
+  std::string dir = exe;
+  const size_t sep = dir.find_last_of(plat_path_rules() == PlatPathRules::kWindows ? "\\/" : "/");
+  dir.resize(sep == std::string::npos ? 0 : sep + 1);
+  return dir + (plat_path_rules() == PlatPathRules::kWindows ? "bwk_echo_args.exe" : "bwk_echo_args");
+}
+
+struct Captured {
+  bool ended = false;
+  int status = -1;
+  std::string out;
+};
+
+Captured run_echo(const std::vector<std::string> &args, const std::string &program = echo_program()) {
+  std::vector<const char *> argv = {program.c_str()};
+  for (const std::string &a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  Captured c;
+  c.ended = plat_run_capture(
+      program.c_str(), argv.data(),
+      [](void *ctx, const char *data, size_t n) { static_cast<std::string *>(ctx)->append(data, n); }, &c.out,
+      &c.status);
+  return c;
+}
+
+// The helper's lines, each argument decoded from its hexadecimal form.
+std::vector<std::string> echoed(const std::string &out) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : out) {
+    if (c == '\r') continue;
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    std::string arg;
+    if (line.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      arg = line;  // the bulk line
+    } else {
+      for (size_t i = 0; i + 1 < line.size(); i += 2) arg += (char)std::stoi(line.substr(i, 2), nullptr, 16);
+    }
+    lines.push_back(arg);
+    line.clear();
+  }
+  return lines;
+}
+
+// No shell and no second reading: white space, quotes, backslashes before
+// quotes and at the end, the shells' special characters and text outside
+// any code page all arrive as they were given.
+TEST(PlatformProcess, ArgumentsArriveExactly) {
+  const std::vector<std::string> args = {"plain",
+                                         "",
+                                         "two words",
+                                         "tab\there",
+                                         "quote\"inside",
+                                         "\"",
+                                         "trailing\\",
+                                         "C:\\Program Files\\",
+                                         "back\\\\slashes\\\"quote",
+                                         "\\\\server\\share",
+                                         "Spi\xC3\xA9l \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
+                                         "*.sfc",
+                                         "a;b|c&d<e>f^g%PATH%",
+                                         "$HOME `id` $(id)",
+                                         "-"};
+  const Captured c = run_echo(args);
+  ASSERT_TRUE(c.ended) << echo_program();
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(echoed(c.out), args);
+}
+
+// The exit status comes back; output far larger than a pipe holds is read
+// while the program writes it, whole.
+TEST(PlatformProcess, StatusAndLongOutput) {
+  Captured c = run_echo({"--exit=3"});
+  ASSERT_TRUE(c.ended);
+  EXPECT_EQ(c.status, 3);
+  c = run_echo({"--bulk=300000"});
+  ASSERT_TRUE(c.ended);
+  EXPECT_EQ(c.status, 0);
+  const std::vector<std::string> lines = echoed(c.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "--bulk=300000");
+  EXPECT_EQ(std::count(c.out.begin(), c.out.end(), 'x'), 300000);
+}
+
+TEST(PlatformProcess, ProgramsThatCannotStart) {
+  TempDir dir;
+  EXPECT_FALSE(run_echo({}, dir.file("missing")).ended);
+  EXPECT_FALSE(run_echo({}, dir.path()).ended);  // a folder
+  ASSERT_TRUE(write_text(dir.file("text"), "not a program\n"));
+  EXPECT_FALSE(run_echo({}, dir.file("text")).ended);
+  const char *const no_args[] = {nullptr};
+  EXPECT_FALSE(plat_run_capture(echo_program().c_str(), no_args, [](void *, const char *, size_t) {}, nullptr,
+                                nullptr));
+}
+
 }  // namespace
 
 TEST(PlatformStderr, MutedTextGoesNowhereAndUnmutingRestoresIt) {

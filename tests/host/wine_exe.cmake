@@ -1,0 +1,56 @@
+# The program-level tests of a Windows build, under Wine: the scripts that
+# run the Linux program (exe_test.sh, tests/launcher/window_exe.sh,
+# tests/e2e/exe_e2e.sh) run brindlewick.exe, told so by BWK_EXE_WINE, with
+# their helper programs built for Windows too. Each case that opens a
+# window runs under an Xvfb of its own, as on Linux. The cases left out need
+# what Windows lacks (FIFOs, POSIX permission bits, a file size limit) or
+# cover nothing the Windows program does differently.
+add_executable(bwk_fixture_cart ${CMAKE_CURRENT_SOURCE_DIR}/host/make_fixture_cart.cpp)
+target_link_libraries(bwk_fixture_cart PRIVATE bwk_test_support)
+add_executable(bwk_xwd_probe ${CMAKE_CURRENT_SOURCE_DIR}/host/xwd_probe.cpp)
+add_executable(bwk_png_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/png_probe.cpp)
+target_link_libraries(bwk_png_probe PRIVATE PkgConfig::STB)
+add_executable(bwk_close_window ${CMAKE_CURRENT_SOURCE_DIR}/host/close_window.cpp)
+target_link_options(bwk_close_window PRIVATE -municode)
+include(${CMAKE_CURRENT_SOURCE_DIR}/e2e/carts.cmake)
+add_executable(bwk_e2e_probe ${_e2e_src}/e2e_probe.cpp)
+add_custom_target(bwk_wine_exe_tools ALL DEPENDS bwk_fixture_cart bwk_xwd_probe bwk_png_probe bwk_close_window
+                                                 bwk_e2e_probe bwk_e2e_carts brindlewick)
+
+set(_bwk_wine_env BWK_EXE_WINE=${BWK_WINE} BWK_EXE_CLOSE=$<TARGET_FILE:bwk_close_window> LC_ALL=C.UTF-8)
+set(_bwk_host_tools $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe>)
+
+# bwk_wine_exe_test(<name> <command...>)
+function(bwk_wine_exe_test name)
+  add_test(NAME ${name} COMMAND ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${_bwk_wine_env}")
+endfunction()
+
+bwk_wine_exe_test(host_exe_rejected_rom bash ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh rejected_rom ${_bwk_host_tools})
+if(BWK_ROM_SHA256 STREQUAL "")
+  foreach(_case direct_start utf8_folder log_file window_screenshot)
+    bwk_wine_exe_test(host_exe_${_case} bash ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh ${_case} ${_bwk_host_tools})
+  endforeach()
+endif()
+
+set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom)
+if(BWK_ROM_SHA256 STREQUAL "")
+  list(APPEND _bwk_window_cases play)
+endif()
+foreach(_case ${_bwk_window_cases})
+  bwk_wine_exe_test(launcher_exe_${_case} bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh ${_case}
+                    ${_bwk_host_tools} $<TARGET_FILE:bwk_png_probe>)
+endforeach()
+# The dashboard against the Linux program's (BWK_EXE_REFERENCE in the
+# environment names it; scripts/windows-check.sh gives the Linux build's
+# when there is one): skipped, and shown as such, without it.
+bwk_wine_exe_test(launcher_exe_screenshot_vs_linux bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh
+                  screenshot_vs_linux ${_bwk_host_tools} $<TARGET_FILE:bwk_png_probe>)
+set_tests_properties(launcher_exe_screenshot_vs_linux PROPERTIES SKIP_RETURN_CODE 77)
+
+if(BWK_ROM_SHA256 STREQUAL "")
+  foreach(_case battery window)
+    bwk_wine_exe_test(e2e_exe_${_case} bash ${_e2e_src}/exe_e2e.sh ${_case} $<TARGET_FILE:brindlewick> ${_e2e_carts}
+                      $<TARGET_FILE:bwk_e2e_probe>)
+  endforeach()
+endif()

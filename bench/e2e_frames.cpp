@@ -1,9 +1,11 @@
 // Whole frames of the console, headless, on the assembled test cartridges
 // (tests/e2e): the picture cartridge (mode 1 scene, sprites, HDMA, NMI
-// scroll) and the sound cartridge (SPC700 program playing a tone with echo).
-// Each iteration is one RtlRunFrame, with the S-DSP output consumed after
-// it as the host audio path would. Counters: frames per second and its
-// ratio to the console's 60.0988 frames a second.
+// scroll), the sound cartridge (SPC700 program playing a tone with echo)
+// and the busy cartridge, whose main line never waits, so that the
+// interpreter runs the whole frame; "busy_undrawn" runs it with the line
+// renderer switched off. Each iteration is one RtlRunFrame, with the S-DSP
+// output consumed after it as the host audio path would. Counters: frames
+// per second and its ratio to the console's 60.0988 frames a second.
 //
 // The cartridges are assembled by the bwk_e2e_carts target (built with
 // tests_e2e or this benchmark). Where the time goes (CPU, PPU, audio unit)
@@ -52,12 +54,13 @@ void consume_audio() {
   RtlApuUnlock();
 }
 
-void BM_Frames(benchmark::State &state, const char *cart) {
+void BM_Frames(benchmark::State &state, const char *cart, bool draw) {
   std::vector<uint8_t> frame_buffer(256 * 1024);
   if (!boot(cart, frame_buffer)) {
     state.SkipWithError("test cartridge missing: build the bwk_e2e_carts target");
     return;
   }
+  if (!draw) frame_driver_set_line_renderer([](Ppu *, int) {});
   // Past start-up (uploads, the audio program's set-up).
   for (int i = 0; i < 10; i++) {
     RtlRunFrame(0);
@@ -70,11 +73,14 @@ void BM_Frames(benchmark::State &state, const char *cart) {
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] =
       benchmark::Counter((double)state.iterations() / kConsoleFps, benchmark::Counter::kIsRate);
+  frame_driver_set_line_renderer(nullptr);
   PpuBeginDrawing(g_ppu, nullptr, 0, 0);
   snes_free(g_snes);
 }
 
-BENCHMARK_CAPTURE(BM_Frames, picture, "picture")->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Frames, sound, "sound")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, picture, "picture", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, sound, "sound", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, busy, "busy", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, busy_undrawn, "busy", false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

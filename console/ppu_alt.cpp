@@ -224,12 +224,8 @@ inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
 // The eight pixels of a tile row at entries e[0..7] under the depth rule,
 // without a branch per pixel.
 inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
-  uint16_t c[8];
-  for (int i = 0; i < 8; i++) c[i] = (uint16_t)((colours >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 8; i++) {
-    const uint16_t v = (uint16_t)(z + c[i]);
-    e[i] = (c[i] != 0 && e[i] < z) ? v : e[i];
-  }
+  const Lanes16 c = lanes_of(colours), old = load_lanes(e);
+  store_lanes(e, select_lanes(nonzero_lanes(c) & (Lanes16)(old < z), c + z, old));
 }
 
 // Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).

@@ -517,7 +517,7 @@ int bg_pixel(const Ppu *ppu, const uint16_t *vram, int k, int x, int line, int s
 }
 
 template <int D>
-void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0, int x1, Key *keys,
+PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0, int x1, Key *keys,
                   const uint8_t ranks[2]) {
   const int mode = ppu->bgmode & 7;
   const bool big = (ppu->bgmode >> (4 + k)) & 1;
@@ -601,7 +601,7 @@ inline void min_keys(Key *__restrict best, const Key *__restrict key, const Key 
 // key).
 // `sprites`: the line has sprite pixels (else the sprite row is all empty
 // and is left out).
-void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, int x1, bool sprites) {
+PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, int x1, bool sprites) {
   const uint8_t E = (screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask & (mode_bg_layers(mode) | (sprites ? 0x10 : 0));
   const uint8_t W = screen ? ppu->tsw : ppu->tmw;
   const int lo = x0 + kOrigin, n = x1 - x0 + 1;
@@ -677,7 +677,7 @@ struct ComposeSetup {
 // colours a pixel's colour is the CGRAM entry of its key's low byte, since
 // every layer's value keeps its CGRAM index there (the backdrop's is 0).
 template <bool kMath, bool kSub, bool kDirect>
-void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
+PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
   // Local copy: the byte stores below could otherwise alias the set-up and
   // force it to be reloaded for every pixel.
   const ComposeSetup cs = setup;

@@ -5,6 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
+// The hot loops of the line renderers also come built for x86-64-v3 (AVX2,
+// BMI2), chosen by the loader when the program starts on a processor that
+// has it; the baseline build runs on every x86-64. GCC on ELF targets only,
+// where the loader can make the choice.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define PPU_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define PPU_HOT
+#endif
+
 namespace ppu_tiles {
 
 // A plane byte spread over eight bytes, one per pixel (byte c = column c,

@@ -1338,9 +1338,7 @@ static void sample_pc(const InterpCpu *cpu) {
   s_pc_bucket_total++;
 }
 
-// Kept out of line: the flattened run step would otherwise carry a second
-// copy of the whole dispatch for the one step in 64 that is timed.
-__attribute__((noinline)) static void timed_execute(InterpCpu *cpu, uint8_t opcode) {
+static void timed_execute(InterpCpu *cpu, uint8_t opcode) {
   if (s_oh_sample++ % 64 != 0) {
     interp816_doOpcode(cpu, opcode);
     return;
@@ -1384,11 +1382,12 @@ static int halted_or_interrupted(InterpCpu *cpu) {
   return cpu->waiting ? 1 : 0;
 }
 
-// Flattened: the addressing and operation routines are inlined into the
-// one dispatch here (the attribute on `execute` alone does not reach them
-// once `execute` is itself inlined).
-__attribute__((flatten)) int interp816_runOpcode(InterpCpu *cpu) {
-  if (__builtin_expect(s_profiling != 0, 0)) {
+// One step. kProfiled: the PC sampling and the opcode histogram are looked
+// at (the switches are on or not read yet); that step runs the instruction
+// through interp816_doOpcode, the ordinary one inlines the dispatch.
+template <bool kProfiled>
+inline int run_step(InterpCpu *cpu) {
+  if (kProfiled) {
     if (s_profiling < 0) read_profiling_switches();
     if (s_pc_sample_on) sample_pc(cpu);
   }
@@ -1402,14 +1401,29 @@ __attribute__((flatten)) int interp816_runOpcode(InterpCpu *cpu) {
   }
   uint8_t opcode = fetch(cpu);
   cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
-  if (__builtin_expect(s_oh_on > 0, 0))
-    timed_execute(cpu, opcode);
-  else
+  if (!kProfiled) {
     execute(cpu, opcode);
-  pass_bus(cpu);
+    pass_bus(cpu);
+  } else if (s_oh_on > 0) {
+    timed_execute(cpu, opcode);
+  } else {
+    interp816_doOpcode(cpu, opcode);
+  }
   s_interp816_insns++;
   s_interp816_cycles += cpu->cycles;
   return cpu->cycles;
+}
+
+// Kept out of the flattened step below, which would otherwise carry a second
+// copy of the whole dispatch.
+__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) { return run_step<true>(cpu); }
+
+// Flattened: the addressing and operation routines are inlined into the
+// one dispatch here (the attribute on `execute` alone does not reach them
+// once `execute` is itself inlined).
+__attribute__((flatten)) int interp816_runOpcode(InterpCpu *cpu) {
+  if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
+  return run_step<false>(cpu);
 }
 
 void interp816_perf_dump() {

@@ -6,9 +6,11 @@
 # seed) as tests of their own. A third, small pass builds only the launcher's
 # background-job tests with ThreadSanitizer (build-tsan/) and runs them.
 # A fourth pass cross-builds for Windows with mingw-w64 and runs tests
-# under Wine (scripts/windows-check.sh, build-windows/): the platform layer,
-# runtime, console and machine tests; BWK_WINDOWS_CHECK=full adds the game
-# tests, BWK_WINDOWS_CHECK=0 leaves the pass out.
+# under Wine (scripts/windows-check.sh, build-windows/): the program
+# (brindlewick.exe, against SDL2, stb and Dear ImGui built from Debian's
+# source packages into .deps/) and the platform layer, runtime, console and
+# machine tests; BWK_WINDOWS_CHECK=full adds the game tests,
+# BWK_WINDOWS_CHECK=0 leaves the pass out.
 # Usage: ./test.sh
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -21,6 +23,9 @@ else
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 status=0
+# Dear ImGui for the Linux builds, from Debian's source package (once; the
+# Windows pass builds its own libraries the same way).
+BWK_JOBS=$jobs scripts/deps.sh linux
 
 passes=3
 [ "$windows" != 0 ] && passes=4

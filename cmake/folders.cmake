@@ -5,20 +5,20 @@ set_property(GLOBAL PROPERTY BWK_LIBS "")
 # bwk_folder_library(<name> [LIBS ...])
 # Builds every .cpp/.c under the calling folder (recursively) into a static
 # library, except files ending in _main.cpp, which belong to executables.
-# In host/, files ending in _posix.cpp are built for every system but
-# Windows, files ending in _windows.cpp only for Windows (the platform layer,
-# host/platform.h). Without SDL2 (a Windows build
-# given no BWK_SDL2_WINDOWS_DIR) the files that need it are left out and
-# files ending in _nosdl.cpp stand in for what the others call of them.
+# In platform/, files ending in _posix.cpp are built for every system but
+# Windows, files ending in _windows.cpp only for Windows (platform/platform.h).
+# Without SDL2 (a Windows build given no BWK_SDL2_WINDOWS_DIR) the files
+# that need it are left out and files ending in _nosdl.cpp stand in for what
+# the others call of them.
 function(bwk_folder_library name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "_main\\.cpp$|/desktop_winmain_windows\\.cpp$")
   if(WIN32)
-    list(FILTER srcs EXCLUDE REGEX "/host/[^/]*_posix\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "/platform/[^/]*_posix\\.cpp$")
   else()
-    list(FILTER srcs EXCLUDE REGEX "/host/[^/]*_windows\\.cpp$")
+    list(FILTER srcs EXCLUDE REGEX "/platform/[^/]*_windows\\.cpp$")
   endif()
   if(BWK_HAVE_SDL2)
     list(FILTER srcs EXCLUDE REGEX "_nosdl\\.cpp$")
@@ -51,7 +51,7 @@ function(_bwk_sdl_header_closure out)
     return()
   endif()
   file(GLOB_RECURSE all_headers RELATIVE ${CMAKE_SOURCE_DIR}
-       ${CMAKE_SOURCE_DIR}/runtime/*.h ${CMAKE_SOURCE_DIR}/console/*.h ${CMAKE_SOURCE_DIR}/host/*.h
+       ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/runtime/*.h ${CMAKE_SOURCE_DIR}/console/*.h ${CMAKE_SOURCE_DIR}/host/*.h
        ${CMAKE_SOURCE_DIR}/game/*.h ${CMAKE_SOURCE_DIR}/launcher/*.h ${CMAKE_SOURCE_DIR}/tools/*.h
        ${CMAKE_SOURCE_DIR}/mesh/*.h)
   set(heads "")

@@ -34,9 +34,13 @@ endif()
 include_directories(SYSTEM ${_bwk_host_headers})
 
 # Folders whose tests run on Windows, and within them the files left out.
-set(BWK_WINDOWS_TEST_FOLDERS runtime console machine game host)
-set(BWK_WINDOWS_NO_EXTRA host)
-set(BWK_WINDOWS_TEST_FILES_host platform_test.cpp)
+set(BWK_WINDOWS_TEST_FOLDERS platform runtime console machine game)
+set(BWK_WINDOWS_NO_EXTRA "")
+set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp)
+# The audio lock is SDL's mutex; a build without SDL2 has only its stand-in.
+if(NOT BWK_HAVE_SDL2)
+  set(BWK_WINDOWS_SKIP_FILES_console audio_lock_test.cpp)
+endif()
 
 function(bwk_windows_test_sources dir var)
   if(NOT dir IN_LIST BWK_WINDOWS_TEST_FOLDERS)

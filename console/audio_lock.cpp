@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "host/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

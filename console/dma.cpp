@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/cart.h"
-#include "console/ppu.h"
+#include "console/cart/cart.h"
+#include "console/cart/sdd1.h"
+#include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/sdd1.h"
 #include "console/snes.h"
 
 const uint8_t bAdrOffsets[8][4] = {
@@ -45,7 +45,36 @@ Sdd1 *sdd1_of(const Dma *dma) {
 }
 Ppu *ppu_of(const Dma *dma) { return dma->snes ? dma->snes->ppu : nullptr; }
 
-uint8_t read_a(Dma *dma, uint8_t bank, uint16_t adr) { return snes_read(dma->snes, (uint32_t)bank << 16 | adr); }
+// The A-bus side of a transfer does not reach the console's own registers:
+// the B bus seen from the A bus ($2100-$21FF) and the CPU's registers
+// ($4200-$421F, $4300-$437F) in the banks where they answer. There a read
+// gives the byte last on the bus and a write does nothing, so no transfer
+// can start another, rewrite its own channel or move the beam from inside
+// HDMA.
+bool a_bus_reaches_registers(uint8_t bank, uint16_t adr) {
+  if (bank & 0x40) return false;
+  return (adr >= 0x2100 && adr < 0x2200) || (adr >= 0x4200 && adr < 0x4220) || (adr >= 0x4300 && adr < 0x4380);
+}
+
+uint8_t read_a(Dma *dma, uint8_t bank, uint16_t adr) {
+  if (!a_bus_reaches_registers(bank, adr)) dma->open_bus = snes_read(dma->snes, (uint32_t)bank << 16 | adr);
+  return dma->open_bus;
+}
+
+void write_a(Dma *dma, uint8_t bank, uint16_t adr, uint8_t val) {
+  dma->open_bus = val;
+  if (!a_bus_reaches_registers(bank, adr)) snes_write(dma->snes, (uint32_t)bank << 16 | adr, val);
+}
+
+// The byte an HDMA pass starts from on the bus: the HDMAEN byte, as the
+// channels hold it. (A general DMA starts from its MDMAEN byte.) Both come
+// from saved state, so a loaded snapshot moves the same bytes.
+uint8_t hdma_enable_byte(const Dma *dma) {
+  uint8_t v = 0;
+  for (int i = 0; i < 8; i++)
+    if (dma->channel[i].hdma_active) v |= (uint8_t)(1 << i);
+  return v;
+}
 
 void report_offmap(Dma *dma, uint8_t val) {
   if (s_offmap_reported) return;
@@ -65,6 +94,7 @@ void start_general(Dma *dma, uint8_t val) {
 
   for (int i = 0; i < 8; i++) dma->channel[i].dma_active = (val >> i) & 1;
   dma->dma_busy = val != 0;
+  dma->open_bus = val;
   if (val) dma->dma_wait += 16;
 
   Sdd1 *sdd1 = sdd1_of(dma);
@@ -210,6 +240,7 @@ void dma_reset(Dma *dma) {
   dma->hdma_init_pending = 0;
   dma->dma_wait = 0;
   dma->dma_busy = 0;
+  dma->open_bus = 0;
 }
 
 uint8_t dma_read(Dma *dma, uint16_t adr) {
@@ -318,8 +349,7 @@ void dma_doDma(Dma *dma) {
   if (!ch.from_b) {
     dma_transferByte(dma, ch.a_adr, ch.a_bank, b, i);
   } else {
-    uint8_t v = snes_readBBus(dma->snes, b);
-    snes_write(dma->snes, (uint32_t)ch.a_bank << 16 | ch.a_adr, v);
+    write_a(dma, ch.a_bank, ch.a_adr, snes_readBBus(dma->snes, b));
   }
   dma->dma_wait += 6;
   if (!ch.fixed) ch.a_adr += ch.decrement ? -1 : 1;
@@ -348,11 +378,13 @@ void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, i
               a_adr, (unsigned)((uint32_t)a_bank << 16 | a_adr));
     }
   }
+  dma->open_bus = v;
   snes_writeBBus(dma->snes, b_adr, v);
 }
 
 void dma_initHdma(Dma *dma) {
   if (!dma) return;
+  dma->open_bus = hdma_enable_byte(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
     if (!ch.hdma_active) continue;
@@ -384,6 +416,7 @@ void dma_hdmaLoadDescriptor(Dma *dma, int channel) {
 
 void dma_doHdma(Dma *dma) {
   if (!dma) return;
+  dma->open_bus = hdma_enable_byte(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
     if (!ch.hdma_active) continue;
@@ -404,6 +437,7 @@ void dma_doHdma(Dma *dma) {
 
 void dma_primeHdmaFirstLine(Dma *dma) {
   if (!dma) return;
+  dma->open_bus = hdma_enable_byte(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
     if (!ch.hdma_active || ch.terminated || !ch.do_transfer) continue;
@@ -454,7 +488,11 @@ void dma_saveload(Dma *dma, SaveLoadStream *s) {
   for (int i = 0; i < 8; i++) channel_from_bytes(dma->channel[i], block + 26 * i);
   wait = 0;
   for (int k = 0; k < 4; k++) wait |= (uint32_t)block[wait_at + k] << (8 * k);
-  dma->dma_wait = (int32_t)wait;
+  // The idle count never exceeds what a transfer's start puts there; a
+  // larger one from a damaged or foreign block would stall the next MDMAEN
+  // write (and overflow once 16 more are added).
+  const int32_t restored = (int32_t)wait;
+  dma->dma_wait = restored < 0 ? 0 : restored > kDmaWaitMax ? kDmaWaitMax : restored;
   dma->dma_busy = block[busy_at] ? 1 : 0;
   if (old_layout) dma->hdma_init_pending = 0;
 }

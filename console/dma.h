@@ -1,6 +1,9 @@
 // DMA and HDMA: eight channels moving bytes between the A bus and the B
 // bus ($2100-$21FF); general DMA completes inside the MDMAEN write, HDMA
-// runs one table entry per channel at the HDMA point of lines 0-224.
+// runs one table entry per channel at the HDMA point of lines 0-224. The
+// A-bus side of a transfer does not reach the console's own registers
+// ($2100-$21FF, $4200-$421F, $4300-$437F in banks $00-$3F and $80-$BF):
+// a read there gives the byte last on the bus, a write does nothing.
 #pragma once
 #include <cstdint>
 
@@ -35,6 +38,10 @@ struct Dma {
   DmaChannel channel[8];
   int32_t dma_wait;
   uint8_t dma_busy;
+  // The byte last on the bus during the unit's own transfers: what a read
+  // of an address the A bus does not reach gives. Not part of the save
+  // block; every transfer starts it afresh.
+  uint8_t open_bus;
 };
 
 // Transfer patterns by mode: B-bus offsets of the four bytes of a unit, and
@@ -46,6 +53,9 @@ extern const uint8_t bytesPerUnit[8];
 enum {
   kDmaSaveBlockSize = 222,
   kDmaOldSaveBlockSize = 216,  // older layout, read only
+  // The largest idle count the unit holds: the 16 steps' worth a general
+  // DMA starts with (a running transfer never has more).
+  kDmaWaitMax = 16,
 };
 
 typedef void (*DmaVramNotifyHook)(uint8_t bank, uint16_t adr, uint16_t vram_word_adr, uint16_t count);

@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/audio_trace.h"
-#include "console/cart.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_trace.h"
+#include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/cart/sdd1.h"
+#include "console/cpu/snes_cpu.h"
+#include "console/debug_hooks.h"
 #include "console/dma.h"
 #include "console/joypad.h"
-#include "console/ppu.h"
-#include "console/sdd1.h"
-#include "console/snes_cpu.h"
-#include "console/audio_lock.h"
-#include "console/debug_hooks.h"
+#include "console/ppu/ppu.h"
 #include "console/ppu_dma_trace.h"
 
 // The saved console block is the record from h_pos to its end, byte for

@@ -133,3 +133,6 @@ void snes_catchup_stats(uint64_t *calls, uint64_t *cycles);
 
 // ROM header scoring and cartridge loading.
 bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size);
+// The board kind (CartKind) snes_loadRom would load the image as, or
+// kCartNone when it would refuse it. Reads the headers only; prints nothing.
+int snes_rom_board_kind(const uint8_t *data, int32_t size);

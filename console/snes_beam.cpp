@@ -4,8 +4,8 @@
 // interrupt. Also the audio catch-up runner that the clock sync drives.
 #include <algorithm>
 
-#include "console/apu.h"
-#include "console/audio_trace.h"
+#include "console/audio/apu.h"
+#include "console/audio/audio_trace.h"
 #include "console/dma.h"
 #include "console/joypad.h"
 #include "console/snes.h"

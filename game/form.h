@@ -38,15 +38,15 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "runtime/watchdog.h"
+#include "console/cpu/alu65816.h"
 #include "game/korvex_dispatch.h"
-#include "console/alu65816.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/interp_tier.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/watchdog.h"
 
 namespace form {
 

@@ -6,13 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "machine/battery_save.h"
-#include "console/cart.h"
-#include "machine/game_rtl.h"
-#include "console/ppu.h"
-#include "console/snes.h"
-#include "host/atomic_file.h"
 #include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
 #include "host/desktop_pacing.h"
@@ -22,11 +19,15 @@
 #include "host/diag_script.h"
 #include "host/host_paths.h"
 #include "host/keybinds.h"
-#include "host/platform.h"
 #include "host/rom_image_verify.h"
-#include "host/util.h"
+#include "host/sha256.h"
 #include "launcher/launcher_entry.h"
-#include "launcher/launcher_files.h"
+#include "launcher/model/launcher_files.h"
+#include "machine/battery_save.h"
+#include "machine/game_rtl.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+#include "platform/util.h"
 
 uint8_t fb_pixels[256 * 1024];
 
@@ -150,7 +151,19 @@ const RomDigestExpectation *hooks_expected(const DesktopHooks *hooks) {
 [[noreturn]] void die_adapter(const char *message) { Die(message); }
 
 const DesktopHooks kDefaultHooks = {korvex_launcher_run_window, load_and_verify_rom, quellforge_rom_expected_digests,
-                                    SnesInit, die_adapter};
+                                    SnesInit, die_adapter, desktop_display_available};
+
+// The launcher's check of a chosen file.
+int check_media_for_launcher(const char *path, char reason[256]) {
+  return quellforge_rom_check_media(path, reason, 256);
+}
+
+const char *program_name(int argc, char **argv) {
+  const char *p = (argc > 0 && argv && argv[0] && argv[0][0]) ? argv[0] : "brindlewick";
+  for (const char *c = p; *c; c++)
+    if ((*c == '/' || *c == '\\') && c[1]) p = c + 1;
+  return p;
+}
 
 }  // namespace
 
@@ -189,6 +202,48 @@ void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectati
   d->rom_cache_name = "rom.cfg";
   d->aspect_title = "Aspect ratio";
   d->aspect_help = "4:3 recreates standard CRT TV. 8:7 uses square pixels. 1:1 presents a square frame.";
+  d->check_media = check_media_for_launcher;
+}
+
+DesktopCommandLine desktop_parse_command_line(int argc, char **argv) {
+  DesktopCommandLine c{};
+  for (int i = 1; i < argc && argv; i++) {
+    const char *a = argv[i];
+    if (!a || !a[0]) continue;
+    if (strcmp(a, "--launcher") == 0) {
+      c.launcher = true;
+    } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      c.help = true;
+    } else if (a[0] == '-') {
+      if (a[1] && !c.unknown_option) c.unknown_option = a;
+    } else if (!c.rom) {
+      c.rom = a;
+    }
+  }
+  return c;
+}
+
+void desktop_print_usage(FILE *out, const char *program) {
+  fprintf(out,
+          "usage: %s [--launcher] [<rom>]\n"
+          "\n"
+          "  <rom>         the cartridge image (.sfc or .smc) to play; when it verifies\n"
+          "                the game starts at once, otherwise the launcher opens\n"
+          "  --launcher    open the launcher even with a ROM given or Skip Launcher on\n"
+          "  --help, -h    print this text and exit\n"
+          "\n"
+          "Environment:\n"
+          "  SDL_VIDEODRIVER=NAME          the video driver; without a display the program\n"
+          "                                stops unless this names one\n"
+          "  LNG_SMOKE_FRAMES=N            draw N launcher frames, then quit\n"
+          "  LNG_SCRIPT=COMMANDS           drive the launcher with commands separated by \";\"\n"
+          "  LNG_BOOT_TIMING=1             print the launcher's start-up timing marks\n"
+          "  LNG_FORCE_SCALE=S             the launcher's scale (above 1, at most 4)\n"
+          "  LNG_FORCE_USABLE_BOUNDS=WxH   the display's usable area for the launcher\n"
+          "  LNG_NAV_ALWAYS=1              keep the keyboard-navigation cursor visible\n"
+          "\n"
+          "config.ini, keybinds.ini, rom.cfg and saves/ are kept beside the program.\n",
+          program);
 }
 
 void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out) {
@@ -197,15 +252,29 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   char remembered[kPathSize] = "";
   char guess[kPathSize] = "";
 
-  // The ROM path: the first argument not beginning with "-", made absolute
-  // when that works.
-  const char *rom_arg = nullptr;
-  bool launcher_flag = false;
-  for (int i = 1; i < argc; i++) {
-    if (!argv[i]) continue;
-    if (strcmp(argv[i], "--launcher") == 0) launcher_flag = true;
-    if (!rom_arg && argv[i][0] != '-') rom_arg = argv[i];
+  const DesktopCommandLine cmd = desktop_parse_command_line(argc, argv);
+  if (cmd.help) {
+    desktop_print_usage(stdout, program_name(argc, argv));
+    fflush(stdout);
+    return;
   }
+  if (cmd.unknown_option) {
+    fprintf(stderr, "%s: unknown option '%s' (see --help)\n", program_name(argc, argv), cmd.unknown_option);
+    finish(out, 2);
+    return;
+  }
+  // Without a display the launcher and the game would run unseen (and the
+  // game would keep writing its battery save): refuse before anything else.
+  char why[512];
+  if (hooks->display_available && !hooks->display_available(why, sizeof(why))) {
+    fprintf(stderr, "%s\n", why);
+    finish(out, 1);
+    return;
+  }
+
+  // The ROM path, made absolute when that works.
+  const char *rom_arg = cmd.rom;
+  const bool launcher_flag = cmd.launcher;
   if (rom_arg && !quellforge_abspath(rom_arg, rom_path, sizeof(rom_path))) copy_text(rom_path, sizeof(rom_path), rom_arg);
 
   quellforge_anchor_to_exe_dir();
@@ -268,6 +337,13 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
     finish(out, 0);
     return;
   }
+  if (result == kLauncherNoWindow) {
+    // Playing the guess now would run a game the player never chose, and
+    // fail on a rejected guess with a misleading ROM error.
+    fprintf(stderr, "[Launcher] The launcher did not open (see above); the game is not started.\n");
+    finish(out, 1);
+    return;
+  }
   const char *to_play = (result == kLauncherPlay && chosen[0]) ? chosen : guess;
   if (!to_play[0]) {
     finish(out, 0);
@@ -293,6 +369,12 @@ bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hook
   printf("[ROM] Verified successfully (%zu bytes payload): %s\n", (size_t)size, path);
   if (remember) quellforge_rom_cache_write(path);
 
+  // The battery save belongs to this payload (another one keeps its own).
+  uint8_t digest[32];
+  sha256_compute(payload, (size_t)size, digest);
+  char owner[65];
+  for (int i = 0; i < 32; i++) snprintf(owner + 2 * i, 3, "%02x", digest[i]);
+
   RtlRegisterGame(&kGameInfo);
   Snes *snes = hooks->console_init(payload, (int32_t)size);
   free(payload);
@@ -302,10 +384,11 @@ bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hook
   }
   const int kind = snes->cart ? (int)snes->cart->kind : (int)kCartNone;
   if (kind != kCartDspLoRom && kind != kCartDspHiRom) {
-    hooks_die(hooks, "ROM does not have DSP-1 coprocessor!");
+    hooks_die(hooks, kRomLacksDsp1);
     return false;
   }
   set_save_root();
+  RtlSetSramOwner(owner);
   RtlSramKeeperStart();
   return true;
 }
@@ -480,6 +563,11 @@ int desktop_game_run(const DesktopHooks *hooks) {
     return 1;
   }
   RtlApuLockSetMainThread();
+  if (desktop_video_shows_nothing()) {
+    // A game nobody sees would keep writing its battery save.
+    hooks_die(hooks, "No display found: SDL fell back to a video driver that shows nothing.");
+    return 1;
+  }
 
   bool ok;
   read_diagnostic_switches(&g, hooks, &ok);

@@ -9,8 +9,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
-#include "launcher/launcher_host_descriptor.h"
+#include "launcher/model/launcher_host_descriptor.h"
 
 struct HostSettings;
 struct RomDigestExpectation;
@@ -28,6 +29,9 @@ struct DesktopHooks {
   Snes *(*console_init)(uint8_t *rom, int32_t size);
   // Die; must not return (callers stop if it does).
   void (*die)(const char *message);
+  // Whether a window can be shown (desktop_display_available); null: taken
+  // as yes.
+  bool (*display_available)(char *why, size_t why_size);
 };
 
 // The real collaborators.
@@ -41,12 +45,28 @@ struct DesktopStartup {
   char path[1024];
 };
 
-// Start-up after the timer request: ROM path from the command line, the
-// working directory beside the executable (or the settings in the working
-// directory when that folder is read-only), leftovers of cut writes
+// The command line: "--launcher", "--help" or "-h", and the ROM (the first
+// argument not beginning with "-"); further arguments that do not begin
+// with "-" are ignored.
+struct DesktopCommandLine {
+  bool launcher;
+  bool help;
+  const char *rom;            // null when none is given
+  const char *unknown_option; // the first other argument beginning with "-" (and longer than "-")
+};
+DesktopCommandLine desktop_parse_command_line(int argc, char **argv);
+// The usage text "--help" prints on standard output.
+void desktop_print_usage(FILE *out, const char *program);
+
+// Start-up after the timer request: the command line ("--help" prints the
+// usage and ends with status 0, an unknown option is refused in one line
+// with status 2), the display (none: one line and status 1), the ROM path,
+// the working directory beside the executable (or the settings in the
+// working directory when that folder is read-only), leftovers of cut writes
 // removed, the banner, the settings, and the decision (direct start,
 // remembered ROM under Skip Launcher, or the launcher followed by the
-// settings write-back).
+// settings write-back). A launcher that cannot open its window ends the
+// start with status 1: its own message says why.
 void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out);
 
 // Game start up to the console: key bindings, the ROM verified and loaded

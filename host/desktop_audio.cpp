@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/audio_resample.h"
-#include "console/dsp.h"
-#include "console/snes.h"
+#include "console/audio/apu.h"
+#include "console/audio/audio_resample.h"
+#include "console/audio/dsp.h"
 #include "console/audio_lock.h"
-#include "host/platform.h"
+#include "console/snes.h"
+#include "platform/platform.h"
 
 int16_t *g_audiobuffer;
 uint8_t *g_audiobuffer_cur;

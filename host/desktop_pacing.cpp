@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "host/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

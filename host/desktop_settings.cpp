@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "host/host_paths.h"
-#include "host/line_reader.h"
-#include "host/platform.h"
-#include "launcher/launcher_ini.h"
+#include "launcher/model/launcher_ini.h"
+#include "platform/line_reader.h"
+#include "platform/platform.h"
 
 HostSettings g_settings;
 char g_config_path[1024] = "config.ini";

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host_settings.h"
+#include "platform/platform.h"
 
 WindowGeometry desktop_window_geometry(int window_scale, int display_aspect) {
   const int s = (window_scale >= 1 && window_scale <= 6) ? window_scale : 3;
@@ -28,6 +29,108 @@ WindowGeometry desktop_window_geometry(int window_scale, int display_aspect) {
   return g;
 }
 
+WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int area_w, int area_h, int border_top,
+                             int border_left, int border_bottom, int border_right) {
+  const int room_w = area_w - border_left - border_right;
+  const int room_h = area_h - border_top - border_bottom;
+  WindowFit f{0, 0, width, height, false};
+  if (room_w > 0 && room_h > 0 && width > 0 && height > 0 && (width > room_w || height > room_h)) {
+    f.clamped = true;
+    // The larger size that fits, in whole pixels, with the aspect kept.
+    const long long h_at_full_w = (long long)height * room_w / width;
+    if (h_at_full_w <= room_h) {
+      f.width = room_w;
+      f.height = (int)h_at_full_w;
+    } else {
+      f.width = (int)((long long)width * room_h / height);
+      f.height = room_h;
+    }
+    if (f.width < 1) f.width = 1;
+    if (f.height < 1) f.height = 1;
+  }
+  f.x = area_x + border_left + (room_w - f.width) / 2;
+  f.y = area_y + border_top + (room_h - f.height) / 2;
+  return f;
+}
+
+namespace {
+
+bool s_fit_said = false;
+
+void say_fit(int width, int height, const SDL_Rect &area, const WindowFit &f) {
+  if (s_fit_said) return;
+  s_fit_said = true;
+  printf("[Window] %dx%d does not fit the display's usable %dx%d; the window is %dx%d\n", width, height, area.w,
+         area.h, f.width, f.height);
+  fflush(stdout);
+}
+
+// Where a window of width × height is created: inside display 0's usable
+// area (SDL centres new windows there), without its frame, which is known
+// only once the window exists.
+WindowFit initial_fit(int width, int height) {
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(0, &area) != 0) return WindowFit{0, 0, width, height, false};
+  const WindowFit f = desktop_window_fit(width, height, area.x, area.y, area.w, area.h, 0, 0, 0, 0);
+  if (f.clamped) say_fit(width, height, area, f);
+  return f;
+}
+
+// Once the window exists: its frame may still push it past its display.
+void refit_with_frame(SDL_Window *window, int width, int height) {
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect area{};
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  const WindowFit f = desktop_window_fit(w, h, area.x, area.y, area.w, area.h, top, left, bottom, right);
+  if (!f.clamped) return;
+  SDL_SetWindowSize(window, f.width, f.height);
+  SDL_SetWindowPosition(window, f.x, f.y);
+  say_fit(width, height, area, f);
+}
+
+}  // namespace
+
+bool desktop_video_shows_nothing() {
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return false;
+  const char *driver = SDL_GetCurrentVideoDriver();
+  return driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
+}
+
+bool desktop_display_available(char *why, size_t why_size) {
+  const char *asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) return true;
+  const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+  if (!was_up) {
+    // The drivers SDL tries on the way may print their own complaints (the
+    // Wayland library does when it finds no runtime folder); the answer is
+    // ours to give, in one line.
+    const int muted = plat_stderr_mute();
+    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    plat_stderr_unmute(muted);
+    // Without any video driver the window's own start says why it fails.
+    if (failed != 0) return true;
+  }
+  const bool shows_nothing = desktop_video_shows_nothing();
+  if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (!shows_nothing) return true;
+  char parts[2][160];
+  const char *names[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  for (int i = 0; i < 2; i++) {
+    const char *v = SDL_getenv(names[i]);
+    if (v && *v)
+      snprintf(parts[i], sizeof(parts[i]), "%s=%s does not answer", names[i], v);
+    else
+      snprintf(parts[i], sizeof(parts[i]), "%s is not set", names[i]);
+  }
+  snprintf(why, why_size, "No display found (%s, %s, SDL_VIDEODRIVER is not set).", parts[0], parts[1]);
+  return false;
+}
+
 bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE *perf_log, const char *audio_mode,
                            char *error, size_t error_size) {
   memset(w, 0, sizeof(*w));
@@ -35,12 +138,15 @@ bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE 
   w->fs = settings->fullscreen == 1 || settings->fullscreen == 2;
   Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
   if (w->fs) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  w->window = SDL_CreateWindow("Brindlewick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, g.width, g.height,
-                               flags);
+  const WindowFit fit = initial_fit(g.width, g.height);
+  const int x = fit.clamped ? fit.x : (int)SDL_WINDOWPOS_CENTERED;
+  const int y = fit.clamped ? fit.y : (int)SDL_WINDOWPOS_CENTERED;
+  w->window = SDL_CreateWindow("Brindlewick", x, y, fit.width, fit.height, flags);
   if (!w->window) {
     snprintf(error, error_size, "SDL_CreateWindow Error: %s", SDL_GetError());
     return false;
   }
+  refit_with_frame(w->window, g.width, g.height);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, settings->linear_filtering ? "1" : "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);

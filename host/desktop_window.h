@@ -24,6 +24,28 @@ struct WindowGeometry {
 // anything else (4:3): (1792 × scale + 3) / 6, logical 298.
 WindowGeometry desktop_window_geometry(int window_scale, int display_aspect);
 
+// Where a window of width × height goes inside a display's usable area
+// (x, y, w, h) when its frame adds the given borders: unchanged (clamped
+// false, x and y of the centred position) when it fits, else scaled down
+// with its aspect kept to the largest size that fits, centred in the area.
+struct WindowFit {
+  int x, y, width, height;
+  bool clamped;
+};
+WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int area_w, int area_h, int border_top,
+                             int border_left, int border_bottom, int border_right);
+
+// Whether SDL can show a window. Where no display answers, SDL falls back
+// to its offscreen or dummy video driver, which shows nothing; those count
+// only when SDL_VIDEODRIVER names a driver. False with one line in why that
+// names the variables looked at (DISPLAY, WAYLAND_DISPLAY,
+// SDL_VIDEODRIVER). Leaves SDL's video part as it found it.
+bool desktop_display_available(char *why, size_t why_size);
+// With SDL's video part up: it runs on the offscreen or dummy driver
+// without SDL_VIDEODRIVER having named one (the display went away after
+// the check above).
+bool desktop_video_shows_nothing();
+
 struct DesktopWindow {
   SDL_Window *window;
   SDL_Renderer *renderer;
@@ -32,7 +54,8 @@ struct DesktopWindow {
 };
 
 // Creates the window ("Brindlewick", centred, resizable, desktop fullscreen
-// for fullscreen 1 or 2), the renderer (accelerated first, then any) and the
+// for fullscreen 1 or 2; a window larger than its display's usable area is
+// made to fit, with one line saying so), the renderer (accelerated first, then any) and the
 // texture. On failure writes the message to error and returns false, with
 // nothing left open. With a performance log, writes its renderer line there
 // (audio_mode: the BWK_DIAG_AUDIO value, or "normal").

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "console/audio_lock.h"
-#include "host/util.h"
-#include "host/host_report.h"
-#include "host/platform.h"
+#include "platform/host_report.h"
+#include "platform/platform.h"
+#include "platform/util.h"
 
 void RtlApuLock() {}
 void RtlApuUnlock() {}

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/platform.h"
+#include "platform/platform.h"
 
 namespace {
 

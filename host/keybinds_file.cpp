@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "host/atomic_file.h"
-#include "host/line_reader.h"
-#include "host/platform.h"
+#include "platform/atomic_file.h"
+#include "platform/line_reader.h"
+#include "platform/platform.h"
 
 namespace {
 

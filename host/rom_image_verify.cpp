@@ -9,13 +9,15 @@
 #include <cstring>
 #include <string>
 
-#include "host/atomic_file.h"
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "host/crc32.h"
 #include "host/file_picker.h"
 #include "host/host_paths.h"
-#include "host/line_reader.h"
-#include "host/platform.h"
 #include "host/sha256.h"
+#include "platform/atomic_file.h"
+#include "platform/line_reader.h"
+#include "platform/platform.h"
 #include "rom_digest_config.h"
 
 namespace {
@@ -129,8 +131,11 @@ uint8_t *load_and_verify_rom(const char *path, uint64_t *size_out, char *err, si
   return load_and_verify_rom_expecting(path, quellforge_rom_expected_digests(), size_out, err, err_size);
 }
 
-uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectation *expected,
-                                       uint64_t *size_out, char *err, size_t err_size) {
+namespace {
+
+// The size, copier-header and read checks of load_and_verify_rom; on success
+// the whole file (caller frees) and where its payload starts.
+uint8_t *read_checked_file(const char *path, const uint8_t **payload_out, char *err, size_t err_size) {
   if (err && err_size) err[0] = 0;
   if (!path || !path[0]) {
     set_error(err, err_size, "No ROM path provided.");
@@ -164,7 +169,18 @@ uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectat
     set_error(err, err_size, "Failed to read ROM file: %s", path);
     return nullptr;
   }
-  const uint8_t *payload = file + ((size_t)file_size - payload_size);
+  *payload_out = file + ((size_t)file_size - payload_size);
+  return file;
+}
+
+}  // namespace
+
+uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectation *expected,
+                                       uint64_t *size_out, char *err, size_t err_size) {
+  const uint8_t *payload = nullptr;
+  uint8_t *file = read_checked_file(path, &payload, err, err_size);
+  if (!file) return nullptr;
+  const size_t payload_size = kRomPayloadSize;
 
   if (expected && expected->has_digest) {
     uint8_t digest[32];
@@ -194,6 +210,19 @@ uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectat
   free(file);
   if (size_out) *size_out = kRomPayloadSize;
   return out;
+}
+
+int quellforge_rom_check_media(const char *path, char *reason, size_t reason_size) {
+  const uint8_t *payload = nullptr;
+  uint8_t *file = read_checked_file(path, &payload, reason, reason_size);
+  if (!file) return 0;
+  const int kind = snes_rom_board_kind(payload, (int32_t)kRomPayloadSize);
+  free(file);
+  if (kind != kCartDspLoRom && kind != kCartDspHiRom) {
+    set_error(reason, reason_size, "%s", kRomLacksDsp1);
+    return 0;
+  }
+  return 1;
 }
 
 int quellforge_rom_cache_read(char *buf, size_t size) {

@@ -31,6 +31,16 @@ uint8_t *load_and_verify_rom(const char *path, uint64_t *size_out, char *err, si
 uint8_t *load_and_verify_rom_expecting(const char *path, const RomDigestExpectation *expected,
                                        uint64_t *size_out, char *err, size_t err_size);
 
+// What game start says of a board without the DSP-1.
+inline constexpr char kRomLacksDsp1[] = "ROM does not have DSP-1 coprocessor!";
+
+// The checks a file must pass before the launcher offers it for play,
+// besides the digests (which the launcher compares itself): the size,
+// copier-header and read checks of load_and_verify_rom, with its texts, and
+// a board with the DSP-1 (kRomLacksDsp1). 1 when all pass; otherwise 0 with
+// the reason in reason (truncated to reason_size). Never prints.
+int quellforge_rom_check_media(const char *path, char *reason, size_t reason_size);
+
 // rom.cfg in the settings folder (quellforge_settings_path): one line
 // holding the last ROM played. Reading takes only a regular file; writing
 // replaces the file whole (quellforge_replace_file), so a failed write keeps

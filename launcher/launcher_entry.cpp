@@ -3,14 +3,15 @@
 #include <cstring>
 
 #include "host/host_settings.h"
-#include "launcher/launcher_binds.h"
-#include "launcher/launcher_boot_timing.h"
-#include "launcher/launcher_files.h"
-#include "launcher/launcher_media.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_platform.h"
-#include "launcher/launcher_settings.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/binds/launcher_binds.h"
+#include "launcher/model/launcher_files.h"
+#include "launcher/model/launcher_media.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/model/launcher_settings.h"
+#include "launcher/pages/launcher_backend.h"
+#include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_platform.h"
+#include "launcher/window/launcher_theme.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-#include "launcher/launcher_host_descriptor.h"
+#include "launcher/model/launcher_host_descriptor.h"
 
 struct HostSettings;
 

@@ -2,18 +2,25 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include "machine/game_rtl.h"
 #include "console/snes.h"
-#include "host/atomic_file.h"
-#include "host/platform.h"
+#include "machine/game_rtl.h"
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr size_t kRootSize = 96;
 constexpr size_t kPathSize = 128;
 char s_save_root[kRootSize] = "saves";
+
+// The payload whose records the battery save holds (its SHA-256 in
+// hexadecimal; empty: nobody is named) and the file name it keeps them in
+// below the root.
+char s_owner[65] = "";
+char s_sram_name[32] = "save.srm";
 
 bool has_battery_ram() { return g_sram && g_sram_size > 0; }
 
@@ -35,12 +42,51 @@ long file_size(const char *path) {
   return size;
 }
 
+// "<root>/save.srm.sha256": the digest of the payload that wrote save.srm.
+void owner_file_path(char *buffer, size_t size) { snprintf(buffer, size, "%s/save.srm.sha256", s_save_root); }
+
+// The first line of the owner file; empty when there is none.
+std::string read_owner_file() {
+  char path[kPathSize + 8];
+  owner_file_path(path, sizeof path);
+  FILE *f = plat_open_regular_file(path, nullptr);
+  if (!f) return std::string();
+  char line[80] = "";
+  if (!fgets(line, sizeof line, f)) line[0] = 0;
+  fclose(f);
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// Picks the file the named payload keeps its records in: save.srm unless
+// the owner file names another payload.
+void choose_sram_name() {
+  snprintf(s_sram_name, sizeof s_sram_name, "%s", "save.srm");
+  if (!s_owner[0]) return;
+  const std::string owner = read_owner_file();
+  if (owner.empty() || owner == s_owner) return;
+  snprintf(s_sram_name, sizeof s_sram_name, "save-%.16s.srm", s_owner);
+  fprintf(stderr, "[saves] %s/save.srm holds the records of another cartridge image; this one keeps its own in %s/%s\n",
+          s_save_root, s_save_root, s_sram_name);
+}
+
+// Before save.srm is written for a named payload, the owner file names it.
+bool claim_save_srm() {
+  if (!s_owner[0] || strcmp(s_sram_name, "save.srm") != 0 || read_owner_file() == s_owner) return true;
+  char path[kPathSize + 8];
+  owner_file_path(path, sizeof path);
+  const std::string line = std::string(s_owner) + "\n";
+  return quellforge_replace_file(path, line.data(), line.size());
+}
+
 // Writes the battery RAM; the failure line is left to the caller. Only a
 // whole file becomes the backup: one cut short (the backup was loaded in its
 // place) is replaced and the backup kept.
 bool write_sram_quietly(char *path, size_t size) {
   RtlEnsureSaveDir();
   RtlSramFilePath(path, size);
+  if (!claim_save_srm()) return false;
   char backup[kPathSize + 12];
   snprintf(backup, sizeof backup, "%s.bak", path);
   if (file_size(path) < (long)g_sram_size && file_size(backup) >= (long)g_sram_size)
@@ -70,11 +116,12 @@ const char *RtlSaveRoot() { return s_save_root; }
 void RtlSetSaveRoot(const char *root) {
   if (!root || !*root) {
     snprintf(s_save_root, sizeof s_save_root, "%s", "saves");
-    return;
+  } else {
+    snprintf(s_save_root, sizeof s_save_root, "%s", root);
+    size_t n = strlen(s_save_root);
+    while (n > 1 && (s_save_root[n - 1] == '/' || s_save_root[n - 1] == '\\')) s_save_root[--n] = 0;
   }
-  snprintf(s_save_root, sizeof s_save_root, "%s", root);
-  size_t n = strlen(s_save_root);
-  while (n > 1 && (s_save_root[n - 1] == '/' || s_save_root[n - 1] == '\\')) s_save_root[--n] = 0;
+  if (s_owner[0]) choose_sram_name();
 }
 
 int RtlEnsureSaveDir() {
@@ -89,7 +136,17 @@ int RtlSaveSlotPath(int slot, char *buffer, size_t size) {
   return snprintf(buffer, size, "%s/save%d.sav", s_save_root, slot);
 }
 
-int RtlSramFilePath(char *buffer, size_t size) { return snprintf(buffer, size, "%s/save.srm", s_save_root); }
+int RtlSramFilePath(char *buffer, size_t size) { return snprintf(buffer, size, "%s/%s", s_save_root, s_sram_name); }
+
+void RtlSetSramOwner(const char *sha256_hex) {
+  bool valid = sha256_hex && strlen(sha256_hex) == 64;
+  for (int i = 0; valid && i < 64; i++) {
+    const char c = sha256_hex[i];
+    valid = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  }
+  snprintf(s_owner, sizeof s_owner, "%s", valid ? sha256_hex : "");
+  choose_sram_name();
+}
 
 void RtlMigrateLegacySram(const char *game_name) {
   if (!game_name || !*game_name || strcmp(s_save_root, "saves") != 0) return;

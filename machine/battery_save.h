@@ -17,12 +17,23 @@ int RtlEnsureSaveDir();
 int RtlSaveSlotPath(int slot, char *buffer, size_t size);
 int RtlSramFilePath(char *buffer, size_t size);
 
-// Battery RAM from "<root>/save.srm" (a missing file changes nothing).
-// When that file is missing or shorter than the battery RAM while
-// "<root>/save.srm.bak" is whole, the backup is loaded instead, with one line
-// saying so.
+// Whose records the battery save holds: game start names the payload it
+// plays (its SHA-256, 64 lower-case hexadecimal digits) once the save root
+// is set. The payload that writes "<root>/save.srm" is named in
+// "<root>/save.srm.sha256" beside it, and a save.srm that another payload
+// wrote is never overwritten: this payload's records then live in
+// "<root>/save-<first 16 digits>.srm" (said once on standard error), which
+// RtlSramFilePath names from then on. A save.srm without that file is
+// taken over by the first named payload that writes it. Null, or anything
+// but 64 such digits, names nobody: save.srm, no owner file.
+void RtlSetSramOwner(const char *sha256_hex);
+
+// Battery RAM from the battery-save file (RtlSramFilePath; a missing file
+// changes nothing). When that file is missing or shorter than the battery
+// RAM while its ".bak" is whole, the backup is loaded instead, with one
+// line saying so.
 void RtlReadSram();
-// Battery RAM to "<root>/save.srm", the previous file kept as ".bak". The
+// Battery RAM to the battery-save file, the previous file kept as ".bak". The
 // new contents go to a temporary file that is flushed to the disk before it
 // replaces the file, so a failed write keeps both old files as they were.
 // A file shorter than the battery RAM never replaces a whole backup.

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
-#include "machine/frame_driver.h"
-#include "console/mod_audio.h"
-#include "console/msu1.h"
-#include "console/ppu.h"
-#include "machine/snapshot.h"
-#include "console/snes.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
+#include "console/audio/mod_audio.h"
+#include "console/audio/msu1.h"
 #include "console/audio_lock.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
+#include "machine/frame_driver.h"
+#include "machine/snapshot.h"
 #include "runtime/cpu_state.h"
 #include "runtime/tier2_capture.h"
 

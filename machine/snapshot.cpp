@@ -6,26 +6,27 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
-#include "machine/battery_save.h"
-#include "console/cart.h"
-#include "console/cx4.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
+#include "console/audio/dsp.h"
+#include "console/audio/mod_audio.h"
+#include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/cart/cx4.h"
+#include "console/cart/superfx.h"
+#include "console/cpu/snes_cpu.h"
 #include "console/dma.h"
-#include "console/dsp.h"
-#include "machine/game_rtl.h"
 #include "console/joypad.h"
-#include "console/mod_audio.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/saveload.h"
 #include "console/snes.h"
-#include "console/snes_cpu.h"
-#include "host/atomic_file.h"
-#include "console/audio_lock.h"
+#include "machine/battery_save.h"
+#include "machine/game_rtl.h"
+#include "platform/atomic_file.h"
+#include "platform/host_report.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
-#include "host/host_report.h"
 
 static_assert(sizeof(RollbackResidue) == kRollbackResidueSize, "the residue is 18,536 bytes");
 static_assert(offsetof(RollbackResidue, apu_sched) == 64);
@@ -112,6 +113,68 @@ bool header_ok(const uint8_t *h, uint32_t *version) {
   return true;
 }
 
+// ---- The layout a snapshot of this console has ----
+//
+// The stream holds no board field: each board (and its battery RAM) gives
+// the cartridge block its own size, so the exact length a version's layout
+// implies for this console is what tells a snapshot of another board, one
+// with bytes appended or one relabelled with another version from a
+// snapshot of this one.
+
+uint64_t counted(void (*blocks)(SaveLoadStream *)) {
+  MemorySaveLoadStream count;
+  memory_sli_init(&count, nullptr, 0, true);
+  blocks(&count.s);
+  return count.error ? 0 : count.position;
+}
+
+const char *board_name(int kind) {
+  static const char *const names[] = {"no",        "LoROM",     "HiROM", "SuperFX", "CX4",
+                                      "DSP LoROM", "DSP HiROM", "SA-1",  "S-DD1"};
+  return kind >= 0 && kind <= 8 ? names[kind] : "unknown";
+}
+
+// The length, header included, of a snapshot of this console at `version`.
+// `body` is the reading stream just past the header: versions 6 and 7 may
+// have the older layout, recognised by the same look-ahead the load makes.
+// 0 when the console cannot be counted.
+uint64_t snapshot_layout_size(SaveLoadStream *body, uint32_t version) {
+  const uint64_t current = counted([](SaveLoadStream *s) {
+    snes_saveload_set_version(kSnapshotVersion);
+    snes_saveload(g_snes, s);
+  });
+  if (!current) return 0;
+  uint64_t size = kSnapshotHeaderSize + current;
+  if (version <= 8)
+    size -= counted([](SaveLoadStream *s) { superfx_saveload(g_snes->cart ? g_snes->cart->superfx : nullptr, s); });
+  if (version <= 7) size -= counted(joypad_saveload);
+  if (version <= 6) size -= 7;  // the serial latches
+  if (version <= 7) {
+    const uint64_t dma_at = counted([](SaveLoadStream *s) {
+      cpu_saveload(g_snes->cpu, s);
+      apu_saveload(g_snes->apu, s);
+    });
+    uint8_t ahead[8];
+    if (sl_peek(body, (size_t)dma_at + kDmaOldSaveBlockSize, ahead, 8) && memcmp(ahead, kOldLayoutTag, 8) == 0)
+      size -= (kDmaSaveBlockSize - kDmaOldSaveBlockSize) + (kSnesStateBlockSize - kSnesOldStateBlockSize);
+  }
+  return size;
+}
+
+// Whether a snapshot of `length` bytes fits this console at `version`:
+// exactly the layout's length, or at least that when the game reads data
+// of its own after the console state. Says why not in one line.
+bool snapshot_length_fits(SaveLoadStream *body, uint64_t length, uint32_t version, const char *name) {
+  const uint64_t want = snapshot_layout_size(body, version);
+  const bool game_data = g_rtl_game_info && g_rtl_game_info->load_extra;
+  if (want && (game_data ? length >= want : length == want)) return true;
+  const int kind = g_snes->cart ? (int)g_snes->cart->kind : (int)kCartNone;
+  printf("[snapshot] %s: %llu bytes, but a version %u snapshot of this console's %s board has %s%llu; not loaded\n",
+         name, (unsigned long long)length, (unsigned)version, board_name(kind), game_data ? "at least " : "",
+         (unsigned long long)want);
+  return false;
+}
+
 void make_header(uint8_t *h) {
   memcpy(h, "SLTR", 4);
   const uint32_t v = kSnapshotVersion;
@@ -189,10 +252,14 @@ bool load_memory_body(const uint8_t *buffer, size_t length, uint32_t version) {
 }
 
 // The whole load of a snapshot in memory: succeeds whole or leaves the
-// console as it was.
+// console as it was; one of another layout is refused before anything is
+// read.
 bool load_from_memory(const uint8_t *buffer, size_t length, uint32_t version) {
   RtlApuLock();
-  bool ok = backup_take();
+  MemorySaveLoadStream body;
+  memory_sli_init(&body, const_cast<uint8_t *>(buffer), length, false);
+  body.position = kSnapshotHeaderSize;
+  bool ok = snapshot_length_fits(&body.s, length, version, "snapshot in memory") && backup_take();
   if (ok) {
     ok = load_memory_body(buffer, length, version);
     if (!ok) backup_restore();
@@ -301,7 +368,13 @@ bool RtlLoadSnapshot(const char *path) {
   FileSaveLoadStream fs;
   file_sli_init(&fs, f, false);
   RtlApuLock();
-  const bool kept = backup_take();
+  const int64_t body = RtlStateBytesRemaining(&fs.s);
+  if (body >= 0 && !snapshot_length_fits(&fs.s, kSnapshotHeaderSize + (uint64_t)body, version, path)) {
+    RtlApuUnlock();
+    fclose(f);
+    return false;
+  }
+  const bool kept = body >= 0 && backup_take();
   if (!kept) {
     fs.error = 1;
   } else {

@@ -4,14 +4,17 @@
 // snapshot, the game's rollback data and the scheduler residue); and the
 // execution state of an embedding host.
 //
-// A snapshot is outside input. A load that fails after its header was
-// accepted puts the console back as it was before the load, so a damaged or
-// foreign file never leaves a half-loaded console behind.
+// A snapshot is outside input. One whose length is not exactly the one its
+// version's layout implies for this console (another board's, one with
+// bytes appended, one relabelled with another version) is refused with one
+// line before anything is read; a load that fails after that puts the
+// console back as it was before the load, so a damaged or foreign file
+// never leaves a half-loaded console behind.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/saveload.h"  // snes_saveload_set_version, snes_saveload_get_version
 
 struct Snes;

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu_sync.h"
-#include "console/cart.h"
-#include "console/cx4.h"
-#include "console/snes.h"
-#include "console/snes_cpu.h"
+#include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
+#include "console/cart/cx4.h"
+#include "console/cpu/snes_cpu.h"
 #include "console/debug_hooks.h"
+#include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"

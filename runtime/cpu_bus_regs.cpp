@@ -3,17 +3,17 @@
 // nothing answers; writes to unmapped registers are dropped.
 #include <cstdint>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/cart.h"
-#include "console/dma.h"
-#include "console/msu1.h"
-#include "console/ppu.h"
-#include "console/ppu_raster.h"
-#include "console/sa1.h"
-#include "console/snes.h"
-#include "console/ws_shadow.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/msu1.h"
 #include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/cart/sa1.h"
+#include "console/dma.h"
+#include "console/ppu/ppu.h"
+#include "console/ppu/ppu_raster.h"
+#include "console/ppu/ws_shadow.h"
+#include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

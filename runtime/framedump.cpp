@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/platform.h"
+#include "platform/platform.h"
 
 char g_framedump_dir[512];
 uint32_t g_framedump_start = 0;

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/cart.h"
-#include "console/snes.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
 #include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/cpu/interp816.h"
+#include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
-#include "console/interp816.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/scheduler.h"
 #include "runtime/wlog.h"

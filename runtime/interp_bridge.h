@@ -11,12 +11,12 @@
 #pragma once
 #include <cstdint>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 
 struct CpuState;
 struct InterpCpu;
 
-// g_interp_apu_driving (console/apu_sync.h) is set while the interpreter
+// g_interp_apu_driving (console/audio/apu_sync.h) is set while the interpreter
 // itself drives the audio unit.
 
 // The interpreter's current address (24 bits) as diagnostics print it;

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"

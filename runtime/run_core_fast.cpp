@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/apu_sync.h"
-#include "console/cart.h"
-#include "console/sdd1.h"
+#include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
+#include "console/cart/sdd1.h"
+#include "console/cpu/interp816.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
-#include "console/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/scheduler.h"
 #include "runtime/tier2_capture.h"

@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/apu_sync.h"
-#include "console/cart.h"
-#include "console/cx4.h"
-#include "console/sa1.h"
+#include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
+#include "console/cart/cx4.h"
+#include "console/cart/sa1.h"
+#include "console/cart/superfx.h"
+#include "console/cpu/interp816.h"
 #include "console/snes.h"
-#include "console/superfx.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "console/interp816.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/run_core_fast.h"

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/audio_trace.h"
-#include "console/cart.h"
-#include "console/snes.h"
-#include "console/spc.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_trace.h"
+#include "console/audio/spc.h"
 #include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

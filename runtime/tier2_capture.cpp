@@ -8,8 +8,8 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "console/apu_sync.h"
-#include "host/platform.h"
+#include "console/audio/apu_sync.h"
+#include "platform/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_tier.h"

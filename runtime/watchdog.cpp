@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "console/snes.h"
 #include "runtime/korvex_stack.h"
 

@@ -2,21 +2,30 @@
 """Fails when a source file includes a header of a layer above its own.
 
 The layers, lowest first (a file may include headers of its own layer and of
-any layer below it):
+any layer below it), one or more folders each:
 
-  0  platform  the operating-system services every layer may use:
-               host/platform*, host/atomic_file.*, host/util.*, host/host_report.*
-               (breadcrumbs and the crash report); and mesh/,
-               which stands on its own
-  1  console   the console hardware: PPU, DMA, audio unit, cartridge and
-               coprocessors, joypads, the console record and bus, the 65816
-               processor
-  2  runtime   translated-code runtime: CPU state, translated bus, dispatch,
-               return contract, interpreter bridge, scheduler, watchdog
-  3  machine   what drives a whole frame and a whole machine: frame driver,
-               game registration, snapshots and rollback, execution modes
-  4  game      the translated game
-  5  host, launcher, tools   the desktop program around it
+  0  platform  platform/: the operating-system services every layer may use
+               (files, paths, clocks, processes, atomic file replacement,
+               text helpers, breadcrumbs and the crash report); mesh/, the
+               model mesh renderer, stands on its own beside it
+  1  console   console/: the console hardware (console record and bus,
+               cpu/, ppu/, audio/, cart/)
+  2  runtime   runtime/: translated-code runtime: CPU state, translated bus,
+               dispatch, return contract, interpreter bridge, scheduler,
+               watchdog
+  3  machine   machine/: what drives a whole frame and a whole machine:
+               frame driver, game registration, snapshots and rollback,
+               execution modes
+  4  game      game/: the translated game
+  5  desktop   host/, launcher/, tools/: the desktop program around it
+
+Inside the launcher its folders have an order of their own, lowest first:
+model/ (the launcher model, settings and media), binds/ (binding stores),
+window/ (the window, the GUI library's shim and the shared widgets), emoji/,
+then netplay/ and mods/ (side by side: neither includes the other), pages/
+(the frame loop and the pages), and the entry call at the folder's root. A
+launcher file may include its own folder and folders below it. No two
+launcher modules (a header with its source) include each other in a circle.
 
 Usage: check_layers.py [source root]   (default: the folder above this script)
 """
@@ -24,8 +33,8 @@ import os
 import re
 import sys
 
-PLATFORM_FILES = re.compile(r"^host/(platform[^/]*|atomic_file\.(h|cpp)|util\.(h|cpp)|host_report\.(h|cpp))$")
 FOLDER_LAYERS = {
+    "platform": 0,
     "mesh": 0,
     "console": 1,
     "runtime": 2,
@@ -36,15 +45,37 @@ FOLDER_LAYERS = {
     "tools": 5,
 }
 LAYER_NAMES = {0: "platform", 1: "console", 2: "runtime", 3: "machine", 4: "game", 5: "desktop"}
+LAUNCHER_LEVELS = {
+    "model": 0,
+    "binds": 1,
+    "window": 2,
+    "emoji": 3,
+    "netplay": 4,
+    "mods": 4,
+    "pages": 5,
+    "": 6,  # launcher/launcher_entry.*: the call the rest of the program makes
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp", ".inc")
+# One module per header: its sources may carry a system's suffix.
+SYSTEM_SUFFIX = re.compile(r"_(posix|windows|win32|nosdl)$")
 
 
 def layer_of(rel):
     """Layer of a path relative to the source root, or None outside the layers."""
-    if PLATFORM_FILES.match(rel):
-        return 0
     return FOLDER_LAYERS.get(rel.split("/", 1)[0])
+
+
+def launcher_folder(rel):
+    """The launcher folder of a path ("" for the launcher's root), or None."""
+    parts = rel.split("/")
+    if parts[0] != "launcher":
+        return None
+    return parts[1] if len(parts) > 2 else ""
+
+
+def module_of(rel):
+    return SYSTEM_SUFFIX.sub("", os.path.splitext(rel)[0])
 
 
 def resolve(root, including_rel, name):
@@ -57,10 +88,45 @@ def resolve(root, including_rel, name):
     return None  # a system or generated header
 
 
+def circles(edges):
+    """The module circles (strongly connected parts of more than one module)."""
+    index, low, stack, on_stack, found = {}, {}, [], set(), []
+    counter = [0]
+
+    def visit(v):
+        index[v] = low[v] = counter[0]
+        counter[0] += 1
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(edges.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            part = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                part.append(w)
+                if w == v:
+                    break
+            if len(part) > 1:
+                found.append(sorted(part))
+
+    sys.setrecursionlimit(max(1000, 4 * len(edges) + 100))
+    for v in sorted(edges):
+        if v not in index:
+            visit(v)
+    return found
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     faults = []
     checked = 0
+    launcher_edges = {}
     for folder in sorted(FOLDER_LAYERS):
         top = os.path.join(root, folder)
         for dirpath, _, files in os.walk(top):
@@ -69,6 +135,7 @@ def main():
                     continue
                 rel = os.path.relpath(os.path.join(dirpath, f), root).replace(os.sep, "/")
                 own = layer_of(rel)
+                own_folder = launcher_folder(rel)
                 checked += 1
                 with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as src:
                     for number, line in enumerate(src, 1):
@@ -82,6 +149,18 @@ def main():
                         if theirs is not None and theirs > own:
                             faults.append(f"{rel}:{number}: {LAYER_NAMES[own]} file includes {target} "
                                           f"of the {LAYER_NAMES[theirs]} layer above it")
+                            continue
+                        their_folder = launcher_folder(target)
+                        if own_folder is None or their_folder is None:
+                            continue
+                        if their_folder != own_folder and (
+                                LAUNCHER_LEVELS.get(their_folder, 0) >= LAUNCHER_LEVELS.get(own_folder, 0)):
+                            faults.append(f"{rel}:{number}: launcher/{own_folder} file includes {target} "
+                                          f"of launcher/{their_folder}, which is not below it")
+                        if module_of(target) != module_of(rel):
+                            launcher_edges.setdefault(module_of(rel), set()).add(module_of(target))
+    for part in circles(launcher_edges):
+        faults.append("launcher modules include one another in a circle: " + ", ".join(part))
     for fault in faults:
         print(fault)
     if checked == 0:

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, once.
 # Sourced by run.sh and test.sh.
-BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev
+# Dear ImGui is not among them: scripts/deps.sh builds it from Debian's
+# source package (apt-get source, from dpkg-dev).
+BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libstb-dev dpkg-dev
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
               cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
               clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets
               python3)  # the layer-order check
 # The Windows pass of test.sh (scripts/windows-check.sh): the mingw-w64
-# cross compiler, GoogleTest's sources to build for the target, and Wine to
-# run the test programs. test.sh adds them unless BWK_WINDOWS_CHECK=0.
+# cross compiler (which also builds SDL2, stb and Dear ImGui for the target
+# from their source packages, scripts/deps.sh), GoogleTest's sources to
+# build for the target, and Wine to run the test programs. test.sh adds
+# them unless BWK_WINDOWS_CHECK=0.
 BWK_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 googletest wine64 wine)
 
 # bwk_install_packages [more packages...]: BWK_PACKAGES and those given.

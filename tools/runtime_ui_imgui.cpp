@@ -8,27 +8,9 @@
 #include <cstring>
 #include <utility>
 
-#include "launcher/launcher_theme.h"
+#include "launcher/window/launcher_theme.h"
 
 namespace {
-
-// Dear ImGui 1.86 (the Debian package) against later releases. Kept here
-// until the launcher's compatibility header takes them over:
-// - the overlap flag of a selectable was renamed in 1.89.7;
-// - named keys go through the host's key map before 1.87.
-#if IMGUI_VERSION_NUM >= 18970
-constexpr ImGuiSelectableFlags kSelectableOverlap = ImGuiSelectableFlags_AllowOverlap;
-#else
-constexpr ImGuiSelectableFlags kSelectableOverlap = ImGuiSelectableFlags_AllowItemOverlap;
-#endif
-
-bool escape_pressed() {
-#if IMGUI_VERSION_NUM >= 18700
-  return ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-#else
-  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-#endif
-}
 
 ImVec4 col(const LauncherColor &c, float alpha = 1.0f) { return ImVec4(c.r, c.g, c.b, c.a * alpha); }
 
@@ -216,7 +198,7 @@ void draw_items(KorvexRuntimeUi *m, const LauncherTheme &th, bool touch) {
     const ImVec2 top = ImGui::GetCursorScreenPos();
     const float row_w = ImGui::GetContentRegionAvail().x;
     const float right = top.x + row_w;
-    if (ImGui::Selectable("##setting", selected, (is_range || is_text) ? kSelectableOverlap : 0, ImVec2(0, h))) {
+    if (ImGui::Selectable("##setting", selected, (is_range || is_text) ? ImGuiSelectableFlags_AllowOverlap : 0, ImVec2(0, h))) {
       m->item_cursor = i;
       m->in_section = 1;
       if (!is_range) korvex_runtime_ui_adjust_current(m, 1, 1, 0);
@@ -255,7 +237,7 @@ void draw_items(KorvexRuntimeUi *m, const LauncherTheme &th, bool touch) {
       if (enter) {
         korvex_runtime_ui_commit_text(m, it, m->text_buffer);
         m->text_editing = 0;
-      } else if (escape_pressed() || (!active && ImGui::IsAnyItemActive())) {
+      } else if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || (!active && ImGui::IsAnyItemActive())) {
         m->text_editing = 0;
       }
     }

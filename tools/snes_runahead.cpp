@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
+#include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "machine/snapshot.h"
-#include "console/snes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "machine/battery_save.h"
 #include "machine/snapshot.h"
-#include "host/atomic_file.h"
+#include "platform/atomic_file.h"
 #include "tools/snes_osd.h"
 #include "tools/snes_overlay_draw.h"
 #include "tools/snes_thumb.h"

@@ -3,11 +3,12 @@
 // dma_transfer_test.cpp.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/dma.h"
 #include "console/saveload.h"
 #include "console/snes.h"
@@ -238,7 +239,7 @@ void fill_channels(Dma *dma) {
     ch.terminated = c == 7;
     ch.off_index = (uint8_t)(c & 3);
   }
-  dma->dma_wait = 0x12345678;
+  dma->dma_wait = 14;  // after a channel's last byte
   dma->dma_busy = 1;
 }
 
@@ -278,7 +279,7 @@ TEST_F(DmaUnitTest, SaveBlockLayout) {
   EXPECT_EQ(std::vector<uint8_t>(ch3, ch3 + 26), want3);
   EXPECT_EQ(b[208], 0);
   EXPECT_EQ(b[209], 0);
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 210, b.begin() + 214), (std::vector<uint8_t>{0x78, 0x56, 0x34, 0x12}));
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 210, b.begin() + 214), (std::vector<uint8_t>{14, 0, 0, 0}));
   EXPECT_EQ(b[214], 1);
   for (int i = 215; i < 222; i++) EXPECT_EQ(b[i], 0) << i;
 }
@@ -305,7 +306,7 @@ TEST_F(DmaUnitTest, OlderBlockRecognisedByPpuTagBehindIt) {
   // Older form: channels, dma_wait at 208, dma_busy at 212, 3 spare bytes,
   // then the PPU block.
   std::vector<uint8_t> old(b.begin(), b.begin() + 208);
-  old.insert(old.end(), {0x78, 0x56, 0x34, 0x12, 0x05, 0xEE, 0xEE, 0xEE});
+  old.insert(old.end(), {14, 0, 0, 0, 0x05, 0xEE, 0xEE, 0xEE});
   old.insert(old.end(), {'P', 'P', 'U', '0', 0x60, 0x04, 0x01, 0x00, 0x42});
   Dma *other = dma_init(&snes);
   other->hdma_init_pending = 0x3C;
@@ -335,7 +336,7 @@ TEST_F(DmaUnitTest, CurrentBlockWithoutPeekOrWithoutTagLoads222) {
   Dma *other = dma_init(&snes);
   dma_saveload(other, &ms.s);
   EXPECT_EQ(ms.position, (uint64_t)kDmaSaveBlockSize);
-  EXPECT_EQ(other->dma_wait, 0x12345678);
+  EXPECT_EQ(other->dma_wait, 14);
 
   // With peek but a size that is not the PPU block's: current form.
   tricky[216 + 4] = 0x61;
@@ -379,6 +380,49 @@ TEST_F(DmaUnitTest, DamagedWaitCountStillEndsTheTransfer) {
     EXPECT_LT(steps, 100) << wait;
     EXPECT_EQ(dma->dma_busy, 0) << wait;
     EXPECT_EQ(dma->dma_wait, 0) << wait;
+  }
+}
+
+// A restored idle count is held to what the unit can hold (0-16) in both
+// layouts: a huge one would stall the next MDMAEN write for ~10^9 steps
+// and overflow when the start adds its 16.
+TEST_F(DmaUnitTest, RestoredWaitCountIsBounded) {
+  const struct { int32_t stored, restored; } cases[] = {
+      {0, 0}, {14, 14}, {16, 16}, {17, 16}, {0x7FFFFFF8, 16}, {-1, 0}, {INT32_MIN, 0},
+  };
+  for (bool old_layout : {false, true}) {
+    for (auto c : cases) {
+      SCOPED_TRACE(std::to_string(c.stored) + (old_layout ? " older layout" : ""));
+      fill_channels(dma);
+      std::vector<uint8_t> b = save_dma(dma);
+      const size_t at = old_layout ? 208 : 210;
+      if (old_layout) {
+        b.resize(216);
+        b[212] = 1;  // busy
+        const uint8_t tag[8] = {'P', 'P', 'U', '0', 0x60, 0x04, 0x01, 0x00};
+        b.insert(b.end(), tag, tag + 8);
+      }
+      memcpy(b.data() + at, &c.stored, 4);
+      Dma *other = dma_init(&snes);
+      MemorySaveLoadStream ms;
+      memory_sli_init(&ms, b.data(), b.size(), false);
+      dma_saveload(other, &ms.s);
+      ASSERT_EQ(ms.position, (uint64_t)(old_layout ? kDmaOldSaveBlockSize : kDmaSaveBlockSize));
+      EXPECT_EQ(other->dma_wait, c.restored);
+      EXPECT_EQ(other->dma_busy, 1);
+
+      // The next start ends within the steps a one-byte transfer takes.
+      other->channel[0] = DmaChannel{};
+      other->channel[0].size = 1;
+      other->channel[0].b_adr = 0xFF;    // nothing answers at $21FF
+      other->channel[0].a_adr = 0x2100;  // nor on the A bus
+      dma_startDma(other, 0x01, false);
+      int steps = 0;
+      while (dma_cycle(other) && steps < 1000) steps++;
+      EXPECT_EQ(steps, (c.restored + 16) / 2 + 1 + 7 + 1);
+      EXPECT_EQ(other->dma_busy, 0);
+      dma_free(other);
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/snes_console.h"
@@ -196,6 +196,111 @@ TEST_F(DmaTransfer, VramNotifyHookSeesVramTransfers) {
   EXPECT_EQ(calls[1].vram, 0x3000);
 }
 
+// --- The A bus and the console's own registers ----------------------------
+// The A-bus side of a transfer does not reach $2100-$21FF, $4200-$421F and
+// $4300-$437F in banks $00-$3F and $80-$BF: a read there gives the byte last
+// on the bus (for a transfer's first byte, the enable byte that started it)
+// and a write does nothing.
+
+struct ABusCase {
+  uint32_t addr;
+  bool blocked;
+};
+const ABusCase kABusCases[] = {
+    {0x001FFF, false}, {0x0020FF, false}, {0x002100, true},  {0x002134, true},  {0x002180, true},
+    {0x0021FF, true},  {0x002200, false}, {0x0041FF, false}, {0x004200, true},  {0x00420B, true},
+    {0x004210, true},  {0x00421F, true},  {0x004220, false}, {0x004300, true},  {0x004305, true},
+    {0x00437F, true},  {0x004380, false}, {0x80420B, true},  {0xBF2100, true},  {0x3F4300, true},
+    {0x404210, false}, {0x7E2100, false}, {0x7E4210, false},
+};
+
+TEST_F(DmaTransfer, ABusReadsOfConsoleRegistersGiveOpenBus) {
+  g_ram[0x1FFF] = 0x5B;
+  g_ram[0x2100] = 0x5C;
+  g_ram[0x4210] = 0x5D;
+  for (const ABusCase &c : kABusCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.addr);
+    snes->nmi_flag = 1;
+    snes->irq_flag = 1;
+    wram_port(0x10000);
+    memset(g_ram + 0x10000, 0xEE, 2);
+    const uint8_t plain = c.blocked ? 0 : snes_read(snes, c.addr);
+    wram_port(0x10000);
+    setup(7, 0x08, 0x80, c.addr, 2);  // fixed: the same address twice, to WMDATA
+    snes_write(snes, 0x420B, 0x80);
+    const uint8_t want = c.blocked ? 0x80 : plain;
+    EXPECT_EQ(wram(0x10000, 2), (Bytes{want, want}));
+    EXPECT_EQ(snes->nmi_flag, 1) << "RDNMI was read";
+    EXPECT_EQ(snes->irq_flag, 1) << "TIMEUP was read";
+    EXPECT_EQ(snes->wram_port_addr, 0x10002u) << "only the B side reached WMDATA";
+  }
+}
+
+TEST_F(DmaTransfer, ABusWritesOfConsoleRegistersDoNothing) {
+  for (const ABusCase &c : kABusCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.addr);
+    const uint8_t bank = (uint8_t)(c.addr >> 16);
+    const bool wram_bank = bank == 0x7E || bank == 0x7F;
+    const bool to_wram = wram_bank || (!(bank & 0x40) && (uint16_t)c.addr < 0x2000);
+    uint8_t &wram_byte = g_ram[wram_bank ? c.addr & 0x1FFFF : c.addr & 0x1FFF];
+    if (to_wram) wram_byte = 0;
+    g_ram[0x10000] = 0xC3;  // read through WMDATA on the B side
+    wram_port(0x10000);
+    setup(6, 0x80, 0x80, c.addr, 1);
+    Bytes want(0x80);
+    for (uint16_t r = 0; r < 0x80; r++) want[r] = dma_read(&dma(), (uint16_t)(0x4300 + r));
+    const uint16_t next = (uint16_t)(c.addr + 1);
+    want[0x62] = (uint8_t)next, want[0x63] = (uint8_t)(next >> 8), want[0x65] = 0;  // address stepped, count done
+    const uint8_t inidisp = ppu->inidisp, nmi = snes->nmi_enabled;
+    snes_write(snes, 0x420B, 0x40);
+    for (uint16_t r = 0; r < 0x80; r++) EXPECT_EQ(dma_read(&dma(), (uint16_t)(0x4300 + r)), want[r]) << r;
+    EXPECT_EQ(ppu->inidisp, inidisp);
+    EXPECT_EQ(snes->nmi_enabled, nmi);
+    EXPECT_EQ(dma().dma_busy, 0);
+    if (to_wram) {
+      EXPECT_EQ(wram_byte, 0xC3);
+    }
+  }
+}
+
+// The transfers a cartridge can aim at the DMA unit itself, reading MPYL
+// ($2134) on the B side: each ends after its own bytes. (They used to start
+// the same DMA again from inside itself until the stack ran out, or rewrite
+// their own count for ever.)
+TEST_F(DmaTransfer, TransfersOntoTheirOwnRegistersEnd) {
+  const struct { const char *name; uint8_t dmap; uint32_t a; uint16_t size; uint8_t mpyl; } cases[] = {
+      {"B to A onto MDMAEN", 0x80, 0x00420B, 1, 0x01},
+      {"B to A onto MDMAEN, 300 bytes", 0x80, 0x00420B, 300, 0x01},
+      {"fixed B to A onto its own count", 0x88, 0x004305, 3, 0x02},
+      {"fixed B to A onto its own count, high byte", 0x88, 0x804306, 2, 0x01},
+      {"fixed B to A onto HDMAEN", 0x88, 0x00420C, 4, 0x01},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    // MPYL = M7A x the high byte of M7B = 1 x mpyl.
+    snes_write(snes, 0x211B, 0x01);
+    snes_write(snes, 0x211B, 0x00);
+    snes_write(snes, 0x211C, c.mpyl);
+    ASSERT_EQ(snes_readBBus(snes, 0x34), c.mpyl);
+    setup(0, c.dmap, 0x34, c.a, c.size);
+    Dma &d = dma();
+    dma_startDma(&d, 0x01, false);
+    long steps = 0;
+    while (dma_cycle(&d) && steps < 100000) steps++;
+    EXPECT_EQ(steps, 8 + 4L * c.size + 4 + 1);
+    EXPECT_EQ(d.dma_busy, 0);
+    EXPECT_EQ(d.channel[0].size, 0);
+    EXPECT_EQ(d.channel[0].a_adr, (uint16_t)(c.dmap & 0x08 ? c.a : c.a + c.size));
+    EXPECT_FALSE(d.channel[0].hdma_active);
+  }
+  // Through MDMAEN as a program writes it: one transfer's cost, nothing more.
+  setup(0, 0x80, 0x34, 0x00420B, 1);
+  const uint64_t before = g_cpu.master;
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(g_cpu.master - before, 12u + 8 * 2);
+  EXPECT_EQ(dma().dma_busy, 0);
+}
+
 // --- HDMA -------------------------------------------------------------------
 // HDMA to WMDATA ($2180): every byte moved lands at the work-RAM port, so
 // the port address counts the bytes.
@@ -302,6 +407,42 @@ TEST_F(HdmaTransfer, ChannelEnabledMidFrameStartsOnNextLine) {
   dma_initHdma(&dma());
   snes_write(snes, 0x420C, 0x00);
   EXPECT_TRUE(run_lines(0, 10).empty());
+}
+
+// HDMA tables and data on the CPU's registers, run by the beam through a
+// frame: every read there gives the HDMAEN byte, and none reaches $4210 or
+// $4212 (whose read syncs the beam and used to run the same HDMA line again
+// from inside itself until the stack ran out).
+TEST_F(HdmaTransfer, TablesAndDataOnConsoleRegistersGiveOpenBus) {
+  const struct { const char *name; int channel; uint8_t dmap; uint32_t table; Bytes out; } cases[] = {
+      // Line counters and data all read $01; the table runs into $4220,
+      // which is cartridge space (0 here), after eight entries.
+      {"direct table at $4210", 0, 0x00, 0x004210, Bytes(8, 0x01)},
+      {"direct table at $80:4212", 0, 0x00, 0x804212, Bytes(7, 0x01)},
+      // A table in work RAM whose data address is $00:4212.
+      {"indirect data at $4212", 3, 0x42, 0x7E1000, {0x08, 0x08}},
+  };
+  put(0x1000, {0x81, 0x12, 0x42, 0x00});
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    wram_port(0x10000);
+    memset(g_ram + 0x10000, 0xEE, 16);
+    setup(c.channel, c.dmap, 0x80, c.table, 0);
+    snes_write(snes, (uint16_t)(0x4307 | c.channel << 4), 0x00);  // indirect bank
+    snes_write(snes, 0x420C, (uint8_t)(1 << c.channel));
+    snes->nmi_flag = 1;
+    place_beam(261, 0);
+    g_cpu.master = snes->master_clock + 1364 + 225 * 1364;
+    snes_sync_master_clock(snes, g_cpu.master);
+    EXPECT_EQ(snes->v_pos, 225);
+    EXPECT_EQ(wram(0x10000, c.out.size() + 1), [&] {
+      Bytes b = c.out;
+      b.push_back(0xEE);
+      return b;
+    }());
+    EXPECT_EQ(snes->nmi_flag, 1) << "RDNMI was read";
+    snes_write(snes, 0x420C, 0x00);
+  }
 }
 
 TEST_F(HdmaTransfer, PrimeRepeatsCurrentEntryWithoutAdvancing) {

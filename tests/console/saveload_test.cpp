@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "console/cpu/snes_cpu.h"
 #include "console/saveload.h"
-#include "console/snes_cpu.h"
 #include "support/cart_builder.h"
 
 namespace {

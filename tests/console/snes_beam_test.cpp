@@ -3,7 +3,7 @@
 // interrupt and line distances, DRAM refresh and the audio catch-up.
 #include <vector>
 
-#include "console/apu.h"
+#include "console/audio/apu.h"
 #include "support/snes_console.h"
 
 namespace {

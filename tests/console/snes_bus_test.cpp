@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/apu.h"
-#include "console/cart.h"
+#include "console/audio/apu.h"
+#include "console/cart/cart.h"
+#include "console/cpu/snes_cpu.h"
 #include "machine/game_rtl.h"
-#include "console/snes_cpu.h"
 #include "support/cart_builder.h"
 #include "support/snes_console.h"
 

@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "console/apu.h"
-#include "console/cart.h"
-#include "console/dsp.h"
+#include "console/audio/apu.h"
+#include "console/audio/dsp.h"
+#include "console/audio_lock.h"
+#include "console/cart/cart.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "console/ppu.h"
-#include "console/snes.h"
-#include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 

@@ -164,7 +164,7 @@ case "$case_name" in
     [ "$(grep -c '^Unable to write saves/save.srm$' "$work/err.txt")" -eq 1 ] || fail "one line for the failed store"
     cmp -s "$saves/save.srm" "$work/srm.before" || fail "save.srm changed by the failed store"
     cmp -s "$saves/save.srm.bak" "$work/bak.before" || fail "save.srm.bak changed by the failed store"
-    [ "$(ls "$saves" | tr '\n' ' ')" = "save.srm save.srm.bak " ] || fail "left in saves/: $(ls "$saves")"
+    [ "$(ls "$saves" | tr '\n' ' ')" = "save.srm save.srm.bak save.srm.sha256 " ] || fail "left in saves/: $(ls "$saves")"
 
     # Two more starts and stores: the damaged image never reaches the backup.
     run "$cart" BWK_DIAG_FRAMES=5
@@ -194,9 +194,60 @@ case "$case_name" in
     expect_wram 0x0110 0 "no save: no run counted"
     expect_save "$saves/save.srm" 1 "store after starting without a save"
     ;;
+  dma_regs)
+    # DMA and HDMA aimed at the console's own registers (dma_regs.s): the
+    # program ends normally after its frames with every marker in place.
+    run "$carts/dma_regs.sfc" BWK_DIAG_FRAMES=10 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$carts/dma_regs.sfc"
+    expect_wram 0x0013 1 "past the B-to-A DMA onto MDMAEN"
+    expect_wram 0x0017 12 "the DMA onto MDMAEN moved one byte"
+    expect_wram 0x0014 2 "past the DMA onto its own count"
+    expect_wram 0x0016 0 "its count ran out"
+    expect_wram 0x0012 165 "past a frame of HDMA reading the CPU's registers"
+    expect_wram 0x0200 6 "first HDMA byte"
+    expect_wram 0x0208 6 "ninth HDMA byte"
+    expect_wram 0x0209 0 "no tenth HDMA byte"
+    ;;
+  battery_two_images)
+    # Another cartridge image (one byte of unused ROM changed) never
+    # overwrites the save the first one wrote: it keeps its records in a
+    # file named after its own payload, and the first image finds its own
+    # records again afterwards.
+    cart="$carts/battery.sfc"
+    other="$work/battery-other.sfc"
+    saves="$work/saves"
+    cp "$cart" "$other"
+    printf '\x5a' | dd of="$other" bs=1 seek=$((0x70000)) conv=notrunc status=none
+    cmp -s "$cart" "$other" && fail "the second image is the first one"
+    run "$cart" BWK_DIAG_FRAMES=5
+    expect_clean_run "$cart"
+    run "$cart" BWK_DIAG_FRAMES=5
+    expect_clean_run "$cart"
+    expect_save "$saves/save.srm" 2 "the first image after two runs"
+    owner=$(cat "$saves/save.srm.sha256")
+    [ "$owner" = "$(tail -c 524288 "$cart" | sha256sum | cut -d' ' -f1)" ] || fail "save.srm.sha256 holds '$owner'"
+    cp "$saves/save.srm" "$work/first.srm"
+
+    rm -f "$work/wram.jsonl"
+    run "$other" BWK_DIAG_FRAMES=5 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$other"
+    own="save-$(tail -c 524288 "$other" | sha256sum | cut -c1-16).srm"
+    expect_line "$work/err.txt" \
+      "[saves] saves/save.srm holds the records of another cartridge image; this one keeps its own in saves/$own"
+    expect_wram 0x0110 0 "the second image starts without the first one's records"
+    cmp -s "$saves/save.srm" "$work/first.srm" || fail "the second image changed save.srm"
+    [ "$(cat "$saves/save.srm.sha256")" = "$owner" ] || fail "the second image took save.srm over"
+    expect_save "$saves/$own" 1 "the second image's own save"
+
+    rm -f "$work/wram.jsonl"
+    run "$cart" BWK_DIAG_FRAMES=5 QUELLFORGE_WRAM_TRACE_FILE=wram.jsonl
+    expect_clean_run "$cart"
+    expect_wram 0x0110 2 "the first image finds its two runs"
+    expect_save "$saves/save.srm" 3 "the first image's third run"
+    ;;
   window)
     exe_need_xvfb
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_inner "$program" "$carts" "$probe" "$work"
+    exe_xvfb_run 1280x1024x24 bash "$0" window_inner "$program" "$carts" "$probe" "$work"
     exit $?
     ;;
   window_inner)

@@ -10,7 +10,7 @@ set(_e2e_carts ${CMAKE_CURRENT_BINARY_DIR}/e2e_carts)
 set(_e2e_common ${_e2e_src}/header.s ${_e2e_src}/snes.inc ${_e2e_src}/spc700.inc ${_e2e_src}/hirom.cfg)
 set(_e2e_images "")
 if(BWK_CA65 AND BWK_LD65)
-  foreach(_cart picture sound input battery busy)
+  foreach(_cart picture sound input battery dma_regs busy)
     set(_image ${_e2e_carts}/${_cart}.sfc)
     add_custom_command(
       OUTPUT ${_image}
@@ -39,7 +39,7 @@ target_compile_definitions(${exe} PRIVATE BWK_E2E_CART_DIR="${_e2e_carts}")
 add_executable(bwk_e2e_probe ${_e2e_src}/e2e_probe.cpp)
 add_dependencies(${exe} bwk_e2e_probe brindlewick)
 if(BWK_ROM_SHA256 STREQUAL "")
-  foreach(_case picture sound input battery window)
+  foreach(_case picture sound input battery dma_regs battery_two_images window)
     add_test(NAME e2e_exe_${_case}
              COMMAND bash ${_e2e_src}/exe_e2e.sh ${_case} $<TARGET_FILE:brindlewick> ${_e2e_carts}
                      $<TARGET_FILE:bwk_e2e_probe>)

@@ -15,11 +15,11 @@
 #include <cstring>
 #include <string>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/dsp.h"
-#include "console/interp816.h"
-#include "console/ppu.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/dsp.h"
+#include "console/cpu/interp816.h"
+#include "console/ppu/ppu.h"
 #include "e2e_console.h"
 #include "runtime/korvex_stack.h"
 #include "support/scene_cart.h"

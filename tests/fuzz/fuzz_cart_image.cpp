@@ -26,7 +26,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "cart_layout.h"
 #include "fuzz_support.h"

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "launcher/launcher_udp_port.h"
+#include "launcher/netplay/launcher_udp_port.h"
 
 namespace {
 

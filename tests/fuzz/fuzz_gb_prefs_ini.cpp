@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "launcher/gb_binds.h"
+#include "launcher/binds/gb_binds.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "launcher/genesis_binds.h"
+#include "launcher/binds/genesis_binds.h"
 
 namespace {
 

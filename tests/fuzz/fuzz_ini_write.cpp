@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "launcher/launcher_ini.h"
+#include "launcher/model/launcher_ini.h"
 
 namespace {
 

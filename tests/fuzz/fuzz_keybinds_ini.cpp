@@ -18,7 +18,7 @@
 #include "fuzz_support.h"
 #include "host/keybinds.h"
 #include "host/keybinds_file.h"
-#include "launcher/korvexui_keybinds.h"
+#include "launcher/binds/korvexui_keybinds.h"
 
 namespace {
 

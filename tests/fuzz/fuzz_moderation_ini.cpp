@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "launcher/korvex_moderation.h"
+#include "launcher/netplay/korvex_moderation.h"
 
 namespace {
 

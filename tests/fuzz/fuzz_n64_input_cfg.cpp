@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "launcher/n64_binds.h"
+#include "launcher/binds/n64_binds.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "launcher/nes_binds.h"
+#include "launcher/binds/nes_binds.h"
 
 namespace {
 

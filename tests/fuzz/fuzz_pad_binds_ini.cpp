@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "launcher/n64_pad_binds.h"
-#include "launcher/pad_binds.h"
-#include "launcher/psx_pad_binds.h"
+#include "launcher/binds/n64_pad_binds.h"
+#include "launcher/binds/pad_binds.h"
+#include "launcher/binds/psx_pad_binds.h"
 
 namespace {
 

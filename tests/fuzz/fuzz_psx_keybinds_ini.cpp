@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "launcher/psx_binds.h"
+#include "launcher/binds/psx_binds.h"
 
 namespace {
 

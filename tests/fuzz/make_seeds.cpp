@@ -16,15 +16,15 @@
 #include "host/desktop_settings.h"
 #include "host/host_settings.h"
 #include "host/keybinds.h"
-#include "launcher/gb_binds.h"
-#include "launcher/genesis_binds.h"
-#include "launcher/korvex_moderation.h"
-#include "launcher/korvexui_keybinds.h"
-#include "launcher/n64_binds.h"
-#include "launcher/n64_pad_binds.h"
-#include "launcher/nes_binds.h"
-#include "launcher/psx_binds.h"
-#include "launcher/psx_pad_binds.h"
+#include "launcher/binds/gb_binds.h"
+#include "launcher/binds/genesis_binds.h"
+#include "launcher/binds/korvexui_keybinds.h"
+#include "launcher/binds/n64_binds.h"
+#include "launcher/binds/n64_pad_binds.h"
+#include "launcher/binds/nes_binds.h"
+#include "launcher/binds/psx_binds.h"
+#include "launcher/binds/psx_pad_binds.h"
+#include "launcher/netplay/korvex_moderation.h"
 #include "support/cart_builder.h"
 #include "support/mesh_fixture.h"
 #include "support/patch_builder.h"
@@ -568,6 +568,171 @@ void endpoint_seeds() {
   seed("endpoint", "long_host", std::string("\x61\x1e\x80", 3) + std::string(90, 'h') + ":7777");
 }
 
+// ---------------------------------------------------------------------------
+// Snapshots, in the described form fuzz_snapshot reads: loading board,
+// making board (0 DSP-1 HiROM, 1 CX4, 2 SA-1, 3 SuperFX, 4 S-DD1), version
+// index (0: 9, 1: 8, 2: 7, 3: 6, 5: 5, 6: 10), flags (1 cut to the
+// version's layout, 2 older layout, 4 through a file, 8 bad magic), a
+// 32-bit change of length, MDMAEN, then patches (block, 16-bit offset,
+// count, bytes; blocks: 0 header, 1 CPU, 2 audio, 3 DMA, 4 PPU, 5 cartridge,
+// 6 console, 7 work RAM, 8 port, 9 serial latches, 10 joypads).
+
+std::string snapshot_input(int loader, int maker, int version_index, int flags, int32_t delta,
+                           const std::string &patches = "") {
+  std::string s;
+  s += (char)loader;
+  s += (char)maker;
+  s += (char)version_index;
+  s += (char)flags;
+  for (int k = 0; k < 4; k++) s += (char)(uint8_t)((uint32_t)delta >> (8 * k));
+  s += (char)0x01;  // MDMAEN
+  return s + patches;
+}
+
+std::string patch(int block, int offset, std::initializer_list<uint8_t> bytes) {
+  std::string p;
+  p += (char)block;
+  p += (char)(offset & 0xFF);
+  p += (char)(offset >> 8);
+  p += (char)bytes.size();
+  for (uint8_t b : bytes) p += (char)b;
+  return p;
+}
+
+void snapshot_seeds() {
+  const char *const boards[] = {"dsp1", "cx4", "sa1", "superfx", "sdd1"};
+  for (int b = 0; b < 5; b++) {
+    const std::string n = boards[b];
+    seed("snapshot", n + "_v9", snapshot_input(b, b, 0, 0, 0));
+    seed("snapshot", n + "_v8", snapshot_input(b, b, 1, 1, 0));
+    seed("snapshot", n + "_v7", snapshot_input(b, b, 2, 1, 0));
+    seed("snapshot", n + "_v6_older_layout", snapshot_input(b, b, 3, 3, 0));
+    seed("snapshot", n + "_v9_file", snapshot_input(b, b, 0, 4, 0));
+    // Every other board's snapshot into this board's console.
+    for (int m = 0; m < 5; m++)
+      if (m != b) seed("snapshot", std::string(boards[m]) + "_into_" + n, snapshot_input(b, m, 0, 0, 0));
+  }
+  seed("snapshot", "appended_1", snapshot_input(0, 0, 0, 0, 1));
+  seed("snapshot", "appended_100", snapshot_input(0, 0, 0, 4, 100));
+  seed("snapshot", "appended_65536", snapshot_input(0, 0, 0, 0, 65536));
+  seed("snapshot", "short_1", snapshot_input(0, 0, 0, 0, -1));
+  seed("snapshot", "v9_relabelled_6", snapshot_input(0, 0, 3, 0, 0));
+  seed("snapshot", "v9_relabelled_7_file", snapshot_input(0, 0, 2, 4, 0));
+  seed("snapshot", "v7_older_layout", snapshot_input(0, 0, 2, 3, 0));
+  seed("snapshot", "version_10", snapshot_input(0, 0, 6, 0, 0));
+  seed("snapshot", "bad_magic", snapshot_input(0, 0, 0, 8, 0));
+  // Counts and indexes out of the console's range.
+  seed("snapshot", "dma_wait_huge", snapshot_input(0, 0, 0, 0, 0, patch(3, 210, {0xF8, 0xFF, 0xFF, 0x7F, 1})));
+  seed("snapshot", "dma_wait_negative", snapshot_input(0, 0, 0, 4, 0, patch(3, 210, {0x01, 0x00, 0x00, 0x80})));
+  seed("snapshot", "dma_old_wait_huge",
+       snapshot_input(0, 0, 2, 3, 0, patch(3, 210, {0xF0, 0xFF, 0xFF, 0x7F, 1})));
+  seed("snapshot", "dma_modes_and_flags",
+       snapshot_input(0, 0, 0, 0, 0, patch(3, 14, {0x40, 0x02, 0xFF, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0xFE})));
+  seed("snapshot", "beam_off_grid", snapshot_input(0, 0, 0, 0, 0, patch(6, 0, {0xFF, 0xFF, 0xFF, 0xFF})));
+  seed("snapshot", "wram_port_wide", snapshot_input(0, 0, 0, 0, 0, patch(8, 0, {0xFF, 0xFF, 0xFF, 0xFF})));
+  seed("snapshot", "ppu_tag", snapshot_input(0, 0, 0, 0, 0, patch(4, 0, {'Q'})));
+  seed("snapshot", "ppu_size", snapshot_input(0, 0, 0, 4, 0, patch(4, 4, {0x61})));
+  seed("snapshot", "cart_block", snapshot_input(0, 0, 0, 0, 0, patch(5, 2048, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
+  seed("snapshot", "sdd1_block", snapshot_input(4, 4, 0, 0, 0, patch(5, 8192, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
+  seed("snapshot", "superfx_block", snapshot_input(3, 3, 0, 0, 0, patch(5, 65536, {0xFF, 0xFF, 0xFF, 0xFF})));
+}
+
+// ---------------------------------------------------------------------------
+// DMA and HDMA set-ups, in the form fuzz_dma_frame reads: $4300-$437F,
+// HDMAEN, two MDMAEN writes (value, line, dot / 8), MPYL, the work-RAM
+// port address, then work RAM.
+
+struct DmaSetup {
+  uint8_t regs[0x80] = {};
+  uint8_t hdmaen = 0;
+  uint8_t mdmaen[2][3] = {};
+  uint8_t mpyl = 0;
+  uint8_t wram_port[3] = {0x00, 0x10, 0x00};
+  std::string wram;
+
+  void channel(int c, uint8_t dmap, uint8_t b_adr, uint32_t a, uint16_t size, uint8_t ind_bank = 0) {
+    uint8_t *r = regs + 16 * c;
+    r[0] = dmap;
+    r[1] = b_adr;
+    r[2] = (uint8_t)a;
+    r[3] = (uint8_t)(a >> 8);
+    r[4] = (uint8_t)(a >> 16);
+    r[5] = (uint8_t)size;
+    r[6] = (uint8_t)(size >> 8);
+    r[7] = ind_bank;
+  }
+  std::string bytes() const {
+    std::string s((const char *)regs, sizeof regs);
+    s += (char)hdmaen;
+    for (const auto &w : mdmaen) s.append((const char *)w, 3);
+    s += (char)mpyl;
+    s.append((const char *)wram_port, 3);
+    return s + wram;
+  }
+};
+
+void dma_frame_seeds() {
+  {
+    DmaSetup d;  // B to A onto MDMAEN, reading MPYL = 1
+    d.channel(0, 0x80, 0x34, 0x00420B, 1);
+    d.mdmaen[0][0] = 0x01;
+    d.mpyl = 0x01;
+    seed("dma_frame", "b_to_a_onto_mdmaen", d.bytes());
+  }
+  {
+    DmaSetup d;  // fixed B to A onto its own count, reading MPYL = 2
+    d.channel(0, 0x88, 0x34, 0x004305, 3);
+    d.mdmaen[0][0] = 0x01;
+    d.mpyl = 0x02;
+    seed("dma_frame", "fixed_onto_own_count", d.bytes());
+  }
+  {
+    DmaSetup d;  // B to A over all of channel 3's registers
+    d.channel(3, 0x80, 0x80, 0x804330, 16);
+    d.mdmaen[0][0] = 0x08;
+    d.mdmaen[0][1] = 100;
+    d.wram_port[1] = 0x01;  // WMDATA reads $0100 on
+    d.wram = std::string(0x100, '\x11');
+    for (int k = 1; k <= 16; k++) d.wram += (char)k;
+    seed("dma_frame", "b_to_a_onto_channel_registers", d.bytes());
+  }
+  {
+    DmaSetup d;  // HDMA table on RDNMI..JOY4H
+    d.channel(1, 0x00, 0x80, 0x004210, 0);
+    d.hdmaen = 0x02;
+    seed("dma_frame", "hdma_table_on_cpu_registers", d.bytes());
+  }
+  {
+    DmaSetup d;  // HDMA indirect data from HVBJOY
+    d.channel(2, 0x40, 0x80, 0x7E0100, 0, 0x00);
+    d.hdmaen = 0x04;
+    d.wram = std::string(0x100, '\0') + std::string("\x81\x12\x42\x81\x10\x42\x00", 7);
+    seed("dma_frame", "hdma_indirect_from_hvbjoy", d.bytes());
+  }
+  {
+    DmaSetup d;  // what a game does: VRAM and CGRAM uploads, an HDMA gradient
+    d.channel(0, 0x01, 0x18, 0x7E0200, 0x100);
+    d.channel(1, 0x00, 0x22, 0x7E0300, 0x20);
+    d.channel(2, 0x03, 0x21, 0x7E0000, 0);
+    d.hdmaen = 0x04;
+    d.mdmaen[0][0] = 0x03;
+    d.mdmaen[0][1] = 230;
+    d.mdmaen[1][0] = 0x01;
+    d.mdmaen[1][1] = 240;
+    for (int n = 0; n < 28; n++) d.wram += std::string("\x08\0\0", 3) + (char)(n << 2) + (char)(n >> 3);
+    d.wram += '\0';
+    d.wram.resize(0x400, '\x5A');
+    seed("dma_frame", "uploads_and_gradient", d.bytes());
+  }
+  {
+    DmaSetup d;  // every register as reset leaves it
+    memset(d.regs, 0xFF, sizeof d.regs);
+    d.hdmaen = 0xFF;
+    d.mdmaen[0][0] = 0xFF;
+    seed("dma_frame", "all_ones", d.bytes());
+  }
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
@@ -592,6 +757,8 @@ int main(int argc, char **argv) {
   rom_patch_seeds();
   moderation_seeds(tmp);
   endpoint_seeds();
+  snapshot_seeds();
+  dma_frame_seeds();
 
   std::filesystem::remove_all(tmp);
   printf("fuzz seeds: %d files in %s\n", s_written, s_root.c_str());

@@ -5,7 +5,7 @@
 // register it writes.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/mode_setup/screens_records.h"
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/native_calls.h"

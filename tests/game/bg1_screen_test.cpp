@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "console/apu_sync.h"
-#include "console/ppu.h"
+#include "console/audio/apu_sync.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
-#include "runtime/watchdog.h"
 #include "game/menus/bg1_screen.h"
+#include "runtime/watchdog.h"
 #include "tests/game/bg1_screen_listings.h"
 #include "tests/game/kit/game_kit.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "tests/game/screens_listings.h"
 
 namespace gamekit {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "support/ppu_scene.h"
 #include "tests/game/colour_fixture.h"

@@ -3,7 +3,7 @@
 // palette image and work RAM, in both mirror banks.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "tests/game/asset_listings_g5.h"
 
 namespace gamekit {

@@ -2,7 +2,7 @@
 // their blocks) and by what reaches VRAM, $0E30 and the table at $0B00.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "tests/game/asset_listings_g5.h"
 
 namespace gamekit {

@@ -2,7 +2,7 @@
 // its deadline tests) and by the INIDISP values of whole fades.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/frame_core/input.h"
 #include "tests/game/input_listings.h"
 

@@ -2,7 +2,7 @@
 // block) and by what reaches VRAM.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/asset_loading/unpack.h"
 #include "tests/game/asset_listings_g3.h"
 

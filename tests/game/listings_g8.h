@@ -176,8 +176,8 @@ inline void place_all(GameKitTest &k, uint8_t bank) {
 
 #include <array>
 
-#include "console/cart.h"
-#include "console/dsp1.h"
+#include "console/cart/cart.h"
+#include "console/cart/dsp1.h"
 #include "console/snes.h"
 
 namespace gamekit::g8 {

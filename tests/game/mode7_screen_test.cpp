@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "console/apu_sync.h"
-#include "console/ppu.h"
+#include "console/audio/apu_sync.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
-#include "runtime/watchdog.h"
 #include "game/screens/mode7_screen.h"
+#include "runtime/watchdog.h"
 #include "tests/game/mode_screens_listings.h"
 
 namespace gamekit {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "tests/game/menu_screen_fixture.h"
 
 namespace gamekit {

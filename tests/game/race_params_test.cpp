@@ -7,9 +7,9 @@
 #include <csetjmp>
 #include <string>
 
-#include "console/apu_sync.h"
-#include "runtime/watchdog.h"
+#include "console/audio/apu_sync.h"
 #include "game/mode_setup/race_setup.h"
+#include "runtime/watchdog.h"
 #include "tests/game/race_setup_listings.h"
 #include "tests/game/screens_listings.h"
 

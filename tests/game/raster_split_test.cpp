@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/frame_core/screens.h"
 #include "runtime/interp_bridge.h"
 #include "tests/game/screens_listings.h"

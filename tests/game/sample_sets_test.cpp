@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "console/apu.h"
+#include "console/audio/apu.h"
 #include "console/snes.h"
 #include "game/sound/sound.h"
 #include "tests/game/asset_listings_g3.h"

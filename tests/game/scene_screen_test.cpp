@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/scene/scene.h"
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/scene_support.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "tests/game/screens_listings.h"
 
 namespace gamekit {

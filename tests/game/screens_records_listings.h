@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "tests/game/kit/game_kit.h"
 

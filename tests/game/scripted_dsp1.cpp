@@ -4,7 +4,7 @@
 // access to the engine.
 #include "tests/game/scripted_dsp1.h"
 
-#include "console/dsp1.h"
+#include "console/cart/dsp1.h"
 
 namespace gamekit::sdsp {
 Script g_script;

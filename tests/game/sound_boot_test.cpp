@@ -3,7 +3,7 @@
 // handshake), checking the audio RAM and the ports afterwards.
 #include <gtest/gtest.h>
 
-#include "console/apu.h"
+#include "console/audio/apu.h"
 #include "console/snes.h"
 #include "game/sound/sound.h"
 #include "tests/game/listings_g10.h"

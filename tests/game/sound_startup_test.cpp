@@ -2,7 +2,7 @@
 // two port commands) and the sound state reset.
 #include <gtest/gtest.h>
 
-#include "console/apu.h"
+#include "console/audio/apu.h"
 #include "console/snes.h"
 #include "game/sound/sound.h"
 #include "tests/game/listings_g10.h"

@@ -5,7 +5,7 @@
 // what the screen set-up leaves.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/mode_setup/screens_records.h"
 #include "tests/game/asset_listings_g3.h"
 #include "tests/game/asset_listings_g5.h"

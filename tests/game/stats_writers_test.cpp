@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/screens/stats_screen.h"
 #include "tests/game/mode_screens_listings.h"
 

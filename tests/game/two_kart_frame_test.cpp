@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/screens/two_kart.h"
 #include "tests/game/two_kart_listings.h"
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/screens/two_kart.h"
 #include "tests/game/two_kart_listings.h"
 

@@ -2,7 +2,7 @@
 // yield at every block) and by what reaches the picture unit.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "tests/game/frame_core_listings.h"
 
 namespace gamekit {

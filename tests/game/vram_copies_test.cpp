@@ -3,7 +3,7 @@
 // work RAM.
 #include <gtest/gtest.h>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "game/asset_loading/vram_jobs.h"
 #include "tests/game/asset_listings_g4.h"
 

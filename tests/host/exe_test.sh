@@ -11,7 +11,8 @@ program=$2
 make_cart=$3
 xwd_probe=$4
 source "$(dirname "${BASH_SOURCE[0]}")/../support/exe_common.sh"
-exe_work_folder window_screenshot_inner "${5:-}"  # $5: the outer run's folder
+inner=${case_name%_inner}_inner
+exe_work_folder "$inner" "${5:-}"  # $5: the outer run's folder
 
 # expect_text <file> <text anywhere>
 expect_text() {
@@ -41,14 +42,15 @@ cart="$work/Brindlewick (USA).sfc"
 case "$case_name" in
   no_rom)
     # No ROM anywhere: the launcher window cannot open (the dummy video
-    # driver has no OpenGL), there is no guess, and the program ends quietly
-    # after writing its settings back.
+    # driver has no OpenGL), and the start ends there with its reason,
+    # after the settings were written back.
     run
-    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     expect_banner
     expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher..."
     [ "$(wc -l <"$work/out.txt")" -eq 4 ] || fail "output after the launcher line"
     expect_text "$work/err.txt" "[launcher] SDL_CreateWindow failed: "
+    expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
     for key in SkipLauncher WindowScale Fullscreen LinearFiltering DisplayAspect Volume AudioFreq \
                SourceP1 GuidP1 DeadzoneP1 SourceP2 GuidP2 DeadzoneP2; do
       grep -q "^$key = " "$work/config.ini" 2>/dev/null || fail "config.ini lacks $key"
@@ -56,18 +58,17 @@ case "$case_name" in
     [ ! -e "$work/rom.cfg" ] || fail "rom.cfg written without a ROM"
     ;;
   rejected_rom)
-    # A command-line ROM that is too small: the launcher window cannot open
-    # under the dummy video driver (result 2), the rejected path is the guess, and game start ends in Die.
+    # A command-line ROM that is too small opens the launcher; when that
+    # cannot open, the rejected ROM is not played (no misleading ROM error)
+    # and not remembered.
     head -c 100 /dev/zero >"$work/short.sfc"
     run "$work/short.sfc"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     msg="ROM file size too small: 100 bytes (expected 524,288)."
     expect_line "$work/err.txt" "[ROM] Explicit ROM rejected ($msg), opening launcher..."
-    expect_line "$work/err.txt" "ROM Error: $msg"
-    expect_line "$work/err.txt" "Path: $work/short.sfc"
-    expect_line "$work/err.txt" "Expected: Brindlewick (USA)"
-    expect_line "$work/err.txt" "FATAL: ROM Error: $msg"
-    # Only a ROM that verified is remembered.
+    expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
+    reject_text "$work/err.txt" "FATAL"
+    reject_text "$work/err.txt" "ROM Error"
     [ ! -e "$work/rom.cfg" ] || fail "rom.cfg remembers the rejected ROM"
     reject_text "$work/out.txt" "[Game]"
     ;;
@@ -79,12 +80,73 @@ case "$case_name" in
     run "$work/pipe.sfc"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     expect_line "$work/err.txt" "[ROM] Explicit ROM rejected (ROM path is not a file: $work/pipe.sfc), opening launcher..."
-    expect_line "$work/err.txt" "FATAL: ROM Error: ROM path is not a file: $work/pipe.sfc"
+    expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
     mkdir "$work/folder.sfc"
     run "$work/folder.sfc"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-    expect_line "$work/err.txt" "FATAL: ROM Error: ROM path is not a file: $work/folder.sfc"
+    expect_line "$work/err.txt" "[ROM] Explicit ROM rejected (ROM path is not a file: $work/folder.sfc), opening launcher..."
     expect_line "$work/rom.cfg" "$work/pipe.sfc"
+    ;;
+  no_display)
+    # Neither display variable nor a video driver: one line and status 1 at
+    # once, with a ROM that verifies remembered under Skip Launcher (which
+    # would otherwise play unseen and keep writing its battery save), with
+    # one on the command line, and with nothing at all. The wait is only a
+    # bound for a program that would never end.
+    "$make_cart" "$cart"
+    printf '%s\n' "$cart" >"$work/rom.cfg"
+    printf '[General]\nSkipLauncher = 1\n' >"$work/config.ini"
+    line="No display found (DISPLAY is not set, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set)."
+    for form in none rom launcher; do
+      args=()
+      [ "$form" = rom ] && args=("$cart")
+      [ "$form" = launcher ] && args=(--launcher)
+      (cd "$work" && exec timeout -s KILL 100 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        SDL_AUDIODRIVER=dummy ./brindlewick "${args[@]}" >"$work/out.txt" 2>"$work/err.txt")
+      status=$?
+      [ "$status" -eq 1 ] || fail "exit status $status ($form), expected 1"
+      [ "$(cat "$work/err.txt")" = "$line" ] || fail "standard error ($form): $(cat "$work/err.txt")"
+      [ ! -s "$work/out.txt" ] || fail "standard output ($form): $(cat "$work/out.txt")"
+    done
+    [ ! -e "$work/saves" ] || fail "a battery save was written"
+    [ "$(cat "$work/config.ini")" = "$(printf '[General]\nSkipLauncher = 1')" ] || fail "config.ini changed"
+    ;;
+  named_driver_no_display)
+    # A video driver named but no display: the launcher cannot open, and
+    # its reason ends the start; the remembered ROM is not played.
+    "$make_cart" "$cart"
+    printf '%s\n' "$cart" >"$work/rom.cfg"
+    (cd "$work" && exec timeout -s KILL 100 env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 \
+      SDL_AUDIODRIVER=dummy ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    expect_text "$work/err.txt" "[launcher] SDL_Init failed: "
+    expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
+    reject_text "$work/err.txt" "FATAL"
+    reject_text "$work/out.txt" "[Game]"
+    ;;
+  command_line)
+    # --help and unknown options, with Skip Launcher on and a remembered ROM
+    # that verifies: neither starts anything.
+    "$make_cart" "$cart"
+    printf '%s\n' "$cart" >"$work/rom.cfg"
+    printf '[General]\nSkipLauncher = 1\n' >"$work/config.ini"
+    run --help
+    [ "$status" -eq 0 ] || fail "--help: exit status $status, expected 0"
+    expect_line "$work/out.txt" "usage: brindlewick [--launcher] [<rom>]"
+    for word in "--launcher" "<rom>" SDL_VIDEODRIVER LNG_SCRIPT LNG_SMOKE_FRAMES LNG_BOOT_TIMING LNG_FORCE_SCALE \
+                LNG_FORCE_USABLE_BOUNDS LNG_NAV_ALWAYS; do
+      expect_text "$work/out.txt" "$word"
+    done
+    reject_text "$work/out.txt" "[Game]"
+    reject_text "$work/out.txt" "===="
+    [ ! -s "$work/err.txt" ] || fail "--help wrote to standard error: $(cat "$work/err.txt")"
+    run --config other.ini
+    [ "$status" -eq 2 ] || fail "--config: exit status $status, expected 2"
+    [ "$(cat "$work/err.txt")" = "brindlewick: unknown option '--config' (see --help)" ] ||
+      fail "--config: standard error: $(cat "$work/err.txt")"
+    [ ! -s "$work/out.txt" ] || fail "--config: standard output: $(cat "$work/out.txt")"
+    [ ! -e "$work/saves" ] || fail "a game was started"
     ;;
   direct_start | copier_header)
     # A command-line ROM that verifies starts at once, without the launcher
@@ -148,7 +210,7 @@ case "$case_name" in
       status=$?
     }
     run_as "$home"
-    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (no ROM)"
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (no ROM, no launcher window)"
     expect_line "$work/err.txt" \
       "[Launcher] Executable directory '$prog/' is not writable; config and saves stay in the current directory."
     reject_text "$work/err.txt" "will not be kept"
@@ -181,9 +243,37 @@ case "$case_name" in
     # The window under Xvfb: its size and what it shows, read back with xwd.
     exe_need_xvfb
     "$make_cart" "$cart"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" window_screenshot_inner "$program" "$make_cart" "$xwd_probe" \
+    exe_xvfb_run 1280x1024x24 bash "$0" window_screenshot_inner "$program" "$make_cart" "$xwd_probe" \
       "$work"
     exit $?
+    ;;
+  window_clamp)
+    # Scale 3 at 4:3 (896 x 672) on a 1024 x 600 screen: the window is made
+    # to fit, aspect kept, and says so once.
+    exe_need_xvfb
+    "$make_cart" "$cart"
+    exe_xvfb_run 1024x600x24 bash "$0" window_clamp_inner "$program" "$make_cart" "$xwd_probe" "$work"
+    exit $?
+    ;;
+  window_clamp_inner)
+    cart="$work/Brindlewick (USA).sfc"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=5 ./brindlewick "$cart" >"$work/out.txt" \
+      2>"$work/err.txt") &
+    exe_screenshot $! 5
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_game_ran
+    [ "$(grep -c '^\[Window\] ' "$work/out.txt")" -eq 2 ] || fail "expected one window line besides the frame signal"
+    expect_line "$work/out.txt" "[Window] 896x672 does not fit the display's usable 1024x600; the window is 800x600"
+    if [ -z "$shot" ]; then
+      fail "no window named Brindlewick to take a screenshot of"
+    else
+      "$xwd_probe" "$shot" >"$work/probe.txt" || fail "xwd reader"
+      cat "$work/probe.txt"
+      expect_line "$work/probe.txt" "size=800x600"
+      IFS=, read -r ox oy <<<"$(sed -n 's/^origin=//p' "$work/probe.txt")"
+      { [ "${ox:--1}" -ge 0 ] && [ "${oy:--1}" -ge 0 ] && [ $((ox + 800)) -le 1024 ] && [ $((oy + 600)) -le 600 ]; } ||
+        fail "the window lies at $ox,$oy, not on the screen"
+    fi
     ;;
   window_screenshot_inner)
     cart="$work/Brindlewick (USA).sfc"

@@ -11,7 +11,7 @@ set(_bwk_exe_test ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh)
 set(_bwk_exe_args $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe>)
 
 # Cases that need no ROM that verifies.
-foreach(_case no_rom rejected_rom fifo_rom)
+foreach(_case no_rom rejected_rom fifo_rom no_display named_driver_no_display command_line)
   add_test(NAME host_exe_${_case} COMMAND bash ${_bwk_exe_test} ${_case} ${_bwk_exe_args})
   set_tests_properties(host_exe_${_case} PROPERTIES TIMEOUT 120)
 endforeach()
@@ -19,7 +19,7 @@ endforeach()
 # The synthetic cartridge verifies only in a build without configured
 # digests.
 if(BWK_ROM_SHA256 STREQUAL "")
-  foreach(_case direct_start copier_header perf_log bad_script readonly_folder window_screenshot)
+  foreach(_case direct_start copier_header perf_log bad_script readonly_folder window_screenshot window_clamp)
     add_test(NAME host_exe_${_case} COMMAND bash ${_bwk_exe_test} ${_case} ${_bwk_exe_args})
     set_tests_properties(host_exe_${_case} PROPERTIES TIMEOUT 120)
   endforeach()

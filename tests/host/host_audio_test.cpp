@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/audio_resample.h"
+#include "console/audio/audio_resample.h"
 #include "console/audio_lock.h"
 #include "host/desktop_audio.h"
 #include "support/cart_builder.h"

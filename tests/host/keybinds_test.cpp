@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/korvexui_keybinds.h"
+#include "launcher/binds/korvexui_keybinds.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 

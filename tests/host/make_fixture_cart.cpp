@@ -2,7 +2,8 @@
 // a DSP-1 HiROM board of 512 KiB whose reset code sets the backdrop colour
 // to pure red, turns the screen on at full brightness and waits.
 //
-// usage: bwk_fixture_cart <output path> [--copier-header]
+// usage: bwk_fixture_cart <output path> [--copier-header | --no-dsp1]
+// --no-dsp1 writes the same program on a plain HiROM board (no DSP-1).
 #include <cstdio>
 #include <cstring>
 
@@ -10,11 +11,12 @@
 
 int main(int argc, char **argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s <output path> [--copier-header]\n", argv[0]);
+    fprintf(stderr, "usage: %s <output path> [--copier-header | --no-dsp1]\n", argv[0]);
     return 2;
   }
   const bool copier = argc > 2 && strcmp(argv[2], "--copier-header") == 0;
-  testkit::CartBuilder cart = testkit::CartBuilder::dsp_hirom();
+  const bool plain = argc > 2 && strcmp(argv[2], "--no-dsp1") == 0;
+  testkit::CartBuilder cart = plain ? testkit::CartBuilder::hirom() : testkit::CartBuilder::dsp_hirom();
   cart.place(0x008000, {
                            0x78,              // SEI
                            0x18, 0xFB,        // CLC; XCE: native mode

@@ -200,6 +200,37 @@ TEST_F(RomVerifyTest, WithoutDigestsOnlySizeAndHeaderAreChecked) {
   EXPECT_STREQ(err, "ROM file size too small: 1000 bytes (expected 524,288).");
 }
 
+TEST_F(RomVerifyTest, MediaCheckForTheLauncherRefusesWhatGameStartWouldRefuse) {
+  // The size and header texts of the loader, then the board; never a digest.
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    const char *reason;  // null: accepted
+  };
+  const std::vector<uint8_t> dsp_hi = testkit::CartBuilder::dsp_hirom().build();
+  const std::vector<uint8_t> plain_hi = testkit::CartBuilder::hirom().build();
+  const Case cases[] = {
+      {"dsp1.sfc", dsp_hi, nullptr},
+      {"copier.smc", with_front(512, dsp_hi), nullptr},
+      {"tiny.sfc", std::vector<uint8_t>(1000), "ROM file size too small: 1000 bytes (expected 524,288)."},
+      {"big.sfc", with_front(1024, dsp_hi), "Invalid ROM payload size: 525312 bytes (expected 524,288)."},
+      {"plain.sfc", plain_hi, "ROM does not have DSP-1 coprocessor!"},
+      {"noise.sfc", payload, "ROM does not have DSP-1 coprocessor!"},
+  };
+  testing::internal::CaptureStderr();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = put(c.name, c.bytes);
+    char reason[256] = "stale";
+    EXPECT_EQ(quellforge_rom_check_media(path.c_str(), reason, sizeof(reason)), c.reason ? 0 : 1);
+    EXPECT_STREQ(reason, c.reason ? c.reason : "");
+  }
+  char reason[256];
+  EXPECT_EQ(quellforge_rom_check_media(dir.path().c_str(), reason, sizeof(reason)), 0);
+  EXPECT_EQ(std::string(reason), "ROM path is not a file: " + dir.path());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 // The note is printed once per process. Run in a fresh process so that no
 // earlier test has printed it already.
 TEST(RomVerifyDeathTest, SkippedChecksAreNotedOnce) {

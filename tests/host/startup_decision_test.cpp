@@ -19,13 +19,13 @@ const char kLauncherLine[] = "[Launcher] Opening native Brindlewick launcher...\
 }  // namespace
 
 TEST_F(StartupTest, NoRomAnywhereOpensLauncherWithEmptyGuessAndEndsQuietly) {
-  // Whatever the launcher answers besides "quit", without a path there is
-  // nothing to play: exit 0 without another word.
+  // Whatever the launcher answers besides "quit" or "no window", without a
+  // path there is nothing to play: exit 0 without another word.
   struct Case {
     int result;
     const char *out_path;
   };
-  for (const Case c : {Case{2, ""}, Case{0, ""}, Case{3, ""}}) {
+  for (const Case c : {Case{0, ""}, Case{3, ""}}) {
     SCOPED_TRACE(c.result);
     remove("config.ini");
     g_launcher = FakeLauncher{};
@@ -46,7 +46,7 @@ TEST_F(StartupTest, NoRomAnywhereOpensLauncherWithEmptyGuessAndEndsQuietly) {
 }
 
 TEST_F(StartupTest, CommandLineRomThatVerifiesStartsAtOnceWithItsAbsolutePath) {
-  DesktopStartup r = start({"-x", "good.sfc", "other.sfc"});
+  DesktopStartup r = start({"good.sfc", "other.sfc"});
   ASSERT_TRUE(r.play);
   EXPECT_EQ(std::string(r.path), good_);
   EXPECT_EQ(g_launcher.calls, 0);
@@ -57,7 +57,7 @@ TEST_F(StartupTest, CommandLineRomThatVerifiesStartsAtOnceWithItsAbsolutePath) {
 }
 
 TEST_F(StartupTest, LauncherFlagSkipsVerificationAndOffersTheRomAsGuess) {
-  g_launcher.result = 2;  // no window: the guess is played
+  g_launcher.result = 0;  // play without a path of its own: the guess is played
   DesktopStartup r = start({"good.sfc", "--launcher"});
   EXPECT_EQ(g_launcher.calls, 1);
   EXPECT_EQ(g_launcher.verifications_before, 0);
@@ -69,10 +69,88 @@ TEST_F(StartupTest, LauncherFlagSkipsVerificationAndOffersTheRomAsGuess) {
   EXPECT_EQ(read_text("rom.cfg"), "");  // written once game start has verified it
 }
 
-TEST_F(StartupTest, LauncherFlagMustBeExact) {
-  DesktopStartup r = start({"--launcher=1", "good.sfc"});
-  ASSERT_TRUE(r.play);
-  EXPECT_EQ(g_launcher.calls, 0);
+TEST_F(StartupTest, HelpPrintsTheUsageAndAnUnknownOptionIsRefusedBeforeAnythingElse) {
+  // Even with Skip Launcher on and a remembered ROM that verifies, neither
+  // starts anything, reads a ROM or writes a file.
+  write_text("config.ini", "[General]\nSkipLauncher = 1\n");
+  write_text("rom.cfg", good_ + "\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char *out_start;  // the start of standard output
+    const char *err;        // the whole of standard error
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: brindlewick [--launcher] [<rom>]\n", ""},
+      {{"good.sfc", "-h"}, 0, "usage: brindlewick [--launcher] [<rom>]\n", ""},
+      {{"--config", "other.ini"}, 2, "", "brindlewick: unknown option '--config' (see --help)\n"},
+      {{"good.sfc", "--launcher=1"}, 2, "", "brindlewick: unknown option '--launcher=1' (see --help)\n"},
+      {{"-x"}, 2, "", "brindlewick: unknown option '-x' (see --help)\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    g_launcher = FakeLauncher{};
+    g_verify_calls = 0;
+    DesktopStartup r = start(c.args);
+    EXPECT_FALSE(r.play);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(out_.rfind(c.out_start, 0), 0u) << out_;
+    EXPECT_EQ(err_, c.err);
+    EXPECT_EQ(g_launcher.calls, 0);
+    EXPECT_EQ(g_verify_calls, 0);
+    EXPECT_EQ(read_text("config.ini"), "[General]\nSkipLauncher = 1\n");
+  }
+  // The usage names the ROM, the launcher switch and the environment
+  // switches.
+  start({"--help"});
+  for (const char *word : {"<rom>", "--launcher", "--help, -h", "SDL_VIDEODRIVER", "LNG_SCRIPT", "LNG_SMOKE_FRAMES",
+                           "LNG_BOOT_TIMING", "LNG_FORCE_SCALE", "LNG_FORCE_USABLE_BOUNDS", "LNG_NAV_ALWAYS"})
+    EXPECT_NE(out_.find(word), std::string::npos) << word;
+}
+
+TEST_F(StartupTest, NoDisplayEndsTheStartInOneLineBeforeAnythingElse) {
+  write_text("config.ini", "[General]\nSkipLauncher = 1\n");
+  write_text("rom.cfg", good_ + "\n");
+  DesktopHooks hooks = kTestHooks;
+  hooks.display_available = [](char *why, size_t size) {
+    snprintf(why, size, "%s", "No display found (because).");
+    return false;
+  };
+  for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"good.sfc"}, {"--launcher"}}) {
+    DesktopStartup r{};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::vector<std::string> storage = {exe_};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    desktop_startup((int)storage.size(), argv.data(), &hooks, &r);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "No display found (because).\n");
+    EXPECT_FALSE(r.play);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(g_launcher.calls, 0);
+    EXPECT_EQ(g_verify_calls, 0);
+  }
+}
+
+TEST_F(StartupTest, LauncherThatCannotOpenEndsTheStartInsteadOfPlayingTheGuess) {
+  // Neither the rejected command-line ROM nor the remembered one is played.
+  write_text("rom.cfg", good_ + "\n");
+  for (const std::vector<std::string> &args : {std::vector<std::string>{"bad.sfc"}, {}, {"--launcher", "good.sfc"}}) {
+    g_launcher = FakeLauncher{};
+    g_launcher.result = 2;
+    DesktopStartup r = start(args);
+    EXPECT_EQ(g_launcher.calls, 1);
+    EXPECT_FALSE(r.play);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(err_.find("[Launcher] The launcher did not open (see above); the game is not started.\n"),
+              std::string::npos)
+        << err_;
+    // The thirteen keys are written back all the same.
+    EXPECT_NE(read_text("config.ini").find("SkipLauncher = 0"), std::string::npos);
+  }
 }
 
 TEST_F(StartupTest, RejectedCommandLineRomWithSkipLauncherPlaysTheRememberedRom) {
@@ -143,7 +221,6 @@ TEST_F(StartupTest, LauncherResultDecidesWhatIsPlayedAndRemembered) {
   const Case cases[] = {
       {0, "/chosen/by/launcher.sfc", true, true},
       {0, "", true, false},
-      {2, "", true, false},
       {3, "/relaunch/path.sfc", true, false},
       {1, "/chosen/by/launcher.sfc", false, false},
   };
@@ -262,6 +339,14 @@ TEST_F(StartupTest, DescriptorNamesTheGameTheConsoleAndTheFilesAndNothingElse) {
   rest.aspect_labels = nullptr;
   rest.aspect_label_count = 0;
   rest.rom_cache_name = rest.aspect_title = rest.aspect_help = nullptr;
+  // The host's own media check, which the launcher runs on a chosen file.
+  ASSERT_NE(rest.check_media, nullptr);
+  char reason[256] = "";
+  EXPECT_EQ(rest.check_media(good_.c_str(), reason), 1);
+  write_text("short.sfc", "x");
+  EXPECT_EQ(rest.check_media("short.sfc", reason), 0);
+  EXPECT_STREQ(reason, "ROM file size too small: 1 bytes (expected 524,288).");
+  rest.check_media = nullptr;
   const LauncherHostDescriptor zero{};
   EXPECT_EQ(memcmp(&rest, &zero, sizeof(rest)), 0);
 }

@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "machine/battery_save.h"
 #include "console/snes.h"
-#include "host/platform.h"
+#include "machine/battery_save.h"
+#include "platform/platform.h"
 #include "startup_support.h"
 #include "support/file_faults.h"
 
@@ -53,9 +53,9 @@ class StartupFilesTest : public StartupTest {
 
 TEST_F(StartupFilesTest, OnlyARomThatVerifiesIsRemembered) {
   write_text("rom.cfg", good_ + "\n");
-  // The launcher cannot open: the rejected command-line ROM is played and
-  // fails at game start. The good path stays remembered.
-  g_launcher.result = 2;
+  // The launcher plays without a path of its own: the rejected command-line
+  // ROM is played and fails at game start. The good path stays remembered.
+  g_launcher.result = 0;
   DesktopStartup r = start({"bad.sfc"});
   ASSERT_TRUE(r.play);
   EXPECT_NE(load(r.path, nullptr, r.remember), "");

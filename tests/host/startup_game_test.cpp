@@ -25,7 +25,7 @@ TEST_F(StartupTest, GameStartLoadsTheRomIntoTheConsoleAndRegistersTheGame) {
 }
 
 TEST_F(StartupTest, GuessTheLauncherNeverAcceptedEndsInTheRomErrorText) {
-  g_launcher.result = 2;  // the window cannot open: the guess is played
+  g_launcher.result = 0;  // play without a path of its own: the guess is played
   DesktopStartup r = start({"bad.sfc"});
   ASSERT_TRUE(r.play);
   const std::string died = load(r.path);

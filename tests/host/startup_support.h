@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/battery_save.h"
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "host/crc32.h"
 #include "host/desktop.h"
@@ -23,6 +22,7 @@
 #include "host/host_settings.h"
 #include "host/rom_image_verify.h"
 #include "host/sha256.h"
+#include "machine/battery_save.h"
 #include "support/cart_builder.h"
 
 namespace startup_test {
@@ -93,7 +93,8 @@ inline Snes *fake_console_init(uint8_t *rom, int32_t size) {
 
 inline void throwing_die(const char *message) { throw DieCalled{message ? message : "<null>"}; }
 
-inline const DesktopHooks kTestHooks = {fake_launcher, test_verify, test_expected, fake_console_init, throwing_die};
+inline const DesktopHooks kTestHooks = {fake_launcher, test_verify, test_expected, fake_console_init, throwing_die,
+                                        nullptr};
 
 inline RomDigestExpectation expect_for(const std::vector<uint8_t> &payload) {
   RomDigestExpectation e{};
@@ -144,6 +145,7 @@ class StartupTest : public ::testing::Test {
     RtlSramKeeperStop();
     g_sram = sram;
     g_sram_size = sram_size;
+    RtlSetSramOwner(nullptr);
     RtlSetSaveRoot(nullptr);
     cwd_.reset();
     quellforge_paths_override_exe(nullptr);

@@ -12,6 +12,63 @@
 #include "host/host_settings.h"
 #include "support/cart_builder.h"
 
+TEST(WindowGeometry, WindowLargerThanTheUsableAreaIsScaledDownWithItsAspect) {
+  struct Case {
+    int w, h;                          // wanted
+    int ax, ay, aw, ah;                // usable area
+    int top, left, bottom, right;      // frame
+    WindowFit want;
+  };
+  const Case cases[] = {
+      // Fits: centred, unchanged.
+      {896, 672, 0, 0, 1280, 1024, 0, 0, 0, 0, {192, 176, 896, 672, false}},
+      // Scale 3 at 4:3 on a 1024x600 screen: height-bound.
+      {896, 672, 0, 0, 1024, 600, 0, 0, 0, 0, {112, 0, 800, 600, true}},
+      // Scale 6 on 1080p under a 30-pixel title bar and a 40-pixel panel.
+      {1792, 1344, 0, 40, 1920, 1040, 30, 0, 0, 0, {287, 70, 1346, 1010, true}},
+      // Width-bound: a wide window on a narrow, tall area.
+      {1536, 1344, 100, 0, 800, 2000, 0, 2, 0, 2, {102, 652, 796, 696, true}},
+      // No room at all: left as it is.
+      {896, 672, 0, 0, 0, 0, 0, 0, 0, 0, {-448, -336, 896, 672, false}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " in " << c.aw << "x" << c.ah);
+    const WindowFit f = desktop_window_fit(c.w, c.h, c.ax, c.ay, c.aw, c.ah, c.top, c.left, c.bottom, c.right);
+    EXPECT_EQ(f.clamped, c.want.clamped);
+    EXPECT_EQ(f.width, c.want.width);
+    EXPECT_EQ(f.height, c.want.height);
+    EXPECT_EQ(f.x, c.want.x);
+    EXPECT_EQ(f.y, c.want.y);
+    if (f.clamped) {
+      EXPECT_GE(f.y - c.top, c.ay);
+      EXPECT_LE(f.y + f.height + c.bottom, c.ay + c.ah);
+      EXPECT_LE(f.x + f.width + c.right, c.ax + c.aw);
+    }
+  }
+}
+
+TEST(WindowDisplay, SdlsStandInDriversCountOnlyWhenNamed) {
+  testkit::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+  char why[256] = "";
+  {
+    // With no display SDL would fall back to its offscreen driver.
+    testkit::ScopedEnv unset("SDL_VIDEODRIVER", nullptr);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(desktop_display_available(why, sizeof(why)));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the probe's libraries stay quiet";
+    EXPECT_STREQ(why, "No display found (DISPLAY is not set, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set).");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the probe leaves SDL's video part down";
+    testkit::ScopedEnv gone("DISPLAY", ":7919");  // no server there
+    EXPECT_FALSE(desktop_display_available(why, sizeof(why)));
+    EXPECT_STREQ(why, "No display found (DISPLAY=:7919 does not answer, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is "
+                      "not set).");
+  }
+  for (const char *named : {"dummy", "offscreen"}) {
+    testkit::ScopedEnv driver("SDL_VIDEODRIVER", named);
+    EXPECT_TRUE(desktop_display_available(why, sizeof(why))) << named;
+  }
+}
+
 TEST(WindowGeometry, SizeFollowsScaleAndAspect) {
   struct Case {
     int scale, aspect;

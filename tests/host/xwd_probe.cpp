@@ -1,6 +1,7 @@
 // Reads an X window dump (xwd) and prints its size and the colour at a few
 // points, for the window screenshot test:
 //   size=<width>x<height>
+//   origin=<x>,<y>        (the window's top-left corner on the screen)
 //   centre=<r>,<g>,<b>
 //   quarter=<r>,<g>,<b>   (the point at a quarter of the width and height)
 //
@@ -76,6 +77,7 @@ int main(int argc, char **argv) {
     printf("%s=%u,%u,%u\n", name, channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask));
   };
   printf("size=%ux%u\n", width, height);
+  printf("origin=%d,%d\n", (int32_t)be32(h + 88), (int32_t)be32(h + 92));
   print_at("centre", width / 2, height / 2);
   print_at("quarter", width / 4, height / 4);
   return 0;

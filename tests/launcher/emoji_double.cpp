@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "launcher/korvex_emoji.h"
+#include "launcher/emoji/korvex_emoji.h"
 
 namespace emojidouble {
 

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/launcher_boot_timing.h"
 #include "launcher/launcher_entry.h"
-#include "launcher/launcher_media.h"
-#include "launcher/launcher_model.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/model/launcher_media.h"
+#include "launcher/model/launcher_model.h"
+#include "launcher/window/launcher_boot_timing.h"
+#include "launcher/window/launcher_theme.h"
 #include "support/file_faults.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"

@@ -39,15 +39,16 @@ foreach(_sym ${_bwk_launcher_wrapped})
 endforeach()
 
 # The real program's launcher window under Xvfb (window_exe.sh). The Play
-# case needs the synthetic cartridge to verify, so only in a build without
-# configured digests.
+# and browser cases need the synthetic cartridge to verify, so only in a
+# build without configured digests.
 add_executable(bwk_png_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/png_probe.cpp)
 pkg_check_modules(BWK_PROBE_STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(bwk_png_probe PRIVATE PkgConfig::BWK_PROBE_STB)
 add_dependencies(${exe} brindlewick bwk_png_probe)
-set(_bwk_window_cases smoke screenshot hotkey binding volume)
+set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom automap_cancel automap_escape long_script
+                      keyboard)
 if(BWK_ROM_SHA256 STREQUAL "")
-  list(APPEND _bwk_window_cases play)
+  list(APPEND _bwk_window_cases play browser)
 endif()
 foreach(_case ${_bwk_window_cases})
   add_test(NAME launcher_exe_${_case}
@@ -71,8 +72,8 @@ set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)
 # The background worker on its own: the runner and the hash it checks
 # archives with, nothing else, so that a ThreadSanitizer build of just this
 # binary stays cheap (./test.sh, build-tsan/).
-add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/prep_runner_test.cpp
-                               ${CMAKE_SOURCE_DIR}/launcher/launcher_prep_runner.cpp
+add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/model/prep_runner_test.cpp
+                               ${CMAKE_SOURCE_DIR}/launcher/model/launcher_prep_runner.cpp
                                ${CMAKE_SOURCE_DIR}/host/sha256.cpp)
 target_include_directories(tests_prep_jobs PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tests_prep_jobs PRIVATE GTest::gtest_main Threads::Threads)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_mod_host.h"
+#include "launcher/model/launcher_mod_host.h"
 
 namespace modtest {
 

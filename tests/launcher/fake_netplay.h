@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_netplay_host.h"
+#include "launcher/model/launcher_netplay_host.h"
 
 namespace fakenp {
 

@@ -3,16 +3,27 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "launcher/launcher_backend.h"
-#include "launcher/launcher_widgets.h"
+#include "launcher/pages/launcher_backend.h"
+#include "launcher/window/launcher_widgets.h"
 
 namespace {
 
 std::vector<guitest::DrawnText> *s_sink = nullptr;
 
-void record(ImVec2 pos, ImU32 col, const char *begin, const char *end) {
+void record(ImVec2 pos, ImU32 col, const char *begin, const char *end, const ImFont *font = nullptr,
+            float size = 0.0f, const ImVec4 *clip = nullptr) {
   if (!s_sink || !begin) return;
-  s_sink->push_back({end ? std::string(begin, end) : std::string(begin), pos, col});
+  bool clipped = false;
+  if (clip) {
+    // Widgets hand a clip rectangle to a text that may not fit it; the text
+    // is cut when it reaches past that rectangle.
+    const ImFont *f = font ? font : ImGui::GetFont();
+    const float px = size > 0.0f ? size : ImGui::GetFontSize();
+    const ImVec2 ts = f->CalcTextSizeA(px, FLT_MAX, 0.0f, begin, end);
+    clipped = pos.x + ts.x > clip->z + 0.5f || pos.x < clip->x - 0.5f || pos.y + ts.y > clip->w + 0.5f ||
+              pos.y < clip->y - 0.5f;
+  }
+  s_sink->push_back({end ? std::string(begin, end) : std::string(begin), pos, col, clipped});
 }
 
 }  // namespace
@@ -26,7 +37,7 @@ void __wrap__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(ImDrawL
                                                                          float size, const ImVec2 &pos, ImU32 col,
                                                                          const char *begin, const char *end,
                                                                          float wrap, const ImVec4 *clip) {
-  record(pos, col, begin, end);
+  record(pos, col, begin, end, font, size, clip);
   __real__ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4(dl, font, size, pos, col, begin, end, wrap,
                                                                       clip);
 }
@@ -52,22 +63,6 @@ Gui::Gui(float width, float height) {
   io.DisplaySize = ImVec2(width, height);
   io.DeltaTime = 1.0f / 60.0f;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  // The key map of the SDL back end: keys are SDL scancodes.
-  const struct {
-    ImGuiKey key;
-    int scancode;
-  } keys[] = {{ImGuiKey_Tab, SDL_SCANCODE_TAB},          {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
-              {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT}, {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
-              {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN},   {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
-              {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN}, {ImGuiKey_Home, SDL_SCANCODE_HOME},
-              {ImGuiKey_End, SDL_SCANCODE_END},          {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
-              {ImGuiKey_Delete, SDL_SCANCODE_DELETE},    {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
-              {ImGuiKey_Space, SDL_SCANCODE_SPACE},      {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
-              {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},    {ImGuiKey_KeyPadEnter, SDL_SCANCODE_KP_ENTER},
-              {ImGuiKey_A, SDL_SCANCODE_A},              {ImGuiKey_C, SDL_SCANCODE_C},
-              {ImGuiKey_V, SDL_SCANCODE_V},              {ImGuiKey_X, SDL_SCANCODE_X},
-              {ImGuiKey_Y, SDL_SCANCODE_Y},              {ImGuiKey_Z, SDL_SCANCODE_Z}};
-  for (const auto &k : keys) io.KeyMap[k.key] = k.scancode;
   launcher_theme_build(LauncherFamily::kSnes, &theme);
   g_th = &theme;
   launcher_ui_build_fonts(theme, 1.0f);
@@ -108,6 +103,29 @@ void Gui::click(ImVec2 pos, const std::function<void()> &draw) {
   io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
 }
 
+void Gui::double_click(ImVec2 pos, const std::function<void()> &draw) {
+  make_current();
+  ImGuiIO &io = ImGui::GetIO();
+  io.MousePos = pos;
+  frame(draw);
+  for (int i = 0; i < 2; i++) {
+    io.MouseDown[0] = true;
+    frame(draw);
+    io.MouseDown[0] = false;
+    frame(draw);
+  }
+  io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+}
+
+void Gui::key(ImGuiKey key, const std::function<void()> &draw) {
+  make_current();
+  ImGuiIO &io = ImGui::GetIO();
+  io.AddKeyEvent(key, true);
+  frame(draw);
+  io.AddKeyEvent(key, false);
+  frame(draw);
+}
+
 void Gui::hover(ImVec2 pos, const std::function<void()> &draw) {
   make_current();
   ImGui::GetIO().MousePos = pos;
@@ -138,6 +156,21 @@ ImU32 Gui::color_of(const std::string &text) const {
   for (const DrawnText &t : texts)
     if (t.text == text) return t.color;
   return 0;
+}
+
+std::string Gui::clipped() const {
+  std::string out;
+  for (const DrawnText &t : texts)
+    if (t.clipped) out += t.text + "\n";
+  return out;
+}
+
+void Gui::set_scale(float scale) {
+  make_current();
+  launcher_ui_build_fonts(theme, scale);
+  unsigned char *pixels;
+  int w, h;
+  ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
 }
 
 std::string Gui::all() const {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launcher_imgui_shim.h"
-#include "launcher/launcher_theme.h"
+#include "launcher/window/launcher_imgui_shim.h"
+#include "launcher/window/launcher_theme.h"
 
 namespace guitest {
 
@@ -16,6 +16,7 @@ struct DrawnText {
   std::string text;
   ImVec2 pos;
   ImU32 color;
+  bool clipped;  // drawn cut to a rectangle smaller than the text
 };
 
 class Gui {
@@ -29,7 +30,11 @@ class Gui {
   void frame(const std::function<void()> &draw);
   // Frames with the pointer at pos: button down, then up (a click).
   void click(ImVec2 pos, const std::function<void()> &draw);
+  // Two clicks a frame apart (well within the double-click time).
+  void double_click(ImVec2 pos, const std::function<void()> &draw);
   void hover(ImVec2 pos, const std::function<void()> &draw);
+  // Frames with a key held, then released.
+  void key(ImGuiKey key, const std::function<void()> &draw);
 
   bool drew(const std::string &text) const;  // exactly this string
   bool drew_part(const std::string &part) const;  // a string holding it
@@ -39,6 +44,10 @@ class Gui {
   std::string all() const;  // every drawn string, one a line
   // The colour a string was drawn in (0 when it was not drawn).
   ImU32 color_of(const std::string &text) const;
+  // Every string the last frame drew cut short, one a line.
+  std::string clipped() const;
+  // Builds the launcher's fonts again at this density (UI scale).
+  void set_scale(float scale);
 
   LauncherTheme theme;
   std::vector<DrawnText> texts;

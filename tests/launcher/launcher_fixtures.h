@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "host/host_paths.h"
-#include "launcher/launcher_host_descriptor.h"
-#include "launcher/launcher_model.h"
+#include "launcher/model/launcher_host_descriptor.h"
+#include "launcher/model/launcher_model.h"
 #include "support/cart_builder.h"
 
 namespace launchertest {

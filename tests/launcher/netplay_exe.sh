@@ -13,7 +13,7 @@ exe_work_folder netplay_inner "${3:-}"
 
 if [ "$case_name" = netplay ]; then
   exe_need_xvfb
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$program" netplay_inner "$work"
+  exe_xvfb_run 1920x1080x24 bash "$0" "$program" netplay_inner "$work"
   exit $?
 fi
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "launcher/launcher_platform.h"
+#include "launcher/window/launcher_platform.h"
 
 namespace windowdouble {
 State g;

@@ -55,11 +55,36 @@ play_y=818
 # The volume "+" on the settings page (pages_test.cpp checks the spot).
 volume_plus_x=1044
 volume_plus_y=245
+# The dashboard's "Browse For ROM" (no ROM chosen), its "Skip launcher on
+# boot" box, that box's confirmation's "Skip on Boot", and the controller
+# page's "Auto Map All" / "Cancel Auto Map"
+# (pages_test.cpp checks these spots too).
+browse=224,602
+skip_box=40,817
+skip_confirm=557,501
+automap=100,516
+
+# play_refused <file>: the launcher over that file (--launcher); a click
+# on Play must neither start the game nor end the launcher, and quitting
+# must not remember the file.
+play_refused() {
+  rm -f "$work/rom.cfg"
+  (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+    LNG_SCRIPT="wait:3;click:$play_x,$play_y;wait:3;quit" ./brindlewick --launcher "$1" >"$work/out.txt" \
+    2>"$work/err.txt")
+  status=$?
+  [ "$status" -eq 0 ] || fail "$(basename "$1"): exit status $status, expected 0"
+  expect_line "$work/out.txt" "[Launcher] User exited launcher."
+  reject_text "$work/out.txt" "[Game]"
+  reject_text "$work/err.txt" "FATAL"
+  [ ! -e "$work/rom.cfg" ] || fail "$(basename "$1") was remembered in rom.cfg"
+}
 
 case "$case_name" in
-  smoke | screenshot | play | hotkey | binding | volume)
+  smoke | screenshot | play | hotkey | binding | volume | refused_rom | automap_cancel | automap_escape | \
+  long_script | keyboard | browser)
     exe_need_xvfb
-    xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
+    exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
       "$png_probe" "$work"
     exit $?
     ;;
@@ -146,6 +171,87 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     run_script "view:settings;wait:4;click:$volume_plus_x,$volume_plus_y;wait:2;quit"
     [ "$(ini_value "$work/config.ini" Sound Volume)" = "55" ] ||
       fail "[Sound] Volume is '$(ini_value "$work/config.ini" Sound Volume)', expected 55"
+    ;;
+  refused_rom_inner)
+    # Files the size or board check refuses: Play stays off.
+    head -c 100 /dev/zero >"$work/short.sfc"
+    play_refused "$work/short.sfc"
+    "$make_cart" "$work/plain.sfc" --no-dsp1
+    play_refused "$work/plain.sfc"
+    ;;
+  automap_cancel_inner)
+    # Auto Map All: Up takes W, then Cancel while Down listens; the S that
+    # follows binds nothing.
+    run_script "view:controller;wait:3;click:$automap;wait:3;key:W;wait:3;click:$automap;wait:3;key:S;wait:3;quit"
+    [ "$(ini_value "$work/keybinds.ini" player1 up)" = "W" ] ||
+      fail "player1 up is '$(ini_value "$work/keybinds.ini" player1 up)', expected W"
+    [ "$(ini_value "$work/keybinds.ini" player1 down)" = "Down" ] ||
+      fail "player1 down is '$(ini_value "$work/keybinds.ini" player1 down)', expected Down (unchanged)"
+    ;;
+  automap_escape_inner)
+    # Auto Map All, then Escape while Up listens: the whole sequence ends,
+    # so the S that follows binds nothing.
+    run_script "view:controller;wait:3;click:$automap;wait:3;key:escape;wait:3;key:S;wait:3;quit"
+    for button in up:Up down:Down left:Left; do
+      [ "$(ini_value "$work/keybinds.ini" player1 "${button%%:*}")" = "${button#*:}" ] ||
+        fail "player1 ${button%%:*} is '$(ini_value "$work/keybinds.ini" player1 "${button%%:*}")', expected ${button#*:}"
+    done
+    ;;
+  long_script_inner)
+    # More than 64 commands and 2,048 characters: the capture at the end
+    # still runs.
+    pad=""
+    for i in $(seq 1 80); do pad="${pad}text:padding-text-that-goes-nowhere-$i;"; done
+    [ "${#pad}" -gt 2048 ] || fail "the script is too short to test"
+    run_script "${pad}view:controller;capbtn:0;key:W;wait:1;quit"
+    expect_line "$work/err.txt" "[dbg] script: 85 commands"
+    [ "$(ini_value "$work/keybinds.ini" player1 up)" = "W" ] ||
+      fail "player1 up is '$(ini_value "$work/keybinds.ini" player1 up)', expected W"
+    ;;
+  keyboard_inner)
+    # With a ROM that can play: an arrow key and a stray Space do not start
+    # the game (the first focus is not Play).
+    cart="$work/Brindlewick (USA).sfc"
+    "$make_cart" "$cart"
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+      LNG_SCRIPT="wait:3;key:Down;wait:2;key:space;wait:3;quit" ./brindlewick --launcher "$cart" >"$work/out.txt" \
+      2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "stray Space: exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    reject_text "$work/out.txt" "[Game]"
+    # Enter activates the first focus, the settings page's button: the
+    # volume "+" is there to click.
+    run_script "quit"
+    sed -i 's/^Volume = .*/Volume = 50/' "$work/config.ini"
+    run_script "wait:3;key:Return;wait:4;click:$volume_plus_x,$volume_plus_y;wait:2;quit"
+    [ "$(ini_value "$work/config.ini" Sound Volume)" = "55" ] ||
+      fail "Enter: [Sound] Volume is '$(ini_value "$work/config.ini" Sound Volume)', expected 55"
+    # Escape goes back from a page to the dashboard, whose skip box is there.
+    run_script "view:settings;wait:3;key:escape;wait:3;click:$skip_box;wait:3;click:$skip_confirm;wait:3;quit"
+    [ "$(ini_value "$work/config.ini" General SkipLauncher)" = "1" ] ||
+      fail "Escape on a page: SkipLauncher is '$(ini_value "$work/config.ini" General SkipLauncher)', expected 1"
+    # Escape closes a confirmation as its Cancel would.
+    sed -i 's/^SkipLauncher = .*/SkipLauncher = 0/' "$work/config.ini"
+    run_script "wait:3;click:$skip_box;wait:3;key:escape;wait:3;click:$skip_confirm;wait:3;quit"
+    [ "$(ini_value "$work/config.ini" General SkipLauncher)" = "0" ] ||
+      fail "Escape in the confirmation: SkipLauncher is '$(ini_value "$work/config.ini" General SkipLauncher)', expected 0"
+    ;;
+  browser_inner)
+    # No ROM chosen and no desktop dialog on the path: "Browse For ROM"
+    # opens the built-in browser in the program's folder, with the File
+    # field in that folder; a typed name and Enter choose the file, which
+    # quitting then remembers.
+    cart="$work/game.sfc"
+    "$make_cart" "$cart"
+    mkdir -p "$work/no-tools"
+    (cd "$work" && env PATH="$work/no-tools" SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+      LNG_SCRIPT="wait:3;click:$browse;wait:3;text:game.sfc;wait:2;key:Return;wait:3;quit" ./brindlewick \
+      >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    expect_line "$work/rom.cfg" "$cart"
     ;;
   *)
     echo "unknown case $case_name"

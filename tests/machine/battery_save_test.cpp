@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
-#include "console/snes.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 
@@ -18,6 +18,11 @@ using Bytes = std::vector<uint8_t>;
 bool is_dir(const std::string &p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string &p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0;
 }
 
 Bytes read_bytes(const std::string &p) {
@@ -49,6 +54,7 @@ class BatterySaveTest : public ::testing::Test {
     g_rtl_game_info = saved_game_;
     g_sram = saved_sram_;
     g_sram_size = saved_size_;
+    RtlSetSramOwner(nullptr);
     RtlSetSaveRoot(nullptr);
   }
 
@@ -163,6 +169,61 @@ TEST_F(BatterySaveTest, LegacyFileIsMigratedOnce) {
   RtlMigrateLegacySram("bwk");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0x42));
+}
+
+TEST_F(BatterySaveTest, AnotherPayloadNeverOverwritesTheSaveItDidNotWrite) {
+  const std::string a(64, 'a'), b = "b0b1b2b3b4b5b6b7" + std::string(48, 'c');
+  // The first named payload writes save.srm and is named beside it.
+  RtlSetSramOwner(a.c_str());
+  memset(sram_, 0xA1, sizeof sram_);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0xA1));
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
+
+  // Another payload reads and writes a file of its own, said once.
+  testing::internal::CaptureStderr();
+  RtlSetSramOwner(b.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[saves] saves/save.srm holds the records of another cartridge image; this one keeps its own in "
+            "saves/save-b0b1b2b3b4b5b6b7.srm\n");
+  char path[128];
+  RtlSramFilePath(path, sizeof path);
+  EXPECT_STREQ(path, "saves/save-b0b1b2b3b4b5b6b7.srm");
+  memset(sram_, 0xEE, sizeof sram_);
+  RtlReadSram();
+  EXPECT_EQ(sram_[0], 0xEE);  // nothing of the other payload's records
+  memset(sram_, 0xB2, sizeof sram_);
+  ASSERT_TRUE(RtlWriteSram());
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0xA1));
+  EXPECT_FALSE(exists("saves/save.srm.bak"));
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
+  EXPECT_EQ(read_bytes("saves/save-b0b1b2b3b4b5b6b7.srm"), Bytes(16, 0xB2));
+
+  // The first payload finds its own records again.
+  RtlSetSramOwner(a.c_str());
+  RtlReadSram();
+  EXPECT_EQ(sram_[0], 0xA1);
+}
+
+TEST_F(BatterySaveTest, UnownedSaveIsTakenOverAndNobodyNamedKeepsTheOldName) {
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  ASSERT_TRUE(testkit::write_file("saves/save.srm", Bytes(16, 0x11)));
+  // Nobody named (or a malformed name): save.srm as ever, no owner file.
+  for (const char *owner : {(const char *)nullptr, "", "ABCD", "A" /* cut */}) {
+    RtlSetSramOwner(owner);
+    memset(sram_, 0x22, sizeof sram_);
+    ASSERT_TRUE(RtlWriteSram());
+    EXPECT_FALSE(exists("saves/save.srm.sha256"));
+  }
+  // A save written before owners were kept belongs to the first named
+  // payload that writes it.
+  const std::string a(64, '1');
+  RtlSetSramOwner(a.c_str());
+  RtlReadSram();
+  EXPECT_EQ(sram_[0], 0x22);
+  ASSERT_TRUE(RtlWriteSram());
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
 }
 
 TEST_F(BatterySaveTest, MigrationOnlyForTheDefaultRoot) {

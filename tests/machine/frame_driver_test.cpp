@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/dsp.h"
+#include "console/audio/dsp.h"
 #include "console/joypad.h"
 #include "runtime/scheduler.h"
 #include "support/frame_rig.h"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/cart.h"
-#include "console/dsp.h"
-#include "console/interp816.h"
-#include "console/ppu.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
+#include "console/audio/dsp.h"
+#include "console/cpu/interp816.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"

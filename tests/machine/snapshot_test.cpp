@@ -5,20 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "machine/battery_save.h"
-#include "console/cart.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/dsp.h"
+#include "console/audio/spc.h"
+#include "console/cart/cart.h"
+#include "console/cpu/snes_cpu.h"
 #include "console/dma.h"
-#include "console/dsp.h"
+#include "console/joypad.h"
+#include "console/ppu/ppu.h"
+#include "console/saveload.h"
+#include "console/snes.h"
+#include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "console/joypad.h"
-#include "console/ppu.h"
-#include "console/saveload.h"
 #include "machine/snapshot.h"
-#include "console/snes.h"
-#include "console/snes_cpu.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "support/cart_builder.h"
@@ -185,6 +186,44 @@ TEST_F(SnapshotTest, MemoryRoundTripRestoresEveryUnit) {
   EXPECT_EQ(g_hooks.after_load_version, 9);
 }
 
+TEST_F(SnapshotTest, StateSavedInTheBootProgramRunsOn) {
+  // Saved part-way through the audio unit's boot program, in the middle of
+  // an instruction of its direct-page clear. The boot ROM itself is not in
+  // the snapshot; its mapping, the processor registers and the cycles left
+  // of the instruction are.
+  Apu *apu = g_snes->apu;
+  for (int k = 0; k < 1001; k++) apu_cycle(apu);
+  ASSERT_EQ(apu->rom_readable, 1);
+  ASSERT_GE(apu->spc->pc, 0xFFC0);
+  const uint16_t pc = apu->spc->pc;
+  const uint8_t x = apu->spc->x, left = apu->cpu_cycles_left;
+  ASSERT_GT(left, 0) << "saved between the cycles of an instruction";
+  const Bytes saved = state();
+  auto cycles_to_ready = [apu] {
+    uint32_t n = 0;
+    for (; n < 100000 && !(apu->out_ports[0] == 0xAA && apu->out_ports[1] == 0xBB); n++) apu_cycle(apu);
+    return n;
+  };
+  const uint32_t want = cycles_to_ready();
+  EXPECT_EQ(want, 2407u - 1001u) << "the ready signature of a boot from reset";
+
+  apu_reset(apu);
+  apu->rom_readable = 0;
+  apu->spc->pc = 0x1234;
+  ASSERT_TRUE(RtlLoadSnapshotFromMemory(saved.data(), saved.size()));
+  EXPECT_EQ(apu->rom_readable, 1);
+  EXPECT_EQ(apu->spc->pc, pc);
+  EXPECT_EQ(apu->spc->x, x);
+  EXPECT_EQ(apu->cpu_cycles_left, left);
+  EXPECT_EQ(cycles_to_ready(), want);
+  // MOV $F6,#$5A; BRA *: the jump command reaches it.
+  const uint8_t marker[] = {0x8F, 0x5A, 0xF6, 0x2F, 0xFE};
+  memcpy(apu->ram + 0x0300, marker, sizeof marker);
+  ASSERT_TRUE(apu_finishHleTransfer(apu, 0x0300, 1000));
+  for (int k = 0; k < 100 && apu->out_ports[2] != 0x5A; k++) apu_cycle(apu);
+  EXPECT_EQ(apu->out_ports[2], 0x5A);
+}
+
 TEST_F(SnapshotTest, FileRoundTripAndGameData) {
   testkit::TempDir dir;
   const std::string path = dir.file("a.sav");
@@ -297,27 +336,36 @@ TEST_F(SnapshotTest, DamagedBodiesLeaveTheConsoleAsItWas) {
   struct Case {
     const char *name;
     Bytes bytes;
+    bool short_file;  // refused for its length before anything is read
   };
   std::vector<Case> cases;
   for (size_t keep : {(size_t)12, l.cpu_apu + 100, ppu_at + 4, ppu_at + l.ppu + 1, other.size() - 1000,
                       other.size() - 1}) {
-    cases.push_back({"truncated", Bytes(other.begin(), other.begin() + (long)keep)});
+    cases.push_back({"truncated", Bytes(other.begin(), other.begin() + (long)keep), true});
   }
   Bytes tag = other;
   tag[ppu_at] = 'Q';  // not a PPU block
-  cases.push_back({"ppu tag", tag});
+  cases.push_back({"ppu tag", tag, false});
   Bytes size = other;
   size[ppu_at + 4] ^= 1;  // PPU block of another size
-  cases.push_back({"ppu size", size});
+  cases.push_back({"ppu size", size, false});
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.bytes.size()));
     const std::string path = dir.file("damaged.sav");
     ASSERT_TRUE(testkit::write_file(path, c.bytes));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Save read error: " + path + "\n");
+    const std::string said = testing::internal::GetCapturedStdout();
+    if (c.short_file)
+      EXPECT_EQ(said, "[snapshot] " + path + ": " + std::to_string(c.bytes.size()) +
+                          " bytes, but a version 9 snapshot of this console's DSP HiROM board has " +
+                          std::to_string(other.size()) + "; not loaded\n");
+    else
+      EXPECT_EQ(said, "Save read error: " + path + "\n");
     EXPECT_EQ(state(), before);
+    testing::internal::CaptureStdout();
     EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
+    testing::internal::GetCapturedStdout();
     EXPECT_EQ(state(), before);
   }
   EXPECT_EQ(RtlStateGeneration(), gen);
@@ -369,7 +417,7 @@ TEST_F(SnapshotTest, OlderVersionsSkipLaterBlocks) {
 // block.
 TEST_F(SnapshotTest, OlderLayoutIsRecognisedAndConverted) {
   mark(10);
-  g_snes->dma->dma_wait = 0x12345678;
+  g_snes->dma->dma_wait = 10;
   g_snes->dma->dma_busy = 1;
   g_snes->apu_catchup = 2.5;
   g_snes->h_timer = 0x111;
@@ -423,7 +471,7 @@ TEST_F(SnapshotTest, OlderLayoutIsRecognisedAndConverted) {
   g_snes->dma->hdma_init_pending = 0xFF;
   ASSERT_TRUE(RtlLoadSnapshotFromMemory(old.data(), old.size()));
   EXPECT_EQ(g_snes->dma->channel[3].a_adr, 0x800A);
-  EXPECT_EQ(g_snes->dma->dma_wait, 0x12345678);
+  EXPECT_EQ(g_snes->dma->dma_wait, 10);
   EXPECT_EQ(g_snes->dma->dma_busy, 1);
   EXPECT_EQ(g_snes->dma->hdma_init_pending, 0);
   EXPECT_EQ(g_snes->h_pos, want.h_pos);
@@ -447,8 +495,111 @@ TEST_F(SnapshotTest, OlderLayoutIsRecognisedAndConverted) {
   set_version(old, 8);
   mark(12);
   const Bytes before = state();
+  testing::internal::CaptureStdout();
   EXPECT_FALSE(RtlLoadSnapshotFromMemory(old.data(), old.size()));
+  testing::internal::GetCapturedStdout();
   EXPECT_EQ(state(), before);
+}
+
+// A snapshot of this console as another board (or battery RAM size) makes
+// it: the stream holds no board field, but every board's cartridge block
+// has its own size.
+Bytes snapshot_as_board(uint8_t kind, uint32_t sram_size) {
+  Cart *own = g_snes->cart;
+  Cart *board = cart_init(g_snes);
+  const Bytes rom(0x80000, 0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  cart_load(board, kind, rom.data(), (uint32_t)rom.size(), sram_size);
+  testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  g_snes->cart = board;
+  const size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
+  Bytes b(n);
+  EXPECT_EQ(RtlSaveSnapshotToMemory(b.data(), n), n);
+  g_snes->cart = own;
+  cart_free(board);
+  return b;
+}
+
+// Snapshots of other boards, with bytes appended or relabelled with another
+// version are refused with one line before anything is read.
+TEST_F(SnapshotTest, ForeignBoardsAndOtherLengthsAreRefusedUntouched) {
+  testkit::TempDir dir;
+  game_.after_load = after_load;
+  mark(13);
+  const Bytes own = state();
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    uint32_t version;
+  };
+  std::vector<Case> cases;
+  for (size_t extra : {(size_t)1, (size_t)100, (size_t)65536}) {
+    Bytes b = own;
+    b.insert(b.end(), extra, 0);
+    cases.push_back({std::to_string(extra) + " bytes appended", b, 9});
+  }
+  // (Versions 8 and 9 differ only on a SuperFX board.)
+  for (uint32_t v : {6u, 7u}) {
+    Bytes b = own;
+    set_version(b, v);
+    cases.push_back({"version 9 relabelled " + std::to_string(v), b, v});
+  }
+  const struct { const char *name; uint8_t kind; uint32_t sram; } boards[] = {
+      {"CX4", kCartCx4, 0},           {"SA-1", kCartSa1, 0x2000},  {"SuperFX", kCartSuperFx, 0x10000},
+      {"S-DD1", kCartSdd1, 0x2000},   {"HiROM", kCartHiRom, 0x800}, {"LoROM", kCartLoRom, 0},
+      {"DSP HiROM, 8 KiB battery RAM", kCartDspHiRom, 0x2000},
+  };
+  for (const auto &b : boards) cases.push_back({b.name, snapshot_as_board(b.kind, b.sram), 9});
+  Bytes superfx_v8 = snapshot_as_board(kCartSuperFx, 0x10000);
+  superfx_v8.resize(superfx_v8.size() - 696 - 58);
+  set_version(superfx_v8, 7);
+  cases.push_back({"SuperFX at version 7", superfx_v8, 7});
+
+  mark(14);
+  const Bytes before = state();
+  const uint64_t gen = RtlStateGeneration();
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.bytes.size(), own.size() - (c.version <= 7 ? 58 : 0) - (c.version <= 6 ? 7 : 0));
+    const std::string why = ": " + std::to_string(c.bytes.size()) + " bytes, but a version " +
+                            std::to_string(c.version) + " snapshot of this console's DSP HiROM board has " +
+                            std::to_string(own.size() - (c.version <= 7 ? 58 : 0) - (c.version <= 6 ? 7 : 0)) +
+                            "; not loaded\n";
+    const std::string path = dir.file("other.sav");
+    ASSERT_TRUE(testkit::write_file(path, c.bytes));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[snapshot] " + path + why);
+    EXPECT_EQ(state(), before);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[snapshot] snapshot in memory" + why);
+    EXPECT_EQ(state(), before);
+  }
+  EXPECT_EQ(RtlStateGeneration(), gen);
+  EXPECT_EQ(g_hooks.after_load_version, -1);
+
+  // With a game loader the bytes after the console state are the game's;
+  // fewer than the console's own are still refused.
+  game_.load_extra = load_extra;
+  Bytes with_data = own;
+  with_data.insert(with_data.end(), {1, 2, 3});
+  ASSERT_TRUE(RtlLoadSnapshotFromMemory(with_data.data(), with_data.size()));
+  EXPECT_EQ(g_hooks.loaded_extra, (Bytes{1, 2, 3}));
+  EXPECT_EQ(state(), own);
+  mark(15);
+  const Bytes marked = state();
+  const Bytes lorom = snapshot_as_board(kCartLoRom, 0);
+  ASSERT_LT(lorom.size(), own.size());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(RtlLoadSnapshotFromMemory(lorom.data(), lorom.size()));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[snapshot] snapshot in memory: " + std::to_string(lorom.size()) +
+                " bytes, but a version 9 snapshot of this console's DSP HiROM board has at least " +
+                std::to_string(own.size()) + "; not loaded\n");
+  EXPECT_EQ(state(), marked);
 }
 
 // ---- Rollback ----

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console/apu_sync.h"
-#include "console/snes_cpu.h"
+#include "console/audio/apu_sync.h"
+#include "console/cpu/snes_cpu.h"
 #include "runtime/cpu_bus.h"
 #include "support/bus_console.h"
 #include "support/cart_fixture.h"

@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
 #include "console/dma.h"
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/interp_bridge.h"
 #include "support/bus_console.h"

@@ -3,9 +3,9 @@
 // together through the shared I-RAM.
 #include <gtest/gtest.h>
 
-#include "console/cart.h"
-#include "console/sa1.h"
-#include "console/superfx.h"
+#include "console/cart/cart.h"
+#include "console/cart/sa1.h"
+#include "console/cart/superfx.h"
 #include "support/interp_rig.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // RAM through the direct pointer and the byte path.
 #include <gtest/gtest.h>
 
-#include "console/cart.h"
-#include "console/cx4.h"
+#include "console/cart/cart.h"
+#include "console/cart/cx4.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/scheduler.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "console/apu_sync.h"
-#include "machine/frame_driver.h"
-#include "machine/game_rtl.h"
+#include "console/audio/apu_sync.h"
 #include "console/snes.h"
 #include "host/crc32.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
 #include "runtime/framedump.h"
 #include "support/cart_builder.h"
 

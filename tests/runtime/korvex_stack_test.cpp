@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"
 #include "support/written_text.h"

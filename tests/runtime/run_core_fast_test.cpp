@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/apu_sync.h"
-#include "console/interp816.h"
+#include "console/audio/apu_sync.h"
+#include "console/cpu/interp816.h"
 #include "runtime/run_core_fast.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"

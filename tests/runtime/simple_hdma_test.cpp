@@ -5,12 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/dma.h"
-#include "console/ppu.h"
-#include "runtime/simple_hdma.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
+#include "runtime/simple_hdma.h"
 #include "support/cart_builder.h"
 
 namespace {

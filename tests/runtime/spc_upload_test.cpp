@@ -9,10 +9,10 @@
 #include <cstring>
 #include <vector>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/spc.h"
 #include "console/snes.h"
-#include "console/spc.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"
 

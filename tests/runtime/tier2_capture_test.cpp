@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "support/interp_rig.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/apu_sync.h"
+#include "console/audio/apu_sync.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"

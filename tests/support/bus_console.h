@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"

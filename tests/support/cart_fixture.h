@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/cart.h"
+#include "console/cart/cart.h"
 #include "console/snes.h"
 #include "support/cart_builder.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/cx4.h"
+#include "console/cart/cx4.h"
 
 namespace testkit {
 

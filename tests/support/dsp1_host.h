@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dsp1.h"
+#include "console/cart/dsp1.h"
 #include "support/cart_builder.h"
 
 namespace testkit {

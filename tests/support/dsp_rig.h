@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "console/dsp.h"
+#include "console/audio/dsp.h"
 
 namespace testkit {
 

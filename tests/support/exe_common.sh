@@ -3,7 +3,7 @@
 # program.
 
 # exe_work_folder <inner case> <outer folder>: sets $work, the folder the
-# program runs in. The inner case (the part of a run that xvfb-run starts
+# program runs in. The inner case (the part of a run that exe_xvfb_run starts
 # again) takes the outer run's folder, which already holds the program; any
 # other case gets a fresh folder, removed on exit, with the program copied
 # in: it keeps config.ini, keybinds.ini and rom.cfg beside itself.
@@ -33,12 +33,42 @@ reject_text() {
   if grep -Fq -- "$2" "$1"; then fail "unexpected text in $(basename "$1"): $2"; fi
 }
 
-# Ends the script when xvfb-run or xwd is missing.
+# Ends the script when Xvfb or xwd is missing.
 exe_need_xvfb() {
-  if ! command -v xvfb-run >/dev/null || ! command -v xwd >/dev/null; then
-    echo "FAIL: xvfb-run and xwd are needed (scripts/setup.sh installs them)"
+  if ! command -v Xvfb >/dev/null || ! command -v xwd >/dev/null; then
+    echo "FAIL: Xvfb and xwd are needed (scripts/setup.sh installs them)"
     exit 1
   fi
+}
+
+# exe_xvfb_run <WxHxD> <command...>: runs the command with DISPLAY on an X
+# server of its own and returns its status. Xvfb chooses a free display
+# number itself and writes it to a pipe once it accepts connections
+# (-displayfd), so runs started side by side never take one another's
+# display, as the numbers xvfb-run -a guesses can. -noreset: an X server
+# resets itself when its last client leaves and refuses connections while it
+# does, and the program's display check leaves just before its window comes.
+exe_xvfb_run() {
+  local screen=$1 dir number xvfb status
+  shift
+  dir=$(mktemp -d)
+  mkfifo "$dir/display"
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+  xvfb=$!
+  read -r number <"$dir/display"
+  if [ -z "$number" ]; then
+    echo "FAIL: Xvfb did not start"
+    cat "$dir/xvfb.log"
+    wait "$xvfb"
+    rm -rf "$dir"
+    return 1
+  fi
+  DISPLAY=":$number" "$@"
+  status=$?
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+  return $status
 }
 
 # exe_screenshot <pid> <frame>: waits for the program (started in the

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/interp816.h"
+#include "console/cpu/interp816.h"
 
 namespace testkit {
 

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "runtime/watchdog.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "console/superfx.h"
+#include "console/cart/superfx.h"
 
 namespace testkit {
 namespace gsu {

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "console/ppu.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 
 namespace testkit {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/sa1.h"
-#include "console/interp816.h"
+#include "console/cart/sa1.h"
+#include "console/cpu/interp816.h"
 
 namespace testkit {
 

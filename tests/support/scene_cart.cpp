@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "console/apu.h"
-#include "console/apu_sync.h"
-#include "console/dsp.h"
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/dsp.h"
+#include "console/audio/spc.h"
+#include "console/audio_lock.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "console/ppu.h"
-#include "console/snes.h"
-#include "console/spc.h"
-#include "console/audio_lock.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "console/apu_sync.h"
-#include "console/audio_resample.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/audio_resample.h"
+#include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "machine/snapshot.h"
-#include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"
 #include "support/scene_cart.h"

@@ -18,28 +18,17 @@
 
 namespace {
 
-// Input through the library's IO record: 1.86 takes the raw state and a key
-// map; later releases take events.
+// Input through the library's event queue.
 void set_mouse(float x, float y, bool down) {
   ImGuiIO &io = ImGui::GetIO();
-#if IMGUI_VERSION_NUM >= 18700
   io.AddMousePosEvent(x, y);
   io.AddMouseButtonEvent(0, down);
-#else
-  io.MousePos = ImVec2(x, y);
-  io.MouseDown[0] = down;
-#endif
 }
 
 enum Key { kEscape, kEnter };
 
 void set_key(Key key, bool down) {
-  ImGuiIO &io = ImGui::GetIO();
-#if IMGUI_VERSION_NUM >= 18700
-  io.AddKeyEvent(key == kEscape ? ImGuiKey_Escape : ImGuiKey_Enter, down);
-#else
-  io.KeysDown[key == kEscape ? 27 : 13] = down;
-#endif
+  ImGui::GetIO().AddKeyEvent(key == kEscape ? ImGuiKey_Escape : ImGuiKey_Enter, down);
 }
 
 // The text drawn in the last frame. Each glyph is a quad whose first vertex
@@ -104,10 +93,6 @@ class GuiTest : public testing::Test {
     io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(w, h);
     io.DeltaTime = 1.0f / 60;
-#if IMGUI_VERSION_NUM < 18700
-    io.KeyMap[ImGuiKey_Escape] = 27;
-    io.KeyMap[ImGuiKey_Enter] = 13;
-#endif
     unsigned char *pixels;
     int tw, th;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &tw, &th);

@@ -34,11 +34,12 @@
 #include <string>
 #include <vector>
 
+#include "console/audio/apu_sync.h"
+#include "console/cpu/interp816.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
-#include "console/interp816.h"
 #include "runtime/korvex_stack.h"
 #include "support/cart_builder.h"
 #include "tests/game/kit/asm.h"
@@ -126,6 +127,11 @@ inline bool kit_is_stand_in(uint32_t pc24) {
 }
 
 // ---- Interpreter runs on g_cpu ----
+
+// Before the first frame the audio unit is paced by port accesses and by
+// wall-clock time; the kit stops that clock, so both paths of a case give
+// the unit the same cycles however fast the machine runs them.
+inline uint64_t kit_pacing_ms() { return 1; }
 
 inline uint8_t kit_bus_read(void *, uint32_t adr) { return cpu_read8(&g_cpu, (uint8_t)(adr >> 16), (uint16_t)adr); }
 inline void kit_bus_write(void *, uint32_t adr, uint8_t v) {
@@ -532,6 +538,7 @@ class GameKitTest : public ::testing::Test {
     if (g_snes) snes_free(g_snes);
     g_snes = nullptr;
     g_memsel = 0;
+    rtl_apu_set_pacing_clock(nullptr);
     kit_reset();
     KorvexStackReset();
     g_tailcall_context_valid = 0;
@@ -597,6 +604,9 @@ class GameKitTest : public ::testing::Test {
     g_interrupt_context_depth = 0;
     g_last_korvex_func = "(none)";
     cpu_select_program(nullptr, 0, nullptr, 0);
+    rtl_apu_set_pacing_clock(kit_pacing_ms);
+    rtl_accumulate_apu_catchup();  // settles the wall-clock pacing at the stopped time
+    g_snes->apu_catchup = 0;
   }
 
   // Runs a case through the kit's driver. force_k >= 0 forces a yield at

@@ -1,0 +1,92 @@
+// General DMA and HDMA throughput through the console bus, and the PPU's
+// VRAM data port.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "console/dma.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
+#include "runtime/cpu_state.h"
+
+namespace {
+
+Snes *make_console() {
+  g_cpu = CpuState{};
+  g_cpu.ram = g_ram;
+  snes_beam_hold(1);  // measure the transfer, not the beam it would drive
+  Snes *snes = snes_init(g_ram);
+  snes_reset(snes, true);
+  return snes;
+}
+
+// One MDMAEN write moving 65,536 bytes from work RAM into VRAM, mode 1.
+void BM_GeneralDmaToVram64K(benchmark::State &state) {
+  Snes *snes = make_console();
+  for (uint32_t i = 0; i < 0x10000; i++) g_ram[i] = (uint8_t)i;
+  snes_write(snes, 0x2115, 0x80);
+  for (auto _ : state) {
+    snes_write(snes, 0x2116, 0);
+    snes_write(snes, 0x2117, 0);
+    const uint8_t regs[] = {0x01, 0x18, 0x00, 0x00, 0x7E, 0x00, 0x00};
+    for (int r = 0; r < 7; r++) snes_write(snes, (uint16_t)(0x4300 + r), regs[r]);
+    snes_write(snes, 0x420B, 0x01);
+    benchmark::DoNotOptimize(snes->ppu->vram[0x7FFF]);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * 65536);
+  snes_free(snes);
+  snes_beam_hold(0);
+}
+BENCHMARK(BM_GeneralDmaToVram64K)->Unit(benchmark::kMicrosecond);
+
+// A frame of HDMA: eight repeat-mode channels writing one byte per line to
+// PPU registers over 225 lines.
+void BM_HdmaFrameEightChannels(benchmark::State &state) {
+  Snes *snes = make_console();
+  uint8_t *table = g_ram + 0x1000;
+  for (int k = 0; k < 2; k++) {
+    *table++ = 0xFF;  // 127 lines, repeat
+    for (int i = 0; i < 127; i++) *table++ = (uint8_t)i;
+  }
+  *table = 0x00;
+  const uint8_t targets[8] = {0x26, 0x27, 0x28, 0x29, 0x2C, 0x2D, 0x31, 0x32};
+  for (int c = 0; c < 8; c++) {
+    uint16_t base = (uint16_t)(0x4300 | c << 4);
+    snes_write(snes, base + 0, 0x00);
+    snes_write(snes, base + 1, targets[c]);
+    snes_write(snes, base + 2, 0x00);
+    snes_write(snes, base + 3, 0x10);
+    snes_write(snes, base + 4, 0x7E);
+  }
+  snes_write(snes, 0x420C, 0xFF);
+  for (auto _ : state) {
+    dma_initHdma(snes->dma);
+    for (int line = 0; line < 225; line++) dma_doHdma(snes->dma);
+    benchmark::DoNotOptimize(snes->ppu->tm);
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * 225 * 8);
+  snes_free(snes);
+  snes_beam_hold(0);
+}
+BENCHMARK(BM_HdmaFrameEightChannels)->Unit(benchmark::kMicrosecond);
+
+// The VRAM data port alone: 32,768 word writes through $2118/$2119.
+void BM_PpuVramPortWords(benchmark::State &state) {
+  Ppu *ppu = ppu_init();
+  ppu_reset(ppu);
+  ppu_write(ppu, 0x15, 0x80);
+  for (auto _ : state) {
+    ppu_write(ppu, 0x16, 0);
+    ppu_write(ppu, 0x17, 0);
+    for (int i = 0; i < 0x8000; i++) {
+      ppu_write(ppu, 0x18, (uint8_t)i);
+      ppu_write(ppu, 0x19, (uint8_t)(i >> 8));
+    }
+    benchmark::DoNotOptimize(ppu->vram[0x7FFF]);
+  }
+  state.SetBytesProcessed((int64_t)state.iterations() * 65536);
+  ppu_free(ppu);
+}
+BENCHMARK(BM_PpuVramPortWords)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,493 @@
+#include "console/audio/dsp.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/audio/audio_trace_dsp.h"
+#include "console/audio/dsp_shadow.h"
+#include "console/saveload.h"
+
+// Envelope and noise periods in samples, indexed by the 5-bit rate.
+const uint16_t rateValues[32] = {
+    0,   2048, 1536, 1280, 1024, 768, 640, 512, 384, 320, 256, 192, 160, 128, 96, 80,
+    64,  48,   40,   32,   24,   20,  16,  12,  10,  8,   6,   5,   4,   3,   2,  1,
+};
+
+// The chip's Gaussian interpolation table. For a phase f the four taps are
+// entries 255-f, 511-f, 256+f and f; they add up to 2047-2049.
+const int16_t gaussValues[512] = {
+       0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+       1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    2,    2,    2,    2,    2,
+       2,    2,    3,    3,    3,    3,    3,    4,    4,    4,    4,    4,    5,    5,    5,    5,
+       6,    6,    6,    6,    7,    7,    7,    8,    8,    8,    9,    9,    9,   10,   10,   10,
+      11,   11,   11,   12,   12,   13,   13,   14,   14,   15,   15,   15,   16,   16,   17,   17,
+      18,   19,   19,   20,   20,   21,   21,   22,   23,   23,   24,   24,   25,   26,   27,   27,
+      28,   29,   29,   30,   31,   32,   32,   33,   34,   35,   36,   36,   37,   38,   39,   40,
+      41,   42,   43,   44,   45,   46,   47,   48,   49,   50,   51,   52,   53,   54,   55,   56,
+      58,   59,   60,   61,   62,   64,   65,   66,   67,   69,   70,   71,   73,   74,   76,   77,
+      78,   80,   81,   83,   84,   86,   87,   89,   90,   92,   94,   95,   97,   99,  100,  102,
+     104,  106,  107,  109,  111,  113,  115,  117,  118,  120,  122,  124,  126,  128,  130,  132,
+     134,  137,  139,  141,  143,  145,  147,  150,  152,  154,  156,  159,  161,  163,  166,  168,
+     171,  173,  175,  178,  180,  183,  186,  188,  191,  193,  196,  199,  201,  204,  207,  210,
+     212,  215,  218,  221,  224,  227,  230,  233,  236,  239,  242,  245,  248,  251,  254,  257,
+     260,  263,  267,  270,  273,  276,  280,  283,  286,  290,  293,  297,  300,  304,  307,  311,
+     314,  318,  321,  325,  328,  332,  336,  339,  343,  347,  351,  354,  358,  362,  366,  370,
+     374,  378,  381,  385,  389,  393,  397,  401,  405,  410,  414,  418,  422,  426,  430,  434,
+     439,  443,  447,  451,  456,  460,  464,  469,  473,  477,  482,  486,  491,  495,  499,  504,
+     508,  513,  517,  522,  527,  531,  536,  540,  545,  550,  554,  559,  563,  568,  573,  577,
+     582,  587,  592,  596,  601,  606,  611,  615,  620,  625,  630,  635,  640,  644,  649,  654,
+     659,  664,  669,  674,  678,  683,  688,  693,  698,  703,  708,  713,  718,  723,  728,  732,
+     737,  742,  747,  752,  757,  762,  767,  772,  777,  782,  787,  792,  797,  802,  806,  811,
+     816,  821,  826,  831,  836,  841,  846,  851,  855,  860,  865,  870,  875,  880,  884,  889,
+     894,  899,  904,  908,  913,  918,  923,  927,  932,  937,  941,  946,  951,  955,  960,  965,
+     969,  974,  978,  983,  988,  992,  997, 1001, 1005, 1010, 1014, 1019, 1023, 1027, 1032, 1036,
+    1040, 1045, 1049, 1053, 1057, 1061, 1066, 1070, 1074, 1078, 1082, 1086, 1090, 1094, 1098, 1102,
+    1106, 1109, 1113, 1117, 1121, 1125, 1128, 1132, 1136, 1139, 1143, 1146, 1150, 1153, 1157, 1160,
+    1164, 1167, 1170, 1174, 1177, 1180, 1183, 1186, 1190, 1193, 1196, 1199, 1202, 1205, 1207, 1210,
+    1213, 1216, 1219, 1221, 1224, 1227, 1229, 1232, 1234, 1237, 1239, 1241, 1244, 1246, 1248, 1251,
+    1253, 1255, 1257, 1259, 1261, 1263, 1265, 1267, 1269, 1270, 1272, 1274, 1275, 1277, 1279, 1280,
+    1282, 1283, 1284, 1286, 1287, 1288, 1290, 1291, 1292, 1293, 1294, 1295, 1296, 1297, 1297, 1298,
+    1299, 1300, 1300, 1301, 1302, 1302, 1303, 1303, 1303, 1304, 1304, 1304, 1304, 1304, 1305, 1305,
+};
+
+// The save block is the record from regs to the end, byte for byte.
+static_assert(sizeof(DspVoice) == 86);
+static_assert(offsetof(DspVoice, decode_buf) == 6 && offsetof(DspVoice, srcn) == 44);
+static_assert(offsetof(DspVoice, brr_addr) == 46 && offsetof(DspVoice, brr_prev1) == 50);
+static_assert(offsetof(DspVoice, rate_period) == 56 && offsetof(DspVoice, env_state) == 66);
+static_assert(offsetof(DspVoice, sustain_level) == 68 && offsetof(DspVoice, direct_gain_value) == 74);
+static_assert(offsetof(DspVoice, envelope) == 76 && offsetof(DspVoice, output) == 80);
+static_assert(offsetof(DspVoice, echo_on) == 84);
+static_assert(offsetof(Dsp, regs) == 16);
+static_assert(offsetof(Dsp, dir_page) - 16 == 816 && offsetof(Dsp, noise_sample) - 16 == 824);
+static_assert(offsetof(Dsp, echo_base) - 16 == 834 && offsetof(Dsp, fir_coeff) - 16 == 843);
+static_assert(offsetof(Dsp, fir_buf_l) - 16 == 852 && offsetof(Dsp, ring) - 16 == 884);
+static_assert(offsetof(Dsp, ring) + offsetof(DspOutputRing, write) - 16 == 33652);
+static_assert(sizeof(Dsp) - offsetof(Dsp, regs) == kDspSaveBlockBytes);
+static_assert(sizeof(DspOutputRing) == kDspRingBlockBytes);
+
+namespace {
+
+constexpr uint32_t kRingMask = kDspRingFrames - 1;
+
+inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+
+inline uint16_t ram_word(const uint8_t *ram, uint16_t adr) {
+  return (uint16_t)(ram[adr] | (ram[(uint16_t)(adr + 1)] << 8));
+}
+
+// Directory entry of a voice: start address, then loop address.
+inline uint16_t dir_entry(const Dsp *dsp, const DspVoice *v, int loop) {
+  return ram_word(dsp->ram, (uint16_t)(dsp->dir_page + 4 * v->srcn + 2 * loop));
+}
+
+// Moves to the next 16-sample block of a voice, following the end and loop
+// flags of the block just finished.
+void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
+  const uint8_t *ram = dsp->ram;
+  v->decode_buf[0] = v->decode_buf[16];
+  v->decode_buf[1] = v->decode_buf[17];
+  v->decode_buf[2] = v->decode_buf[18];
+  if (v->brr_flags & 1) {
+    v->brr_addr = dir_entry(dsp, v, 1);
+    if (v->brr_flags == 1) {
+      v->env_state = 4;
+      v->envelope = 0;
+    }
+    dsp->regs[0x7C] |= (uint8_t)(1 << ch);
+  }
+  uint8_t h = ram[v->brr_addr++];
+  int shift = h >> 4;
+  int filter = (h >> 2) & 3;
+  v->brr_flags = h & 3;
+  int p1 = v->brr_prev1, p2 = v->brr_prev2;
+  for (int i = 0; i < 16; i++) {
+    uint8_t b = ram[v->brr_addr];
+    int nib = (i & 1) ? (b & 15) : (b >> 4);
+    if (i & 1) v->brr_addr++;
+    int n = nib >= 8 ? nib - 16 : nib;
+    int s;
+    if (h < 0xD0)
+      s = (n << shift) >> 1;
+    else
+      s = n < 0 ? -2048 : 0;
+    switch (filter) {
+      case 1: s += p1 + ((-p1) >> 4); break;
+      case 2: s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4); break;
+      case 3: s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4); break;
+      default: break;
+    }
+    s = clamp16(s);
+    s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
+    v->decode_buf[3 + i] = (int16_t)s;
+    p2 = p1;
+    p1 = s;
+  }
+  v->brr_prev1 = (int16_t)p1;
+  v->brr_prev2 = (int16_t)p2;
+}
+
+// One count towards the next envelope step; true when the step is due.
+inline bool rate_tick(DspVoice *v, uint16_t period) {
+  uint16_t c = (uint16_t)(v->rate_counter + 1);
+  if (c < period) {
+    v->rate_counter = c;
+    return false;
+  }
+  v->rate_counter = 0;
+  return true;
+}
+
+inline uint16_t exp_decrease(uint16_t e) {
+  if (e == 0) return 0;
+  int d = e - 1;
+  return (uint16_t)(d - (d >> 8));
+}
+
+void envelope_step(Dsp *dsp, DspVoice *v) {
+  if (dsp->even_sample) {
+    if (v->key_off) {
+      v->env_state = 4;
+    } else if (v->key_on) {
+      v->key_on = 0;
+      v->brr_flags = 0;
+      v->brr_addr = dir_entry(dsp, v, 0);
+      memset(v->decode_buf, 0, sizeof v->decode_buf);
+      v->envelope = 0;
+      v->env_state = 0;
+    }
+  }
+  if (dsp->reset) {
+    v->env_state = 4;
+    v->envelope = 0;
+  }
+  if (v->env_state == 4) {
+    v->envelope = v->envelope >= 8 ? (uint16_t)(v->envelope - 8) : 0;
+    return;
+  }
+  if (!v->use_gain) {
+    int st = v->env_state < 2 ? v->env_state : 2;
+    uint16_t period = v->rate_period[st];
+    if (period == 0 || !rate_tick(v, period)) return;
+    if (st == 0) {
+      int e = v->envelope + (v->rate_period[0] == 1 ? 1024 : 32);
+      if (e >= 0x800) e = 0x7FF;
+      v->envelope = (uint16_t)e;
+      if (e >= 0x7E0) v->env_state = 1;
+    } else {
+      v->envelope = exp_decrease(v->envelope);
+      if (st == 1 && v->envelope < v->sustain_level) v->env_state = 2;
+    }
+    return;
+  }
+  if (v->direct_gain) {
+    v->envelope = v->direct_gain_value;
+    return;
+  }
+  uint16_t period = v->rate_period[3];
+  if (period == 0 || !rate_tick(v, period)) return;
+  int e = v->envelope;
+  switch (v->gain_mode & 3) {
+    case 0: e = e >= 32 ? e - 32 : 0; break;
+    case 1: e = exp_decrease((uint16_t)e); break;
+    case 2: e = e + 32 > 0x7FF ? 0x7FF : e + 32; break;
+    default:
+      e += e < 0x600 ? 32 : 8;
+      if (e > 0x7FF) e = 0x7FF;
+      break;
+  }
+  v->envelope = (uint16_t)e;
+  if (v->env_state == 0 && e >= 0x7E0)
+    v->env_state = 1;
+  else if (v->env_state == 1 && e < v->sustain_level)
+    v->env_state = 2;
+}
+
+// Sum of the eight FIR taps for one side; slot fir_index is the newest.
+inline int fir_sum(const int16_t *buf, const int8_t *coeff, int newest) {
+  int16_t sum = 0;
+  for (int k = 0; k < 7; k++) {
+    int16_t term = (int16_t)((buf[(newest + 1 + k) & 7] * coeff[k]) >> 6);
+    sum = (int16_t)(sum + term);
+  }
+  int r = sum + ((buf[newest] * coeff[7]) >> 6);
+  return clamp16(r) & ~1;
+}
+
+}  // namespace
+
+Dsp *dsp_init(uint8_t *apu_ram) {
+  Dsp *dsp = (Dsp *)calloc(1, sizeof(Dsp));
+  if (!dsp) return nullptr;
+  dsp->ram = apu_ram;
+  dsp->shadow = dsp_shadow_create();
+  return dsp;
+}
+
+void dsp_free(Dsp *dsp) {
+  if (!dsp) return;
+  dsp_shadow_free(dsp->shadow);
+  free(dsp);
+}
+
+void dsp_reset(Dsp *dsp) {
+  if (!dsp) return;
+  uint8_t *ram = dsp->ram;
+  DspShadow *shadow = dsp->shadow;
+  memset(dsp, 0, sizeof(Dsp));
+  dsp->ram = ram;
+  dsp->shadow = shadow;
+  dsp->regs[0x7C] = 0xFF;
+  // FLG reads back what is in force: reset, mute and echo writes off.
+  dsp->regs[0x6C] = 0xE0;
+  dsp->mute = 1;
+  dsp->reset = 1;
+  dsp->noise_sample = -16384;
+  dsp->echo_delay = 1;
+  dsp->echo_remaining = 1;
+}
+
+uint8_t dsp_read(Dsp *dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
+
+void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
+  audio_trace_on_reg_write(reg, val);
+  if (reg >= 0x80) return;
+  dsp->regs[reg] = reg == 0x7C ? 0 : val;
+  int x = reg >> 4;
+  DspVoice *v = &dsp->voice[x];
+  switch (reg & 15) {
+    case 0x0: v->vol_l = (int8_t)val; break;
+    case 0x1: v->vol_r = (int8_t)val; break;
+    case 0x2: v->pitch = (uint16_t)((v->pitch & 0x3F00) | val); break;
+    case 0x3: v->pitch = (uint16_t)((v->pitch & 0x00FF) | ((val & 0x3F) << 8)); break;
+    case 0x4: v->srcn = val; break;
+    case 0x5:
+      v->rate_period[0] = rateValues[2 * (val & 15) + 1];
+      v->rate_period[1] = rateValues[2 * ((val >> 4) & 7) + 16];
+      v->use_gain = !(val & 0x80);
+      break;
+    case 0x6:
+      v->rate_period[2] = rateValues[val & 0x1F];
+      v->sustain_level = (uint16_t)(((val >> 5) + 1) * 256);
+      break;
+    case 0x7:
+      v->direct_gain = !(val & 0x80);
+      if (val & 0x80) {
+        v->gain_mode = (val >> 5) & 3;
+        v->rate_period[3] = rateValues[val & 0x1F];
+      } else {
+        v->direct_gain_value = (uint16_t)(val * 16);
+      }
+      break;
+    case 0xC:
+      switch (x) {
+        case 0: dsp->master_vol_l = (int8_t)val; break;
+        case 1: dsp->master_vol_r = (int8_t)val; break;
+        case 2: dsp->echo_vol_l = (int8_t)val; break;
+        case 3: dsp->echo_vol_r = (int8_t)val; break;
+        case 4:
+          for (int i = 0; i < 8; i++) dsp->voice[i].key_on = (val >> i) & 1;
+          break;
+        case 5:
+          for (int i = 0; i < 8; i++) dsp->voice[i].key_off = (val >> i) & 1;
+          break;
+        case 6:
+          dsp->reset = (val >> 7) & 1;
+          dsp->mute = (val >> 6) & 1;
+          dsp->echo_writes = !(val & 0x20);
+          dsp->noise_period = rateValues[val & 0x1F];
+          break;
+        default: break;  // ENDX: cleared above
+      }
+      break;
+    case 0xD:
+      switch (x) {
+        case 0: dsp->echo_feedback = (int8_t)val; break;
+        case 2:
+          for (int i = 0; i < 8; i++) dsp->voice[i].pitch_mod = (val >> i) & 1;
+          break;
+        case 3:
+          for (int i = 0; i < 8; i++) dsp->voice[i].use_noise = (val >> i) & 1;
+          break;
+        case 4:
+          for (int i = 0; i < 8; i++) dsp->voice[i].echo_on = (val >> i) & 1;
+          break;
+        case 5: dsp->dir_page = (uint16_t)(val << 8); break;
+        case 6: dsp->echo_base = (uint16_t)(val << 8); break;
+        case 7: dsp->echo_delay = (val & 15) ? (uint16_t)((val & 15) * 512) : 1; break;
+        default: break;
+      }
+      break;
+    case 0xF: dsp->fir_coeff[x] = (int8_t)val; break;
+    default: break;  // ENVX, OUTX and the unused slots are only stored
+  }
+}
+
+int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
+  const int16_t *g = gaussValues;
+  const int16_t *d = dsp->voice[ch & 7].decode_buf + (i & 15);
+  f &= 0xFF;
+  int t = (g[255 - f] * d[0]) >> 10;
+  t += (g[511 - f] * d[1]) >> 10;
+  t += (g[256 + f] * d[2]) >> 10;
+  t = (int16_t)t;
+  t += (g[f] * d[3]) >> 10;
+  t = clamp16(t);
+  return (int16_t)(t >> 1);
+}
+
+void dsp_cycle(Dsp *dsp) {
+  int mix_l = 0, mix_r = 0, echo_l = 0, echo_r = 0;
+  int prev_output = 0;
+  for (int ch = 0; ch < 8; ch++) {
+    DspVoice *v = &dsp->voice[ch];
+    uint32_t p = v->pitch;
+    if (ch > 0 && v->pitch_mod) {
+      int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
+      p = (uint16_t)r > 0x3FFF ? 0x3FFF : (uint16_t)r;
+    }
+    if (v->pitch_counter + p > 0xFFFF) decode_next_block(dsp, v, ch);
+    v->pitch_counter = (uint16_t)(v->pitch_counter + p);
+    int s = v->use_noise
+                ? dsp->noise_sample
+                : dsp_getSample(dsp, ch, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);
+    envelope_step(dsp, v);
+    v->output = (int16_t)((v->envelope * s) >> 11);
+    dsp->regs[ch * 16 + 8] = (uint8_t)(v->envelope >> 4);
+    dsp->regs[ch * 16 + 9] = (uint8_t)(v->output >> 7);
+    int ol = (v->vol_l * v->output) >> 6;
+    int orr = (v->vol_r * v->output) >> 6;
+    mix_l = clamp16(mix_l + ol);
+    mix_r = clamp16(mix_r + orr);
+    if (v->echo_on) {
+      echo_l = clamp16(echo_l + ol);
+      echo_r = clamp16(echo_r + orr);
+    }
+    prev_output = v->output;
+  }
+
+  int l = (dsp->master_vol_l * mix_l) >> 7;
+  int r = (dsp->master_vol_r * mix_r) >> 7;
+  if (l > 32767) l = 32767;
+  if (r > 32767) r = 32767;
+  if (dsp->shadow) dsp_shadow_process(dsp->shadow, dsp, l, r, &l, &r);
+
+  // Echo: read this frame of the delay line into the FIR history, filter,
+  // and write the new frame back.
+  uint8_t *ram = dsp->ram;
+  uint16_t a = (uint16_t)(dsp->echo_base + 4 * dsp->echo_index);
+  int newest = dsp->fir_index & 7;
+  dsp->fir_buf_l[newest] = (int16_t)((int16_t)ram_word(ram, a) >> 1);
+  dsp->fir_buf_r[newest] = (int16_t)((int16_t)ram_word(ram, (uint16_t)(a + 2)) >> 1);
+  int fir_l = fir_sum(dsp->fir_buf_l, dsp->fir_coeff, newest);
+  int fir_r = fir_sum(dsp->fir_buf_r, dsp->fir_coeff, newest);
+  if (dsp->echo_writes) {
+    int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
+    int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;
+    ram[a] = (uint8_t)wl;
+    ram[(uint16_t)(a + 1)] = (uint8_t)(wl >> 8);
+    ram[(uint16_t)(a + 2)] = (uint8_t)wr;
+    ram[(uint16_t)(a + 3)] = (uint8_t)(wr >> 8);
+  }
+  dsp->echo_index++;
+  dsp->fir_index = (uint8_t)((newest + 1) & 7);
+  if (--dsp->echo_remaining == 0) {
+    dsp->echo_index = 0;
+    dsp->echo_remaining = dsp->echo_delay;
+  }
+  int16_t out_l = 0, out_r = 0;
+  if (!dsp->mute) {
+    out_l = (int16_t)clamp16(l + ((fir_l * dsp->echo_vol_l) >> 7));
+    out_r = (int16_t)clamp16(r + ((fir_r * dsp->echo_vol_r) >> 7));
+  }
+
+  if (dsp->noise_period && ++dsp->noise_counter >= dsp->noise_period) {
+    dsp->noise_counter = 0;
+    int n = dsp->noise_sample;
+    int bit = (n ^ (n >> 1)) & 1;
+    int next = ((n >> 1) & 0x3FFF) | (bit << 14);
+    dsp->noise_sample = (int16_t)((int16_t)(next << 1) >> 1);
+  }
+
+  DspOutputRing *ring = &dsp->ring;
+  bool dropped = ring->write - ring->read >= (uint32_t)kDspRingFrames;
+  if (!dropped) {
+    ring->frames[ring->write & kRingMask][0] = out_l;
+    ring->frames[ring->write & kRingMask][1] = out_r;
+    ring->write++;
+  }
+  audio_trace_on_sample(out_l, out_r, dropped, ring->write - ring->read);
+  dsp->even_sample ^= 1;
+}
+
+void dsp_saveload(Dsp *dsp, SaveLoadStream *s) {
+  sl_transfer(s, reinterpret_cast<uint8_t *>(dsp) + offsetof(Dsp, regs), kDspSaveBlockBytes);
+}
+
+uint32_t dsp_available(Dsp *dsp) { return dsp ? dsp->ring.write - dsp->ring.read : 0; }
+
+void dsp_peek(Dsp *dsp, uint32_t offset, int16_t *left, int16_t *right) {
+  const int16_t *f = dsp->ring.frames[(dsp->ring.read + offset) & kRingMask];
+  *left = f[0];
+  *right = f[1];
+}
+
+void dsp_advance(Dsp *dsp, uint32_t n) {
+  if (!dsp) return;
+  uint32_t avail = dsp_available(dsp);
+  uint32_t take = n < avail ? n : avail;
+  if (!take) return;
+  uint32_t start = dsp->ring.read;
+  dsp->ring.read += take;
+  audio_trace_on_consume(start, take, avail - take);
+}
+
+int dsp_getSamples(Dsp *dsp, int16_t *out, int count) {
+  if (!dsp || !out || count <= 0) return 0;
+  uint32_t avail = dsp_available(dsp);
+  uint32_t take = (uint32_t)count < avail ? (uint32_t)count : avail;
+  uint32_t start = dsp->ring.read;
+  for (uint32_t i = 0; i < take; i++) {
+    const int16_t *f = dsp->ring.frames[(start + i) & kRingMask];
+    out[2 * i] = f[0];
+    out[2 * i + 1] = f[1];
+  }
+  if (take) {
+    dsp->ring.read += take;
+    audio_trace_on_consume(start, take, avail - take);
+  }
+  return (int)take;
+}
+
+uint32_t dsp_trimSamples(Dsp *dsp, uint32_t keep) {
+  if (!dsp) return 0;
+  uint32_t avail = dsp_available(dsp);
+  if (avail <= keep) return 0;
+  uint32_t drop = avail - keep;
+  dsp->ring.read += drop;
+  return drop;
+}
+
+uint32_t dsp_output_ring_write(Dsp *dsp) { return dsp ? dsp->ring.write : 0; }
+
+void dsp_output_ring_set_write(Dsp *dsp, uint32_t position) {
+  if (!dsp) return;
+  uint32_t held = position - dsp->ring.read;
+  if ((int32_t)held < 0)
+    dsp->ring.write = dsp->ring.read;  // never behind the consumer
+  else if (held > (uint32_t)kDspRingFrames)
+    dsp->ring.write = dsp->ring.read + kDspRingFrames;  // never more than the ring holds
+  else
+    dsp->ring.write = position;
+}
+
+void dsp_output_ring_save(Dsp *dsp, uint8_t *dst) {
+  if (!dsp || !dst) return;
+  memcpy(dst, &dsp->ring, kDspRingBlockBytes);
+}
+
+void dsp_output_ring_restore(Dsp *dsp, const uint8_t *src) {
+  if (!dsp || !src) return;
+  memcpy(&dsp->ring, src, kDspRingBlockBytes);
+}

@@ -1,0 +1,650 @@
+// SPC700 interpreter. One call executes one whole instruction; the audio
+// unit then lets it occupy its cycle count. The core is written once over a
+// bus type: the audio unit's bus (I/O registers $F0-$FF, boot ROM) or a
+// plain 64 KiB memory.
+#include "console/audio/spc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/audio/apu.h"
+#include "console/saveload.h"
+
+const uint32_t spc700::cyclesPerOpcode[256] = {
+    // x0 x1 x2 x3 x4 x5 x6 x7 x8 x9 xA xB xC xD xE xF
+    2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 5, 4, 5, 4, 6, 8,   // 0x
+    2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 6, 5, 2, 2, 4, 6,   // 1x
+    2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 5, 4, 5, 4, 5, 4,   // 2x
+    2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 6, 5, 2, 2, 3, 8,   // 3x
+    2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 4, 4, 5, 4, 6, 6,   // 4x
+    2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 4, 5, 2, 2, 4, 3,   // 5x
+    2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 4, 4, 5, 4, 5, 5,   // 6x
+    2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 5, 5, 2, 2, 3, 6,   // 7x
+    2, 8, 4, 5, 3, 4, 3, 6, 2, 6, 5, 4, 5, 2, 4, 5,   // 8x
+    2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 5, 5, 2, 2, 12, 5,  // 9x
+    3, 8, 4, 5, 3, 4, 3, 6, 2, 6, 4, 4, 5, 2, 4, 4,   // Ax
+    2, 8, 4, 5, 4, 5, 5, 6, 5, 5, 5, 5, 2, 2, 3, 4,   // Bx
+    3, 8, 4, 5, 4, 5, 4, 7, 2, 5, 6, 4, 5, 2, 4, 9,   // Cx
+    2, 8, 4, 5, 5, 6, 6, 7, 4, 5, 5, 5, 2, 2, 6, 3,   // Dx
+    2, 8, 4, 5, 3, 4, 3, 6, 2, 4, 5, 3, 4, 3, 4, 3,   // Ex
+    2, 8, 4, 5, 4, 5, 5, 6, 3, 4, 5, 4, 2, 2, 4, 3,   // Fx
+};
+
+namespace {
+
+// The audio unit's bus. Plain RAM is touched directly; I/O and the boot-ROM
+// window go through the unit.
+struct ApuBus {
+  Apu *apu;
+  uint8_t read(uint16_t adr) const {
+    if ((adr & 0xFFF0) == 0x00F0 || adr >= 0xFFC0) return apu_cpuRead(apu, adr);
+    return apu->ram[adr];
+  }
+  void write(uint16_t adr, uint8_t val) const {
+    if ((adr & 0xFFF0) == 0x00F0)
+      apu_cpuWrite(apu, adr, val);
+    else
+      apu->ram[adr] = val;
+  }
+};
+
+struct FlatBus {
+  uint8_t *mem;
+  uint8_t read(uint16_t adr) const { return mem[adr]; }
+  void write(uint16_t adr, uint8_t val) const { mem[adr] = val; }
+};
+
+// Instruction trace: (address, opcode) of every instruction while
+// QUELLFORGE_SPC_TRACE is set.
+struct TraceEntry {
+  uint16_t pc;
+  uint8_t op;
+};
+constexpr uint32_t kTraceSize = 65536;
+int s_trace_on = -1;  // -1: not looked up yet
+TraceEntry *s_trace = nullptr;
+uint32_t s_trace_pos = 0;    // next slot
+uint32_t s_trace_count = 0;  // stops at kTraceSize
+
+bool trace_enabled() {
+  if (s_trace_on < 0) {
+    s_trace_on = getenv("QUELLFORGE_SPC_TRACE") != nullptr;
+    if (s_trace_on) {
+      s_trace = static_cast<TraceEntry *>(calloc(kTraceSize, sizeof(TraceEntry)));
+      if (!s_trace) s_trace_on = 0;
+    }
+  }
+  return s_trace_on != 0;
+}
+
+void trace_record(uint16_t pc, uint8_t op) {
+  s_trace[s_trace_pos] = {pc, op};
+  s_trace_pos = (s_trace_pos + 1) % kTraceSize;
+  if (s_trace_count < kTraceSize) s_trace_count++;
+}
+
+void trace_halt_report(uint16_t pc, uint8_t op) {
+  const char *kind = op == 0xEF ? "SLEEP" : op == 0xFF ? "STOP" : "other";
+  fprintf(stderr, "[spc] HALT at pc=%04x opcode=%02x (%s) after %u traced insns\n", pc, op, kind, s_trace_count);
+  uint32_t first = (s_trace_pos + kTraceSize - s_trace_count) % kTraceSize;
+  for (uint32_t k = 0; k < s_trace_count; k++) {
+    const TraceEntry &e = s_trace[(first + k) % kTraceSize];
+    fprintf(stderr, "[spc] %04x: %02x\n", e.pc, e.op);
+  }
+  s_trace_count = 0;
+}
+
+inline uint8_t adc8(Spc *s, uint8_t a, uint8_t b) {
+  int r = a + b + s->c;
+  s->v = (~(a ^ b) & (a ^ r) & 0x80) != 0;
+  s->h = ((a & 15) + (b & 15) + s->c) > 15;
+  s->c = r > 0xFF;
+  uint8_t res = (uint8_t)r;
+  s->n = res >> 7;
+  s->z = res == 0;
+  return res;
+}
+
+template <class Bus>
+struct Core {
+  Spc *s;
+  Bus bus;
+
+  uint8_t rd(uint16_t adr) { return bus.read(adr); }
+  void wr(uint16_t adr, uint8_t v) { bus.write(adr, v); }
+  uint8_t imm() { return rd(s->pc++); }
+  uint16_t abs16() {
+    uint8_t lo = imm();
+    uint8_t hi = imm();
+    return (uint16_t)(lo | hi << 8);
+  }
+  uint16_t dp(uint8_t off) { return (uint16_t)((s->p ? 0x100 : 0) | off); }
+  uint16_t rdw_dp(uint8_t off) {
+    uint8_t lo = rd(dp(off));
+    uint8_t hi = rd(dp((uint8_t)(off + 1)));
+    return (uint16_t)(lo | hi << 8);
+  }
+  uint16_t rdw(uint16_t adr) {
+    uint8_t lo = rd(adr);
+    uint8_t hi = rd((uint16_t)(adr + 1));
+    return (uint16_t)(lo | hi << 8);
+  }
+  void push(uint8_t v) {
+    wr((uint16_t)(0x100 | s->sp), v);
+    s->sp--;
+  }
+  uint8_t pop() {
+    s->sp++;
+    return rd((uint16_t)(0x100 | s->sp));
+  }
+  void push_pc() {
+    push((uint8_t)(s->pc >> 8));
+    push((uint8_t)s->pc);
+  }
+  void nz(uint8_t v) {
+    s->n = v >> 7;
+    s->z = v == 0;
+  }
+  void branch(bool take) {
+    int8_t rel = (int8_t)imm();
+    if (take) {
+      s->pc = (uint16_t)(s->pc + rel);
+      s->op_cycles += 2;
+    }
+  }
+
+  // Effective addresses of the ALU operand modes.
+  uint16_t ea_dp() { return dp(imm()); }
+  uint16_t ea_dpx() { return dp((uint8_t)(imm() + s->x)); }
+  uint16_t ea_dpy() { return dp((uint8_t)(imm() + s->y)); }
+  uint16_t ea_abs() { return abs16(); }
+  uint16_t ea_absx() { return (uint16_t)(abs16() + s->x); }
+  uint16_t ea_absy() { return (uint16_t)(abs16() + s->y); }
+  uint16_t ea_ix() { return dp(s->x); }
+  uint16_t ea_idpx() { return rdw_dp((uint8_t)(imm() + s->x)); }
+  uint16_t ea_idpy() { return (uint16_t)(rdw_dp(imm()) + s->y); }
+
+  // OR, AND, EOR, CMP, ADC, SBC on a destination value; returns the result
+  // (CMP returns the destination unchanged).
+  uint8_t alu(int g, uint8_t d, uint8_t v) {
+    switch (g) {
+      case 0: d |= v; nz(d); return d;
+      case 1: d &= v; nz(d); return d;
+      case 2: d ^= v; nz(d); return d;
+      case 3: cmp(d, v); return d;
+      case 4: return adc8(s, d, v);
+      default: return adc8(s, d, (uint8_t)~v);
+    }
+  }
+  void cmp(uint8_t a, uint8_t b) {
+    int r = a - b;
+    s->c = r >= 0;
+    nz((uint8_t)r);
+  }
+  uint8_t asl(uint8_t v) { s->c = v >> 7; v = (uint8_t)(v << 1); nz(v); return v; }
+  uint8_t lsr(uint8_t v) { s->c = v & 1; v >>= 1; nz(v); return v; }
+  uint8_t rol(uint8_t v) { bool c = v >> 7; v = (uint8_t)(v << 1 | s->c); s->c = c; nz(v); return v; }
+  uint8_t ror(uint8_t v) { bool c = v & 1; v = (uint8_t)(v >> 1 | s->c << 7); s->c = c; nz(v); return v; }
+  uint8_t shift(int kind, uint8_t v) {
+    switch (kind) {
+      case 0: return asl(v);
+      case 1: return rol(v);
+      case 2: return lsr(v);
+      default: return ror(v);
+    }
+  }
+  void rmw(uint16_t adr, int kind) { wr(adr, shift(kind, rd(adr))); }
+  // Reads the destination of a store before writing it.
+  void store(uint16_t adr, uint8_t v) {
+    rd(adr);
+    wr(adr, v);
+  }
+  // mem.bit operand: low 13 bits the address, top 3 the bit.
+  uint8_t membit(uint16_t *adr) {
+    uint16_t w = abs16();
+    *adr = w & 0x1FFF;
+    return (uint8_t)(w >> 13);
+  }
+
+  void exec(uint8_t op);
+};
+
+template <class Bus>
+void Core<Bus>::exec(uint8_t op) {
+  Spc *s = this->s;
+  // The ALU block: rows 0-B, columns 4-9.
+  uint8_t col = op & 15, row = op >> 4;
+  if (row < 12 && col >= 4 && col <= 9) {
+    int g = row >> 1;
+    if (!(row & 1)) {
+      switch (col) {
+        case 4: s->a = alu(g, s->a, rd(ea_dp())); return;
+        case 5: s->a = alu(g, s->a, rd(ea_abs())); return;
+        case 6: s->a = alu(g, s->a, rd(ea_ix())); return;
+        case 7: s->a = alu(g, s->a, rd(ea_idpx())); return;
+        case 8: s->a = alu(g, s->a, imm()); return;
+        default: {  // dp, dp: source first, then destination
+          uint8_t v = rd(ea_dp());
+          uint16_t adr = ea_dp();
+          uint8_t r = alu(g, rd(adr), v);
+          if (g != 3) wr(adr, r);
+          return;
+        }
+      }
+    } else {
+      switch (col) {
+        case 4: s->a = alu(g, s->a, rd(ea_dpx())); return;
+        case 5: s->a = alu(g, s->a, rd(ea_absx())); return;
+        case 6: s->a = alu(g, s->a, rd(ea_absy())); return;
+        case 7: s->a = alu(g, s->a, rd(ea_idpy())); return;
+        case 8: {  // dp, #imm
+          uint8_t v = imm();
+          uint16_t adr = ea_dp();
+          uint8_t r = alu(g, rd(adr), v);
+          if (g != 3) wr(adr, r);
+          return;
+        }
+        default: {  // (X), (Y)
+          uint8_t v = rd(dp(s->y));
+          uint16_t adr = dp(s->x);
+          uint8_t r = alu(g, rd(adr), v);
+          if (g != 3) wr(adr, r);
+          return;
+        }
+      }
+    }
+  }
+  if (col == 1) {  // TCALL n
+    push_pc();
+    s->pc = rdw((uint16_t)(0xFFDE - 2 * row));
+    return;
+  }
+  if (col == 2) {  // SET1 / CLR1 dp.bit
+    uint16_t adr = ea_dp();
+    uint8_t m = (uint8_t)(1 << (op >> 5));
+    uint8_t v = rd(adr);
+    wr(adr, (op & 0x10) ? (uint8_t)(v & ~m) : (uint8_t)(v | m));
+    return;
+  }
+  if (col == 3) {  // BBS / BBC dp.bit, rel
+    uint8_t v = rd(ea_dp());
+    bool set = (v >> (op >> 5)) & 1;
+    branch((op & 0x10) ? !set : set);
+    return;
+  }
+
+  switch (op) {
+    // Column 0: branches and flag operations.
+    case 0x00: return;
+    case 0x10: branch(!s->n); return;
+    case 0x20: s->p = false; return;
+    case 0x30: branch(s->n); return;
+    case 0x40: s->p = true; return;
+    case 0x50: branch(!s->v); return;
+    case 0x60: s->c = false; return;
+    case 0x70: branch(s->v); return;
+    case 0x80: s->c = true; return;
+    case 0x90: branch(!s->c); return;
+    case 0xA0: s->i = true; return;
+    case 0xB0: branch(s->c); return;
+    case 0xC0: s->i = false; return;
+    case 0xD0: branch(!s->z); return;
+    case 0xE0: s->v = false; s->h = false; return;
+    case 0xF0: branch(s->z); return;
+
+    // Rows C-F of the ALU columns: moves.
+    case 0xC4: store(ea_dp(), s->a); return;
+    case 0xC5: store(ea_abs(), s->a); return;
+    case 0xC6: store(ea_ix(), s->a); return;
+    case 0xC7: store(ea_idpx(), s->a); return;
+    case 0xC8: cmp(s->x, imm()); return;
+    case 0xC9: store(ea_abs(), s->x); return;
+    case 0xD4: store(ea_dpx(), s->a); return;
+    case 0xD5: store(ea_absx(), s->a); return;
+    case 0xD6: store(ea_absy(), s->a); return;
+    case 0xD7: store(ea_idpy(), s->a); return;
+    case 0xD8: store(ea_dp(), s->x); return;
+    case 0xD9: store(ea_dpy(), s->x); return;
+    case 0xE4: s->a = rd(ea_dp()); nz(s->a); return;
+    case 0xE5: s->a = rd(ea_abs()); nz(s->a); return;
+    case 0xE6: s->a = rd(ea_ix()); nz(s->a); return;
+    case 0xE7: s->a = rd(ea_idpx()); nz(s->a); return;
+    case 0xE8: s->a = imm(); nz(s->a); return;
+    case 0xE9: s->x = rd(ea_abs()); nz(s->x); return;
+    case 0xF4: s->a = rd(ea_dpx()); nz(s->a); return;
+    case 0xF5: s->a = rd(ea_absx()); nz(s->a); return;
+    case 0xF6: s->a = rd(ea_absy()); nz(s->a); return;
+    case 0xF7: s->a = rd(ea_idpy()); nz(s->a); return;
+    case 0xF8: s->x = rd(ea_dp()); nz(s->x); return;
+    case 0xF9: s->x = rd(ea_dpy()); nz(s->x); return;
+
+    // Column A: bit operations and 16-bit arithmetic.
+    case 0x0A: { uint16_t a; uint8_t b = membit(&a); s->c = s->c | ((rd(a) >> b) & 1); return; }
+    case 0x2A: { uint16_t a; uint8_t b = membit(&a); s->c = s->c | !((rd(a) >> b) & 1); return; }
+    case 0x4A: { uint16_t a; uint8_t b = membit(&a); s->c = s->c & ((rd(a) >> b) & 1); return; }
+    case 0x6A: { uint16_t a; uint8_t b = membit(&a); s->c = s->c & !((rd(a) >> b) & 1); return; }
+    case 0x8A: { uint16_t a; uint8_t b = membit(&a); s->c = s->c ^ ((rd(a) >> b) & 1); return; }
+    case 0xAA: { uint16_t a; uint8_t b = membit(&a); s->c = (rd(a) >> b) & 1; return; }
+    case 0xCA: {
+      uint16_t a;
+      uint8_t b = membit(&a);
+      uint8_t v = rd(a);
+      wr(a, (uint8_t)((v & ~(1 << b)) | (s->c << b)));
+      return;
+    }
+    case 0xEA: {
+      uint16_t a;
+      uint8_t b = membit(&a);
+      wr(a, (uint8_t)(rd(a) ^ (1 << b)));
+      return;
+    }
+    case 0x1A:
+    case 0x3A: {  // DECW / INCW dp
+      uint8_t off = imm();
+      uint16_t lo_adr = dp(off), hi_adr = dp((uint8_t)(off + 1));
+      uint8_t lo = rd(lo_adr);
+      int d = op == 0x3A ? 1 : -1;
+      uint16_t w = (uint16_t)(lo + d);
+      wr(lo_adr, (uint8_t)w);
+      uint8_t hi = rd(hi_adr);
+      w = (uint16_t)((lo | hi << 8) + d);
+      wr(hi_adr, (uint8_t)(w >> 8));
+      s->z = w == 0;
+      s->n = w >> 15;
+      return;
+    }
+    case 0x5A: {  // CMPW YA, dp
+      uint16_t w = rdw_dp(imm());
+      uint16_t ya = (uint16_t)(s->y << 8 | s->a);
+      int r = ya - w;
+      s->c = r >= 0;
+      s->z = (uint16_t)r == 0;
+      s->n = ((uint16_t)r) >> 15;
+      return;
+    }
+    case 0x7A:
+    case 0x9A: {  // ADDW / SUBW YA, dp
+      uint16_t w = rdw_dp(imm());
+      uint16_t ya = (uint16_t)(s->y << 8 | s->a);
+      uint32_t r;
+      if (op == 0x7A) {
+        r = (uint32_t)ya + w;
+        s->h = ((ya & 0xFFF) + (w & 0xFFF)) > 0xFFF;
+      } else {
+        w = (uint16_t)~w;
+        r = (uint32_t)ya + w + 1;
+        s->h = ((ya & 0xFFF) + (w & 0xFFF) + 1) > 0xFFF;
+      }
+      s->v = (~(ya ^ w) & (ya ^ r) & 0x8000) != 0;
+      s->c = r > 0xFFFF;
+      uint16_t res = (uint16_t)r;
+      s->z = res == 0;
+      s->n = res >> 15;
+      s->a = (uint8_t)res;
+      s->y = (uint8_t)(res >> 8);
+      return;
+    }
+    case 0xBA: {  // MOVW YA, dp
+      uint16_t w = rdw_dp(imm());
+      s->a = (uint8_t)w;
+      s->y = (uint8_t)(w >> 8);
+      s->z = w == 0;
+      s->n = w >> 15;
+      return;
+    }
+    case 0xDA: {  // MOVW dp, YA: reads only the low byte's address
+      uint8_t off = imm();
+      rd(dp(off));
+      wr(dp(off), s->a);
+      wr(dp((uint8_t)(off + 1)), s->y);
+      return;
+    }
+    case 0xFA: {  // MOV dp, dp: no read of the destination
+      uint8_t v = rd(ea_dp());
+      wr(ea_dp(), v);
+      return;
+    }
+
+    // Column B: shifts and INC/DEC on memory, Y moves.
+    case 0x0B: rmw(ea_dp(), 0); return;
+    case 0x1B: rmw(ea_dpx(), 0); return;
+    case 0x2B: rmw(ea_dp(), 1); return;
+    case 0x3B: rmw(ea_dpx(), 1); return;
+    case 0x4B: rmw(ea_dp(), 2); return;
+    case 0x5B: rmw(ea_dpx(), 2); return;
+    case 0x6B: rmw(ea_dp(), 3); return;
+    case 0x7B: rmw(ea_dpx(), 3); return;
+    case 0x8B: { uint16_t a = ea_dp(); uint8_t v = (uint8_t)(rd(a) - 1); nz(v); wr(a, v); return; }
+    case 0x9B: { uint16_t a = ea_dpx(); uint8_t v = (uint8_t)(rd(a) - 1); nz(v); wr(a, v); return; }
+    case 0xAB: { uint16_t a = ea_dp(); uint8_t v = (uint8_t)(rd(a) + 1); nz(v); wr(a, v); return; }
+    case 0xBB: { uint16_t a = ea_dpx(); uint8_t v = (uint8_t)(rd(a) + 1); nz(v); wr(a, v); return; }
+    case 0xCB: store(ea_dp(), s->y); return;
+    case 0xDB: store(ea_dpx(), s->y); return;
+    case 0xEB: s->y = rd(ea_dp()); nz(s->y); return;
+    case 0xFB: s->y = rd(ea_dpx()); nz(s->y); return;
+
+    // Column C.
+    case 0x0C: rmw(ea_abs(), 0); return;
+    case 0x1C: s->a = asl(s->a); return;
+    case 0x2C: rmw(ea_abs(), 1); return;
+    case 0x3C: s->a = rol(s->a); return;
+    case 0x4C: rmw(ea_abs(), 2); return;
+    case 0x5C: s->a = lsr(s->a); return;
+    case 0x6C: rmw(ea_abs(), 3); return;
+    case 0x7C: s->a = ror(s->a); return;
+    case 0x8C: { uint16_t a = ea_abs(); uint8_t v = (uint8_t)(rd(a) - 1); nz(v); wr(a, v); return; }
+    case 0x9C: s->a--; nz(s->a); return;
+    case 0xAC: { uint16_t a = ea_abs(); uint8_t v = (uint8_t)(rd(a) + 1); nz(v); wr(a, v); return; }
+    case 0xBC: s->a++; nz(s->a); return;
+    case 0xCC: store(ea_abs(), s->y); return;
+    case 0xDC: s->y--; nz(s->y); return;
+    case 0xEC: s->y = rd(ea_abs()); nz(s->y); return;
+    case 0xFC: s->y++; nz(s->y); return;
+
+    // Column D: stack, register moves.
+    case 0x0D: push(spc_getFlags(s)); return;
+    case 0x1D: s->x--; nz(s->x); return;
+    case 0x2D: push(s->a); return;
+    case 0x3D: s->x++; nz(s->x); return;
+    case 0x4D: push(s->x); return;
+    case 0x5D: s->x = s->a; nz(s->x); return;
+    case 0x6D: push(s->y); return;
+    case 0x7D: s->a = s->x; nz(s->a); return;
+    case 0x8D: s->y = imm(); nz(s->y); return;
+    case 0x9D: s->x = s->sp; nz(s->x); return;
+    case 0xAD: cmp(s->y, imm()); return;
+    case 0xBD: s->sp = s->x; return;
+    case 0xCD: s->x = imm(); nz(s->x); return;
+    case 0xDD: s->a = s->y; nz(s->a); return;
+    case 0xED: s->c = !s->c; return;
+    case 0xFD: s->y = s->a; nz(s->y); return;
+
+    // Column E.
+    case 0x0E:
+    case 0x4E: {  // TSET1 / TCLR1 !abs
+      uint16_t a = ea_abs();
+      uint8_t v = rd(a);
+      nz((uint8_t)(s->a - v));
+      wr(a, op == 0x0E ? (uint8_t)(v | s->a) : (uint8_t)(v & ~s->a));
+      return;
+    }
+    case 0x1E: cmp(s->x, rd(ea_abs())); return;
+    case 0x2E: { uint8_t v = rd(ea_dp()); branch(s->a != v); return; }
+    case 0x3E: cmp(s->x, rd(ea_dp())); return;
+    case 0x5E: cmp(s->y, rd(ea_abs())); return;
+    case 0x6E: {
+      uint16_t a = ea_dp();
+      uint8_t v = (uint8_t)(rd(a) - 1);
+      wr(a, v);
+      branch(v != 0);
+      return;
+    }
+    case 0x7E: cmp(s->y, rd(ea_dp())); return;
+    case 0x8E: spc_setFlags(s, pop()); return;
+    case 0x9E: {  // DIV YA, X: a plain 16-by-8 division
+      uint16_t ya = (uint16_t)(s->y << 8 | s->a);
+      s->h = (s->y & 15) >= (s->x & 15);
+      if (s->x != 0) {
+        uint32_t q = ya / s->x;
+        s->y = (uint8_t)(ya % s->x);
+        s->a = (uint8_t)q;
+        s->v = q > 0xFF;
+        nz(s->a);
+      } else {
+        s->y = s->a;
+        s->a = 0xFF;
+        s->v = true;
+        s->n = true;
+        s->z = false;
+      }
+      return;
+    }
+    case 0xAE: s->a = pop(); return;
+    case 0xBE: {  // DAS
+      if (!s->c || s->a > 0x99) {
+        s->a -= 0x60;
+        s->c = false;
+      }
+      if (!s->h || (s->a & 15) > 9) s->a -= 6;
+      nz(s->a);
+      return;
+    }
+    case 0xCE: s->x = pop(); return;
+    case 0xDE: { uint8_t v = rd(ea_dpx()); branch(s->a != v); return; }
+    case 0xEE: s->y = pop(); return;
+    case 0xFE: s->y--; branch(s->y != 0); return;
+
+    // Column F.
+    case 0x0F:  // BRK
+      push_pc();
+      push(spc_getFlags(s));
+      s->i = false;
+      s->b = true;
+      s->pc = rdw(0xFFDE);
+      return;
+    case 0x1F: s->pc = rdw(ea_absx()); return;
+    case 0x2F: {  // BRA: its count includes the jump
+      int8_t rel = (int8_t)imm();
+      s->pc = (uint16_t)(s->pc + rel);
+      return;
+    }
+    case 0x3F: { uint16_t t = abs16(); push_pc(); s->pc = t; return; }
+    case 0x4F: { uint8_t t = imm(); push_pc(); s->pc = (uint16_t)(0xFF00 | t); return; }
+    case 0x5F: s->pc = abs16(); return;
+    case 0x6F: { uint8_t lo = pop(); uint8_t hi = pop(); s->pc = (uint16_t)(lo | hi << 8); return; }
+    case 0x7F: {
+      spc_setFlags(s, pop());
+      uint8_t lo = pop();
+      uint8_t hi = pop();
+      s->pc = (uint16_t)(lo | hi << 8);
+      return;
+    }
+    case 0x8F: { uint8_t v = imm(); store(ea_dp(), v); return; }
+    case 0x9F: s->a = (uint8_t)(s->a >> 4 | s->a << 4); nz(s->a); return;
+    case 0xAF: wr(ea_ix(), s->a); s->x++; return;
+    case 0xBF: s->a = rd(ea_ix()); s->x++; nz(s->a); return;
+    case 0xCF: {
+      uint16_t r = (uint16_t)(s->y * s->a);
+      s->a = (uint8_t)r;
+      s->y = (uint8_t)(r >> 8);
+      nz(s->y);
+      return;
+    }
+    case 0xDF: {  // DAA
+      if (s->c || s->a > 0x99) {
+        s->a += 0x60;
+        s->c = true;
+      }
+      if (s->h || (s->a & 15) > 9) s->a += 6;
+      nz(s->a);
+      return;
+    }
+    case 0xEF:
+    case 0xFF: s->stopped = true; return;
+    default: return;  // every opcode is handled above
+  }
+}
+
+template <class Bus>
+int run_one(Spc *s, Bus bus) {
+  s->op_cycles = 0;
+  if (s->stopped) return 1;
+  Core<Bus> core{s, bus};
+  uint16_t at = s->pc;
+  uint8_t op = core.imm();
+  bool tracing = trace_enabled();
+  if (tracing) trace_record(at, op);
+  s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
+  core.exec(op);
+  if (s->stopped && tracing) trace_halt_report(at, op);
+  return s->op_cycles;
+}
+
+}  // namespace
+
+uint8_t spc_getFlags(const Spc *s) {
+  return (uint8_t)(s->n << 7 | s->v << 6 | s->p << 5 | s->b << 4 | s->h << 3 | s->i << 2 | s->z << 1 | s->c);
+}
+
+void spc_setFlags(Spc *s, uint8_t psw) {
+  s->n = psw >> 7 & 1;
+  s->v = psw >> 6 & 1;
+  s->p = psw >> 5 & 1;
+  s->b = psw >> 4 & 1;
+  s->h = psw >> 3 & 1;
+  s->i = psw >> 2 & 1;
+  s->z = psw >> 1 & 1;
+  s->c = psw & 1;
+}
+
+Spc *spc_init(Apu *apu) {
+  Spc *s = static_cast<Spc *>(calloc(1, sizeof(Spc)));
+  if (s) s->apu = apu;
+  return s;
+}
+
+void spc_free(Spc *spc) { free(spc); }
+
+void spc_reset(Spc *s) {
+  s->a = s->x = s->y = s->sp = 0;
+  uint8_t lo = apu_cpuRead(s->apu, 0xFFFE);
+  uint8_t hi = apu_cpuRead(s->apu, 0xFFFF);
+  s->pc = (uint16_t)(lo | hi << 8);
+  spc_setFlags(s, 0);
+  s->stopped = false;
+  s->op_cycles = 0;
+}
+
+int spc_runOpcode(Spc *s) { return run_one(s, ApuBus{s->apu}); }
+
+int spc_runOpcodeFlat(Spc *s, uint8_t *mem) { return run_one(s, FlatBus{mem}); }
+
+void spc_doOpcode(Spc *s, uint8_t opcode) {
+  Core<ApuBus> core{s, ApuBus{s->apu}};
+  core.exec(opcode);
+}
+
+uint8_t spc_adcm(Spc *s, uint8_t dst, uint8_t src) { return adc8(s, dst, src); }
+
+uint8_t spc_sbcm(Spc *s, uint8_t dst, uint8_t src) { return adc8(s, dst, (uint8_t)~src); }
+
+void spc_saveload(Spc *s, SaveLoadStream *st) {
+  uint8_t blk[15] = {s->a, s->x, s->y, s->sp, (uint8_t)s->pc, (uint8_t)(s->pc >> 8), s->c, s->z,
+                     s->v, s->n, s->i, s->h, s->p, s->b, s->stopped};
+  sl_transfer(st, blk, sizeof blk);
+  s->a = blk[0];
+  s->x = blk[1];
+  s->y = blk[2];
+  s->sp = blk[3];
+  s->pc = (uint16_t)(blk[4] | blk[5] << 8);
+  s->c = blk[6] != 0;
+  s->z = blk[7] != 0;
+  s->v = blk[8] != 0;
+  s->n = blk[9] != 0;
+  s->i = blk[10] != 0;
+  s->h = blk[11] != 0;
+  s->p = blk[12] != 0;
+  s->b = blk[13] != 0;
+  s->stopped = blk[14] != 0;
+}

@@ -1,0 +1,1467 @@
+// 65816 run step and instruction execution: interrupts, wait and stop,
+// addressing modes, operations, the opcode dispatch, module totals and
+// profiling. Every byte reaches memory through the processor's callbacks;
+// 16-bit data may go through the optional word callbacks.
+#include "console/cpu/interp816.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/cpu/alu65816.h"
+#include "console/cpu/snes_cpu.h"
+
+const uint32_t cyclesPerOpcode[256] = {
+    7, 6, 7, 4, 5, 3, 5, 6, 3, 2, 2, 4, 6, 4, 6, 5,  // 0x
+    2, 5, 5, 7, 5, 4, 6, 6, 2, 4, 2, 2, 6, 4, 7, 5,  // 1x
+    6, 6, 8, 4, 3, 3, 5, 6, 4, 2, 2, 5, 4, 4, 6, 5,  // 2x
+    2, 5, 5, 7, 4, 4, 6, 6, 2, 4, 2, 2, 4, 4, 7, 5,  // 3x
+    6, 6, 2, 4, 7, 3, 5, 6, 3, 2, 2, 3, 3, 4, 6, 5,  // 4x
+    2, 5, 5, 7, 7, 4, 6, 6, 2, 4, 3, 2, 4, 4, 7, 5,  // 5x
+    6, 6, 6, 4, 3, 3, 5, 6, 4, 2, 2, 6, 5, 4, 6, 5,  // 6x
+    2, 5, 5, 7, 4, 4, 6, 6, 2, 4, 4, 2, 6, 4, 7, 5,  // 7x
+    3, 6, 4, 4, 3, 3, 3, 6, 2, 2, 2, 3, 4, 4, 4, 5,  // 8x
+    2, 6, 5, 7, 4, 4, 4, 6, 2, 5, 2, 2, 4, 5, 5, 5,  // 9x
+    2, 6, 2, 4, 3, 3, 3, 6, 2, 2, 2, 4, 4, 4, 4, 5,  // Ax
+    2, 5, 5, 7, 4, 4, 4, 6, 2, 4, 2, 2, 4, 4, 4, 5,  // Bx
+    2, 6, 3, 4, 3, 3, 5, 6, 2, 2, 2, 3, 4, 4, 6, 5,  // Cx
+    2, 5, 5, 7, 6, 4, 6, 6, 2, 4, 3, 3, 6, 4, 7, 5,  // Dx
+    2, 6, 3, 4, 3, 3, 5, 6, 2, 2, 2, 3, 4, 4, 6, 5,  // Ex
+    2, 5, 5, 7, 5, 4, 6, 6, 2, 4, 4, 2, 8, 4, 7, 5,  // Fx
+};
+
+namespace {
+
+// ---- bus ----
+
+inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (kInterp816Pages - 1); }
+
+// A direct access's byte and cost. The byte waits in the latch: a store
+// through the owner's pointer could alias anything and would make every
+// field of the record reload after it.
+inline void note_direct(InterpCpu *c, uint32_t adr, uint8_t v) {
+  c->direct_tally += 0x10000u + c->map->clocks[page_of(adr)];
+  c->bus_latch = (uint16_t)(0x100 | v);
+}
+
+// Passes a latched byte on to the owner's open bus.
+inline void pass_bus(InterpCpu *c) {
+  if (c->bus_latch & 0x100) {
+    *c->open_bus = (uint8_t)c->bus_latch;
+    c->bus_latch = 0;
+  }
+}
+
+inline uint8_t rd(InterpCpu *c, uint32_t adr) {
+  if (const uint8_t *p = c->map->read[page_of(adr)]) {
+    const uint8_t v = p[adr & kInterp816PageMask];
+    note_direct(c, adr, v);
+    return v;
+  }
+  pass_bus(c);
+  return c->read(c->owner, adr);
+}
+
+inline void wr(InterpCpu *c, uint32_t adr, uint8_t v) {
+  if (uint8_t *p = c->map->write[page_of(adr)]) {
+    note_direct(c, adr, v);
+    c->direct_writes++;
+    p[adr & kInterp816PageMask] = v;
+    return;
+  }
+  pass_bus(c);
+  c->write(c->owner, adr, v);
+}
+
+// The two bytes of a word that lie next to each other on one direct page:
+// one look-up for both. Null when they do not.
+inline const uint8_t *read_pair(const InterpCpu *c, uint32_t lo, uint32_t hi) {
+  if (hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  const uint8_t *p = c->map->read[page_of(lo)];
+  return p ? p + (lo & kInterp816PageMask) : nullptr;
+}
+inline uint8_t *write_pair(const InterpCpu *c, uint32_t lo, uint32_t hi) {
+  if (hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  uint8_t *p = c->map->write[page_of(lo)];
+  return p ? p + (lo & kInterp816PageMask) : nullptr;
+}
+
+// The two bytes of lo and hi, the word callbacks aside.
+inline uint16_t rdPair(InterpCpu *c, uint32_t lo, uint32_t hi) {
+  if (const uint8_t *p = read_pair(c, lo, hi)) {
+    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+    c->bus_latch = (uint16_t)(0x100 | p[1]);
+    return (uint16_t)(p[0] | p[1] << 8);
+  }
+  uint8_t l = rd(c, lo);
+  return (uint16_t)(l | rd(c, hi) << 8);
+}
+
+// A word whose low byte lies on a direct page never reaches the word
+// callbacks (the owner would decline it): it is two byte accesses.
+inline uint16_t rdWord(InterpCpu *c, uint32_t lo, uint32_t hi) {
+  uint16_t v;
+  if (!c->map->read[page_of(lo)] && c->read_word) {
+    pass_bus(c);
+    if (c->read_word(c->owner, lo, hi, &v)) return v;
+  }
+  return rdPair(c, lo, hi);
+}
+
+// Stores of a word's bytes, low first; the latch holds the one stored last.
+inline void wrWord(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
+  if (uint8_t *p = write_pair(c, lo, hi)) {
+    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+    c->direct_writes += 2;
+    c->bus_latch = (uint16_t)(0x100 | (v >> 8));
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    return;
+  }
+  if (!c->map->write[page_of(lo)] && c->write_word) {
+    pass_bus(c);
+    if (c->write_word(c->owner, lo, hi, v, 0)) return;
+  }
+  wr(c, lo, (uint8_t)v);
+  wr(c, hi, (uint8_t)(v >> 8));
+}
+
+// Write-back of a 16-bit read-modify-write: high byte first.
+inline void wrWordRmw(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
+  if (uint8_t *p = write_pair(c, lo, hi)) {
+    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+    c->direct_writes += 2;
+    c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+    p[1] = (uint8_t)(v >> 8);
+    p[0] = (uint8_t)v;
+    return;
+  }
+  if (!c->map->write[page_of(lo)] && c->write_word) {
+    pass_bus(c);
+    if (c->write_word(c->owner, lo, hi, v, 1)) return;
+  }
+  wr(c, hi, (uint8_t)(v >> 8));
+  wr(c, lo, (uint8_t)v);
+}
+
+inline uint8_t fetch(InterpCpu *c) {
+  uint16_t pc = c->pc;
+  c->pc = (uint16_t)(pc + 1);
+  return rd(c, (uint32_t)c->pb << 16 | pc);
+}
+
+inline uint16_t fetchWord(InterpCpu *c) {
+  const uint32_t k = (uint32_t)c->pb << 16;
+  const uint16_t pc = c->pc;
+  c->pc = (uint16_t)(pc + 2);
+  return rdPair(c, k | pc, k | (uint16_t)(pc + 1));
+}
+
+inline void push(InterpCpu *c, uint8_t v) {
+  wr(c, c->s, v);
+  c->s = c->e ? (uint16_t)(0x0100 | ((c->s - 1) & 0xFF)) : (uint16_t)(c->s - 1);
+}
+
+inline uint8_t pull(InterpCpu *c) {
+  c->s = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
+  return rd(c, c->s);
+}
+
+inline void pushWord(InterpCpu *c, uint16_t v) {
+  push(c, (uint8_t)(v >> 8));
+  push(c, (uint8_t)v);
+}
+
+inline uint16_t pullWord(InterpCpu *c) {
+  uint8_t l = pull(c);
+  return (uint16_t)(l | pull(c) << 8);
+}
+
+// ---- flags ----
+
+inline void zn8(InterpCpu *c, uint8_t v) {
+  c->z = v == 0;
+  c->n = v >> 7;
+}
+
+inline void zn16(InterpCpu *c, uint16_t v) {
+  c->z = v == 0;
+  c->n = v >> 15;
+}
+
+inline void setA8(InterpCpu *c, uint8_t v) { c->a = (uint16_t)((c->a & 0xFF00) | v); }
+
+// ---- addressing computed in the dispatch ----
+
+inline uint32_t adrImm(InterpCpu *c, uint32_t *low, bool wide) {
+  uint32_t k = (uint32_t)c->pb << 16;
+  *low = k | c->pc;
+  if (!wide) {
+    c->pc++;
+    return 0;
+  }
+  uint32_t high = k | (uint16_t)(c->pc + 1);
+  c->pc += 2;
+  return high;
+}
+
+inline uint8_t dpOffset(InterpCpu *c) {
+  uint8_t off = fetch(c);
+  if (c->d & 0xFF) c->cycles++;
+  return off;
+}
+
+inline uint32_t adrDp(InterpCpu *c, uint32_t *low) {
+  uint32_t adr = (uint16_t)(c->d + dpOffset(c));
+  *low = adr;
+  return (uint16_t)(adr + 1);
+}
+
+inline uint32_t adrDpx(InterpCpu *c, uint32_t *low) {
+  uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->x);
+  *low = adr;
+  return (uint16_t)(adr + 1);
+}
+
+inline uint32_t adrDpy(InterpCpu *c, uint32_t *low) {
+  uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->y);
+  *low = adr;
+  return (uint16_t)(adr + 1);
+}
+
+inline uint32_t adrSr(InterpCpu *c, uint32_t *low) {
+  uint32_t adr = (uint16_t)(c->s + fetch(c));
+  *low = adr;
+  return (uint16_t)(adr + 1);
+}
+
+inline uint32_t adrAbs(InterpCpu *c, uint32_t *low) {
+  uint32_t adr = (uint32_t)c->db << 16 | fetchWord(c);
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+// Indexed modes: one cycle when the index carries into the next page, or
+// for stores and read-modify-write instructions while X and Y are 16-bit.
+inline uint32_t indexed(InterpCpu *c, uint32_t bank, uint16_t base, uint16_t index, bool write, uint32_t *low) {
+  if ((((uint32_t)base + index) >> 8) != (uint32_t)(base >> 8) || (write && !c->xflag)) c->cycles++;
+  uint32_t adr = ((bank << 16 | base) + index) & 0xFFFFFF;
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+// 16-bit pointer in bank 0 at adr, adr + 1 (direct page / stack).
+inline uint16_t ptrBank0(InterpCpu *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
+
+// ---- operations on A, X, Y that are not memory routines ----
+
+// An ADC or SBC result at the width of m: C and V from the arithmetic, the
+// value into A, N and Z from it.
+inline void setSum(InterpCpu *c, Alu816Result r) {
+  c->c = r.c;
+  c->v = r.v;
+  if (c->m) {
+    setA8(c, (uint8_t)r.value);
+    zn8(c, (uint8_t)r.value);
+  } else {
+    c->a = r.value;
+    zn16(c, c->a);
+  }
+}
+
+inline void adcValue(InterpCpu *c, uint16_t value) {
+  setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
+                 : alu816_adc16(c->a, value, c->c, c->dflag));
+}
+
+inline void sbcValue(InterpCpu *c, uint16_t value) {
+  setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
+                 : alu816_sbc16(c->a, value, c->c, c->dflag));
+}
+
+inline void compare(InterpCpu *c, uint16_t reg, uint16_t value, bool narrow) {
+  if (narrow) {
+    int r = (reg & 0xFF) - (value & 0xFF);
+    c->c = r >= 0;
+    zn8(c, (uint8_t)r);
+  } else {
+    int r = reg - value;
+    c->c = r >= 0;
+    zn16(c, (uint16_t)r);
+  }
+}
+
+// Reads the operand of a read routine at the width given by `narrow`.
+inline uint16_t readOperand(InterpCpu *c, uint32_t low, uint32_t high, bool narrow) {
+  if (narrow) return rd(c, low);
+  c->cycles++;
+  return rdWord(c, low, high);
+}
+
+inline void storeOperand(InterpCpu *c, uint32_t low, uint32_t high, uint16_t v, bool narrow) {
+  if (narrow) {
+    wr(c, low, (uint8_t)v);
+    return;
+  }
+  c->cycles++;
+  wrWord(c, low, high, v);
+}
+
+// Read-modify-write on memory at the width of m: op(value) -> result.
+template <typename Op>
+inline void modify(InterpCpu *c, uint32_t low, uint32_t high, Op op) {
+  if (c->m) {
+    uint8_t v = rd(c, low);
+    wr(c, low, (uint8_t)op(v, true));
+  } else {
+    c->cycles += 2;
+    uint16_t v = rdWord(c, low, high);
+    wrWordRmw(c, low, high, op(v, false));
+  }
+}
+
+inline uint16_t aslValue(InterpCpu *c, uint16_t v, bool narrow) {
+  if (narrow) {
+    c->c = v >> 7 & 1;
+    uint8_t r = (uint8_t)(v << 1);
+    zn8(c, r);
+    return r;
+  }
+  c->c = v >> 15;
+  uint16_t r = (uint16_t)(v << 1);
+  zn16(c, r);
+  return r;
+}
+
+inline uint16_t lsrValue(InterpCpu *c, uint16_t v, bool narrow) {
+  c->c = v & 1;
+  uint16_t r = (uint16_t)(v >> 1);
+  if (narrow)
+    zn8(c, (uint8_t)r);
+  else
+    zn16(c, r);
+  return r;
+}
+
+inline uint16_t rolValue(InterpCpu *c, uint16_t v, bool narrow) {
+  if (narrow) {
+    uint8_t r = (uint8_t)(v << 1 | c->c);
+    c->c = v >> 7 & 1;
+    zn8(c, r);
+    return r;
+  }
+  uint16_t r = (uint16_t)(v << 1 | c->c);
+  c->c = v >> 15;
+  zn16(c, r);
+  return r;
+}
+
+inline uint16_t rorValue(InterpCpu *c, uint16_t v, bool narrow) {
+  uint8_t carry = v & 1;
+  uint16_t r;
+  if (narrow) {
+    r = (uint16_t)((v >> 1) | c->c << 7);
+    zn8(c, (uint8_t)r);
+  } else {
+    r = (uint16_t)((v >> 1) | c->c << 15);
+    zn16(c, r);
+  }
+  c->c = carry;
+  return r;
+}
+
+inline uint16_t incValue(InterpCpu *c, uint16_t v, bool narrow) {
+  if (narrow) {
+    uint8_t r = (uint8_t)(v + 1);
+    zn8(c, r);
+    return r;
+  }
+  uint16_t r = (uint16_t)(v + 1);
+  zn16(c, r);
+  return r;
+}
+
+inline uint16_t decValue(InterpCpu *c, uint16_t v, bool narrow) {
+  if (narrow) {
+    uint8_t r = (uint8_t)(v - 1);
+    zn8(c, r);
+    return r;
+  }
+  uint16_t r = (uint16_t)(v - 1);
+  zn16(c, r);
+  return r;
+}
+
+// Accumulator forms of the shifts, INC and DEC.
+template <uint16_t (*Fn)(InterpCpu *, uint16_t, bool)>
+inline void onA(InterpCpu *c) {
+  if (c->m)
+    setA8(c, (uint8_t)Fn(c, c->a & 0xFF, true));
+  else
+    c->a = Fn(c, c->a, false);
+}
+
+// INX, DEX, INY, DEY.
+inline void stepIndex(InterpCpu *c, uint16_t *reg, int delta) {
+  if (c->xflag) {
+    *reg = (uint8_t)(*reg + delta);
+    zn8(c, (uint8_t)*reg);
+  } else {
+    *reg = (uint16_t)(*reg + delta);
+    zn16(c, *reg);
+  }
+}
+
+// Transfer into X or Y at the index width.
+inline void toIndex(InterpCpu *c, uint16_t *reg, uint16_t v) {
+  if (c->xflag) {
+    *reg = v & 0xFF;
+    zn8(c, (uint8_t)*reg);
+  } else {
+    *reg = v;
+    zn16(c, v);
+  }
+}
+
+// Transfer into A at the accumulator width.
+inline void toA(InterpCpu *c, uint16_t v) {
+  if (c->m) {
+    setA8(c, (uint8_t)v);
+    zn8(c, (uint8_t)v);
+  } else {
+    c->a = v;
+    zn16(c, v);
+  }
+}
+
+inline void branch(InterpCpu *c, bool taken) {
+  int8_t off = (int8_t)fetch(c);
+  if (taken) {
+    c->pc = (uint16_t)(c->pc + off);
+    c->cycles++;
+  }
+}
+
+inline void pushIndex(InterpCpu *c, uint16_t v) {
+  if (c->xflag) {
+    push(c, (uint8_t)v);
+  } else {
+    c->cycles++;
+    pushWord(c, v);
+  }
+}
+
+inline void pullIndex(InterpCpu *c, uint16_t *reg) {
+  if (c->xflag) {
+    *reg = pull(c);
+    zn8(c, (uint8_t)*reg);
+  } else {
+    c->cycles++;
+    *reg = pullWord(c);
+    zn16(c, *reg);
+  }
+}
+
+// Block move, one byte per step; the instruction repeats until A wraps.
+inline void blockMove(InterpCpu *c, int delta) {
+  uint8_t dest = fetch(c);
+  uint8_t src = fetch(c);
+  c->db = dest;
+  uint8_t v = rd(c, (uint32_t)src << 16 | c->x);
+  wr(c, (uint32_t)dest << 16 | c->y, v);
+  c->a--;
+  c->x = (uint16_t)(c->x + delta);
+  c->y = (uint16_t)(c->y + delta);
+  if (c->xflag) {
+    c->x &= 0xFF;
+    c->y &= 0xFF;
+  }
+  if (c->a != 0xFFFF) c->pc = (uint16_t)(c->pc - 3);
+}
+
+// COP and BRK (switch off) entry after the signature byte.
+inline void softwareInterrupt(InterpCpu *c, bool push_bank, uint8_t p, uint16_t vector) {
+  if (push_bank) push(c, c->pb);
+  pushWord(c, c->pc);
+  push(c, p);
+  c->pb = 0;
+  c->i = 1;
+  c->dflag = 0;
+  c->pc = rdWord(c, vector, (uint32_t)vector + 1);
+}
+
+}  // namespace
+
+// ---- addressing routines ----
+
+uint32_t interp816_adrAbl(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t adr = fetchWord(c);
+  uint32_t full = (uint32_t)fetch(c) << 16 | adr;
+  *low = full;
+  return (full + 1) & 0xFFFFFF;
+}
+
+uint32_t interp816_adrAbx(InterpCpu *c, uint32_t *low, bool write) {
+  uint16_t adr = fetchWord(c);
+  return indexed(c, c->db, adr, c->x, write, low);
+}
+
+uint32_t interp816_adrAby(InterpCpu *c, uint32_t *low, bool write) {
+  uint16_t adr = fetchWord(c);
+  return indexed(c, c->db, adr, c->y, write, low);
+}
+
+uint32_t interp816_adrAlx(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t adr = fetchWord(c);
+  uint32_t full = (((uint32_t)fetch(c) << 16 | adr) + c->x) & 0xFFFFFF;
+  *low = full;
+  return (full + 1) & 0xFFFFFF;
+}
+
+uint32_t interp816_adrIdp(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
+  uint32_t adr = (uint32_t)c->db << 16 | ptr;
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+uint32_t interp816_adrIdx(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c) + c->x));
+  uint32_t adr = (uint32_t)c->db << 16 | ptr;
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+uint32_t interp816_adrIdy(InterpCpu *c, uint32_t *low, bool write) {
+  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
+  return indexed(c, c->db, ptr, c->y, write, low);
+}
+
+uint32_t interp816_adrIdl(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t at = (uint16_t)(c->d + dpOffset(c));
+  uint16_t ptr = ptrBank0(c, at);
+  uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+uint32_t interp816_adrIly(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t at = (uint16_t)(c->d + dpOffset(c));
+  uint16_t ptr = ptrBank0(c, at);
+  uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+uint32_t interp816_adrIsy(InterpCpu *c, uint32_t *low, bool) {
+  uint16_t ptr = ptrBank0(c, (uint16_t)(c->s + fetch(c)));
+  uint32_t adr = (((uint32_t)c->db << 16 | ptr) + c->y) & 0xFFFFFF;
+  *low = adr;
+  return (adr + 1) & 0xFFFFFF;
+}
+
+uint16_t interp816_adrIax(InterpCpu *c) {
+  uint16_t adr = (uint16_t)(fetchWord(c) + c->x);
+  uint32_t k = (uint32_t)c->pb << 16;
+  return rdWord(c, k | adr, k | (uint16_t)(adr + 1));
+}
+
+// ---- operation routines ----
+
+void interp816_adc(InterpCpu *c, uint32_t low, uint32_t high) { adcValue(c, readOperand(c, low, high, c->m)); }
+
+void interp816_sbc(InterpCpu *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand(c, low, high, c->m)); }
+
+void interp816_and(InterpCpu *c, uint32_t low, uint32_t high) {
+  uint16_t v = readOperand(c, low, high, c->m);
+  toA(c, c->a & v);
+}
+
+void interp816_eor(InterpCpu *c, uint32_t low, uint32_t high) {
+  uint16_t v = readOperand(c, low, high, c->m);
+  toA(c, c->a ^ v);
+}
+
+void interp816_ora(InterpCpu *c, uint32_t low, uint32_t high) {
+  uint16_t v = readOperand(c, low, high, c->m);
+  toA(c, c->a | v);
+}
+
+void interp816_bit(InterpCpu *c, uint32_t low, uint32_t high) {
+  if (c->m) {
+    uint8_t v = rd(c, low);
+    c->z = ((c->a & v) & 0xFF) == 0;
+    c->n = v >> 7;
+    c->v = v >> 6 & 1;
+  } else {
+    c->cycles++;
+    uint16_t v = rdWord(c, low, high);
+    c->z = (c->a & v) == 0;
+    c->n = v >> 15;
+    c->v = v >> 14 & 1;
+  }
+}
+
+void interp816_cmp(InterpCpu *c, uint32_t low, uint32_t high) {
+  compare(c, c->a, readOperand(c, low, high, c->m), c->m);
+}
+
+void interp816_cpx(InterpCpu *c, uint32_t low, uint32_t high) {
+  compare(c, c->x, readOperand(c, low, high, c->xflag), c->xflag);
+}
+
+void interp816_cpy(InterpCpu *c, uint32_t low, uint32_t high) {
+  compare(c, c->y, readOperand(c, low, high, c->xflag), c->xflag);
+}
+
+void interp816_lda(InterpCpu *c, uint32_t low, uint32_t high) { toA(c, readOperand(c, low, high, c->m)); }
+
+void interp816_ldx(InterpCpu *c, uint32_t low, uint32_t high) {
+  toIndex(c, &c->x, readOperand(c, low, high, c->xflag));
+}
+
+void interp816_ldy(InterpCpu *c, uint32_t low, uint32_t high) {
+  toIndex(c, &c->y, readOperand(c, low, high, c->xflag));
+}
+
+void interp816_sta(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->a, c->m); }
+
+void interp816_stx(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->x, c->xflag); }
+
+void interp816_sty(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->y, c->xflag); }
+
+void interp816_stz(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, 0, c->m); }
+
+void interp816_asl(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) { return aslValue(c, v, narrow); });
+}
+
+void interp816_lsr(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) { return lsrValue(c, v, narrow); });
+}
+
+void interp816_rol(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) { return rolValue(c, v, narrow); });
+}
+
+void interp816_ror(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) { return rorValue(c, v, narrow); });
+}
+
+void interp816_inc(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) { return incValue(c, v, narrow); });
+}
+
+void interp816_dec(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) { return decValue(c, v, narrow); });
+}
+
+void interp816_tsb(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
+    c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
+    return (uint16_t)(v | (narrow ? (c->a & 0xFF) : c->a));
+  });
+}
+
+void interp816_trb(InterpCpu *c, uint32_t low, uint32_t high) {
+  modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
+    c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
+    return (uint16_t)(v & ~c->a);
+  });
+}
+
+// ---- interrupt entry ----
+
+void interp816_doInterrupt(InterpCpu *c, Interp816Interrupt kind) {
+  if (!c->map) c->map = &kInterp816NoDirectPages;
+  push(c, c->pb);
+  pushWord(c, c->pc);
+  push(c, interp816_getFlags(c));
+  c->pb = 0;
+  c->cycles++;
+  c->i = 1;
+  c->dflag = 0;
+  uint32_t vector = kind == kInterp816Nmi ? 0xFFEA : 0xFFEE;
+  c->pc = rdWord(c, vector, vector + 1);
+  pass_bus(c);
+}
+
+// ---- dispatch ----
+
+// The fourteen memory modes of the eight accumulator groups (ORA, AND, EOR,
+// ADC, STA, LDA, CMP, SBC); immediates are handled per group.
+#define ACC_GROUP(base, fn, store)                          \
+  case (base) + 0x01:                                       \
+    high = interp816_adrIdx(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x03:                                       \
+    high = adrSr(c, &low);                                  \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x05:                                       \
+    high = adrDp(c, &low);                                  \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x07:                                       \
+    high = interp816_adrIdl(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x0D:                                       \
+    high = adrAbs(c, &low);                                 \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x0F:                                       \
+    high = interp816_adrAbl(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x11:                                       \
+    high = interp816_adrIdy(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x12:                                       \
+    high = interp816_adrIdp(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x13:                                       \
+    high = interp816_adrIsy(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x15:                                       \
+    high = adrDpx(c, &low);                                 \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x17:                                       \
+    high = interp816_adrIly(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x19:                                       \
+    high = interp816_adrAby(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x1D:                                       \
+    high = interp816_adrAbx(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;                                                  \
+  case (base) + 0x1F:                                       \
+    high = interp816_adrAlx(c, &low, store);                \
+    fn(c, low, high);                                       \
+    break;
+
+// Direct, absolute, direct,X and absolute,X forms of the shifts, INC, DEC.
+#define RMW_GROUP(base, fn)                        \
+  case (base) + 0x06:                              \
+    high = adrDp(c, &low);                         \
+    fn(c, low, high);                              \
+    break;                                         \
+  case (base) + 0x0E:                              \
+    high = adrAbs(c, &low);                        \
+    fn(c, low, high);                              \
+    break;                                         \
+  case (base) + 0x16:                              \
+    high = adrDpx(c, &low);                        \
+    fn(c, low, high);                              \
+    break;                                         \
+  case (base) + 0x1E:                              \
+    high = interp816_adrAbx(c, &low, true);        \
+    fn(c, low, high);                              \
+    break;
+
+namespace {
+
+// Flattened: the addressing and operation routines are inlined into each case.
+__attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_t opcode) {
+  uint32_t low = 0, high = 0;
+  switch (opcode) {
+    ACC_GROUP(0x00, interp816_ora, false)
+    ACC_GROUP(0x20, interp816_and, false)
+    ACC_GROUP(0x40, interp816_eor, false)
+    ACC_GROUP(0x60, interp816_adc, false)
+    ACC_GROUP(0x80, interp816_sta, true)
+    ACC_GROUP(0xA0, interp816_lda, false)
+    ACC_GROUP(0xC0, interp816_cmp, false)
+    ACC_GROUP(0xE0, interp816_sbc, false)
+
+    RMW_GROUP(0x00, interp816_asl)
+    RMW_GROUP(0x20, interp816_rol)
+    RMW_GROUP(0x40, interp816_lsr)
+    RMW_GROUP(0x60, interp816_ror)
+    RMW_GROUP(0xC0, interp816_dec)
+    RMW_GROUP(0xE0, interp816_inc)
+
+    // Immediates.
+    case 0x09:
+      high = adrImm(c, &low, !c->m);
+      interp816_ora(c, low, high);
+      break;
+    case 0x29:
+      high = adrImm(c, &low, !c->m);
+      interp816_and(c, low, high);
+      break;
+    case 0x49:
+      high = adrImm(c, &low, !c->m);
+      interp816_eor(c, low, high);
+      break;
+    case 0x69:
+      high = adrImm(c, &low, !c->m);
+      interp816_adc(c, low, high);
+      break;
+    case 0xA9:
+      high = adrImm(c, &low, !c->m);
+      interp816_lda(c, low, high);
+      break;
+    case 0xC9:
+      high = adrImm(c, &low, !c->m);
+      interp816_cmp(c, low, high);
+      break;
+    case 0xE9:
+      high = adrImm(c, &low, !c->m);
+      interp816_sbc(c, low, high);
+      break;
+    case 0xA0:
+      high = adrImm(c, &low, !c->xflag);
+      interp816_ldy(c, low, high);
+      break;
+    case 0xA2:
+      high = adrImm(c, &low, !c->xflag);
+      interp816_ldx(c, low, high);
+      break;
+    case 0xC0:
+      high = adrImm(c, &low, !c->xflag);
+      interp816_cpy(c, low, high);
+      break;
+    case 0xE0:
+      high = adrImm(c, &low, !c->xflag);
+      interp816_cpx(c, low, high);
+      break;
+    case 0x89:  // BIT #: only Z; both bytes through the byte callback
+      if (c->m) {
+        uint8_t v = fetch(c);
+        c->z = (c->a & v & 0xFF) == 0;
+      } else {
+        c->cycles++;
+        uint16_t v = fetchWord(c);
+        c->z = (c->a & v) == 0;
+      }
+      break;
+
+    // Accumulator shifts, INC, DEC.
+    case 0x0A:
+      onA<aslValue>(c);
+      break;
+    case 0x2A:
+      onA<rolValue>(c);
+      break;
+    case 0x4A:
+      onA<lsrValue>(c);
+      break;
+    case 0x6A:
+      onA<rorValue>(c);
+      break;
+    case 0x1A:
+      onA<incValue>(c);
+      break;
+    case 0x3A:
+      onA<decValue>(c);
+      break;
+
+    // TSB, TRB, BIT, STZ, LDX, LDY, STX, STY, CPX, CPY in their other modes.
+    case 0x04:
+      high = adrDp(c, &low);
+      interp816_tsb(c, low, high);
+      break;
+    case 0x0C:
+      high = adrAbs(c, &low);
+      interp816_tsb(c, low, high);
+      break;
+    case 0x14:
+      high = adrDp(c, &low);
+      interp816_trb(c, low, high);
+      break;
+    case 0x1C:
+      high = adrAbs(c, &low);
+      interp816_trb(c, low, high);
+      break;
+    case 0x24:
+      high = adrDp(c, &low);
+      interp816_bit(c, low, high);
+      break;
+    case 0x2C:
+      high = adrAbs(c, &low);
+      interp816_bit(c, low, high);
+      break;
+    case 0x34:
+      high = adrDpx(c, &low);
+      interp816_bit(c, low, high);
+      break;
+    case 0x3C:
+      high = interp816_adrAbx(c, &low, false);
+      interp816_bit(c, low, high);
+      break;
+    case 0x64:
+      high = adrDp(c, &low);
+      interp816_stz(c, low, high);
+      break;
+    case 0x74:
+      high = adrDpx(c, &low);
+      interp816_stz(c, low, high);
+      break;
+    case 0x9C:
+      high = adrAbs(c, &low);
+      interp816_stz(c, low, high);
+      break;
+    case 0x9E:
+      high = interp816_adrAbx(c, &low, true);
+      interp816_stz(c, low, high);
+      break;
+    case 0x84:
+      high = adrDp(c, &low);
+      interp816_sty(c, low, high);
+      break;
+    case 0x8C:
+      high = adrAbs(c, &low);
+      interp816_sty(c, low, high);
+      break;
+    case 0x94:
+      high = adrDpx(c, &low);
+      interp816_sty(c, low, high);
+      break;
+    case 0x86:
+      high = adrDp(c, &low);
+      interp816_stx(c, low, high);
+      break;
+    case 0x8E:
+      high = adrAbs(c, &low);
+      interp816_stx(c, low, high);
+      break;
+    case 0x96:
+      high = adrDpy(c, &low);
+      interp816_stx(c, low, high);
+      break;
+    case 0xA4:
+      high = adrDp(c, &low);
+      interp816_ldy(c, low, high);
+      break;
+    case 0xAC:
+      high = adrAbs(c, &low);
+      interp816_ldy(c, low, high);
+      break;
+    case 0xB4:
+      high = adrDpx(c, &low);
+      interp816_ldy(c, low, high);
+      break;
+    case 0xBC:
+      high = interp816_adrAbx(c, &low, false);
+      interp816_ldy(c, low, high);
+      break;
+    case 0xA6:
+      high = adrDp(c, &low);
+      interp816_ldx(c, low, high);
+      break;
+    case 0xAE:
+      high = adrAbs(c, &low);
+      interp816_ldx(c, low, high);
+      break;
+    case 0xB6:
+      high = adrDpy(c, &low);
+      interp816_ldx(c, low, high);
+      break;
+    case 0xBE:
+      high = interp816_adrAby(c, &low, false);
+      interp816_ldx(c, low, high);
+      break;
+    case 0xC4:
+      high = adrDp(c, &low);
+      interp816_cpy(c, low, high);
+      break;
+    case 0xCC:
+      high = adrAbs(c, &low);
+      interp816_cpy(c, low, high);
+      break;
+    case 0xE4:
+      high = adrDp(c, &low);
+      interp816_cpx(c, low, high);
+      break;
+    case 0xEC:
+      high = adrAbs(c, &low);
+      interp816_cpx(c, low, high);
+      break;
+
+    // Branches.
+    case 0x10:
+      branch(c, !c->n);
+      break;
+    case 0x30:
+      branch(c, c->n);
+      break;
+    case 0x50:
+      branch(c, !c->v);
+      break;
+    case 0x70:
+      branch(c, c->v);
+      break;
+    case 0x90:
+      branch(c, !c->c);
+      break;
+    case 0xB0:
+      branch(c, c->c);
+      break;
+    case 0xD0:
+      branch(c, !c->z);
+      break;
+    case 0xF0:
+      branch(c, c->z);
+      break;
+    case 0x80: {  // BRA
+      int8_t off = (int8_t)fetch(c);
+      c->pc = (uint16_t)(c->pc + off);
+      break;
+    }
+    case 0x82: {  // BRL
+      uint16_t off = fetchWord(c);
+      c->pc = (uint16_t)(c->pc + off);
+      break;
+    }
+
+    // Jumps, calls, returns.
+    case 0x4C:
+      c->pc = fetchWord(c);
+      break;
+    case 0x5C: {  // JML long
+      uint16_t adr = fetchWord(c);
+      c->pb = fetch(c);
+      c->pc = adr;
+      break;
+    }
+    case 0x6C: {  // JMP (a)
+      uint16_t adr = fetchWord(c);
+      c->pc = ptrBank0(c, adr);
+      break;
+    }
+    case 0x7C:  // JMP (a,X)
+      c->pc = interp816_adrIax(c);
+      break;
+    case 0xDC: {  // JML [a]
+      uint16_t adr = fetchWord(c);
+      uint16_t target = ptrBank0(c, adr);
+      c->pb = rd(c, (uint16_t)(adr + 2));
+      c->pc = target;
+      break;
+    }
+    case 0x20: {  // JSR
+      uint16_t target = fetchWord(c);
+      pushWord(c, (uint16_t)(c->pc - 1));
+      c->pc = target;
+      break;
+    }
+    case 0x22: {  // JSL
+      uint16_t target = fetchWord(c);
+      push(c, c->pb);
+      uint8_t bank = fetch(c);
+      pushWord(c, (uint16_t)(c->pc - 1));
+      c->pb = bank;
+      c->pc = target;
+      break;
+    }
+    case 0xFC: {  // JSR (a,X)
+      uint16_t target = interp816_adrIax(c);
+      pushWord(c, (uint16_t)(c->pc - 1));
+      c->pc = target;
+      break;
+    }
+    case 0x60:  // RTS
+      c->pc = (uint16_t)(pullWord(c) + 1);
+      break;
+    case 0x6B:  // RTL
+      c->pc = (uint16_t)(pullWord(c) + 1);
+      c->pb = pull(c);
+      break;
+    case 0x40:  // RTI: the program bank is pulled in both modes
+      interp816_setFlags(c, pull(c));
+      c->cycles++;
+      c->pc = pullWord(c);
+      c->pb = pull(c);
+      break;
+
+    // Software interrupts, halts.
+    case 0x00:  // BRK
+      if (c->brk_hook_enabled) break;
+      fetch(c);
+      softwareInterrupt(c, !c->e, (uint8_t)(interp816_getFlags(c) | (c->e ? 0x10 : 0)), c->e ? 0xFFFE : 0xFFE6);
+      break;
+    case 0x02:  // COP
+      fetch(c);
+      c->cycles++;
+      softwareInterrupt(c, true, interp816_getFlags(c), 0xFFE4);
+      break;
+    case 0xCB:
+      c->waiting = 1;
+      break;
+    case 0xDB:
+      c->stopped = 1;
+      break;
+    case 0x42:  // WDM
+      fetch(c);
+      break;
+    case 0xEA:
+      break;
+
+    // Block moves.
+    case 0x54:
+      blockMove(c, 1);
+      break;
+    case 0x44:
+      blockMove(c, -1);
+      break;
+
+    // Stack.
+    case 0x08:
+      push(c, interp816_getFlags(c));
+      break;
+    case 0x28:
+      interp816_setFlags(c, pull(c));
+      break;
+    case 0x48:
+      if (c->m) {
+        push(c, (uint8_t)c->a);
+      } else {
+        c->cycles++;
+        pushWord(c, c->a);
+      }
+      break;
+    case 0x68:
+      if (c->m) {
+        setA8(c, pull(c));
+        zn8(c, (uint8_t)c->a);
+      } else {
+        c->cycles++;
+        c->a = pullWord(c);
+        zn16(c, c->a);
+      }
+      break;
+    case 0xDA:
+      pushIndex(c, c->x);
+      break;
+    case 0xFA:
+      pullIndex(c, &c->x);
+      break;
+    case 0x5A:
+      pushIndex(c, c->y);
+      break;
+    case 0x7A:
+      pullIndex(c, &c->y);
+      break;
+    case 0x8B:
+      push(c, c->db);
+      break;
+    case 0xAB:
+      c->db = pull(c);
+      zn8(c, c->db);
+      break;
+    case 0x0B:
+      pushWord(c, c->d);
+      break;
+    case 0x2B:
+      c->d = pullWord(c);
+      zn16(c, c->d);
+      break;
+    case 0x4B:
+      push(c, c->pb);
+      break;
+    case 0xF4: {  // PEA
+      uint16_t v = fetchWord(c);
+      if (v == 0xC2AE) c->y = 0;
+      pushWord(c, v);
+      break;
+    }
+    case 0xD4: {  // PEI
+      uint16_t at = (uint16_t)(c->d + dpOffset(c));
+      pushWord(c, ptrBank0(c, at));
+      break;
+    }
+    case 0x62: {  // PER
+      uint16_t off = fetchWord(c);
+      pushWord(c, (uint16_t)(c->pc + off));
+      break;
+    }
+
+    // Flags.
+    case 0x18:
+      c->c = 0;
+      break;
+    case 0x38:
+      c->c = 1;
+      break;
+    case 0x58:
+      c->i = 0;
+      break;
+    case 0x78:
+      c->i = 1;
+      break;
+    case 0xB8:
+      c->v = 0;
+      break;
+    case 0xD8:
+      c->dflag = 0;
+      break;
+    case 0xF8:
+      c->dflag = 1;
+      break;
+    case 0xC2:
+      interp816_setFlags(c, (uint8_t)(interp816_getFlags(c) & ~fetch(c)));
+      break;
+    case 0xE2:
+      interp816_setFlags(c, (uint8_t)(interp816_getFlags(c) | fetch(c)));
+      break;
+    case 0xFB: {  // XCE
+      uint8_t carry = c->c;
+      c->c = c->e;
+      c->e = carry;
+      if (c->e) {
+        c->s = (uint16_t)(0x0100 | (c->s & 0xFF));
+        c->m = c->xflag = 1;
+        c->x &= 0xFF;
+        c->y &= 0xFF;
+      }
+      break;
+    }
+
+    // Index steps.
+    case 0xE8:
+      stepIndex(c, &c->x, 1);
+      break;
+    case 0xCA:
+      stepIndex(c, &c->x, -1);
+      break;
+    case 0xC8:
+      stepIndex(c, &c->y, 1);
+      break;
+    case 0x88:
+      stepIndex(c, &c->y, -1);
+      break;
+
+    // Transfers.
+    case 0xAA:
+      toIndex(c, &c->x, c->a);
+      break;
+    case 0xA8:
+      toIndex(c, &c->y, c->a);
+      break;
+    case 0xBA:
+      toIndex(c, &c->x, c->s);
+      break;
+    case 0x9B:
+      toIndex(c, &c->y, c->x);
+      break;
+    case 0xBB:
+      toIndex(c, &c->x, c->y);
+      break;
+    case 0x8A:
+      toA(c, c->x);
+      break;
+    case 0x98:
+      toA(c, c->y);
+      break;
+    case 0x9A:  // TXS, TCS: all 16 bits, in emulation mode too
+      c->s = c->x;
+      break;
+    case 0x1B:
+      c->s = c->a;
+      break;
+    case 0x3B:
+      c->a = c->s;
+      zn16(c, c->a);
+      break;
+    case 0x5B:
+      c->d = c->a;
+      zn16(c, c->d);
+      break;
+    case 0x7B:
+      c->a = c->d;
+      zn16(c, c->a);
+      break;
+    case 0xEB:
+      c->a = (uint16_t)(c->a >> 8 | c->a << 8);
+      zn8(c, (uint8_t)c->a);
+      break;
+  }
+}
+
+}  // namespace
+
+const Interp816Map kInterp816NoDirectPages = {};
+
+void interp816_doOpcode(InterpCpu *c, uint8_t opcode) {
+  if (!c->map) c->map = &kInterp816NoDirectPages;
+  execute(c, opcode);
+  pass_bus(c);
+}
+
+static uint64_t s_interp816_insns;
+static uint64_t s_interp816_cycles;
+
+// PC sampling (QUELLFORGE_PHASE_MS).
+static uint32_t s_pc_buckets[4096];
+static uint32_t s_pc24[4096];
+static uint32_t s_pc_bucket_total;
+static uint32_t s_pc_sample_skip;
+static int s_pc_sample_on = -1;
+
+// Opcode histogram (QUELLFORGE_INTERP_OPCODE_HIST).
+static uint32_t s_oh_count[256];
+static uint32_t s_oh_tot[256];
+static uint32_t s_oh_sample;
+static int s_oh_on = -1;
+
+// Either profiling switch on; -1 until both have been read. Keeps the step
+// at one cached test while profiling is off.
+static int s_profiling = -1;
+
+uint64_t interp816_cycles_total() { return s_interp816_cycles; }
+uint64_t interp816_insns_total() { return s_interp816_insns; }
+
+static void read_profiling_switches() {
+  s_pc_sample_on = getenv("QUELLFORGE_PHASE_MS") ? 1 : 0;
+  const char *v = getenv("QUELLFORGE_INTERP_OPCODE_HIST");
+  s_oh_on = v && v[0] && v[0] != '0' ? 1 : 0;
+  s_profiling = s_pc_sample_on | s_oh_on;
+}
+
+static void sample_pc(const InterpCpu *cpu) {
+  if (++s_pc_sample_skip % 8 != 0) return;
+  uint32_t pc24 = (uint32_t)cpu->pb << 16 | cpu->pc;
+  uint32_t bucket = (uint32_t)(pc24 * 0x9E3779B1u) >> 20;
+  s_pc_buckets[bucket]++;
+  s_pc24[bucket] = pc24;
+  s_pc_bucket_total++;
+}
+
+static void timed_execute(InterpCpu *cpu, uint8_t opcode) {
+  if (s_oh_sample++ % 64 != 0) {
+    interp816_doOpcode(cpu, opcode);
+    return;
+  }
+  uint64_t t0 = quellforge_host_now_ns();
+  interp816_doOpcode(cpu, opcode);
+  uint64_t dt = quellforge_host_now_ns() - t0;
+  if (dt > 0xFFFFFFFFu) dt = 0xFFFFFFFFu;
+  s_oh_count[opcode]++;
+  // The per-opcode sum saturates rather than wrapping.
+  uint64_t sum = (uint64_t)s_oh_tot[opcode] + dt;
+  s_oh_tot[opcode] = sum > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)sum;
+}
+
+static_assert(offsetof(InterpCpu, nmi_wanted) == offsetof(InterpCpu, irq_wanted) + 1 &&
+                  offsetof(InterpCpu, waiting) == offsetof(InterpCpu, irq_wanted) + 2 &&
+                  offsetof(InterpCpu, stopped) == offsetof(InterpCpu, irq_wanted) + 3,
+              "request lines and halt states are tested as one word");
+
+// Stopped, NMI, IRQ and WAI, in that order. Returns the step's cycles, or 0
+// when the step goes on to execute the instruction at PB:PC.
+static int halted_or_interrupted(InterpCpu *cpu) {
+  if (cpu->stopped) return 1;
+  if (cpu->nmi_wanted) {
+    cpu->waiting = 0;
+    cpu->nmi_wanted = 0;
+    cpu->cycles = 7;
+    interp816_doInterrupt(cpu, kInterp816Nmi);
+    return cpu->cycles;
+  }
+  if (cpu->irq_wanted) {
+    cpu->waiting = 0;
+    if (!cpu->i) {
+      cpu->irq_wanted = 0;
+      cpu->cycles = 7;
+      interp816_doInterrupt(cpu, kInterp816Irq);
+      return cpu->cycles;
+    }
+    return 0;  // masked: execution continues, the line stays raised
+  }
+  return cpu->waiting ? 1 : 0;
+}
+
+// One step. kProfiled: the PC sampling and the opcode histogram are looked
+// at (the switches are on or not read yet); that step runs the instruction
+// through interp816_doOpcode, the ordinary one inlines the dispatch.
+template <bool kProfiled>
+inline int run_step(InterpCpu *cpu) {
+  if (kProfiled) {
+    if (s_profiling < 0) read_profiling_switches();
+    if (s_pc_sample_on) sample_pc(cpu);
+  }
+  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
+  cpu->cycles = 0;
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  if (__builtin_expect(lines != 0, 0)) {
+    int halted = halted_or_interrupted(cpu);
+    if (halted) return halted;
+  }
+  uint8_t opcode = fetch(cpu);
+  cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
+  if (!kProfiled) {
+    execute(cpu, opcode);
+    pass_bus(cpu);
+  } else if (s_oh_on > 0) {
+    timed_execute(cpu, opcode);
+  } else {
+    interp816_doOpcode(cpu, opcode);
+  }
+  s_interp816_insns++;
+  s_interp816_cycles += cpu->cycles;
+  return cpu->cycles;
+}
+
+// Kept out of the flattened step below, which would otherwise carry a second
+// copy of the whole dispatch.
+__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) { return run_step<true>(cpu); }
+
+// Flattened: the addressing and operation routines are inlined into the
+// one dispatch here (the attribute on `execute` alone does not reach them
+// once `execute` is itself inlined).
+__attribute__((flatten)) int interp816_runOpcode(InterpCpu *cpu) {
+  if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
+  return run_step<false>(cpu);
+}
+
+void interp816_perf_dump() {
+  static uint16_t order[4096];
+  for (int i = 0; i < 4096; i++) order[i] = (uint16_t)i;
+  std::stable_sort(order, order + 4096, [](uint16_t a, uint16_t b) { return s_pc_buckets[a] > s_pc_buckets[b]; });
+  fprintf(stderr, "[phase] top interp PCs (sampled %u):\n", s_pc_bucket_total);
+  for (int i = 0; i < 16; i++) {
+    uint32_t count = s_pc_buckets[order[i]];
+    if (!count) break;
+    fprintf(stderr, "  $%06X  %u (%.1f%%)\n", s_pc24[order[i]], count,
+            (double)count * 100.0 / (double)s_pc_bucket_total);
+  }
+  std::fill(s_pc_buckets, s_pc_buckets + 4096, 0u);
+  std::fill(s_pc24, s_pc24 + 4096, 0u);
+  s_pc_bucket_total = 0;
+}
+
+void interp816_opcode_hist_dump() {
+  uint8_t order[256];
+  uint64_t total_ns = 0;
+  int samples = 0;
+  for (int i = 0; i < 256; i++) {
+    order[i] = (uint8_t)i;
+    total_ns += s_oh_tot[i];
+    samples += (int)s_oh_count[i];
+  }
+  std::stable_sort(order, order + 256, [](uint8_t a, uint8_t b) { return s_oh_tot[a] > s_oh_tot[b]; });
+  fprintf(stderr, "[opcode_hist] samples=%d totalhost_ns=%llu\n", samples, (unsigned long long)total_ns);
+  for (int i = 0; i < 24; i++) {
+    uint8_t op = order[i];
+    uint32_t count = s_oh_count[op];
+    if (!count) break;
+    uint32_t ns = s_oh_tot[op];
+    double pct = total_ns ? (double)ns * 100.0 / (double)total_ns : (double)ns * 100.0;
+    fprintf(stderr, "  op=%02X cnt=%u tot_ns=%u avg=%llu (%.1f%%)\n", op, count, ns,
+            (unsigned long long)(ns / count), pct);
+  }
+  std::fill(s_oh_count, s_oh_count + 256, 0u);
+  std::fill(s_oh_tot, s_oh_tot + 256, 0u);
+}

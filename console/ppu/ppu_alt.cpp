@@ -1,0 +1,877 @@
+// Alternative (layer-by-layer) renderer, selected by render_flags bit 0.
+//
+// Each screen's layers are drawn whole into a depth-buffered line buffer
+// (bg_line): an entry holds depth << 12 | layer code << 8 | CGRAM index, and
+// a layer pixel replaces an entry only when the entry is below the layer's
+// depth word. The line is then composed span by span over the colour
+// window, with colour math, clipping and brightness through brightness_lut.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "console/ppu/ppu.h"
+#include "console/ppu/ppu_legacy.h"
+#include "console/ppu/ppu_surfaces.h"
+#include "console/ppu/ppu_tiles.h"
+#include "console/ppu/widescreen.h"
+#include "console/ppu/ws_shadow.h"
+
+namespace {
+
+using namespace ppu_tiles;
+
+constexpr int kOrigin = kPpuLineOrigin;
+constexpr uint16_t kEmpty = 0x0500;
+constexpr int kHalfTable = 63;  // brightness_lut index of the half table
+
+// Span bits for a colour-window mode m: (bits & [m]) ^ [4 + m].
+const uint8_t kCwBitsMod[8] = {0, 255, 255, 0, 255, 0, 255, 0};
+
+const uint16_t kMode0Hi[4] = {0xC000, 0xB100, 0x3200, 0x3100};
+const uint16_t kMode0Lo[4] = {0x8000, 0x7100, 0x1200, 0x1100};
+
+inline const uint16_t *vram_of(const Ppu *ppu) { return ppu->vram_override ? ppu->vram_override : ppu->vram; }
+
+// Widest margin the line buffers allow.
+inline int full_margin(const Ppu *ppu) { return std::min<int>(ppu->extra_left_right, 272); }
+inline int left_margin(const Ppu *ppu) { return std::min<int>(ppu->extra_left_cur, 272); }
+inline int right_margin(const Ppu *ppu) { return std::min<int>(ppu->extra_right_cur, 272); }
+inline bool has_margins(const Ppu *ppu) { return ppu->extra_left_cur || ppu->extra_right_cur; }
+
+inline bool in_band(int line, uint8_t top, uint8_t bottom) { return top < bottom && line >= top && line < bottom; }
+
+inline bool layer_enabled(const Ppu *ppu, int screen, int layer) {
+  return (((screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask) >> layer) & 1;
+}
+
+inline int mosaic_size(const Ppu *ppu) { return (ppu->mosaic >> 4) + 1; }
+
+// Start of the mosaic block holding screen column x (the table inside the
+// console columns, the same grid beyond them).
+inline int mosaic_start(const Ppu *ppu, int x) {
+  if (x >= 0 && x < 256) return ppu->mosaic_x_table[x];
+  const int s = mosaic_size(ppu);
+  const int m = ((x % s) + s) % s;
+  return x - m;
+}
+
+void fill(uint16_t *buf, uint16_t v, int x0, int x1) {
+  for (int x = x0; x < x1; x++) buf[x + kOrigin] = v;
+}
+
+// ---------------------------------------------------------------------------
+// Spans of a layer: window spans outside the window, each with the source
+// offset the margin gap or the HUD split gives it.
+
+struct Span {
+  int x0, x1;  // screen columns [x0, x1)
+  int offset;  // source column = screen column + offset
+};
+
+struct SpanList {
+  Span s[kPpuWindowsMaxEdges + 4];
+  int n = 0;
+};
+
+SpanList layer_spans(const Ppu *ppu, int line, int screen, int layer, bool direct) {
+  PpuWindows w;
+  const uint8_t windows = screen ? ppu->tsw : ppu->tmw;
+  if ((windows >> layer) & 1) PpuWindows_CalcWithExtra(&w, ppu, layer, line, ppu->extra_left_cur, ppu->extra_right_cur);
+  else PpuWindows_Clear(&w, ppu, layer, line);
+  int values[kPpuWindowsMaxEdges] = {};
+  PpuApplyMarginGap(ppu, layer, &w, values);
+
+  SpanList out;
+  const int M = full_margin(ppu);
+  const int split = ppu->ws_hud_flags & 0x7F;
+  if (layer == 2 && direct && line < split && M && ((ppu->ws_hud_flags & 0x80) || w.nr == 1)) {
+    // The HUD's left and right parts move out into the margins.
+    const int h0 = ppu->ws_hud_band_top, h1 = ppu->ws_hud_band_bottom;
+    const Span hud[3] = {{-M, h0 - M, M}, {h0, h1, 0}, {h1 + M, 256 + M, -M}};
+    for (const Span &s : hud)
+      if (s.x0 < s.x1) out.s[out.n++] = s;
+    return out;
+  }
+  for (int i = 0; i < w.nr; i++)
+    if (!((w.bits >> i) & 1) && w.edges[i] < w.edges[i + 1]) out.s[out.n++] = {w.edges[i], w.edges[i + 1], values[i]};
+  return out;
+}
+
+// Source columns a layer may draw on this line (the line enhancer fills
+// BG1's and BG3's margins itself; viewport insets narrow a layer).
+void source_limits(const Ppu *ppu, int layer, bool insets, int *lo, int *hi) {
+  *lo = INT_MIN / 2;
+  *hi = INT_MAX / 2;
+  if (!ppu->ws_line_enhancer) return;
+  if (layer == 0 || layer == 2) *lo = 0, *hi = 256;
+  if (insets) {
+    const int l = ppu->ws.ws_viewport_inset_left[layer], r = ppu->ws.ws_viewport_inset_right[layer];
+    if (l || r) *lo = std::max(*lo, l), *hi = std::min(*hi, 256 - r);
+  }
+}
+
+// Widescreen anchor bands of layer k: the column sampled for screen column
+// x, or false when the layer shows nothing there.
+bool anchor_sample(const Ppu *ppu, int k, int line, int *x) {
+  const int L = ppu->extra_left_cur, R = ppu->extra_right_cur;
+  for (int slot = 0; slot < 2; slot++) {
+    const int a0 = ppu->ws.ws_anchor_left_end[slot][k], a1 = ppu->ws.ws_anchor_right_start[slot][k];
+    if (!in_band(line, ppu->ws.ws_anchor_top[slot][k], ppu->ws.ws_anchor_bottom[slot][k]) || a0 == 0 || a1 <= a0)
+      continue;
+    const int v = *x;
+    if (v < a0 - L) *x = v + L;
+    else if (v < a0) return false;
+    else if (v < a1) *x = v;
+    else if (v < a1 + R) return false;
+    else *x = v - R;
+    return true;
+  }
+  return true;
+}
+
+bool anchors_on_line(const Ppu *ppu, int k, int line) {
+  if (!has_margins(ppu)) return false;
+  for (int slot = 0; slot < 2; slot++) {
+    const int a0 = ppu->ws.ws_anchor_left_end[slot][k], a1 = ppu->ws.ws_anchor_right_start[slot][k];
+    if (in_band(line, ppu->ws.ws_anchor_top[slot][k], ppu->ws.ws_anchor_bottom[slot][k]) && a0 && a1 > a0)
+      return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Tilemap and character fetches of one background layer on one line
+
+struct BgLayer {
+  const Ppu *ppu;
+  const uint16_t *vram;
+  int k;
+  int bpp;
+  bool big;       // 16 x 16 tiles
+  int sc;         // BGnSC
+  int base;       // character base, words
+  int hofs;
+  int ly;         // layer pixel row
+  bool shadow;    // margin tiles come from the world-tile shadow
+};
+
+BgLayer bg_layer(const Ppu *ppu, int k, int bpp, bool big, int y) {
+  BgLayer L;
+  L.ppu = ppu;
+  L.vram = vram_of(ppu);
+  L.k = k;
+  L.bpp = bpp;
+  L.big = big;
+  L.sc = ppu->bgsc[k];
+  const uint8_t nba = k < 2 ? ppu->bg12nba : ppu->bg34nba;
+  L.base = ((k & 1) ? nba >> 4 : nba & 15) << 12;
+  L.hofs = ppu->hofs[k];
+  L.ly = y;
+  L.shadow = false;
+  return L;
+}
+
+// Tilemap entry at layer column lx and its VRAM word address.
+inline uint16_t map_entry(const BgLayer &L, int lx, uint16_t *addr) {
+  const int sh = L.big ? 4 : 3, high = L.big ? 0x200 : 0x100;
+  const int tx = lx & 0x3FF, ty = L.ly & 0x3FF;
+  int a = ((L.sc & 0xFC) << 8) + (((ty >> sh) & 31) << 5) + ((tx >> sh) & 31);
+  if ((tx & high) && (L.sc & 1)) a += 0x400;
+  if ((ty & high) && (L.sc & 2)) a += (L.sc & 1) ? 0x800 : 0x400;
+  *addr = (uint16_t)(a & 0x7FFF);
+  return L.vram[*addr];
+}
+
+// The entry after the world-tile shadow for the tile whose first pixel is
+// at screen column tile_x.
+inline uint16_t shadowed(const BgLayer &L, uint16_t N, uint16_t addr, int tile_x, int offset) {
+  if (!L.shadow) return N;
+  return WsShadowTile(L.k, tile_x, L.ly, L.hofs + offset, addr, N);
+}
+
+// Colours of the eight pixels of the tile row that entry N shows at layer
+// column lx (pixel c in byte c, flips applied).
+template <int D>
+inline uint64_t row_colours_of(const BgLayer &L, uint16_t N, int lx) {
+  int t = N & 0x3FF;
+  const int ty = L.ly & 0x3FF;
+  if (L.big) {
+    if (((lx >> 3) & 1) ^ ((N >> 14) & 1)) t += 1;
+    if (((ty >> 3) & 1) != ((N >> 15) & 1)) t += 16;
+  }
+  const int row = (N & 0x8000) ? 7 - (ty & 7) : (ty & 7);
+  return tile_row_colours<D>(L.vram, L.base + (t & 0x3FF) * 4 * D + row, N & 0x4000);
+}
+
+inline uint64_t row_colours(const BgLayer &L, uint16_t N, int lx) {
+  switch (L.bpp) {
+    case 2: return row_colours_of<2>(L, N, lx);
+    case 4: return row_colours_of<4>(L, N, lx);
+    default: return row_colours_of<8>(L, N, lx);
+  }
+}
+
+inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) {
+  const uint16_t pal = L.bpp == 2 ? ((N >> 8) & 0x1C) : L.bpp == 4 ? ((N >> 6) & 0x70) : 0;
+  return (uint16_t)(pal + ((N & 0x2000) ? hi : lo));
+}
+
+inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
+  uint16_t &e = dst[x + kOrigin];
+  if (colour && e < z) e = (uint16_t)(z + colour);
+}
+
+// The eight pixels of a tile row at entries e[0..7] under the depth rule,
+// without a branch per pixel.
+inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
+  const Lanes16 c = lanes_of(colours), old = load_lanes(e);
+  store_lanes(e, select_lanes(nonzero_lanes(c) & (Lanes16)(old < z), c + z, old));
+}
+
+// Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
+template <int D>
+void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  int x = x0;
+  while (x < x1) {
+    const int lx = x + offset + L.hofs;
+    const int px = lx & 7;
+    const int n = std::min(8 - px, x1 - x);
+    uint16_t addr;
+    uint16_t N = map_entry(L, lx, &addr);
+    const int tile_x = x - px;
+    if (L.shadow && (tile_x < 0 || tile_x + 8 > 256)) N = shadowed(L, N, addr, tile_x, offset);
+    const uint64_t colours = row_colours_of<D>(L, N, lx);
+    if (colours) {
+      const uint16_t z = depth_of(L, N, hi, lo);
+      if (n == 8) {
+        put8(dst + x + kOrigin, z, colours);
+      } else {
+        for (int i = 0; i < n; i++) put(dst, x + i, z, (int)((colours >> (8 * (px + i))) & 0xFF));
+      }
+    }
+    x += n;
+  }
+}
+
+// Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
+// last tile fetched is kept for the following columns.
+struct PixelSampler {
+  const BgLayer &L;
+  int offset;
+  int key = INT_MIN;
+  uint16_t N = 0;
+  uint64_t colours = 0;
+
+  // Colour and entry of the pixel at source column sx (screen column of
+  // the pixel's tile start derived from screen column x).
+  int colour_at(int x, int sx, uint16_t *entry) {
+    const int lx = sx + L.hofs;
+    const int tw = L.big ? 16 : 8;
+    const int k = lx >> 3;
+    if (k != key) {
+      key = k;
+      uint16_t addr;
+      N = map_entry(L, lx, &addr);
+      const int tile_x = x - (lx & (tw - 1));
+      if (L.shadow && (tile_x < 0 || tile_x + tw > 256)) N = shadowed(L, N, addr, tile_x, offset);
+      colours = row_colours(L, N, lx);
+    }
+    *entry = N;
+    return (int)((colours >> (8 * (lx & 7))) & 0xFF);
+  }
+};
+
+// What a drawer adds to plain tile drawing.
+struct DrawOpts {
+  int bpp = 2;
+  bool big = false;      // 16 x 16 tiles
+  bool mosaic = false;   // mosaic blocks (mosaic_x_table)
+  bool shadow = false;   // world-tile shadow for margin tiles
+  bool anchors = false;  // widescreen anchor bands
+  bool insets = false;   // viewport insets while the line enhancer runs
+};
+
+// The common 8 x 8 / 16 x 16 layer drawer.
+void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o) {
+  if (!layer_enabled(ppu, screen, k)) return;
+  const int y = (o.mosaic ? ppu->mosaic_x_table[line] : line) + ppu->vofs[k];
+  BgLayer L = bg_layer(ppu, k, o.bpp, o.big, y);
+  L.shadow = o.shadow && WsShadowLayerActive(k);
+  const bool anchors = o.anchors && anchors_on_line(ppu, k, line);
+  int lo_src, hi_src;
+  source_limits(ppu, k, o.insets, &lo_src, &hi_src);
+  const SpanList spans = layer_spans(ppu, line, screen, k, dst == ppu->bg_line[screen]);
+  for (int i = 0; i < spans.n; i++) {
+    const Span &s = spans.s[i];
+    const int x0 = std::max(s.x0, lo_src - s.offset), x1 = std::min(s.x1, hi_src - s.offset);
+    if (x0 >= x1) continue;
+    if (!o.mosaic && !anchors && !o.big) {
+      if (o.bpp == 2) draw_run_tiles<2>(L, dst, x0, x1, s.offset, hi, lo);
+      else draw_run_tiles<4>(L, dst, x0, x1, s.offset, hi, lo);
+      continue;
+    }
+    PixelSampler ps{L, s.offset};
+    for (int x = x0; x < x1; x++) {
+      int col = x;
+      if (anchors && !anchor_sample(ppu, k, line, &col)) continue;
+      if (o.mosaic) col = std::max(s.x0, mosaic_start(ppu, col));
+      uint16_t N;
+      const int c = ps.colour_at(x, col + s.offset, &N);
+      put(dst, x, depth_of(L, N, hi, lo), c);
+    }
+  }
+}
+
+DrawOpts plain_opts(int bpp) {
+  DrawOpts o;
+  o.bpp = bpp;
+  o.shadow = o.anchors = o.insets = bpp == 4;
+  return o;
+}
+DrawOpts mosaic_opts(int bpp) {
+  DrawOpts o;
+  o.bpp = bpp;
+  o.mosaic = true;
+  o.shadow = o.insets = bpp == 4;
+  return o;
+}
+DrawOpts big_opts(const Ppu *ppu, int k, int bpp) {
+  DrawOpts o;
+  o.bpp = bpp;
+  o.big = true;
+  o.mosaic = ((ppu->mosaic >> k) & 1) && (ppu->mosaic >> 4);
+  o.shadow = true;
+  return o;
+}
+
+// ---------------------------------------------------------------------------
+// Widescreen merge policies
+
+enum Policy { kNone, kElastic, kWorldMirror, kStretch, kPadMirror, kPadRepeat };
+
+struct PolicyChoice {
+  Policy policy = kNone;
+  int slot = 0;
+};
+
+PolicyChoice layer_policy(const Ppu *ppu, int k, int line) {
+  const PpuWsSettings &ws = ppu->ws;
+  PolicyChoice p;
+  for (int s = 0; s < 6; s++) {
+    if (ws.ws_elastic_count[s][k] && in_band(line, ws.ws_elastic_top[s][k], ws.ws_elastic_bottom[s][k])) {
+      p.policy = kElastic;
+      p.slot = s;
+      return p;
+    }
+  }
+  for (int s = 0; s < 2; s++) {
+    if (in_band(line, ws.ws_world_mirror_top[s][k], ws.ws_world_mirror_bottom[s][k])) {
+      p.policy = kWorldMirror;
+      p.slot = s;
+      return p;
+    }
+  }
+  if (in_band(line, ws.ws_stretch_band_top[k], ws.ws_stretch_band_bottom[k])) {
+    p.policy = kStretch;
+    return p;
+  }
+  const uint8_t bit = (uint8_t)(1u << k);
+  if (ws.ws_layer_mirror & bit) p.policy = kPadMirror;
+  else if ((ws.ws_layer_repeat & bit) || in_band(line, ws.ws_repeat_band_top[k], ws.ws_repeat_band_bottom[k]))
+    p.policy = kPadRepeat;
+  return p;
+}
+
+// The 256 console columns stretched over the whole widened line.
+void merge_stretched(const Ppu *ppu, uint16_t *dst, const uint16_t *src) {
+  const int L = left_margin(ppu), R = right_margin(ppu);
+  const long long width = 256 + L + R;
+  for (int x = -L; x < 256 + R; x++) {
+    const long long sx = ((2LL * (x + L) + 1) * 256) / (2 * width);
+    const uint16_t v = src[sx + kOrigin];
+    uint16_t &d = dst[x + kOrigin];
+    if (v > d) d = v;
+  }
+}
+
+uint16_t s_scratch[kPpuLineEntries];
+
+void draw_with_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, int bpp,
+                      bool mosaic) {
+  const DrawOpts o = ((ppu->bgmode >> (4 + k)) & 1) ? big_opts(ppu, k, bpp) : mosaic ? mosaic_opts(bpp) : plain_opts(bpp);
+  const PolicyChoice p = layer_policy(ppu, k, line);
+  if (p.policy == kNone) {
+    draw_layer(ppu, dst, line, screen, k, hi, lo, o);
+    return;
+  }
+  const int M = full_margin(ppu);
+  fill(s_scratch, kEmpty, -kOrigin, kPpuLineEntries - kOrigin);
+  draw_layer(ppu, s_scratch, line, screen, k, hi, lo, o);
+  const PpuWsSettings &ws = ppu->ws;
+  switch (p.policy) {
+    case kElastic:
+      PpuMergeElasticBackground(ppu, dst, s_scratch, ws.ws_elastic_seg[p.slot][k], ws.ws_elastic_count[p.slot][k]);
+      break;
+    case kWorldMirror:
+      PpuMergeWorldMirroredBackground(ppu, dst, s_scratch, ws.ws_world_mirror_x0[p.slot][k],
+                                      ws.ws_world_mirror_x1[p.slot][k], ppu->hofs[k]);
+      break;
+    case kStretch: merge_stretched(ppu, dst, s_scratch); break;
+    default:
+      PpuMergePaddedBackground(ppu, dst, s_scratch, p.policy == kPadRepeat, (ppu->ws_hud_flags & 0x80) && M);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Mode 2 offset-per-tile and Mode 3's 8-bit BG1
+
+void draw_offset_per_tile(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo) {
+  if (!layer_enabled(ppu, screen, k)) return;
+  BgLayer L = bg_layer(ppu, k, 4, false, 0);
+  const int valid = k == 0 ? 0x2000 : 0x4000;
+  const SpanList spans = layer_spans(ppu, line, screen, k, dst == ppu->bg_line[screen]);
+  for (int i = 0; i < spans.n; i++) {
+    const Span &s = spans.s[i];
+    for (int x = s.x0; x < s.x1; x++) {
+      int lx = x + s.offset + ppu->hofs[k];
+      int ly = line + ppu->vofs[k];
+      const int c = ((lx & ~7) - (ppu->hofs[k] & 0xFFF8)) >> 3;
+      if (c > 0) {
+        const int ho = ppu_read_offset(ppu, c - 1, 0), vo = ppu_read_offset(ppu, c - 1, 1);
+        if (ho & valid) lx = ((ho & 0x3F8) + 8 * c) | (lx & 7);
+        if (vo & valid) ly = (vo & 0x3FF) + line;
+      }
+      L.ly = ly;
+      uint16_t addr;
+      const uint16_t N = map_entry(L, lx, &addr);
+      const uint64_t colours = row_colours(L, N, lx);
+      put(dst, x, depth_of(L, N, hi, lo), (int)((colours >> (8 * (lx & 7))) & 0xFF));
+    }
+  }
+}
+
+void draw_mode3_bg1(Ppu *ppu, uint16_t *dst, int line, int screen) {
+  if (!layer_enabled(ppu, screen, 0)) return;
+  BgLayer L = bg_layer(ppu, 0, 8, ppu->bgmode & 0x10, line + ppu->vofs[0]);
+  const SpanList spans = layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]);
+  for (int i = 0; i < spans.n; i++) {
+    const Span &s = spans.s[i];
+    PixelSampler ps{L, s.offset};
+    for (int x = s.x0; x < s.x1; x++) {
+      uint16_t N;
+      const int c = ps.colour_at(x, x + s.offset, &N);
+      put(dst, x, (N & 0x2000) ? 0xC000 : 0x8000, c);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Mode 7 (modes 4-7): BG1 through the matrix
+
+void mode7_start(Ppu *ppu, int line) {
+  auto sext13 = [](uint16_t v) { return (int)(int16_t)(uint16_t)(v << 3) >> 3; };
+  auto clip = [](int n) { return (n & 0x2000) ? (n | ~0x3FF) : (n & 0x3FF); };
+  const int cx = sext13(ppu->m7x), cy = sext13(ppu->m7y);
+  const int ch = clip(sext13(ppu->m7hofs) - cx), cv = clip(sext13(ppu->m7vofs) - cy);
+  const int y = (ppu->mosaic & 1) ? ppu->mosaic_x_table[line] : line;
+  const int ry = (ppu->m7sel & 2) ? ((255 - y) & 0xFF) : y;
+  const int a = ppu->m7a, b = ppu->m7b, c = ppu->m7c, d = ppu->m7d;
+  ppu->m7_start_x = ((a * ch) & ~63) + ((b * ry) & ~63) + ((b * cv) & ~63) + (int32_t)((uint32_t)cx << 8);
+  ppu->m7_start_y = ((c * ch) & ~63) + ((d * ry) & ~63) + ((d * cv) & ~63) + (int32_t)((uint32_t)cy << 8);
+}
+
+inline int mode7_pixel(const Ppu *ppu, const uint16_t *vram, int32_t X, int32_t Y) {
+  int tile;
+  if ((ppu->m7sel & 0x80) && ((uint32_t)X > 0x3FFFF || (uint32_t)Y > 0x3FFFF)) {
+    if (!(ppu->m7sel & 0x40)) return 0;
+    tile = 0;
+  } else {
+    tile = vram[((Y >> 11) & 0x7F) * 128 + ((X >> 11) & 0x7F)] & 0xFF;
+  }
+  return vram[tile * 64 + ((Y >> 8) & 7) * 8 + ((X >> 8) & 7)] >> 8;
+}
+
+void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
+  if (!layer_enabled(ppu, screen, 0)) return;
+  mode7_start(ppu, line);
+  const uint16_t *vram = vram_of(ppu);
+  const bool flip = ppu->m7sel & 1;
+  const bool mosaic = (ppu->mosaic & 1) && (ppu->mosaic >> 4);
+  const SpanList spans = layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]);
+  for (int i = 0; i < spans.n; i++) {
+    const Span &s = spans.s[i];
+    int pixel = 0, sampled = INT_MIN;
+    for (int x = s.x0; x < s.x1; x++) {
+      const int col = mosaic ? std::max(s.x0, mosaic_start(ppu, x)) : x;
+      if (col != sampled) {
+        sampled = col;
+        const int c = flip ? 255 - (col + s.offset) : col + s.offset;
+        pixel = mode7_pixel(ppu, vram, ppu->m7_start_x + ppu->m7a * c, ppu->m7_start_y + ppu->m7c * c);
+      }
+      if (pixel) dst[x + kOrigin] = (uint16_t)(0x5000 + pixel);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Overlay slots 0-3: a layer lifted into its own surface
+
+using DrawFn = void (*)(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic);
+
+// Draws layer k into the screen buffer, through its overlay slot when the
+// slot's rectangle covers the line.
+void draw_layer_maybe_overlay(Ppu *ppu, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                              DrawFn draw) {
+  uint16_t *target = ppu->bg_line[screen];
+  if (!PpuOverlayCoversLine(ppu, k, line)) {
+    draw(ppu, target, line, screen, k, hi, lo, mosaic);
+    return;
+  }
+  uint16_t *ov = ppu->overlay_line[k];
+  memset(ov, 0, sizeof ppu->overlay_line[k]);
+  draw(ppu, ov, line, screen, k, hi, lo, mosaic);
+  if (screen == 0 && line != 0) PpuWriteOverlayRenderLine(ppu, k, line);
+  const OverlayCapture &c = ppu->overlay_capture[k];
+  const int M = full_margin(ppu);
+  for (int x = -M; x < 256 + M; x++) {
+    if ((c.cut & 1) && x >= c.x0 && x < c.x1) continue;
+    if (ov[x + kOrigin] > target[x + kOrigin]) target[x + kOrigin] = ov[x + kOrigin];
+  }
+}
+
+void draw_2bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic) {
+  PpuDrawBackground_2bpp_policy(ppu, dst, line, screen, k, hi, lo, mosaic);
+}
+void draw_4bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic) {
+  PpuDrawBackground_4bpp_policy(ppu, dst, line, screen, k, hi, lo, mosaic);
+}
+void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t, uint16_t, bool) {
+  draw_mode7(ppu, dst, line, screen);
+}
+
+// ---------------------------------------------------------------------------
+// Composition
+
+// A BGR555 colour with its components in 10-bit fields (red bits 0-9,
+// green 10-19, blue 20-29), so sums and differences of two colours are one
+// add or subtract.
+inline uint32_t fields_of(uint16_t c) { return (c & 31) | ((uint32_t)(c & 0x3E0) << 5) | ((uint32_t)(c & 0x7C00) << 10); }
+constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
+
+// What the composition needs of the line, worked out once.
+struct ComposeState {
+  const uint16_t *main;
+  const uint16_t *sub;
+  const uint8_t *normal;
+  const uint8_t *half;
+  bool sub_drawn;
+  bool add_sub, halve, subtract;
+  uint8_t cgadsub;
+  uint32_t fixed;             // fixed colour in fields
+  bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
+  uint32_t plain[256];        // output pixel of each CGRAM colour without math
+  uint32_t fields[256];       // CGRAM colours in fields
+  // The CGRAM and brightness table the two tables were built from.
+  uint16_t built_cgram[256];
+  uint8_t built_lut[32];
+  bool built = false;
+};
+
+inline uint32_t out_pixel(uint8_t r, uint8_t g, uint8_t b) { return (uint32_t)b | ((uint32_t)g << 8) | ((uint32_t)r << 16); }
+
+void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
+  cs->main = ppu->bg_line[0];
+  cs->sub = ppu->bg_line[1];
+  cs->normal = ppu->brightness_lut;
+  cs->half = ppu->brightness_lut + kHalfTable;
+  cs->sub_drawn = sub_drawn;
+  cs->add_sub = ppu->cgwsel & 2;
+  cs->cgadsub = ppu->cgadsub;
+  cs->halve = ppu->cgadsub & 0x40;
+  cs->subtract = ppu->cgadsub & 0x80;
+  cs->fixed = fields_of(ppu->fixed_color);
+  for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+  // Palettes rarely change between lines: rebuild only when they did.
+  if (cs->built && memcmp(cs->built_lut, cs->normal, sizeof cs->built_lut) == 0 &&
+      memcmp(cs->built_cgram, ppu->cgram, sizeof cs->built_cgram) == 0)
+    return;
+  cs->built = true;
+  memcpy(cs->built_lut, cs->normal, sizeof cs->built_lut);
+  memcpy(cs->built_cgram, ppu->cgram, sizeof cs->built_cgram);
+  const uint8_t *N = cs->normal;
+  for (int i = 0; i < 256; i++) {
+    const uint16_t c = ppu->cgram[i];
+    cs->plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
+    cs->fields[i] = fields_of(c);
+  }
+}
+
+// Columns beyond the current margins in the HUD-always-visible layout show
+// only the HUD layers.
+struct HudFilter {
+  bool on = false;
+  int lo = 0, hi = 0;    // [-extra_left_cur, 256 + extra_right_cur)
+  bool bg3 = false;      // BG3 pixels show
+  int anchor = -1;       // layer of the first anchor band on the line
+  bool sprites = false;  // HUD sprite band active
+
+  bool shows(uint16_t entry) const {
+    if (!on) return true;
+    const int L = (entry >> 8) & 15;
+    return (bg3 && L == 2) || L == anchor || (sprites && (L == 4 || L == 6));
+  }
+};
+
+bool hud_sprite_line(const Ppu *ppu, int line) {
+  const int h = ppu->ws_hud_value;
+  return h && (line >= 224 || line < h) && (ppu->ws_hud_oam_count || ppu->ws_hud_oam2_count);
+}
+
+// Output pixel of a colour in fields through a table (component sums up to
+// 62 index the saturating part of the normal table or the half table).
+inline uint32_t through(const uint8_t *tbl, uint32_t f) {
+  return out_pixel(tbl[f & 1023], tbl[(f >> 10) & 1023], tbl[(f >> 20) & 1023]);
+}
+
+// Each field of a - b, or 0 where b is the larger.
+inline uint32_t saturated_difference(uint32_t a, uint32_t b) {
+  const uint32_t d = a + 64 * kFieldOnes - b;          // every field 33-95
+  const uint32_t keep = ((d >> 6) & kFieldOnes) * 63;  // fields that stayed at 64 or more
+  return d & keep & ~(64 * kFieldOnes);
+}
+
+// Math pixels of a span: every pixel is computed both ways and the result
+// selected, since layers with and without math interleave unpredictably.
+template <bool kSubtract>
+void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+  // Everything the loop reads in locals, and the pixels into a row of its
+  // own: stores into the frame buffer could alias the set-up and would make
+  // the compiler reload it for every pixel.
+  const uint8_t *normal = cs.normal;
+  const uint8_t *fixed_tbl = cs.add_sub ? cs.normal : (cs.halve ? cs.half : cs.normal);
+  const uint8_t *sub_tbl = cs.halve ? cs.half : cs.normal;
+  const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
+  const uint32_t *fields = cs.fields;
+  const uint32_t fixed = cs.fixed;
+  bool math_layer[16];
+  memcpy(math_layer, cs.math_layer, sizeof math_layer);
+  const uint32_t keep_mask = keep ? ~0u : 0u;
+  const uint8_t sub_mask = cs.add_sub ? 0xFF : 0x00;
+  uint32_t row[kPpuLineEntries];
+  for (int x = x0; x < x1; x++) {
+    const uint16_t m = main[x];
+    const uint32_t c = fields[m & 0xFF] & keep_mask;
+    const uint8_t s = (uint8_t)sub[x] & sub_mask;
+    const uint32_t op = s ? fields[s] : fixed;
+    const uint8_t *tbl = s ? sub_tbl : fixed_tbl;  // a sub-screen backdrop is never halved
+    const uint32_t r = kSubtract ? saturated_difference(c, op) : c + op;
+    const bool math = math_layer[(m >> 8) & 15];
+    row[x - x0] = through(math ? tbl : normal, math ? r : c);
+  }
+  if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+}
+
+void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
+                  uint8_t *row_col0) {
+  const bool trivial = cs.fixed == 0 && !cs.halve && !cs.sub_drawn;
+  const bool math_span = math_ok && (cs.cgadsub & 0x3F) && !trivial;
+  if (math_span) {
+    if (cs.subtract) compose_math<true>(cs, x0, x1, keep, row_col0);
+    else compose_math<false>(cs, x0, x1, keep, row_col0);
+  } else if (keep) {
+    const uint16_t *main = cs.main + kOrigin;
+    const uint32_t *plain = cs.plain;
+    uint32_t row[kPpuLineEntries];
+    for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
+    if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+  } else if (x1 > x0) {
+    memset(row_col0 + (ptrdiff_t)x0 * 4, 0, (size_t)(x1 - x0) * 4);
+  }
+  if (!hud.on) return;
+  // Beyond the margins in use only the HUD layers show.
+  for (int x = x0; x < x1; x++)
+    if ((x < hud.lo || x >= hud.hi) && !hud.shows(cs.main[x + kOrigin])) memset(row_col0 + (ptrdiff_t)x * 4, 0, 4);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Layer drawers
+
+void PpuDrawBackground_2bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(2));
+}
+void PpuDrawBackground_4bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(4));
+}
+void PpuDrawBackground_2bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo) {
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(2));
+}
+void PpuDrawBackground_4bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo) {
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(4));
+}
+void PpuDrawBackground_4bpp_opt(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
+  if (!ppu || !dst || layer < 0 || layer > 1) return;
+  if (screen == 0 && line >= 1 && line <= 224) PpuCaptureBackground_4bpp(ppu, line, screen, layer);
+  draw_offset_per_tile(ppu, dst, line, screen, layer, hi, lo);
+}
+void PpuDrawBackgroundBig(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo,
+                          int bpp) {
+  if (!ppu || !dst || layer < 0 || layer > 3) return;
+  draw_layer(ppu, dst, line, screen, layer, hi, lo, big_opts(ppu, layer, bpp == 4 ? 4 : 2));
+}
+void PpuDrawBackground_2bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo, bool mosaic) {
+  if (ppu && dst && layer >= 0 && layer < 4) draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 2, mosaic);
+}
+void PpuDrawBackground_4bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
+                                   uint16_t lo, bool mosaic) {
+  if (ppu && dst && layer >= 0 && layer < 4) draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 4, mosaic);
+}
+
+// ---------------------------------------------------------------------------
+// Sprites and backgrounds of one screen
+
+void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
+  if (!ppu || screen < 0 || screen > 1) return;
+  PpuWindows w;
+  const uint8_t windows = screen ? ppu->tsw : ppu->tmw;
+  if ((windows >> 4) & 1) {
+    PpuWindows_CalcWithExtra(&w, ppu, 4, line, ppu->extra_left_cur, ppu->extra_right_cur);
+  } else {
+    w.nr = 1;
+    w.bits = 0;
+    w.edges[0] = (int16_t)-left_margin(ppu);
+    w.edges[1] = (int16_t)(256 + right_margin(ppu));
+  }
+  const int M = full_margin(ppu);
+  if (w.nr == 1 && (ppu->ws_hud_flags & 0x80) && hud_sprite_line(ppu, line) && M) {
+    w.edges[0] = (int16_t)-M;
+    w.edges[1] = (int16_t)(256 + M);
+  }
+  uint16_t *dst = ppu->bg_line[screen];
+  const uint16_t *obj = ppu->obj_line;
+  for (int i = 0; i < w.nr; i++) {
+    if ((w.bits >> i) & 1) continue;
+    for (int x = w.edges[i]; x < w.edges[i + 1]; x++) {
+      const uint16_t v = obj[x + kOrigin];
+      uint16_t &d = dst[x + kOrigin];
+      if (copy || v > d) d = v;
+    }
+  }
+}
+
+void PpuDrawBackgrounds(Ppu *ppu, int line, int screen) {
+  if (!ppu || screen < 0 || screen > 1 || line < 0 || line > 255) return;
+  uint16_t *dst = ppu->bg_line[screen];
+  const int mode = ppu->bgmode & 7;
+  const bool sprites = ppu->line_has_sprites && layer_enabled(ppu, screen, 4);
+  if (mode <= 3 && sprites) PpuDrawSprites(ppu, line, screen, true);
+  auto mosaic_of = [&](int k) { return (ppu->mosaic >> 4) != 0 && ((ppu->mosaic >> k) & 1); };
+  switch (mode) {
+    case 0:
+      for (int k = 0; k < 4; k++)
+        draw_layer_maybe_overlay(ppu, line, screen, k, (uint16_t)(kMode0Hi[k] + 32 * k),
+                                 (uint16_t)(kMode0Lo[k] + 32 * k), mosaic_of(k), draw_2bpp_fn);
+      break;
+    case 1:
+      if (ppu->mode2_capture_layer) {
+        PpuCaptureBackground_4bpp(ppu, line, screen, 0);
+        PpuCaptureBackground_4bpp(ppu, line, screen, 1);
+      }
+      draw_layer_maybe_overlay(ppu, line, screen, 0, 0xC000, 0x8000, mosaic_of(0), draw_4bpp_fn);
+      draw_layer_maybe_overlay(ppu, line, screen, 1, 0xB100, 0x7100, mosaic_of(1), draw_4bpp_fn);
+      draw_layer_maybe_overlay(ppu, line, screen, 2, (ppu->bgmode & 0x08) ? 0xF200 : 0x3200, 0x1200, mosaic_of(2),
+                               draw_2bpp_fn);
+      break;
+    case 2:
+      PpuDrawBackground_4bpp_opt(ppu, dst, line, screen, 0, 0xC000, 0x8000);
+      PpuDrawBackground_4bpp_opt(ppu, dst, line, screen, 1, 0xB100, 0x7100);
+      break;
+    case 3:
+      draw_mode3_bg1(ppu, dst, line, screen);
+      if (ppu->bgmode & 0x20) PpuDrawBackgroundBig(ppu, dst, line, screen, 1, 0xB100, 0x7100, 4);
+      else PpuDrawBackground_4bpp(ppu, dst, line, screen, 1, 0xB100, 0x7100);
+      break;
+    default:
+      draw_layer_maybe_overlay(ppu, line, screen, 0, 0x5000, 0x5000, false, draw_mode7_fn);
+      if (sprites) PpuDrawSprites(ppu, line, screen, false);
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Line composition
+
+void PpuDrawLineAlternative(Ppu *ppu, int line) {
+  if (!ppu || line < 1 || line > 224) return;
+  PpuClearOverlayRows(ppu, line);
+  const int M = full_margin(ppu), L = left_margin(ppu), R = right_margin(ppu);
+  uint8_t *row = ppu->pixels ? ppu->pixels + (size_t)(line - 1) * ppu->pitch : nullptr;
+  uint8_t *col0 = row ? row + (size_t)M * 4 : nullptr;  // byte of column 0
+  if (ppu->inidisp & 0x80) {
+    if (row) memset(row, 0, (size_t)(256 + 2 * M) * 4);
+    return;
+  }
+
+  fill(ppu->bg_line[0], kEmpty, -M, 256 + M);
+  PpuDrawBackgrounds(ppu, line, 0);
+  const bool margins = has_margins(ppu);
+  if (ppu->ws_line_enhancer && margins) ppu->ws_line_enhancer(ppu, line, 0, ppu->ws_line_enhancer_ctx);
+
+  bool sub_drawn = false;
+  const uint8_t cgwsel = ppu->cgwsel;
+  if (((cgwsel >> 4) & 3) != 3 && (cgwsel & 2) && (ppu->cgadsub & 0x3F)) {
+    fill(ppu->bg_line[1], kEmpty, -M, 256 + M);
+    if (ppu->ts) {
+      PpuDrawBackgrounds(ppu, line, 1);
+      sub_drawn = true;
+      if (ppu->ws_line_enhancer && margins) ppu->ws_line_enhancer(ppu, line, 1, ppu->ws_line_enhancer_ctx);
+    }
+  }
+
+  // Colour-window spans and the widescreen layouts.
+  PpuWindows cw;
+  HudFilter hud;
+  hud.lo = INT_MIN;
+  hud.hi = INT_MAX;
+  if ((ppu->ws_hud_flags & 0x80) && M) {
+    PpuWindows_CalcWithExtra(&cw, ppu, 5, line, M, M);
+    hud.on = true;
+    hud.lo = -L;
+    hud.hi = 256 + R;
+    hud.bg3 = line < (ppu->ws_hud_flags & 0x7F);
+    for (int k = 0; k < 4 && hud.anchor < 0; k++)
+      for (int s = 0; s < 2 && hud.anchor < 0; s++) {
+        const int a0 = ppu->ws.ws_anchor_left_end[s][k], a1 = ppu->ws.ws_anchor_right_start[s][k];
+        if (in_band(line, ppu->ws.ws_anchor_top[s][k], ppu->ws.ws_anchor_bottom[s][k]) && a0 && a0 < a1) hud.anchor = k;
+      }
+    hud.sprites = hud_sprite_line(ppu, line);
+  } else {
+    PpuWindows_CalcWithExtra(&cw, ppu, 5, line, L, R);
+    bool band = false;
+    for (int k = 0; k < 4; k++)
+      band |= in_band(line, ppu->ws.ws_repeat_band_top[k], ppu->ws.ws_repeat_band_bottom[k]) ||
+              in_band(line, ppu->ws.ws_stretch_band_top[k], ppu->ws.ws_stretch_band_bottom[k]);
+    if (band && M && cw.nr == 1) {
+      cw.edges[0] = (int16_t)-M;
+      cw.edges[1] = (int16_t)(256 + M);
+    }
+  }
+
+  if (col0) {
+    static ComposeState cs;
+    compose_setup(&cs, ppu, sub_drawn);
+    const int clip_mode = cgwsel >> 6, math_mode = (cgwsel >> 4) & 3;
+    for (int i = 0; i < cw.nr; i++) {
+      const uint8_t bits = (uint8_t)(((cw.bits >> i) & 1) ? 0xFF : 0);
+      const bool keep = ((bits & kCwBitsMod[clip_mode]) ^ kCwBitsMod[4 + clip_mode]) & 1;
+      const bool math = ((bits & kCwBitsMod[math_mode]) ^ kCwBitsMod[4 + math_mode]) & 1;
+      compose_span(cs, cw.edges[i], cw.edges[i + 1], keep, math, hud, col0);
+    }
+  }
+  PpuWriteOverlayRenderLine(ppu, kPpuOverlaySprites, line);
+}

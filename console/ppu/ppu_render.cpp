@@ -1,0 +1,1001 @@
+// PPU line driver (frame start, sprite evaluation into the sprite line
+// buffer, table rebuilds) and the live pixel compositor that draws each
+// visible line into the frame buffer.
+//
+// The compositor's result is that of a per-pixel priority walk
+// (ppu_resolve_pixel). For speed the line path decodes every layer once per
+// line into a row of (walk step, value) keys and picks, per column, the
+// smallest key; since every (layer, priority) pair appears at most once in
+// a mode's walk, this picks the same pixel.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+
+#include "console/ppu/ppu.h"
+#include "console/ppu/ppu_surfaces.h"
+#include "console/ppu/ppu_tiles.h"
+
+static_assert(std::endian::native == std::endian::little, "pixels are stored as one 32-bit word");
+
+namespace {
+
+using namespace ppu_tiles;
+
+constexpr int kOrigin = kPpuLineOrigin;
+constexpr uint16_t kObjEmpty = 0x0500;
+constexpr int kMaxSprites = 32;
+constexpr int kMaxSlivers = 34;
+constexpr uint32_t kRenderAlternative = 1u << 0;
+constexpr uint32_t kRenderNoSpriteLimits = 1u << 3;
+
+// Small and large sprite sizes by OBSEL bits 5-7.
+const uint8_t spriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
+                                   {16, 64}, {32, 64}, {16, 32}, {16, 32}};
+
+// Priority walk per effective mode (0-7, 8 = mode 1 with BG3 priority,
+// 9 = mode 7 EXTBG), front to back. Layer 4 is the sprites. Mode 7's BG1
+// step does not test a priority (its entry here is unused).
+const uint8_t layers_per_mode[10][12] = {
+    {4, 0, 1, 4, 0, 1, 4, 2, 3, 4, 2, 3},
+    {4, 0, 1, 4, 0, 1, 4, 2, 4, 2},
+    {4, 0, 4, 1, 4, 0, 4, 1},
+    {4, 0, 4, 1, 4, 0, 4, 1},
+    {4, 0, 4, 1, 4, 0, 4, 1},
+    {4, 0, 4, 1, 4, 0, 4, 1},
+    {4, 0, 4, 4, 0, 4},
+    {4, 4, 4, 0, 4},
+    {2, 4, 0, 1, 4, 0, 1, 4, 4, 2},
+    {4, 4, 1, 4, 0, 4, 1},
+};
+const uint8_t priorities_per_mode[10][12] = {
+    {3, 1, 1, 2, 0, 0, 1, 1, 1, 0, 0, 0},
+    {3, 1, 1, 2, 0, 0, 1, 1, 0, 0},
+    {3, 1, 2, 1, 1, 0, 0, 0},
+    {3, 1, 2, 1, 1, 0, 0, 0},
+    {3, 1, 2, 1, 1, 0, 0, 0},
+    {3, 1, 2, 1, 1, 0, 0, 0},
+    {3, 1, 2, 1, 0, 0},
+    {3, 2, 1, 0, 0},
+    {1, 3, 1, 1, 2, 0, 0, 1, 0, 0},
+    {3, 2, 1, 1, 0, 0, 0},
+};
+const uint8_t layer_count_per_mode[10] = {12, 10, 8, 8, 8, 8, 6, 5, 10, 7};
+
+// Bits per pixel of BG1-BG4 per effective mode (0 = the layer is absent;
+// 7 is Mode 7 EXTBG's BG2, whose top bit is its priority).
+const uint8_t bit_depths_per_mode[10][4] = {
+    {2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0}, {8, 2, 0, 0},
+    {4, 2, 0, 0}, {4, 0, 0, 0}, {8, 0, 0, 0}, {4, 4, 2, 0}, {8, 7, 0, 0},
+};
+
+// A decoded pixel of a layer row is one 15-bit key: (walk step << 11) |
+// value (values fit 11 bits, steps 4 bits), so the smallest key of a
+// column is the walk's pick and carries its value. Step 15 is "none".
+using Key = int16_t;
+constexpr int kNoStep = 15;
+constexpr Key kNoPixel = 0x7FFF;                // no pixel, or hidden by a window
+constexpr Key kBackdropKey = kNoStep << 11;     // nothing found: backdrop, value 0
+inline Key pixel_key(int step, int value) { return (Key)((step << 11) | value); }
+
+// Per-line scratch of the compositor (main thread only). Rows are
+// [variant][layer 0-4]; variant 1 is the sub screen's own decode in the
+// hires modes (sprites always use variant 0).
+struct LineScratch {
+  Key key[2][5][kPpuLineEntries];
+  Key win[6][kPpuLineEntries];  // kNoPixel where the layer's window covers the column
+  Key best[2][kPpuLineEntries];  // [screen] the walk's pick per column
+};
+
+// Walk step of (layer, priority) in a mode, kNoStep when the mode has none.
+struct StepRanks {
+  uint8_t of[5][4];
+};
+
+StepRanks step_ranks(int mode) {
+  StepRanks r;
+  memset(r.of, kNoStep, sizeof r.of);
+  for (int i = 0; i < layer_count_per_mode[mode]; i++) {
+    const int k = layers_per_mode[mode][i];
+    if (k == 0 && (mode == 7 || mode == 9)) {
+      r.of[0][0] = r.of[0][1] = (uint8_t)i;  // priority not tested
+    } else {
+      r.of[k][priorities_per_mode[mode][i]] = (uint8_t)i;
+    }
+  }
+  return r;
+}
+LineScratch s_line;
+
+inline const uint16_t *vram_of(const Ppu *ppu) {
+  return ppu->vram_override ? ppu->vram_override : ppu->vram;
+}
+
+int effective_mode(const Ppu *ppu) {
+  int m = ppu->bgmode & 7;
+  if (m == 1 && (ppu->bgmode & 0x08)) return 8;
+  if (m == 7 && (ppu->setini & 0x40)) return 9;
+  return m;
+}
+
+// Margins drawn by the compositor, bounded by the line buffers and by the
+// row space the frame buffer keeps left of column 0.
+int margin_left(const Ppu *ppu) {
+  int l = ppu->extra_left_cur;
+  if (l > ppu->extra_left_right) l = ppu->extra_left_right;
+  return l > kOrigin ? kOrigin : l;
+}
+int margin_right(const Ppu *ppu) {
+  int r = ppu->extra_right_cur;
+  return r > kPpuLineEntries - kOrigin - 256 ? kPpuLineEntries - kOrigin - 256 : r;
+}
+
+inline int nibble_of_base(const Ppu *ppu, int k) {
+  uint8_t v = k < 2 ? ppu->bg12nba : ppu->bg34nba;
+  return (k & 1) ? v >> 4 : v & 15;
+}
+
+inline int expand5(int v) { return (v << 3) | (v >> 2); }
+
+// ---------------------------------------------------------------------------
+// Sprites
+
+bool hint_bit(const uint8_t *mask, int i) { return (mask[i >> 3] >> (i & 7)) & 1; }
+
+// 9-bit X of sprite i with the wrap to negative columns.
+int sprite_x9(const Ppu *ppu, int i) {
+  int x = (ppu->oam[2 * i] & 0xFF) | (((ppu->high_oam[i >> 2] >> (2 * (i & 3))) & 1) << 8);
+  if (x > 255 + ppu->extra_right_cur) {
+    x -= 512;
+  } else if (x > 255 && ppu->ws_oam_right_hints_on && !hint_bit(ppu->ws_oam_right_hints, i)) {
+    x -= 512;
+  }
+  return x;
+}
+
+int sprite_size(const Ppu *ppu, int i) {
+  int large = (ppu->high_oam[i >> 2] >> (2 * (i & 3) + 1)) & 1;
+  return spriteSizes[ppu->obsel >> 5][large];
+}
+
+bool in_hud_range(const Ppu *ppu, int i) {
+  if (ppu->ws_hud_oam_count && i >= ppu->ws_hud_oam_first &&
+      i < ppu->ws_hud_oam_first + ppu->ws_hud_oam_count)
+    return true;
+  return ppu->ws_hud_oam2_count && i >= ppu->ws_hud_oam2_first &&
+         i < ppu->ws_hud_oam2_first + ppu->ws_hud_oam2_count;
+}
+
+struct SpritePlace {
+  int x;            // column of the sprite's left edge
+  int left, right;  // margins in effect for the sliver test
+};
+
+// X of sprite i (top row y) after the wrap and the widescreen HUD moves;
+// the collection pass applies only the move to the left.
+SpritePlace place_sprite(const Ppu *ppu, int i, int y, bool drawing) {
+  SpritePlace pl{sprite_x9(ppu, i), ppu->extra_left_cur, ppu->extra_right_cur};
+  const int h = ppu->ws_hud_value;
+  if (h && (y >= 224 || y < h)) {
+    const bool full = ppu->ws_hud_flags & 0x80;
+    if (in_hud_range(ppu, i)) {
+      pl.left = full ? ppu->extra_left_right : ppu->extra_left_cur;
+      pl.right = full ? ppu->extra_left_right : ppu->extra_right_cur;
+      if (pl.x >= 0) {
+        if (pl.x < ppu->ws_hud_band_top) pl.x -= pl.left;
+        else if (drawing && pl.x <= 255 && pl.x >= ppu->ws_hud_band_bottom) pl.x += pl.right;
+      }
+    } else if (full) {
+      pl.right = ppu->extra_left_right;
+    }
+  }
+  return pl;
+}
+
+void update_sprite_history(Ppu *ppu) {
+  PpuSpriteHistory &h = ppu->sprite_history;
+  for (int i = 0; i < 128; i++) {
+    const int x = sprite_x9(ppu, i);
+    const uint32_t size_bit = (ppu->high_oam[i >> 2] >> (2 * (i & 3) + 1)) & 1;
+    const uint32_t sig = (size_bit << 24) | ((uint32_t)ppu->oam[2 * i + 1] << 8) | (ppu->oam[2 * i] >> 8);
+    const uint8_t bit = (uint8_t)(1u << (i & 7));
+    if (!(h.valid[i >> 3] & bit) || h.sig[i] != sig) {
+      h.stable[i] = 0;
+      h.valid[i >> 3] |= bit;
+    } else if (x == h.pos[i]) {
+      if (h.stable[i]) h.stable[i]--;
+    } else {
+      h.stable[i] = 4;
+    }
+    h.pos[i] = (int16_t)x;
+    h.sig[i] = sig;
+  }
+}
+
+void clear_obj_line(Ppu *ppu) {
+  int m = ppu->extra_left_right < kOrigin ? ppu->extra_left_right : kOrigin;
+  int from = (kOrigin - m) & ~3;
+  int to = (531 + m) & ~3;
+  if (to > kPpuLineEntries) to = kPpuLineEntries;
+  uint16_t *row = ppu->obj_line + from;
+  if (to - from == 256) {
+    for (int i = 0; i < 256; i++) row[i] = kObjEmpty;  // the usual span, vectorised
+  } else {
+    for (int i = 0; i < to - from; i++) row[i] = kObjEmpty;
+  }
+  if (ppu->overlay_pixels[4]) memset(ppu->overlay_line[4], 0, sizeof ppu->overlay_line[4]);
+}
+
+// Which sprites are on each of the 256 lines, in examination order: the
+// range test of every line at once, made again only when what it reads
+// changes (the whole sprite table, the sizes, the first sprite, sprite
+// interlace). Most frames build it once; a line then looks at its own few
+// sprites instead of all 128.
+struct SpriteLines {
+  // What the lists were made from.
+  uint16_t oam[256];
+  uint8_t high_oam[32];
+  uint8_t obsel, first, interlace;
+  bool built;
+  uint8_t count[256];
+  uint8_t index[256][128];
+};
+SpriteLines s_sprite_lines;
+
+int first_sprite(const Ppu *ppu) { return (ppu->oamaddh & 0x80) ? (ppu->oamaddl & 0xFE) >> 1 : 0; }
+
+const SpriteLines &sprite_lines(const Ppu *ppu) {
+  SpriteLines &sl = s_sprite_lines;
+  const uint8_t obsel = ppu->obsel & 0xE0, first = (uint8_t)first_sprite(ppu), interlace = ppu->setini & 0x02;
+  if (sl.built && sl.obsel == obsel && sl.first == first && sl.interlace == interlace &&
+      memcmp(sl.oam, ppu->oam, sizeof sl.oam) == 0 && memcmp(sl.high_oam, ppu->high_oam, sizeof sl.high_oam) == 0)
+    return sl;
+  memcpy(sl.oam, ppu->oam, sizeof sl.oam);
+  memcpy(sl.high_oam, ppu->high_oam, sizeof sl.high_oam);
+  sl.obsel = obsel;
+  sl.first = first;
+  sl.interlace = interlace;
+  sl.built = true;
+  memset(sl.count, 0, sizeof sl.count);
+  for (int n = 0; n < 128; n++) {
+    const int i = (first + n) & 127;
+    const int y = ppu->oam[2 * i] >> 8;
+    const int S = sprite_size(ppu, i);
+    // The lines L with (L - y) mod 256 below the height.
+    const int rows = interlace ? S / 2 : S;
+    for (int r = 0; r < rows; r++) {
+      const int L = (y + r) & 255;
+      sl.index[L][sl.count[L]++] = (uint8_t)i;
+    }
+  }
+  return sl;
+}
+
+// Range evaluation (which sprites touch the line) and time evaluation
+// (their slivers, drawn into obj_line) for line `line` (1-224).
+void evaluate_sprites(Ppu *ppu, int line) {
+  const int L = line - 1;
+  const bool unlimited = ppu->render_flags & kRenderNoSpriteLimits;
+  const bool interlace = ppu->setini & 0x02;
+  const uint16_t *vram = vram_of(ppu);
+
+  uint8_t list[128];
+  int count = 0;
+  const SpriteLines &on_lines = sprite_lines(ppu);
+  for (int n = 0; n < on_lines.count[L]; n++) {
+    const int i = on_lines.index[L][n];
+    const int y = ppu->oam[2 * i] >> 8;
+    const int S = sprite_size(ppu, i);
+    const SpritePlace pl = place_sprite(ppu, i, y, false);
+    if (ppu->ws_oam_left_hints_on && pl.x < 0 && pl.x + S > -ppu->extra_left_cur && pl.x + S <= 0 &&
+        !hint_bit(ppu->ws_oam_left_hints, i) && ppu->sprite_history.stable[i] == 0)
+      continue;
+    if (pl.x + S <= -ppu->extra_left_cur) continue;
+    if (count == kMaxSprites && !unlimited) {
+      ppu->range_over = 1;
+      break;
+    }
+    list[count++] = (uint8_t)i;
+  }
+
+  const int b1 = (ppu->obsel & 7) << 13;
+  const int b2 = b1 + ((((ppu->obsel >> 3) & 3) + 1) << 12);
+  const OverlayCapture &cap = ppu->overlay_capture[4];
+  const bool capture_line = ppu->overlay_pixels[4] && ppu->overlay_pitch[4] && cap.x0 < cap.x1 &&
+                            cap.y0 < cap.y1 && L >= cap.y0 && L < cap.y1;
+
+  int slivers = 0;
+  bool stopped = false;
+  for (int j = count - 1; j >= 0 && !stopped; j--) {
+    const int i = list[j];
+    const int y = ppu->oam[2 * i] >> 8;
+    const uint16_t A = ppu->oam[2 * i + 1];
+    const int S = sprite_size(ppu, i);
+    const SpritePlace pl = place_sprite(ppu, i, y, true);
+    int R = (L - y) & 255;
+    if (interlace) R = (2 * R + (1 - ppu->even_frame)) & 255;
+    if (A & 0x8000) R = (S - 1 - R) & 255;
+    const bool flip_x = A & 0x4000;
+    const int base = (A & 0x100) ? b2 : b1;
+    const int palette = (A >> 9) & 7;
+    const int priority = (A >> 12) & 3;
+    const uint16_t entry = (uint16_t)(0x2400 | (priority << 14) | (palette < 4 ? 0x0200 : 0) |
+                                      (0x80 + 16 * palette));
+    const bool to_overlay = capture_line && cap.oam_count && i >= cap.oam_first &&
+                            i < cap.oam_first + cap.oam_count;
+    const bool keep_in_line = !(cap.cut & 1);
+
+    for (int c = 0; c < S; c += 8) {
+      const int sx = pl.x + c;
+      if (!(sx > -pl.left - 8 && sx <= 255 + pl.right)) continue;
+      if (++slivers > kMaxSlivers && !unlimited) {
+        ppu->time_over = 1;
+        stopped = true;
+        break;
+      }
+      const int u = flip_x ? S - 1 - c : c;
+      const int tr = ((A >> 4) & 0xF) + (R >> 3);
+      const int tc = ((A & 0xF) + (u >> 3)) & 0xF;
+      const int w = (base + ((tr << 4) | tc) * 16 + (R & 7)) & 0x7FFF;
+      const uint64_t colours = tile_row_colours<4>(vram, w, flip_x);
+      // Pixels px0 <= px < px1 lie inside the line buffer.
+      const int px0 = sx < -kOrigin ? -kOrigin - sx : 0;
+      const int px1 = sx + 8 > kPpuLineEntries - kOrigin ? kPpuLineEntries - kOrigin - sx : 8;
+      uint16_t *obj = ppu->obj_line;
+      const int at = sx + kOrigin;
+      if (!to_overlay && px0 == 0 && px1 == 8) {
+        // Non-zero colours replace what is there.
+        const Lanes16 c = lanes_of(colours);
+        store_lanes(obj + at, select_lanes(nonzero_lanes(c), c + entry, load_lanes(obj + at)));
+        continue;
+      }
+      if (!to_overlay) {
+        const uint64_t seen = nonzero_bytes(colours);
+        for (int px = px0; px < px1; px++) {
+          const uint16_t colour = (uint16_t)((colours >> (8 * px)) & 0xFF);
+          const uint16_t m = (uint16_t)(((seen >> (8 * px)) & 1) * 0xFFFF);
+          obj[at + px] = (uint16_t)((obj[at + px] & ~m) | ((entry + colour) & m));
+        }
+        continue;
+      }
+      for (int px = px0; px < px1; px++) {
+        const int colour = (int)((colours >> (8 * px)) & 0xFF);
+        if (!colour) continue;
+        const int col = sx + px;
+        const uint16_t v = (uint16_t)(entry + colour);
+        if (col >= cap.x0 && col < cap.x1) {
+          ppu->overlay_line[4][col + kOrigin] = v;
+          if (keep_in_line) obj[at + px] = v;
+        } else {
+          obj[at + px] = v;
+        }
+      }
+    }
+  }
+  ppu->line_has_sprites = (slivers != 0 || stopped) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Tables of the alternative renderer, rebuilt here when their inputs change
+
+void build_mosaic_table(Ppu *ppu, int size) {
+  for (int n = 0; n < 256; n++) ppu->mosaic_x_table[n] = (uint8_t)(n - n % size);
+}
+
+void build_brightness_table(Ppu *ppu, int bright) {
+  for (int i = 0; i < 32; i++) ppu->brightness_lut[i] = (uint8_t)(expand5(i) * bright / 15);
+  for (int i = 32; i < 63; i++) ppu->brightness_lut[i] = ppu->brightness_lut[31];
+  for (int h = 0; h < 64; h++) ppu->brightness_lut[63 + h] = (uint8_t)(expand5(h >> 1) * bright / 15);
+}
+
+// ---------------------------------------------------------------------------
+// Background pixels
+
+// Mode 7 start position of column 0 for the line.
+void mode7_line_setup(Ppu *ppu, int line) {
+  auto sext13 = [](uint16_t v) { return (int)(int16_t)(v << 3) >> 3; };
+  auto clip = [](int n) { return (n & 0x2000) ? (n | ~0x3FF) : (n & 0x3FF); };
+  const int cx = sext13(ppu->m7x), cy = sext13(ppu->m7y);
+  const int h = sext13(ppu->m7hofs), v = sext13(ppu->m7vofs);
+  const int ch = clip(h - cx), cv = clip(v - cy);
+  int y = line;
+  if ((ppu->mosaic & 1) && (ppu->mosaic >> 4)) y -= (y - ppu->mosaic_start_line) % ((ppu->mosaic >> 4) + 1);
+  const int ry = (ppu->m7sel & 2) ? ((255 - y) & 0xFF) : y;
+  const int a = ppu->m7a, b = ppu->m7b, c = ppu->m7c, d = ppu->m7d;
+  ppu->m7_start_x = ((a * ch) & ~63) + ((b * ry) & ~63) + ((b * cv) & ~63) + (int32_t)((uint32_t)cx << 8);
+  ppu->m7_start_y = ((c * ch) & ~63) + ((d * ry) & ~63) + ((d * cv) & ~63) + (int32_t)((uint32_t)cy << 8);
+}
+
+// Pixel byte of Mode 7 layer k at column x; 0 when transparent.
+int mode7_texel(const Ppu *ppu, const uint16_t *vram, int k, int x) {
+  const int s = (ppu->mosaic >> 4) + 1;
+  int xp = (((ppu->mosaic >> k) & 1) && s > 1) ? x - x % s : x;
+  if (ppu->m7sel & 1) xp = 255 - xp;
+  const int32_t X = ppu->m7a * xp + ppu->m7_start_x;
+  const int32_t Y = ppu->m7c * xp + ppu->m7_start_y;
+  int tile;
+  const bool outside = (uint32_t)(X >> 8) > 1023 || (uint32_t)(Y >> 8) > 1023;
+  if (outside && (ppu->m7sel & 0x80)) {
+    if (!(ppu->m7sel & 0x40)) return 0;
+    tile = 0;
+  } else {
+    tile = vram[((Y >> 11) & 0x7F) * 128 + ((X >> 11) & 0x7F)] & 0xFF;
+  }
+  return vram[tile * 64 + ((Y >> 8) & 7) * 8 + ((X >> 8) & 7)] >> 8;
+}
+
+// Column the widescreen anchor bands sample for column x of layer k, or
+// false when the layer shows nothing there.
+bool anchor_column(const Ppu *ppu, int k, int line, int *x) {
+  const int L = ppu->extra_left_cur, R = ppu->extra_right_cur;
+  for (int slot = 0; slot < 2; slot++) {
+    const int top = ppu->ws.ws_anchor_top[slot][k], bottom = ppu->ws.ws_anchor_bottom[slot][k];
+    const int a0 = ppu->ws.ws_anchor_left_end[slot][k], a1 = ppu->ws.ws_anchor_right_start[slot][k];
+    if (line < top || line >= bottom || a0 == 0 || a1 <= a0) continue;
+    const int v = *x;
+    if (v < a0 - L) *x = v + L;
+    else if (v < a0) return false;
+    else if (v < a1) *x = v;
+    else if (v < a1 + R) return false;
+    else *x = v - R;
+    return true;
+  }
+  return true;
+}
+
+// Value of background k (modes 0-6) at column x of the line, 0 for none;
+// *pri gets the tile's priority bit.
+int bg_pixel(const Ppu *ppu, const uint16_t *vram, int k, int x, int line, int sub, int *pri) {
+  const int mode = ppu->bgmode & 7;
+  if ((ppu->extra_left_cur || ppu->extra_right_cur) && !anchor_column(ppu, k, line, &x)) return 0;
+  const bool mosaicked = (ppu->mosaic >> k) & 1;
+  int xp = x, yp = line;
+  if (mosaicked && (ppu->mosaic >> 4)) {
+    const int s = (ppu->mosaic >> 4) + 1;
+    xp = x - x % s;
+    yp = line - (line - ppu->mosaic_start_line) % s;
+  }
+  int lx = xp + ppu->hofs[k];
+  const bool hires = mode == 5 || mode == 6;
+  if (hires) {
+    lx = 2 * lx + ((!sub && !mosaicked) ? 1 : 0);
+    if (ppu->setini & 1) yp = 2 * yp + ((ppu->even_frame == 0 && !mosaicked) ? 1 : 0);
+  }
+  int ly = yp + ppu->vofs[k];
+
+  if (mode == 2 || mode == 4 || mode == 6) {
+    const int c = mode == 6 ? ((lx & ~15) - ((2 * ppu->hofs[k]) & 0xFFF0)) >> 4
+                            : ((lx & ~7) - (ppu->hofs[k] & 0xFFF8)) >> 3;
+    if (c > 0) {
+      const int valid = k == 0 ? 0x2000 : 0x4000;
+      const int ho = ppu_read_offset(ppu, c - 1, 0);
+      if (mode == 4) {
+        if (ho & 0x8000) {
+          if (ho & valid) ly = (ho & 0x3FF) + yp;
+        } else if (ho & valid) {
+          lx = ((ho & 0x3F8) + 8 * c) | (lx & 7);
+        }
+      } else {
+        const int vo = ppu_read_offset(ppu, c - 1, 1);
+        if (ho & valid) {
+          lx = mode == 6 ? ((((ho & 0x3F8) + 8 * c) * 2) | (lx & 15)) : (((ho & 0x3F8) + 8 * c) | (lx & 7));
+        }
+        if (vo & valid) ly = (vo & 0x3FF) + yp;
+      }
+    }
+  }
+
+  const int tx = lx & 0x3FF, ty = ly & 0x3FF;
+  const bool big = (ppu->bgmode >> (4 + k)) & 1;
+  const bool wide = big || hires, tall = big;
+  const int sx = wide ? 4 : 3, sy = tall ? 4 : 3;
+  const int hx = wide ? 0x200 : 0x100, hy = tall ? 0x200 : 0x100;
+  const int sc = ppu->bgsc[k];
+  int addr = ((sc & 0xFC) << 8) + ((((ty >> sy) & 31) << 5) | ((tx >> sx) & 31));
+  if ((tx & hx) && (sc & 1)) addr += 0x400;
+  if ((ty & hy) && (sc & 2)) addr += (sc & 1) ? 0x800 : 0x400;
+  const uint16_t N = vram[addr & 0x7FFF];
+  *pri = (N >> 13) & 1;
+
+  int t = N & 0x3FF;
+  if (wide && (((tx >> 3) & 1) ^ ((N >> 14) & 1))) t += 1;
+  if (tall && (((ty >> 3) & 1) != ((N >> 15) & 1))) t += 16;
+  const int row = (N & 0x8000) ? 7 - (ty & 7) : (ty & 7);
+  const int b = (N & 0x4000) ? (tx & 7) : 7 - (tx & 7);
+  const int d = bit_depths_per_mode[mode][k];
+  const int a = (nibble_of_base(ppu, k) << 12) + (t & 0x3FF) * 4 * d + row;
+  auto bits = [&](int addr_off) {
+    const uint16_t w = vram[(a + addr_off) & 0x7FFF];
+    return ((w >> b) & 1) | (((w >> (b + 8)) & 1) << 1);
+  };
+  int colour = bits(0);
+  if (d > 2) colour |= bits(8) << 2;
+  if (d == 8) colour |= (bits(16) << 4) | (bits(24) << 6);
+  if (!colour) return 0;
+  const int mul = d == 2 ? 4 : d == 4 ? 16 : 256;
+  return colour + ((mode == 0 ? 8 * k : 0) + ((N >> 10) & 7)) * mul;
+}
+
+template <int D>
+PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0, int x1, Key *keys,
+                  const uint8_t ranks[2]) {
+  const int mode = ppu->bgmode & 7;
+  const bool big = (ppu->bgmode >> (4 + k)) & 1;
+  const int shift = big ? 4 : 3, high = big ? 0x200 : 0x100;
+  const int ty = (line + ppu->vofs[k]) & 0x3FF;
+  const int sc = ppu->bgsc[k];
+  int row_addr = ((sc & 0xFC) << 8) + (((ty >> shift) & 31) << 5);
+  if ((ty & high) && (sc & 2)) row_addr += (sc & 1) ? 0x800 : 0x400;
+  const int base = nibble_of_base(ppu, k) << 12;
+  const int mul = D == 2 ? 4 : D == 4 ? 16 : 256;
+  const int layer_pal = mode == 0 ? 8 * k : 0;
+
+  const int count = x1 - x0 + 1;
+  const int start_tx = (x0 + ppu->hofs[k]) & 0x3FF;
+  const int skew = start_tx & 7;
+  const int tiles = (count + skew + 7) >> 3;
+  Key tk[kPpuLineEntries + 16];
+  for (int n = 0; n < tiles; n++) {
+    const int tx = (start_tx - skew + 8 * n) & 0x3FF;
+    int addr = row_addr + ((tx >> shift) & 31);
+    if ((tx & high) && (sc & 1)) addr += 0x400;
+    const uint16_t N = vram[addr & 0x7FFF];
+    int t = N & 0x3FF;
+    if (big) {
+      if (((tx >> 3) & 1) ^ ((N >> 14) & 1)) t += 1;
+      if (((ty >> 3) & 1) != ((N >> 15) & 1)) t += 16;
+    }
+    const int row = (N & 0x8000) ? 7 - (ty & 7) : (ty & 7);
+    const int a = base + (t & 0x3FF) * 4 * D + row;
+    const uint64_t colours = tile_row_colours<D>(vram, a, N & 0x4000);
+    const int pal = (layer_pal + ((N >> 10) & 7)) * mul;
+    // Colour + step key where the colour is not 0, kNoPixel elsewhere (no
+    // branch per pixel).
+    const uint16_t step = (uint16_t)pixel_key(ranks[(N >> 13) & 1], pal);
+    const Lanes16 c = lanes_of(colours);
+    store_lanes((uint16_t *)tk + 8 * n, select_lanes(nonzero_lanes(c), c + step, Lanes16{} + (uint16_t)kNoPixel));
+  }
+  memcpy(keys + x0 + kOrigin, tk + skew, (size_t)count * sizeof *tk);
+}
+
+// Colour of a resolved pixel value as BGR555.
+inline uint16_t value_color(const Ppu *ppu, int mode, int layer, int v) {
+  if ((ppu->cgwsel & 1) && layer < 4 && bit_depths_per_mode[mode][layer] == 8) {
+    const int r = ((v & 7) << 2) | ((v >> 7) & 2);
+    const int g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
+    const int b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
+    return (uint16_t)(r | (g << 5) | (b << 10));
+  }
+  return ppu->cgram[v & 0xFF];
+}
+
+// Layers 0-3 present in an effective mode, as a bit mask.
+int mode_bg_layers(int mode) {
+  int m = 0;
+  for (int i = 0; i < layer_count_per_mode[mode]; i++)
+    if (layers_per_mode[mode][i] < 4) m |= 1 << layers_per_mode[mode][i];
+  return m;
+}
+
+const Key kNoWindow[kPpuLineEntries] = {};
+
+// Row fills; a constant count lets the compiler vectorise the usual case.
+template <typename T, typename Count>
+inline void fill_row(T *__restrict row, T v, Count n) {
+  for (int i = 0; i < (int)n; i++) row[i] = v;
+}
+
+// best = min(best, key | window) over a row; a constant count lets the
+// compiler vectorise the common 256-column case.
+template <typename Count>
+inline void min_keys(Key *__restrict best, const Key *__restrict key, const Key *__restrict wm,
+                     Count n) {
+  for (int i = 0; i < (int)n; i++) {
+    const Key v = (Key)(key[i] | wm[i]);
+    best[i] = v < best[i] ? v : best[i];
+  }
+}
+
+// Picks, per column of one screen, the pixel whose walk step comes first
+// among the enabled layers outside their windows (its key, or the backdrop
+// key).
+// `sprites`: the line has sprite pixels (else the sprite row is all empty
+// and is left out).
+PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, int x1, bool sprites) {
+  const uint8_t E = (screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask & (mode_bg_layers(mode) | (sprites ? 0x10 : 0));
+  const uint8_t W = screen ? ppu->tsw : ppu->tmw;
+  const int lo = x0 + kOrigin, n = x1 - x0 + 1;
+  Key *best = s_line.best[screen] + lo;
+  if (n == 256) fill_row(best, kBackdropKey, std::integral_constant<int, 256>{});
+  else fill_row(best, kBackdropKey, n);
+  for (int k = 0; k < 5; k++) {
+    if (!((E >> k) & 1)) continue;
+    const Key *key = s_line.key[k == 4 ? 0 : variant][k] + lo;
+    const Key *wm = ((W >> k) & 1) ? s_line.win[k] + lo : kNoWindow;
+    if (n == 256) min_keys(best, key, wm, std::integral_constant<int, 256>{});
+    else min_keys(best, key, wm, n);
+  }
+}
+
+// A BGR555 colour with its components in 10-bit fields (red bits 0-4,
+// green 10-14, blue 20-24), so one 32-bit add, subtract or shift handles all
+// three with room for carries and borrows.
+constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
+inline uint32_t spread15(uint32_t c) { return (c & 0x1F) | ((c & 0x3E0) << 5) | ((c & 0x7C00) << 10); }
+
+// The colour tables of the output stage, which depend on CGRAM and the
+// brightness alone: made again only when one of them has changed since the
+// line they were made for (mostly once a frame, or never).
+struct ComposeTables {
+  uint16_t cgram[256];
+  int bright = -1;
+  uint32_t fields[256];                      // CGRAM colours in 10-bit fields
+  uint32_t pixel[256];                       // CGRAM colours as output pixels
+  uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
+};
+ComposeTables s_compose_tables;
+
+const ComposeTables &compose_tables(const Ppu *ppu) {
+  ComposeTables &t = s_compose_tables;
+  const int bright = ppu->inidisp & 15;
+  if (t.bright == bright && memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
+  t.bright = bright;
+  memcpy(t.cgram, ppu->cgram, sizeof t.cgram);
+  for (int v = 0; v < 32; v++) {
+    const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
+    t.out_b[v] = e;
+    t.out_g[v] = e << 8;
+    t.out_r[v] = e << 16;
+  }
+  for (int i = 0; i < 256; i++) {
+    const uint32_t f = spread15(ppu->cgram[i]);
+    t.fields[i] = f;
+    t.pixel[i] = t.out_r[f & 31] | t.out_g[(f >> 10) & 31] | t.out_b[(f >> 20) & 31];
+  }
+  return t;
+}
+
+// What the output stage needs of the line's registers.
+struct ComposeSetup {
+  const ComposeTables *tables;
+  uint8_t step_layer[16];  // walk step -> layer; no step -> backdrop (5)
+  bool direct[6];          // layer's values are direct colours
+  bool colour_window;      // the colour window matters for clip or math
+  bool clip_at[2];         // by colour-window state (0 outside, 1 inside)
+  // Whether the pixel of walk step s takes part in colour math, by colour-
+  // window state: [cw << 5 | s << 1 | value >= 0xC0] (the value tells a
+  // sprite's palette; layer 6, sprites of palettes 0-3, never does).
+  bool math_at[64];
+  bool half;
+  bool subtract;
+  uint32_t fixed;  // in 10-bit fields
+};
+
+// Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
+// kMath: some layer can take part in math; kSub: the operand may come from
+// the sub screen; kDirect: some layer shows direct colours. Without direct
+// colours a pixel's colour is the CGRAM entry of its key's low byte, since
+// every layer's value keeps its CGRAM index there (the backdrop's is 0).
+template <bool kMath, bool kSub, bool kDirect>
+PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
+  // Local copy: the byte stores below could otherwise alias the set-up and
+  // force it to be reloaded for every pixel.
+  const ComposeSetup cs = setup;
+  const ComposeTables &t = *cs.tables;
+  const Key *main_best = s_line.best[0];
+  const Key *sub_best = s_line.best[1];
+  const Key *cwin = s_line.win[5];
+  // The pixels go to a row of the stage's own first: stores into the frame
+  // buffer could alias the tables and would make the compiler reload them.
+  uint32_t row[kPpuLineEntries];
+  uint32_t *dst = row;
+  // Colour of a key's value in 10-bit fields.
+  auto fields_of = [&](int key) -> uint32_t {
+    if (!kDirect || !cs.direct[cs.step_layer[key >> 11]]) return t.fields[key & 0xFF];
+    const int v = key & 0x7FF;
+    const uint32_t r = ((v & 7) << 2) | ((v >> 7) & 2);
+    const uint32_t g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
+    const uint32_t b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
+    return r | (g << 10) | (b << 20);
+  };
+  for (int x = x0; x <= x1; x++, dst++) {
+    const int i = x + kOrigin;
+    const int km = main_best[i];
+    const int cw = cs.colour_window ? (cwin[i] != 0) : 0;
+    uint32_t px;
+    if (!kMath && !kDirect) {
+      // A clipped pixel is black at every brightness.
+      px = cs.clip_at[cw] ? 0 : t.pixel[km & 0xFF];
+    } else {
+      uint32_t c = cs.clip_at[cw] ? 0 : fields_of(km);
+      if (kMath) {
+        // Computed for every pixel and selected, so mixed layers cost no branch.
+        const bool math = cs.math_at[cw << 5 | ((km >> 10) & 0x3E) | ((km & 0x7FF) >= 0xC0)];
+        uint32_t operand = cs.fixed;
+        int shift = cs.half ? 1 : 0;
+        if (kSub) {
+          const int ks = sub_best[i];
+          if (ks == kBackdropKey) shift = 0;  // a sub-screen backdrop: fixed colour, never halved
+          else operand = fields_of(ks);
+        }
+        uint32_t m;
+        if (cs.subtract) {
+          // Each field is 64 + a - b before halving; bit 6 (bit 5 after
+          // halving) tells a result of 0 or more, the rest clamps to 0.
+          m = ((c + 64 * kFieldOnes - operand) >> shift) & (0x1FF * kFieldOnes);
+          m &= ((m >> (6 - shift)) & kFieldOnes) * 31;
+        } else {
+          // Sums reach 62; bit 5 marks those to clamp to 31.
+          m = ((c + operand) >> shift) & (0x1FF * kFieldOnes);
+          m = (m | (((m >> 5) & kFieldOnes) * 31)) & (31 * kFieldOnes);
+        }
+        c = math ? m : c;
+      }
+      px = t.out_r[c & 31] | t.out_g[(c >> 10) & 31] | t.out_b[(c >> 20) & 31];
+    }
+    *dst = px;
+  }
+  memcpy(out, row, (size_t)(x1 - x0 + 1) * sizeof row[0]);
+}
+
+// ppu_window_contains over a row: kNoPixel where the window covers the
+// column. The result only changes at the window edges, so it is evaluated
+// once per run between edges.
+void fill_window(const Ppu *ppu, int k, int x0, int x1, Key *out) {
+  int edges[6] = {x0, ppu->wh0, ppu->wh1 + 1, ppu->wh2, ppu->wh3 + 1, x1 + 1};
+  std::sort(edges + 1, edges + 5);
+  out += kOrigin;
+  int from = x0;
+  for (int e = 1; e < 6 && from <= x1; e++) {
+    const int to = edges[e] > x1 + 1 ? x1 + 1 : edges[e];
+    if (to <= from) continue;
+    const Key v = ppu_window_contains(ppu, k, from) ? kNoPixel : 0;
+    for (int x = from; x < to; x++) out[x] = v;
+    from = to;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Line driver
+
+void ppu_runLine(Ppu *ppu, int line) {
+  if (!ppu || line < 0 || line > 224) return;
+  const int prev = ppu->last_line;
+  ppu->last_line = (int16_t)line;
+  if (prev < 0 || prev >= line) update_sprite_history(ppu);
+  if (line == 0) {
+    const int size = (ppu->mosaic >> 4) + 1;
+    if (size != ppu->mosaic_size_cached) {
+      build_mosaic_table(ppu, size);
+      ppu->mosaic_size_cached = (uint8_t)size;
+    }
+    ppu->even_frame ^= 1;
+    ppu->mosaic_start_line = 1;
+    ppu->time_over = 0;
+    ppu->range_over = 0;
+    return;
+  }
+  const int bright = ppu->inidisp & 15;
+  if (bright != ppu->brightness_cached) {
+    build_brightness_table(ppu, bright);
+    ppu->brightness_cached = (uint8_t)bright;
+  }
+  clear_obj_line(ppu);
+  if (ppu->inidisp & 0x80) {
+    ppu->line_has_sprites = 0;
+  } else {
+    evaluate_sprites(ppu, line);
+  }
+  if (ppu->render_flags & kRenderAlternative) {
+    PpuDrawLineAlternative(ppu, line);  // writes the sprite overlay itself
+  } else {
+    ppu_draw_whole_line_legacy(ppu, line);
+    PpuWriteOverlayRenderLine(ppu, kPpuOverlaySprites, line);
+  }
+  if (ppu->m7hd_pixels) PpuDrawMode7HdLine(ppu, line);
+}
+
+// ---------------------------------------------------------------------------
+// Live compositor
+
+bool ppu_window_contains(const Ppu *ppu, int layer, int x) {
+  const uint32_t sels = ppu->w12sel | (ppu->w34sel << 8) | (ppu->wobjsel << 16);
+  const int sel = (sels >> (4 * layer)) & 15;
+  const bool on1 = sel & 2, on2 = sel & 8;
+  if (!on1 && !on2) return false;
+  const bool t1 = (ppu->wh0 <= x && x <= ppu->wh1) != ((sel & 1) != 0);
+  const bool t2 = (ppu->wh2 <= x && x <= ppu->wh3) != ((sel & 4) != 0);
+  if (!on2) return t1;
+  if (!on1) return t2;
+  const int logic = layer < 4 ? (ppu->wbglog >> (2 * layer)) & 3 : (ppu->wobjlog >> (2 * (layer - 4))) & 3;
+  switch (logic) {
+    case 0: return t1 || t2;
+    case 1: return t1 && t2;
+    case 2: return t1 != t2;
+    default: return t1 == t2;
+  }
+}
+
+uint16_t ppu_read_offset(const Ppu *ppu, int column, int row) {
+  const int x = 8 * column + ppu->hofs[2];
+  const int y = 8 * row + ppu->vofs[2];
+  const bool big = ppu->bgmode & 0x40;
+  const int shift = big ? 4 : 3, high = big ? 0x200 : 0x100;
+  const int sc = ppu->bgsc[2];
+  int addr = ((sc & 0xFC) << 8) | (((y >> shift) & 31) << 5) | ((x >> shift) & 31);
+  if ((x & high) && (sc & 1)) addr += 0x400;
+  if ((y & high) && (sc & 2)) addr += (sc & 1) ? 0x800 : 0x400;
+  return vram_of(ppu)[addr & 0x7FFF];
+}
+
+int ppu_resolve_pixel(Ppu *ppu, int x, int line, int sub_screen, int *r, int *g, int *b) {
+  const int mode = effective_mode(ppu);
+  const uint16_t *vram = vram_of(ppu);
+  const uint8_t E = (sub_screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask;
+  const uint8_t W = sub_screen ? ppu->tsw : ppu->tmw;
+  int layer = 5, value = 0;
+  for (int i = 0; i < layer_count_per_mode[mode]; i++) {
+    const int k = layers_per_mode[mode][i];
+    const int p = priorities_per_mode[mode][i];
+    if (!((E >> k) & 1)) continue;
+    if (((W >> k) & 1) && ppu_window_contains(ppu, k, x)) continue;
+    int v = 0;
+    if (k == 4) {
+      if (x >= -kOrigin && x < kPpuLineEntries - kOrigin) {
+        const uint16_t e = ppu->obj_line[x + kOrigin];
+        if ((e >> 12) == 4 * p + 2) v = e & 0xFF;
+      }
+    } else if (mode == 7 || mode == 9) {
+      const int t = mode7_texel(ppu, vram, k, x);
+      if (k == 0) v = t;
+      else if ((t >> 7) == p) v = t & 0x7F;
+    } else {
+      int pr = 0;
+      const int pv = bg_pixel(ppu, vram, k, x, line, sub_screen, &pr);
+      if (pr == p) v = pv;
+    }
+    if (v) {
+      layer = k;
+      value = v;
+      break;
+    }
+  }
+  const uint16_t c = layer == 5 ? ppu->cgram[0] : value_color(ppu, mode, layer, value);
+  if (layer == 4 && value < 0xC0) layer = 6;
+  if (r) *r = c & 31;
+  if (g) *g = (c >> 5) & 31;
+  if (b) *b = (c >> 10) & 31;
+  return layer;
+}
+
+void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
+  if (!ppu || !ppu->pixels || line < 1 || line > 224) return;
+  const int left = margin_left(ppu), right = margin_right(ppu);
+  const int x0 = -left, x1 = 255 + right;
+  uint8_t *out = ppu->pixels + (size_t)(line - 1) * ppu->pitch + (size_t)(ppu->extra_left_right - left) * 4;
+  if (ppu->inidisp & 0x80) {
+    memset(out, 0, (size_t)(x1 - x0 + 1) * 4);
+    return;
+  }
+  if ((ppu->bgmode & 7) == 7) mode7_line_setup(ppu, line);
+
+  const int mode = effective_mode(ppu);
+  const uint16_t *vram = vram_of(ppu);
+  const uint8_t cgwsel = ppu->cgwsel, cgadsub = ppu->cgadsub;
+  const bool need_sub = (cgwsel & 2) && (cgadsub & 0x3F) && ((cgwsel >> 4) & 3) != 3;
+  const uint8_t Em = ppu->tm & g_snes_ppu_dbg_layer_mask;
+  const uint8_t Es = need_sub ? (ppu->ts & g_snes_ppu_dbg_layer_mask) : 0;
+  const uint8_t wins = (uint8_t)(ppu->tmw | (need_sub ? ppu->tsw : 0));
+
+  const int clip_mode = cgwsel >> 6, prevent_mode = (cgwsel >> 4) & 3;
+  const bool colour_window = clip_mode == 1 || clip_mode == 2 || prevent_mode == 1 || prevent_mode == 2;
+  for (int k = 0; k < 5; k++)
+    if ((wins >> k) & 1) fill_window(ppu, k, x0, x1, s_line.win[k]);
+  if (colour_window) fill_window(ppu, 5, x0, x1, s_line.win[5]);
+  const StepRanks ranks = step_ranks(mode);
+
+  // Sprite row, shared by both screens; a line without sprites has none to
+  // decode (with margins, columns beyond the span the line driver clears
+  // may keep sprite pixels of earlier lines).
+  const bool sprites = ppu->line_has_sprites || ppu->extra_left_cur || ppu->extra_right_cur;
+  if (sprites && ((Em | Es) & 0x10)) {
+    // Key by the entry's depth nibble (4p + 2 for priority p; else none),
+    // eight entries at a time: the step of each priority is selected by
+    // comparing the priority with 0-3.
+    Key by_depth[16];
+    for (int d = 0; d < 16; d++) by_depth[d] = (d & 3) == 2 ? pixel_key(ranks.of[4][d >> 2], 0) : kNoPixel;
+    Key *key = s_line.key[0][4];
+    int i = x0 + kOrigin;
+    for (; i + 8 <= x1 + kOrigin + 1; i += 8) {
+      const Lanes16 e = load_lanes(ppu->obj_line + i);
+      const Lanes16 priority = e >> 14;
+      Lanes16 step = Lanes16{} + (uint16_t)by_depth[2];
+      for (int p = 1; p < 4; p++)
+        step = select_lanes((Lanes16)(priority == (uint16_t)p), Lanes16{} + (uint16_t)by_depth[4 * p + 2], step);
+      const Lanes16 pixel = (Lanes16)(((e >> 12) & 3) == 2);
+      store_lanes((uint16_t *)key + i, select_lanes(pixel, step | (e & 0xFF), Lanes16{} + (uint16_t)kNoPixel));
+    }
+    for (; i <= x1 + kOrigin; i++) {
+      const uint16_t e = ppu->obj_line[i];
+      key[i] = (Key)(by_depth[e >> 12] | (e & 0xFF));
+    }
+  }
+
+  // Decode the background rows the screens use.
+  const int bg_layers = mode_bg_layers(mode) & (Em | Es);
+  const bool hires = mode == 5 || mode == 6;
+  const bool margins = ppu->extra_left_cur || ppu->extra_right_cur;
+  for (int k = 0; k < 4; k++) {
+    if (!((bg_layers >> k) & 1)) continue;
+    if (mode == 7 || mode == 9) {
+      Key *key = s_line.key[0][k];
+      for (int x = x0; x <= x1; x++) {
+        const int t = mode7_texel(ppu, vram, k, x);
+        const int v = k == 0 ? t : (t & 0x7F);
+        key[x + kOrigin] = v ? pixel_key(ranks.of[k][k == 0 ? 0 : (t >> 7)], v) : kNoPixel;
+      }
+      continue;
+    }
+    const bool plain = (mode == 0 || mode == 1 || mode == 3 || mode == 8) && !margins &&
+                       !(((ppu->mosaic >> k) & 1) && (ppu->mosaic >> 4));
+    for (int variant = 0; variant < 2; variant++) {
+      if (variant == 1 && !(hires && ((Es >> k) & 1))) break;
+      if (variant == 0 && hires && !((Em >> k) & 1)) continue;
+      Key *key = s_line.key[variant][k];
+      if (plain) {
+        const int d = bit_depths_per_mode[ppu->bgmode & 7][k];
+        if (d == 2) bg_row_plain<2>(ppu, vram, k, line, x0, x1, key, ranks.of[k]);
+        else if (d == 4) bg_row_plain<4>(ppu, vram, k, line, x0, x1, key, ranks.of[k]);
+        else bg_row_plain<8>(ppu, vram, k, line, x0, x1, key, ranks.of[k]);
+      } else {
+        for (int x = x0; x <= x1; x++) {
+          int pr = 0;
+          const int v = bg_pixel(ppu, vram, k, x, line, variant, &pr);
+          key[x + kOrigin] = v ? pixel_key(ranks.of[k][pr], v) : kNoPixel;
+        }
+      }
+    }
+  }
+
+  resolve_screen(ppu, mode, 0, 0, x0, x1, sprites);
+  if (need_sub) resolve_screen(ppu, mode, 1, hires ? 1 : 0, x0, x1, sprites);
+
+  ComposeSetup cs;
+  cs.tables = &compose_tables(ppu);
+  memset(cs.step_layer, 5, sizeof cs.step_layer);
+  memcpy(cs.step_layer, layers_per_mode[mode], layer_count_per_mode[mode]);
+  bool direct_any = false;
+  for (int k = 0; k < 6; k++) {
+    cs.direct[k] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
+    direct_any |= cs.direct[k];
+  }
+  cs.colour_window = colour_window;
+  cs.clip_at[0] = clip_mode == 3 || clip_mode == 1;
+  cs.clip_at[1] = clip_mode == 3 || clip_mode == 2;
+  const bool gate_at[2] = {prevent_mode == 0 || prevent_mode == 2, prevent_mode == 0 || prevent_mode == 1};
+  for (int cw = 0; cw < 2; cw++) {
+    for (int step = 0; step < 16; step++) {
+      for (int high = 0; high < 2; high++) {
+        const int k = cs.step_layer[step];
+        const int Lm = k == 4 && !high ? 6 : k;
+        cs.math_at[cw << 5 | step << 1 | high] = Lm < 6 && ((cgadsub >> Lm) & 1) && gate_at[cw];
+      }
+    }
+  }
+  cs.half = cgadsub & 0x40;
+  cs.subtract = cgadsub & 0x80;
+  cs.fixed = spread15(ppu->fixed_color);
+  const bool math_possible = (cgadsub & 0x3F) && prevent_mode != 3;
+  if (!math_possible) {
+    if (direct_any) compose_row<false, false, true>(cs, x0, x1, out);
+    else compose_row<false, false, false>(cs, x0, x1, out);
+  } else if (cgwsel & 2) {
+    if (direct_any) compose_row<true, true, true>(cs, x0, x1, out);
+    else compose_row<true, true, false>(cs, x0, x1, out);
+  } else {
+    if (direct_any) compose_row<true, false, true>(cs, x0, x1, out);
+    else compose_row<true, false, false>(cs, x0, x1, out);
+  }
+}

@@ -1,0 +1,25 @@
+// The launcher's frame loop, and the parts of it that the GUI tests share:
+// the font atlas and the style built from the theme, and the handling of
+// one window event (binding captures or the GUI).
+#pragma once
+#include <SDL.h>
+
+#include "launcher/model/launcher_model.h"
+#include "launcher/window/launcher_platform.h"
+#include "launcher/window/launcher_theme.h"
+
+// Runs the user-interface loop until the model's action is set or the window
+// closes; returns 1 play (or resume), 2 quit, 3 relaunch.
+int launcher_backend_run(LauncherPlatform *platform, LauncherModel *model, const LauncherTheme *theme);
+const char *launcher_backend_name();
+
+// Rebuilds the GUI font atlas for a UI scale (the launcher's fonts under
+// assets/fonts when they open, else the built-in font) and makes the
+// theme's style the GUI's style.
+void launcher_ui_build_fonts(const LauncherTheme &theme, float scale);
+void launcher_ui_apply_style(const LauncherTheme &theme);
+// One event of the frame loop: mouse scaling, quit, captures, the GUI.
+void launcher_backend_handle_event(LauncherPlatform *platform, LauncherModel *model, SDL_Event *event);
+// Once per frame after the controller poll: pad captures that wait for
+// release or poll held d-pad buttons.
+void launcher_backend_poll_pad_capture(LauncherModel *model);

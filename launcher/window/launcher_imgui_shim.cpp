@@ -1,0 +1,75 @@
+#include "launcher/window/launcher_imgui_shim.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace {
+
+unsigned s_pad_held = 0;
+unsigned s_pad_prev = 0;
+
+}  // namespace
+
+void shim_gamepad_new_frame(unsigned held_mask) {
+  s_pad_prev = s_pad_held;
+  s_pad_held = held_mask;
+}
+
+bool shim_gamepad_pressed(int sdl_button) {
+  if (sdl_button < 0 || sdl_button >= 32) return false;
+  const unsigned bit = 1u << sdl_button;
+  return (s_pad_held & bit) && !(s_pad_prev & bit);
+}
+
+void shim_nav_cursor_always_visible() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  if (g) g->NavDisableHighlight = false;
+}
+
+bool shim_nav_has_focus() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  return g && g->NavId != 0;
+}
+
+bool shim_item_nav_focused() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  return g && ImGui::IsItemFocused() && !g->NavDisableHighlight;
+}
+
+void shim_focus_last_item() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  if (!g) return;
+  ImGui::SetFocusID(ImGui::GetItemID(), ImGui::GetCurrentWindow());
+  g->NavDisableHighlight = false;
+  g->NavDisableMouseHover = true;
+}
+
+bool shim_text_link(const char *label, ImU32 color) {
+  ImGui::PushStyleColor(ImGuiCol_Text, color);
+  ImGui::TextUnformatted(label);
+  ImGui::PopStyleColor();
+  const bool hovered = ImGui::IsItemHovered();
+  if (hovered) {
+    const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(a.x, b.y - 1), ImVec2(b.x, b.y - 1), color, 1.0f);
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  }
+  return hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left);
+}
+
+bool shim_url_is_web(const char *url) {
+  if (!url) return false;
+  if (strncmp(url, "https://", 8) != 0 && strncmp(url, "http://", 7) != 0) return false;
+  for (const char *p = url; *p; p++)
+    if ((unsigned char)*p < 0x21 || *p == 0x7F) return false;  // no blanks or control characters
+  return true;
+}
+
+bool shim_open_url(const char *url) { return shim_url_is_web(url) && SDL_OpenURL(url) == 0; }
+
+void shim_mark_glyph_colored(ImFont *font, ImWchar codepoint) {
+  if (!font) return;
+  ImFontGlyph *glyph = const_cast<ImFontGlyph *>(font->FindGlyphNoFallback(codepoint));
+  if (glyph) glyph->Colored = 1;
+}

@@ -1,0 +1,172 @@
+// Thin layer over the operating-system services the host uses: the
+// executable's own path, full paths, directories, files that are replaced
+// in one step, the high-resolution counter, sleeping, the millisecond tick,
+// the process id and the system timer resolution, and the system facts a
+// crash report gathers. Everything else talks to the system only through
+// here. platform/platform.cpp holds what both sides share, platform_posix.cpp
+// and platform_report_posix.cpp the POSIX side, platform_windows.cpp and
+// platform_report_windows.cpp the Windows side (chosen by the build).
+// Paths are UTF-8 text on every system.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+// Full path of the running executable. False when it cannot be determined
+// or does not fit (including its terminator).
+bool plat_exe_path(char *dst, size_t size);
+
+// Absolute, normalised form of a path (the file need not exist): relative
+// paths are taken from the working directory, "." and ".." components are
+// folded. False for an empty path or when the result does not fit.
+bool plat_full_path(const char *path, char *dst, size_t size);
+
+// The folding of plat_full_path, without asking the system: path taken
+// from cwd (itself absolute) under the rules of either system. POSIX rules:
+// "/" separates, a path starting with "/" is absolute. Windows rules: "/"
+// and "\" both separate and the result uses "\"; "C:\x" is absolute,
+// "\x" is on the working directory's drive, "C:x" is relative to the
+// working directory when it is on drive C (else to C's root), and a UNC
+// prefix "\\server\share" is kept whole. ".." never climbs above the
+// root. A trailing separator is kept.
+enum class PlatPathRules { kPosix, kWindows };
+bool plat_fold_path(const char *cwd, const char *path, PlatPathRules rules, char *dst, size_t size);
+// The rules of the system the program runs on.
+PlatPathRules plat_path_rules();
+
+bool plat_chdir(const char *dir);
+bool plat_mkdir(const char *dir);  // true also when it already exists as a directory
+int plat_mkdir_status(const char *dir);  // 0 when made now; non-zero when it exists already or cannot be made
+bool plat_getcwd(char *dst, size_t size);
+
+// Whether new files can be made in a folder (given with its trailing
+// separator): a probe file, the folder followed by ".quellforge_write_probe",
+// is created, closed and removed. Rights the process holds (root writes into
+// read-only folders) count as the system gives them.
+bool plat_dir_writable(const char *dir);
+// Replaces the answer of plat_dir_writable (tests); null restores the probe.
+void plat_set_dir_writable_answer(bool (*answer)(const char *dir));
+
+// Opens a file for reading as raw bytes only when it is a regular file: the
+// open itself never waits (a FIFO without a writer, a device), and anything
+// that is not a regular file is closed again at once. Null when the file
+// cannot be opened or is not a regular file; *not_regular (when given) tells
+// the two apart.
+FILE *plat_open_regular_file(const char *path, bool *not_regular);
+
+// fopen for a path in UTF-8 (converted to the system's wide form on
+// Windows).
+FILE *plat_fopen(const char *path, const char *mode);
+// fseek and ftell with 64-bit offsets on every system (the C runtime's
+// off_t and long are 32 bits on Windows). Seek returns 0 on success; tell
+// returns -1 on failure.
+int plat_fseek64(FILE *f, int64_t offset, int whence);
+int64_t plat_ftell64(FILE *f);
+// Whether anything is at path (a symbolic link counts as itself, even when
+// it leads nowhere).
+bool plat_path_exists(const char *path);
+bool plat_remove_file(const char *path);
+// The file a symbolic link leads to, as a full path; false when path is
+// not a link or its target cannot be resolved.
+bool plat_link_target(const char *path, char *dst, size_t size);
+// Writes data into a new file named target followed by ".tmp-" and six
+// letters or digits (its name into tmp), created only if no such file
+// exists, with the permission bits of target where target exists and the
+// system has them, flushed to the disk and closed. False, with errno set
+// and no file left behind, when any step fails.
+bool plat_write_temp_file(const char *target, const void *data, size_t size, char *tmp, size_t tmp_size);
+// Puts the file from in the place of to in one step, replacing a file
+// already there, and (where the system offers it) written through to the
+// disk before returning. False with errno set; nothing changed then.
+bool plat_replace_path(const char *from, const char *to);
+// Makes the renames inside the folder holding path last across a power
+// cut, where the system needs a separate step for that.
+void plat_sync_folder_of(const char *path);
+// Calls fn with the name of each regular file of dir (not following
+// links); false when the folder cannot be read.
+bool plat_for_each_file(const char *dir, void (*fn)(void *ctx, const char *name), void *ctx);
+
+// Whether path is a regular file this process may run.
+bool plat_is_executable_file(const char *path);
+// Runs program (a full path) with the argument vector args (args[0] the
+// program's own name, null-terminated; no shell), hands what it prints on
+// standard output to sink piece by piece and waits for its end. False when
+// it cannot be started or does not end normally; else its exit status in
+// *status.
+bool plat_run_capture(const char *program, const char *const *args, void (*sink)(void *ctx, const char *data, size_t n),
+                      void *ctx, int *status);
+
+// Sends standard error to the null device until plat_stderr_unmute, for a
+// probe whose libraries print complaints of their own. Returns the token
+// unmute takes, or -1 (nothing changed) when it cannot.
+int plat_stderr_mute();
+void plat_stderr_unmute(int token);
+
+// The socket layer, started once for the process (a no-op where sockets
+// need no start-up): true on the first call that started it.
+bool plat_net_startup();
+// Whether a UDP socket binds to port, on the loopback address or on all
+// interfaces; -1 when no socket can be made, 0 when the bind fails, 1 when
+// it binds (the socket is closed again at once).
+int plat_udp_bind_probe(int port, bool loopback_only);
+
+// High-resolution monotonic counter and its ticks per second.
+bool plat_perf_counter(int64_t *out);
+bool plat_perf_frequency(int64_t *out);
+
+// The calendar time t in UTC; false when it cannot be given.
+bool plat_utc_time(time_t t, struct tm *out);
+
+void plat_sleep_ms(uint32_t ms);
+uint32_t plat_tick_ms();       // milliseconds since an arbitrary start, wraps
+uint32_t plat_process_id();
+
+// System timer resolution (a 1 ms period while the game runs). The service
+// is looked up at run time; where the system has none both calls report
+// false and change nothing.
+bool plat_timer_period_begin(uint32_t ms);
+bool plat_timer_period_end(uint32_t ms);
+
+// Processor time in milliseconds used by this process (for the watchdog).
+double plat_process_time_ms();
+
+// ---- System facts for crash reports (host/platform_report.cpp) ----
+
+// Name of the operating system as a crash report gives it ("linux",
+// "windows").
+const char *plat_os_name();
+// Release of the running system as three numbers; false (and 0.0.0) when it
+// cannot be read.
+bool plat_os_version(uint32_t *major, uint32_t *minor, uint32_t *build);
+// Processor architecture in the numbering crash reports use (0 x86, 5 ARM,
+// 9 x86-64, 12 ARM64, 0xFFFF unknown) and the number of processors online.
+void plat_system_info(uint32_t *arch, uint32_t *cpus);
+// Physical memory in bytes, in all and available now; false (and zeros)
+// when it cannot be read.
+bool plat_memory_status(uint64_t *total, uint64_t *available);
+// The processor's brand string (empty when it has none or cannot say).
+void plat_cpu_brand(char *dst, size_t size);
+// Calls fn for each module of this process (at most max of them): its base
+// address, its image size and its file path (empty when unknown). False
+// when the system offers no module list.
+bool plat_for_each_module(int max, void (*fn)(void *ctx, uint64_t base, uint64_t size, const char *path),
+                          void *ctx);
+// Time-date stamp of the running executable's image header; 0 where the
+// image carries none.
+uint32_t plat_exe_image_stamp();
+// Process dumps for crash analysis: whether the system can write them, and
+// a dump of this process into path (exception_pointers: the system's record
+// of the fault, or null). Where dumps cannot be written both answer false
+// and no file is made.
+bool plat_minidump_available();
+bool plat_write_minidump(const char *path, void *exception_pointers);
+
+// A lock that any thread may take, in caller-owned storage: plat_lock_init
+// once before the first plat_lock_enter.
+struct PlatLock {
+  alignas(8) unsigned char opaque[64];
+};
+void plat_lock_init(PlatLock *lock);
+void plat_lock_enter(PlatLock *lock);
+void plat_lock_leave(PlatLock *lock);

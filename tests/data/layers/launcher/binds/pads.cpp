@@ -1,0 +1,2 @@
+#include "launcher/binds/keys.h"
+#include "launcher/binds/pads.h"

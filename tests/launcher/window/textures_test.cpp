@@ -1,0 +1,178 @@
+// Launcher pictures: asset paths, decoding, the controller picture's colour
+// key, texture uploads and frees (through the recording OpenGL double of
+// window_double.cpp), and fitting a texture into a box.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "launcher/window/launcher_textures.h"
+#include "tests/launcher/launcher_fixtures.h"
+#include "tests/launcher/window_double.h"
+
+namespace {
+
+using namespace launchertest;
+
+// An uncompressed true-colour TGA, top row first; pixels are RGBA, written
+// as BGR or BGRA.
+std::vector<uint8_t> tga(int w, int h, int bpp, const std::vector<uint32_t> &rgba) {
+  std::vector<uint8_t> out(18, 0);
+  out[2] = 2;
+  out[12] = (uint8_t)w;
+  out[13] = (uint8_t)(w >> 8);
+  out[14] = (uint8_t)h;
+  out[15] = (uint8_t)(h >> 8);
+  out[16] = (uint8_t)bpp;
+  out[17] = (uint8_t)(0x20 | (bpp == 32 ? 8 : 0));  // top-left origin, alpha bits
+  for (uint32_t p : rgba) {
+    out.push_back((uint8_t)(p >> 8));   // B
+    out.push_back((uint8_t)(p >> 16));  // G
+    out.push_back((uint8_t)(p >> 24));  // R
+    if (bpp == 32) out.push_back((uint8_t)p);
+  }
+  return out;
+}
+
+class TexturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    windowdouble::reset();
+    windowdouble::g.gl_active = true;
+  }
+  void TearDown() override { windowdouble::reset(); }
+  std::string put(const std::string &name, const std::vector<uint8_t> &bytes) {
+    const std::string p = dir_.file(name);
+    EXPECT_TRUE(testkit::write_file(p, bytes));
+    return p;
+  }
+  testkit::TempDir dir_;
+};
+
+TEST(Asset, NamesAreJoinedToTheExecutableFolderWithSlashes) {
+  struct Case {
+    const char *folder, *name, *expected;
+  } cases[] = {
+      {"/opt/game/", "assets\\img\\pad.tga", "/opt/game/assets/img/pad.tga"},
+      {"/opt/game", "assets/fonts/a.ttf", "/opt/game/assets/fonts/a.ttf"},
+      {"C:\\Games\\bw", "x.tga", "C:/Games/bw/x.tga"},
+      {"/opt/game/", "C:\\a\\b.tga", "C:/a/b.tga"},      // drive letter: absolute
+      {"/opt/game/", "/abs/b.tga", "/abs/b.tga"},
+      {"/opt/game/", "\\\\server\\b.tga", "//server/b.tga"},
+      {"/opt/game/", "C:", "/opt/game/C:"},              // two characters: relative
+      {"/opt/game/", "C:x", "/opt/game/C:x"},
+      {"/opt/game/", "", "/opt/game/"},                  // the folder itself
+      {"/opt/game/", nullptr, "/opt/game/"},
+      {"", "a.tga", "a.tga"},
+      {nullptr, "a\\b.tga", "a/b.tga"},                  // no folder known: the name alone
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(launcher_asset_join(c.folder, c.name), c.expected) << (c.name ? c.name : "(null)");
+
+  EXPECT_EQ(asset("C:\\a\\b.tga"), "C:/a/b.tga");
+  char *base = SDL_GetBasePath();
+  ASSERT_NE(base, nullptr);
+  EXPECT_EQ(asset("assets\\img\\x.tga"), std::string(base) + "assets/img/x.tga");
+  EXPECT_EQ(asset(""), std::string(base));
+  SDL_free(base);
+}
+
+TEST_F(TexturesTest, ImagesDecodeToRgbaOrNothing) {
+  const std::string good = put("good.tga", tga(2, 1, 24, {0xFF000000u, 0x00FF0000u}));
+  int w = 0, h = 0;
+  unsigned char *px = launcher_image_load_rgba(good.c_str(), &w, &h);
+  ASSERT_NE(px, nullptr);
+  EXPECT_EQ(w, 2);
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(px[0], 0xFF);  // R of the first pixel
+  EXPECT_EQ(px[3], 0xFF);  // opaque without an alpha channel
+  EXPECT_EQ(px[5], 0xFF);  // G of the second
+  launcher_image_free(px);
+  launcher_image_free(nullptr);
+
+  const std::string bad = put("bad.tga", std::vector<uint8_t>(40, 0x5A));
+  for (const std::string &path : {bad, dir_.file("missing.tga"), std::string()}) {
+    w = h = 7;
+    EXPECT_EQ(launcher_image_load_rgba(path.c_str(), &w, &h), nullptr) << path;
+    EXPECT_EQ(w, 7) << "sizes untouched on failure";
+    LauncherTexture t{99, 5, 5};
+    launcher_texture_load(&t, path.c_str());
+    EXPECT_EQ(t.id, 0u) << path;
+    EXPECT_EQ(t.width, 0);
+    EXPECT_EQ(t.height, 0);
+    EXPECT_FALSE(launcher_texture_usable(t));
+  }
+  EXPECT_EQ(launcher_image_load_rgba(nullptr, &w, &h), nullptr);
+  EXPECT_TRUE(windowdouble::g.upload_rgba.empty()) << "nothing reaches OpenGL for a bad image";
+}
+
+TEST_F(TexturesTest, ControllerPictureKeysItsFlatBackgroundUnlessItHasAlpha) {
+  // Magenta corners; one pixel 24 away on every channel (keyed), one 37 away
+  // on one channel (kept).
+  const std::vector<uint32_t> px = {0xFF00FFFFu, 0xE718E7FFu, 0xFF00FFFFu, 0xDA00FFFFu, 0x20408000u, 0xFF00FFFFu};
+  const std::string rgb = put("pad24.tga", tga(3, 2, 24, px));
+  const std::string rgba = put("pad32.tga", tga(3, 2, 32, px));
+  EXPECT_TRUE(launcher_pad_image_wants_colorkey(rgb.c_str()));
+  EXPECT_FALSE(launcher_pad_image_wants_colorkey(rgba.c_str()));
+  EXPECT_TRUE(launcher_pad_image_wants_colorkey(put("short.tga", std::vector<uint8_t>(17, 0)).c_str()));
+  EXPECT_TRUE(launcher_pad_image_wants_colorkey(dir_.file("none.tga").c_str()));
+
+  LauncherTexture t{};
+  launcher_texture_load_colorkey(&t, rgb.c_str(), 24);
+  EXPECT_EQ(t.id, 1u);
+  EXPECT_EQ(t.width, 3);
+  EXPECT_EQ(t.height, 2);
+  const std::vector<unsigned char> &up = windowdouble::g.upload_rgba;
+  ASSERT_EQ(up.size(), 24u);
+  const int alpha[6] = {0, 0, 0, 255, 255, 0};
+  for (int i = 0; i < 6; i++) EXPECT_EQ(up[i * 4 + 3], alpha[i]) << "pixel " << i;
+  EXPECT_EQ(up[1 * 4 + 0], 0xE7) << "keyed pixels keep their colour";
+
+  // A 32-bit picture keeps its own alpha, even with an opaque top-left pixel.
+  launcher_texture_load(&t, rgba.c_str());
+  EXPECT_EQ(t.id, 2u);
+  for (int i = 0; i < 6; i++) EXPECT_EQ(up[i * 4 + 3], (unsigned char)px[i]) << "pixel " << i;
+  // A negative tolerance counts as 0: only the exact key colour goes.
+  launcher_texture_load_colorkey(&t, rgb.c_str(), -5);
+  EXPECT_EQ(up[0 * 4 + 3], 0);
+  EXPECT_EQ(up[1 * 4 + 3], 255);
+}
+
+TEST_F(TexturesTest, FreeingDeletesATextureOnce) {
+  const std::string good = put("good.tga", tga(1, 1, 24, {0x10203000u}));
+  LauncherTexture t{};
+  launcher_texture_load(&t, good.c_str());
+  ASSERT_NE(t.id, 0u);
+  const unsigned id = t.id;
+  launcher_texture_free(&t);
+  launcher_texture_free(&t);
+  launcher_texture_free(nullptr);
+  EXPECT_EQ(windowdouble::g.deleted_textures, std::vector<unsigned>{id});
+  EXPECT_EQ(t.id, 0u);
+  EXPECT_EQ(t.width, 1) << "the sizes stay";
+}
+
+TEST(ImageFit, KeepsTheAspectAndMayGrow) {
+  struct Case {
+    int tw, th;
+    float bw, bh, w, h;
+  } cases[] = {
+      {100, 50, 130, 32, 64, 32},
+      {100, 50, 50, 100, 50, 25},
+      {10, 10, 40, 30, 30, 30},  // grows
+  };
+  for (const Case &c : cases) {
+    float w = 0, h = 0;
+    image_fit_size(LauncherTexture{5, c.tw, c.th}, c.bw, c.bh, &w, &h);
+    EXPECT_FLOAT_EQ(w, c.w) << c.tw << "x" << c.th;
+    EXPECT_FLOAT_EQ(h, c.h) << c.tw << "x" << c.th;
+  }
+  float w = 0, h = 0;
+  image_fit_size(LauncherTexture{0, 100, 50}, 130, 32, &w, &h);
+  EXPECT_FLOAT_EQ(w, 130) << "an unusable texture reserves the whole box";
+  EXPECT_FLOAT_EQ(h, 32);
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+// The platform layer on the system the tests run on (Linux, and Windows
+// under Wine in the Windows check), plus its path folding under both
+// systems' rules.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/platform.h"
+#include "support/cart_builder.h"
+
+namespace {
+
+using testkit::read_text;
+using testkit::TempDir;
+using testkit::write_text;
+
+std::string folded(const char *cwd, const char *path, PlatPathRules rules) {
+  char out[512];
+  return plat_fold_path(cwd, path, rules, out, sizeof out) ? std::string(out) : std::string("<fails>");
+}
+
+TEST(PlatformPaths, FoldingUnderPosixRules) {
+  struct Case {
+    const char *cwd, *path, *want;
+  } cases[] = {
+      {"/home/p", "roms/a.sfc", "/home/p/roms/a.sfc"},
+      {"/home/p", "./roms//./a.sfc", "/home/p/roms/a.sfc"},
+      {"/home/p", "../q/a.sfc", "/home/q/a.sfc"},
+      {"/home/p", "../../../../a", "/a"},
+      {"/home/p", "/etc/../x/", "/x/"},
+      {"/home/p", "saves/", "/home/p/saves/"},
+      {"/home/p", "/", "/"},
+      {"/home/p", "..", "/home"},
+      {"/home/p", "a\\b", "/home/p/a\\b"},  // a backslash is part of the name
+  };
+  for (const Case &c : cases) EXPECT_EQ(folded(c.cwd, c.path, PlatPathRules::kPosix), c.want) << c.path;
+}
+
+TEST(PlatformPaths, FoldingUnderWindowsRules) {
+  struct Case {
+    const char *cwd, *path, *want;
+  } cases[] = {
+      {"C:\\Games\\bw", "roms\\a.sfc", "C:\\Games\\bw\\roms\\a.sfc"},
+      {"C:\\Games\\bw", "roms/a.sfc", "C:\\Games\\bw\\roms\\a.sfc"},  // both separators
+      {"C:/Games/bw", "./roms\\/a.sfc", "C:\\Games\\bw\\roms\\a.sfc"},
+      {"C:\\Games\\bw", "..\\other/./a.sfc", "C:\\Games\\other\\a.sfc"},
+      {"C:\\Games\\bw", "D:\\x\\..\\y", "D:\\y"},
+      {"C:\\Games\\bw", "d:/x/y/", "d:\\x\\y\\"},
+      {"C:\\Games\\bw", "\\top\\a", "C:\\top\\a"},  // the working directory's drive
+      {"C:\\Games\\bw", "/top", "C:\\top"},
+      {"C:\\Games\\bw", "c:saves", "C:\\Games\\bw\\saves"},  // drive-relative, same drive
+      {"C:\\Games\\bw", "E:saves", "E:\\saves"},           // another drive: from its root
+      {"C:\\Games\\bw", "..\\..\\..\\..", "C:\\"},
+      {"C:\\", "a", "C:\\a"},
+      {"\\\\srv\\share\\dir", "..\\..\\x", "\\\\srv\\share\\x"},  // ".." stops at the share
+      {"C:\\Games", "//srv/share/a/../b", "\\\\srv\\share\\b"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(folded(c.cwd, c.path, PlatPathRules::kWindows), c.want) << c.path;
+}
+
+TEST(PlatformPaths, FoldingRefusals) {
+  char out[16];
+  EXPECT_FALSE(plat_fold_path("/home", "", PlatPathRules::kPosix, out, sizeof out));
+  EXPECT_FALSE(plat_fold_path("/home", nullptr, PlatPathRules::kPosix, out, sizeof out));
+  EXPECT_FALSE(plat_fold_path("relative", "a", PlatPathRules::kPosix, out, sizeof out));
+  EXPECT_FALSE(plat_fold_path("Games", "a", PlatPathRules::kWindows, out, sizeof out));
+  // "/home/abc" needs 10 bytes with its terminator.
+  EXPECT_FALSE(plat_fold_path("/home", "abc", PlatPathRules::kPosix, out, 9));
+  EXPECT_TRUE(plat_fold_path("/home", "abc", PlatPathRules::kPosix, out, 10));
+  EXPECT_STREQ(out, "/home/abc");
+}
+
+TEST(PlatformPaths, FullPathOfARelativeNameIsTheWorkingDirectoryJoined) {
+  char cwd[1024], full[1024], want[1024];
+  ASSERT_TRUE(plat_getcwd(cwd, sizeof cwd));
+  ASSERT_TRUE(plat_full_path("sub/../config.ini", full, sizeof full));
+  const char sep = plat_path_rules() == PlatPathRules::kWindows ? '\\' : '/';
+  ASSERT_TRUE(plat_fold_path(cwd, "config.ini", plat_path_rules(), want, sizeof want));
+  EXPECT_STREQ(full, want);
+  EXPECT_EQ(std::string(full).substr(std::string(full).size() - 11), std::string(1, sep) + "config.ini");
+}
+
+TEST(PlatformPaths, ExecutablePathNamesThisProgram) {
+  char exe[4096], folded_exe[4096];
+  ASSERT_TRUE(plat_exe_path(exe, sizeof exe));
+  EXPECT_TRUE(plat_path_exists(exe));
+  // Already absolute and folded.
+  ASSERT_TRUE(plat_full_path(exe, folded_exe, sizeof folded_exe));
+  EXPECT_STREQ(exe, folded_exe);
+  EXPECT_NE(strstr(exe, "tests_platform"), nullptr) << exe;
+  // Too small a buffer, by one byte, is refused.
+  std::vector<char> tight(strlen(exe));
+  EXPECT_FALSE(plat_exe_path(tight.data(), tight.size()));
+  tight.resize(strlen(exe) + 1);
+  EXPECT_TRUE(plat_exe_path(tight.data(), tight.size()));
+}
+
+TEST(PlatformDirs, CreationStatus) {
+  TempDir dir;
+  const std::string made = dir.file("made");
+  EXPECT_EQ(plat_mkdir_status(made.c_str()), 0);
+  EXPECT_NE(plat_mkdir_status(made.c_str()), 0);  // there already
+  EXPECT_TRUE(plat_mkdir(made.c_str()));           // there already, as a folder
+  EXPECT_NE(plat_mkdir_status(dir.file("missing/child").c_str()), 0);
+  EXPECT_FALSE(plat_mkdir(dir.file("missing/child").c_str()));
+  ASSERT_TRUE(write_text(dir.file("plain"), "x"));
+  EXPECT_FALSE(plat_mkdir(dir.file("plain").c_str()));  // a file is in the way
+  EXPECT_NE(plat_mkdir_status(dir.file("plain").c_str()), 0);
+  EXPECT_FALSE(plat_mkdir(""));
+  EXPECT_NE(plat_mkdir_status(""), 0);
+
+  EXPECT_TRUE(plat_dir_writable((made + "/").c_str()));
+  EXPECT_FALSE(plat_dir_writable(dir.file("missing/").c_str()));
+  EXPECT_FALSE(plat_path_exists(dir.file("made/.quellforge_write_probe").c_str()));
+}
+
+TEST(PlatformFiles, RegularFilesOnly) {
+  TempDir dir;
+  ASSERT_TRUE(write_text(dir.file("rom.sfc"), "abc"));
+  bool not_regular = true;
+  FILE *f = plat_open_regular_file(dir.file("rom.sfc").c_str(), &not_regular);
+  ASSERT_NE(f, nullptr);
+  EXPECT_FALSE(not_regular);
+  char buf[4] = {};
+  EXPECT_EQ(fread(buf, 1, sizeof buf, f), 3u);
+  fclose(f);
+  EXPECT_STREQ(buf, "abc");
+
+  EXPECT_EQ(plat_open_regular_file(dir.path().c_str(), &not_regular), nullptr);
+  EXPECT_TRUE(not_regular);
+  EXPECT_EQ(plat_open_regular_file(dir.file("absent").c_str(), &not_regular), nullptr);
+  EXPECT_FALSE(not_regular);
+}
+
+TEST(PlatformTime, CounterNeverRunsBackwards) {
+  int64_t freq = 0, prev = 0;
+  ASSERT_TRUE(plat_perf_frequency(&freq));
+  EXPECT_GT(freq, 0);
+  ASSERT_TRUE(plat_perf_counter(&prev));
+  for (int i = 0; i < 10000; i++) {
+    int64_t now = 0;
+    ASSERT_TRUE(plat_perf_counter(&now));
+    ASSERT_GE(now, prev);
+    prev = now;
+  }
+  // A sleep of 2 ms moves the counter on by at least that much.
+  int64_t before = 0, after = 0;
+  plat_perf_counter(&before);
+  plat_sleep_ms(2);
+  plat_perf_counter(&after);
+  EXPECT_GE(after - before, freq * 2 / 1000);
+  EXPECT_GE(plat_process_time_ms(), 0.0);
+}
+
+TEST(PlatformTime, TimerPeriodBeginAndEndAgree) {
+  // Where the system has a timer period both calls succeed; elsewhere both
+  // report false.
+  const bool began = plat_timer_period_begin(1);
+  EXPECT_EQ(plat_timer_period_end(1), began);
+  EXPECT_EQ(began, plat_path_rules() == PlatPathRules::kWindows);
+}
+
+std::vector<std::string> files_of(const std::string &dir) {
+  std::vector<std::string> names;
+  plat_for_each_file(
+      dir.c_str(), [](void *ctx, const char *name) { static_cast<std::vector<std::string> *>(ctx)->push_back(name); },
+      &names);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PlatformFiles, ReplaceInOneStep) {
+  TempDir dir;
+  const std::string target = dir.file("config.ini");
+  ASSERT_TRUE(write_text(target, "old"));
+  ASSERT_TRUE(quellforge_replace_file(target.c_str(), "new contents", 12));
+  EXPECT_EQ(read_text(target), "new contents");
+  EXPECT_EQ(files_of(dir.path()), std::vector<std::string>{"config.ini"});  // no temporary left
+
+  const std::string backup = dir.file("config.ini.bak");
+  ASSERT_TRUE(quellforge_replace_file_keeping_backup(target.c_str(), backup.c_str(), "third", 5));
+  EXPECT_EQ(read_text(target), "third");
+  EXPECT_EQ(read_text(backup), "new contents");
+}
+
+TEST(PlatformFiles, FailedReplaceKeepsTheOldFile) {
+  TempDir dir;
+  const std::string target = dir.file("keybinds.ini");
+  ASSERT_TRUE(write_text(target, "old"));
+  // The backup cannot be made (its folder is missing): nothing changes.
+  errno = 0;
+  EXPECT_FALSE(quellforge_replace_file_keeping_backup(target.c_str(), dir.file("none/k.bak").c_str(), "new", 3));
+  EXPECT_NE(errno, 0);
+  EXPECT_EQ(read_text(target), "old");
+  EXPECT_EQ(files_of(dir.path()), std::vector<std::string>{"keybinds.ini"});
+
+  // A folder in the target's place cannot be replaced by a file.
+  const std::string folder = dir.file("saves");
+  ASSERT_TRUE(plat_mkdir(folder.c_str()));
+  ASSERT_TRUE(write_text(folder + "/slot1", "kept"));
+  EXPECT_FALSE(quellforge_replace_file(folder.c_str(), "new", 3));
+  EXPECT_EQ(read_text(folder + "/slot1"), "kept");
+  EXPECT_EQ(files_of(dir.path()), std::vector<std::string>{"keybinds.ini"});
+
+  // No folder to write the temporary file into.
+  EXPECT_FALSE(quellforge_replace_file(dir.file("gone/x.ini").c_str(), "new", 3));
+}
+
+TEST(PlatformFiles, LeftoverTemporariesAreRemoved) {
+  TempDir dir;
+  const std::string target = dir.file("rom.cfg");
+  for (const char *name : {"rom.cfg", "rom.cfg.tmp-a1B2c3", "rom.cfg.tmp-zzzzzz", "rom.cfg.tmp-short",
+                           "other.tmp-abcdef", "rom.cfg.tmp-ab_def"})
+    ASSERT_TRUE(write_text(dir.file(name), "x"));
+  EXPECT_EQ(quellforge_remove_leftover_temps(target.c_str()), 2);
+  EXPECT_EQ(files_of(dir.path()),
+            (std::vector<std::string>{"other.tmp-abcdef", "rom.cfg", "rom.cfg.tmp-ab_def", "rom.cfg.tmp-short"}));
+  EXPECT_EQ(quellforge_remove_leftover_temps_in(dir.path().c_str()), 1);
+}
+
+TEST(PlatformFiles, Utf8Names) {
+  TempDir dir;
+  const std::string name = dir.file("Spi\xC3\xA9l \xE2\x98\x85.ini");  // "Spiél ★.ini"
+  FILE *f = plat_fopen(name.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("x", f);
+  fclose(f);
+  EXPECT_TRUE(plat_path_exists(name.c_str()));
+  EXPECT_EQ(files_of(dir.path()), std::vector<std::string>{"Spi\xC3\xA9l \xE2\x98\x85.ini"});
+  ASSERT_TRUE(quellforge_replace_file(name.c_str(), "yz", 2));
+  f = plat_fopen(name.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buf[3] = {};
+  EXPECT_EQ(fread(buf, 1, 2, f), 2u);
+  fclose(f);
+  EXPECT_STREQ(buf, "yz");
+  EXPECT_TRUE(plat_remove_file(name.c_str()));
+  EXPECT_FALSE(plat_path_exists(name.c_str()));
+}
+
+// Offsets past what a 32-bit long or off_t holds (Windows has both at 32
+// bits): a seek there and back is exact, and reading from there finds the
+// end of the file.
+TEST(PlatformFiles, SeekAndTellBeyondFourGiB) {
+  TempDir dir;
+  const std::string name = dir.file("short.bin");
+  ASSERT_TRUE(write_text(name, "abcd"));
+  FILE *f = plat_fopen(name.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  const int64_t far = (int64_t)5 << 30;
+  for (int64_t at : {far, (int64_t)0xFFFFFFFFu + 8, (int64_t)2}) {
+    ASSERT_EQ(plat_fseek64(f, at, SEEK_SET), 0) << at;
+    EXPECT_EQ(plat_ftell64(f), at);
+  }
+  EXPECT_EQ(fgetc(f), 'c');
+  ASSERT_EQ(plat_fseek64(f, far, SEEK_SET), 0);
+  EXPECT_EQ(fgetc(f), EOF);
+  ASSERT_EQ(plat_fseek64(f, 0, SEEK_END), 0);
+  EXPECT_EQ(plat_ftell64(f), 4);
+  fclose(f);
+  EXPECT_NE(plat_fseek64(nullptr, 0, SEEK_SET), 0);
+  EXPECT_EQ(plat_ftell64(nullptr), -1);
+}
+
+}  // namespace
+
+TEST(PlatformStderr, MutedTextGoesNowhereAndUnmutingRestoresIt) {
+  testing::internal::CaptureStderr();
+  fprintf(stderr, "before ");
+  const int token = plat_stderr_mute();
+  ASSERT_GE(token, 0);
+  fprintf(stderr, "muted");
+  plat_stderr_unmute(token);
+  fprintf(stderr, "after");
+  plat_stderr_unmute(-1);  // nothing to restore: no change
+  fprintf(stderr, ".");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "before after.");
+}

@@ -141,9 +141,10 @@ TEST_F(GoldenRun, Cartridges) {
     Digests want;
   } cases[] = {
       {"picture", 40, {0xECD97188A7CAC5F5ull, 0x7DA144B97D054B25ull, 0x84F904BB83434002ull}},
-      {"sound", 90, {0x0FF454CBD53E2325ull, 0xDB26DE650B7FD095ull, 0xD945961BC8FE7090ull}},
+      {"sound", 90, {0x0FF454CBD53E2325ull, 0xE1A6AE41A4E5AA35ull, 0xF9851BDD377201FAull}},
       {"input", 40, {0x99AC8AF289BC5325ull, 0x8342614E4FBB1735ull, 0xB0164F29526A2B12ull}},
       {"battery", 20, {0xD02399D9B29A2325ull, 0x5F6A7CE1BB1CA285ull, 0x11248DC9EDE69975ull}},
+      {"dma_regs", 20, {0xD02399D9B29A2325ull, 0x17D9C15239D081D5ull, 0x166A1246FB2A88B8ull}},
       {"busy", 40, {0x7D8E097AA2ED6B1Bull, 0xBA88752508435625ull, 0x8BAEC1658BA320EEull}},
   };
   for (const Case &c : cases) {

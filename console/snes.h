@@ -116,6 +116,12 @@ void snes_sanitize_loaded_state(Snes *snes);
 // Beam, timing and interrupts.
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);
 uint32_t snes_sync_master_clock(Snes *snes, uint64_t target);
+// Master clock of the next point at which moving the beam does more than
+// count dots and lines (an HDMA point, the end of the line, the timer
+// interrupt point of the line, the start of the automatic joypad reading),
+// or a point before it: up to there, bringing the beam up once or in many
+// steps comes to the same.
+uint64_t snes_beam_next_event(const Snes *snes);
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n);
 void snes_beam_hold(int32_t v);
 int32_t snes_beam_held();

@@ -2,7 +2,7 @@
 // clocks, with the HDMA point of each visible line, the HDMA start of each
 // frame, the automatic joypad read at line 225 and the H/V timer
 // interrupt. Also the audio catch-up runner that the clock sync drives.
-#include <cmath>
+#include <algorithm>
 
 #include "console/audio/apu.h"
 #include "console/audio/audio_trace.h"
@@ -110,6 +110,17 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
   return done;
 }
 
+uint64_t snes_beam_next_event(const Snes *snes) {
+  const uint32_t h = snes->h_pos, v = snes->v_pos;
+  uint32_t d = kLineClocks - h;  // the line's end: the next line's events, the frame's end
+  if (v <= kLastVisibleLine && h < kHdmaPoint) d = std::min(d, kHdmaPoint - h);
+  const int32_t o = irq_point(snes, v);
+  if (o >= 0 && (uint32_t)o >= h) d = std::min(d, (uint32_t)o - h);
+  // The automatic joypad reading starts on the first step of line 225.
+  if (v == 225 && h == 0 && snes->auto_joy_enabled) d = 0;
+  return snes->master_clock + d;
+}
+
 uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
   if (s_beam_hold) return (uint32_t)s_beam_hold;
   if (!snes) return 0;
@@ -203,13 +214,17 @@ bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out) {
 double snes_catchupApu(Snes *snes) {
   if (!snes) return 0;
   if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
-  audio_trace_set_producer(1);
-  uint32_t cycles = snes->apu_catchup > 0 ? (uint32_t)std::floor(snes->apu_catchup) : 0;
-  for (uint32_t i = 0; i < cycles; i++) apu_cycle(snes->apu);
-  audio_trace_set_producer(0);
+  // Most calls come with less than a cycle to run (the interpreter gives
+  // its time in small pieces).
+  const uint32_t cycles = snes->apu_catchup >= 1 ? (uint32_t)snes->apu_catchup : 0;
+  if (cycles) {
+    audio_trace_set_producer(1);
+    for (uint32_t i = 0; i < cycles; i++) apu_cycle(snes->apu);
+    audio_trace_set_producer(0);
+    s_catchup_cycles_total += cycles;
+    snes->apu_catchup -= cycles;
+  }
   s_catchup_calls++;
-  s_catchup_cycles_total += cycles;
-  snes->apu_catchup -= cycles;
   if (snes->apu_catchup < 0) snes->apu_catchup = 0;
   return snes->apu_catchup;
 }

@@ -164,19 +164,118 @@ uint8_t *resolve_pointer(uint32_t addr24) {
   return RomPtr(addr24);
 }
 
+// ---- Page map ----
+
+CpuBusMap s_map;
+const CpuBusMap s_no_pages{};
+bool s_shortcuts = true;
+
+// The cartridge the map was built for; its ROM, size and kind decide the
+// ROM pages, and a new cartridge record that repeats all four finds the
+// map right for it too.
+struct MapKey {
+  const Cart *cart;
+  const uint8_t *rom;
+  uint32_t rom_size;
+  uint8_t kind;
+};
+MapKey s_map_key;
+bool s_map_built;
+
+// Boards whose ROM the decoder reaches through cart_getRomPtr alone, away
+// from their coprocessor and battery-RAM windows.
+bool plain_rom_board(const Cart *cart) {
+  switch (cart->kind) {
+    case kCartLoRom:
+    case kCartHiRom:
+    case kCartDspLoRom:
+    case kCartDspHiRom:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Pages where no board of those has anything but ROM (or nothing): not the
+// low banks' $0000-$7FFF (work RAM, registers, the $6000-$7FFF windows)
+// nor $0000-$7FFF of the LoROM battery-RAM banks ($70-$7F, $F0-$FF).
+bool rom_page_candidate(uint8_t bank, uint16_t addr) {
+  if (addr >= 0x8000) return true;
+  return !low_bank(bank) && (bank & 0x7F) < 0x70;
+}
+
+void build_map(Cart *cart) {
+  // Within an 8 KiB page the ROM offset then runs on with the address: the
+  // offset is masked with size - 1, whose low 13 bits are all set.
+  const bool rom_pages = cart && plain_rom_board(cart) && cart->rom && cart->rom_size &&
+                         cart->rom_size % (1u << kCpuBusPageShift) == 0;
+  for (uint32_t page = 0; page < kCpuBusPages; page++) {
+    const uint8_t bank = (uint8_t)(page >> 3);
+    const uint16_t addr = (uint16_t)(page << kCpuBusPageShift);
+    uint8_t *rd = nullptr, *wr = nullptr;
+    if (const int32_t w = wram_offset(bank, addr); w >= 0) {
+      rd = g_ram + w;
+      wr = kDebugWramHooksInUse ? nullptr : rd;
+    } else if (rom_pages && rom_page_candidate(bank, addr)) {
+      rd = cart_getRomPtr(cart, bank, addr);
+    }
+    s_map.read[page] = rd;
+    s_map.write[page] = wr;
+  }
+  s_map.generation++;
+  s_map_key = cart ? MapKey{cart, cart->rom, cart->rom_size, cart->kind} : MapKey{};
+  s_map_built = true;
+}
+
+inline const CpuBusMap &map_for(Cart *cart) {
+  if (__builtin_expect(!s_shortcuts, 0)) return s_no_pages;
+  const bool same = cart ? cart == s_map_key.cart && cart->rom == s_map_key.rom &&
+                               cart->rom_size == s_map_key.rom_size && cart->kind == s_map_key.kind
+                         : !s_map_key.cart;
+  if (__builtin_expect(!same || !s_map_built, 0)) build_map(cart);
+  return s_map;
+}
+
+// A store that may go straight into the page: no hook or log watches it.
+inline bool plain_store(const CpuState *cpu) {
+  return cpu->ram == g_ram && !g_stage_window_store_hook && !wlog_may_record();
+}
+
 }  // namespace
+
+const CpuBusMap &cpu_bus_map() { return map_for(bus_cart()); }
+
+void cpu_bus_set_shortcuts(bool on) { s_shortcuts = on; }
+bool cpu_bus_shortcuts() { return s_shortcuts; }
+
+bool cpu_bus_off_rails_reports() {
+  if (s_offrails_stderr < 0) s_offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;
+  return s_offrails_stderr == 1;
+}
 
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook hook) { g_stage_window_store_hook = hook; }
 
 uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
+  if (const uint8_t *p = map_for(cart).read[cpu_bus_page(bank, addr)]; p && cpu->ram == g_ram) {
+    const uint8_t v = p[addr & kCpuBusPageMask];
+    cpu->open_bus = v;
+    return v;
+  }
   return read_byte(cpu, cart, bank, addr);
 }
 
 uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
+  // Both bytes on one page of plain memory.
+  if (const uint8_t *p = map_for(cart).read[cpu_bus_page(bank, addr)];
+      p && cpu->ram == g_ram && (addr & kCpuBusPageMask) != kCpuBusPageMask) {
+    const uint8_t lo = p[addr & kCpuBusPageMask], hi = p[(addr & kCpuBusPageMask) + 1];
+    cpu->open_bus = hi;
+    return (uint16_t)(lo | hi << 8);
+  }
   const uint16_t next = (uint16_t)(addr + 1);
   uint8_t lo, hi;
   int32_t w = wram_offset(bank, addr);
@@ -234,6 +333,10 @@ void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   cpu->open_bus = value;
+  if (uint8_t *p = map_for(cart).write[cpu_bus_page(bank, addr)]; p && plain_store(cpu)) {
+    p[addr & kCpuBusPageMask] = value;
+    return;
+  }
   wlog_bus_write(bank, addr, value, 2, 1);
   write_byte(cpu, cart, bank, addr, value);
 }
@@ -243,6 +346,13 @@ void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   const uint8_t lo = (uint8_t)value, hi = (uint8_t)(value >> 8);
   const uint16_t next = (uint16_t)(addr + 1);
+  if (uint8_t *p = map_for(cart).write[cpu_bus_page(bank, addr)];
+      p && plain_store(cpu) && (addr & kCpuBusPageMask) != kCpuBusPageMask) {
+    p[addr & kCpuBusPageMask] = lo;
+    p[(addr & kCpuBusPageMask) + 1] = hi;
+    cpu->open_bus = hi;
+    return;
+  }
   cpu->open_bus = lo;
   wlog_bus_write(bank, addr, value, 4, 2);
   int32_t w = wram_offset(bank, addr);
@@ -302,20 +412,6 @@ void cpu_write8_paced(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value)
 void cpu_write16_paced(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
   pace(cpu, "w16", bank, addr, word_speed(bank, addr));
   cpu_write16(cpu, bank, addr, value);
-}
-
-uint32_t cpu_region_speed(uint32_t addr24) {
-  const uint8_t bank = (uint8_t)(addr24 >> 16);
-  const uint16_t addr = (uint16_t)addr24;
-  const uint32_t fast = g_memsel ? 6 : 8;
-  if (bank >= 0x40 && bank <= 0x7F) return 8;
-  if (bank >= 0xC0) return fast;
-  if (addr >= 0x8000) return bank & 0x80 ? fast : 8;
-  if (addr < 0x2000) return 8;
-  if (addr < 0x4000) return 6;
-  if (addr < 0x4200) return 12;
-  if (addr < 0x6000) return 6;
-  return 8;
 }
 
 int32_t cpu_sram_offset(uint8_t bank, uint16_t addr) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/cpu_state.h"
+
 struct CpuState;
 
 // Set once the first unresolvable RomPtr access has been reported.
@@ -31,7 +33,47 @@ void cpu_write8_paced(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value)
 void cpu_write16_paced(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value);
 
 // Master clocks one access to the 24-bit address takes: 6, 8 or 12.
-uint32_t cpu_region_speed(uint32_t addr24);
+inline uint32_t cpu_region_speed(uint32_t addr24) {
+  const uint8_t bank = (uint8_t)(addr24 >> 16);
+  const uint16_t addr = (uint16_t)addr24;
+  const uint32_t fast = g_memsel ? 6 : 8;
+  if (bank >= 0x40 && bank <= 0x7F) return 8;
+  if (bank >= 0xC0) return fast;
+  if (addr >= 0x8000) return bank & 0x80 ? fast : 8;
+  if (addr < 0x2000) return 8;
+  if (addr < 0x4000) return 6;
+  if (addr < 0x4200) return 12;
+  if (addr < 0x6000) return 6;
+  return 8;
+}
+
+// ---- Page map ----
+// The bus in 8 KiB pages, so that work RAM and ROM, nearly every access,
+// cost a table look-up instead of the decoding above. A page of plain
+// memory has a pointer to its first byte; every other page (the register
+// window, the coprocessor windows, battery RAM, open bus) has a null
+// pointer and goes through the decoder, and so do stores to ROM. The map
+// follows the console's cartridge and is rebuilt when that changes. Work-
+// RAM pages point into g_ram: a CpuState working on other RAM goes through
+// the decoder everywhere.
+enum { kCpuBusPageShift = 13, kCpuBusPages = 2048 };
+constexpr uint32_t kCpuBusPageMask = (1u << kCpuBusPageShift) - 1;
+struct CpuBusMap {
+  uint8_t *read[kCpuBusPages];
+  uint8_t *write[kCpuBusPages];
+  uint32_t generation;  // a new value with every rebuild
+};
+// The map of the present console and cartridge.
+const CpuBusMap &cpu_bus_map();
+// With the shortcuts off (tests that hold the fast paths against the plain
+// ones) the map has no page of plain memory, the interpreter reaches every
+// byte through its callbacks and its runs do the full bookkeeping after
+// every instruction. On at start.
+void cpu_bus_set_shortcuts(bool on);
+bool cpu_bus_shortcuts();
+inline uint32_t cpu_bus_page(uint8_t bank, uint16_t addr) {
+  return (uint32_t)bank << 3 | (uint32_t)addr >> kCpuBusPageShift;
+}
 
 // Offset into g_sram of a battery-RAM address, or -1.
 int32_t cpu_sram_offset(uint8_t bank, uint16_t addr);
@@ -51,6 +93,9 @@ uint8_t korvex_read_internal_reg(uint16_t addr);
 void korvex_write_internal_reg(uint16_t addr, uint8_t value);
 
 // ---- Pointers into the cartridge ----
+// Whether an unresolvable RomPtr access prints its report, which shows the
+// CpuState's registers (QUELLFORGE_OFFRAILS_STDERR).
+bool cpu_bus_off_rails_reports();
 // The byte at a 24-bit address in ROM or coprocessor RAM; never null (an
 // address that resolves to nothing gives the first ROM byte).
 uint8_t *RomPtr(uint32_t addr24);

@@ -19,6 +19,7 @@
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/scheduler.h"
+#include "runtime/wlog.h"
 
 uint32_t g_interp_wlog_pc24;
 uint64_t g_interp_bridge_write_epoch;
@@ -103,6 +104,16 @@ inline bool volatile_low(uint16_t a) {
 }
 
 inline bool is_audio_port(uint8_t bank, uint16_t a) { return !(bank & 0x40) && a >= 0x2140 && a <= 0x217F; }
+
+inline bool is_wram(uint8_t bank, uint16_t a) { return bank == 0x7E || bank == 0x7F || (!(bank & 0x40) && a < 0x2000); }
+
+// An access that leaves work RAM reaches the console: it first gets the
+// time a lean run owes, and the instruction's end brings the console along.
+inline void note_console_access(uint8_t bank, uint16_t a) {
+  if (is_wram(bank, a)) return;
+  bridge_settle_console();
+  B.console_touched = true;
+}
 
 // A volatile location read `value`: bumps the progress epoch when its slot
 // does not hold this address and value.
@@ -266,6 +277,17 @@ uint8_t bridge_bus_read(void *owner, uint32_t adr) {
   count_access(adr);
   const uint8_t bank = (uint8_t)(adr >> 16);
   const uint16_t a = (uint16_t)adr;
+  if (!(bank & 0x40) && a < 0x2000 && cpu->ram == g_ram && cpu_bus_shortcuts()) {
+    // The low work-RAM mirror (direct-page variables, mostly): what
+    // cpu_read8 does there, and the volatile read.
+    if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, a);
+    const uint8_t v = g_ram[a];
+    cpu->open_bus = v;
+    B.continuous_read_epoch++;
+    note_value(bank, a, v);
+    return v;
+  }
+  note_console_access(bank, a);
   if (is_audio_port(bank, a)) bridge_apu_flush();
   const uint8_t v = cpu_read8(cpu, bank, a);
   after_read(bank, a, v);
@@ -279,6 +301,7 @@ void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
   g_interp_bridge_write_epoch++;
   const uint8_t bank = (uint8_t)(adr >> 16);
   const uint16_t a = (uint16_t)adr;
+  note_console_access(bank, a);
   if (!is_audio_port(bank, a)) {
     cpu_write8(cpu, bank, a, val);
     return;
@@ -301,6 +324,7 @@ bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_
   if ((bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
   count_access(adr_lo);
   count_access(adr_hi);
+  note_console_access(bank, a);
   const bool port = is_audio_port(bank, a) || is_audio_port(bank, (uint16_t)(a + 1));
   if (port) bridge_apu_flush();
   const uint16_t v = cpu_read16(cpu, bank, a);
@@ -323,6 +347,7 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
   count_access(adr_lo);
   count_access(adr_hi);
   g_interp_bridge_write_epoch++;
+  note_console_access(bank, a);
   const bool port = is_audio_port(bank, a) || is_audio_port(bank, (uint16_t)(a + 1));
   if (!port) {
     cpu_write16(cpu, bank, a, val);
@@ -338,6 +363,63 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
   return true;
 }
 
+// ---- Console time owed by lean runs ----
+
+void bridge_settle_console() {
+  if (!B.sync_owed) return;
+  B.sync_owed = false;
+  if (!g_snes) return;
+  snes_sync_master_clock(g_snes, B.sync_owed_to);
+  if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, B.sync_owed_to);
+}
+
+// ---- Direct pages ----
+//
+// The bus's page map less what the callbacks must see: reads of the low
+// work-RAM mirror are volatile (they feed the progress epochs), and so is
+// every read of banks $40-$7F/$C0-$FF on an S-DD1 board; on an SA-1 board
+// the coprocessor follows every bus address, so nothing is direct there.
+// Stores are direct only while no hook or write log watches them.
+
+namespace {
+
+Interp816Map s_direct_map;
+struct DirectKey {
+  uint32_t bus_generation;
+  uint8_t memsel;
+  uint8_t kind;
+  bool stores;
+  bool built;
+};
+DirectKey s_direct_key;
+
+bool low_mirror_page(uint32_t page) { return !(page & (0x40 << 3)) && (page & 7) == 0; }
+
+}  // namespace
+
+const Interp816Map *bridge_direct_map(const CpuState *cpu) {
+  const Cart *cart = g_snes ? g_snes->cart : nullptr;
+  if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
+  const CpuBusMap &bus = cpu_bus_map();
+  if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
+  const DirectKey key{bus.generation, g_memsel, cart ? cart->kind : (uint8_t)kCartNone,
+                      !g_stage_window_store_hook && !wlog_may_record(), true};
+  const DirectKey &k = s_direct_key;
+  if (k.built && k.bus_generation == key.bus_generation && k.memsel == key.memsel && k.kind == key.kind &&
+      k.stores == key.stores)
+    return &s_direct_map;
+  const bool sdd1 = key.kind == kCartSdd1;
+  for (uint32_t page = 0; page < kCpuBusPages; page++) {
+    const bool high = (page >> 3) & 0x40;
+    const bool volatile_reads = low_mirror_page(page) || (sdd1 && high);
+    s_direct_map.read[page] = volatile_reads ? nullptr : bus.read[page];
+    s_direct_map.write[page] = key.stores ? bus.write[page] : nullptr;
+    s_direct_map.clocks[page] = (uint8_t)cpu_region_speed(page << kCpuBusPageShift);
+  }
+  s_direct_key = key;
+  return &s_direct_map;
+}
+
 // ---- Audio ----
 
 // Once the unit's clock is anchored to the frame timeline, the sync alone
@@ -347,8 +429,8 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
 // Until the first write anchors it, the sync cannot run the unit and the
 // catch-up keeps it going (the boot loader must answer before any write).
 void bridge_apu_flush() {
-  const bool timeline = rtl_apu_frame_timeline_active();
-  const bool own_timeline = (rtl_apu_extended_frame_timing() && timeline) || (sa1_board() && timeline);
+  const bool timeline = g_apu_frame_time_valid;
+  const bool own_timeline = timeline && (g_extended_frame_timing || sa1_board());
   const bool anchored = timeline && g_snes && g_snes->apu && g_snes->apu->anchor_valid;
   RtlApuLock();
   if (!own_timeline && !anchored) {
@@ -553,6 +635,9 @@ void interp_bridge_reset_between_frames() {
   B.bus_master = 0;
   B.pre_opcode_redirect_valid = false;
   B.entry_bounce_pending = false;
+  // A run left by a long jump still owes the console its last instructions.
+  bridge_settle_console();
+  B.console_touched = false;
   g_interp_apu_driving = 0;
 }
 

@@ -134,7 +134,7 @@ void run_core_fast_reload_switches() {
 
 D9ffResult run_core_d9ff(CpuState *cpu, InterpCpu *ic, uint64_t deadline, bool first_step) {
   uint32_t pc24 = pc_of(ic);
-  if (pc24 != 0xC084B2 && pc24 != 0xC084B4) return D9ffResult::kNotTaken;
+  if (!run_core_d9ff_at(pc24)) return D9ffResult::kNotTaken;
   // The loop reads $00D9 through the direct page, so it only stands for
   // LDA $D9 while D is 0.
   if (ic->e || ic->i || !ic->m || ic->d != 0 || B.bus_timing_active) return D9ffResult::kNotTaken;

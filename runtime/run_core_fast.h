@@ -26,6 +26,8 @@ enum class D9ffResult {
 // step counter last restarted (a pending IRQ then does not stop it on its
 // first pass, as in the ordinary loop).
 D9ffResult run_core_d9ff(CpuState *cpu, InterpCpu *ic, uint64_t deadline, bool first_step);
+// The two addresses of the loop, where run_core_d9ff may take over.
+inline bool run_core_d9ff_at(uint32_t pc24) { return pc24 == 0xC084B2 || pc24 == 0xC084B4; }
 
 // ---- Vertical-blank fast-forward ----
 // At a listed $4212 poll loop with the beam where the loop would spin, moves

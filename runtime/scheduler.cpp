@@ -54,10 +54,6 @@ inline void set_pc(InterpCpu &ic, uint32_t pc24) {
   ic.pc = (uint16_t)pc24;
 }
 
-bool sa1_on_frame_timeline() {
-  return g_snes && g_snes->cart && g_snes->cart->kind == kCartSa1 && rtl_apu_frame_timeline_active();
-}
-
 // An interrupt request raised by the cartridge's coprocessor: the SuperFX's
 // line, the CX4 or the SA-1 towards the game CPU.
 bool coprocessor_irq(const Cart *cart) {
@@ -77,15 +73,57 @@ struct RunTrace {
 
   void note(uint32_t pc24, uint8_t op) {
     if (path_count < 8) path[path_count++] = InterpTraceStep{pc24, op};
-    ring[total % kInterpTraceRing] = InterpTraceStep{pc24, op};
+    static_assert((kInterpTraceRing & (kInterpTraceRing - 1)) == 0, "the ring index is masked");
+    ring[(unsigned long)total & (kInterpTraceRing - 1)] = InterpTraceStep{pc24, op};
     total++;
   }
 };
 
+// What the loop looks at after an instruction, by opcode.
+enum : uint8_t { kAfterRti = 1, kAfterIndirectJump = 2, kAfterCall = 4, kAfterReturn = 8 };
+constexpr auto kAfterOpcode = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  t.of[0x40] = kAfterRti;
+  t.of[0x6C] = t.of[0x7C] = t.of[0xDC] = kAfterIndirectJump;
+  t.of[0x20] = t.of[0x22] = t.of[0xFC] = kAfterCall;
+  t.of[0x60] = t.of[0x6B] = kAfterReturn;
+  return t;
+}();
+
+// The CpuState and the console as the run leaves them to anything outside
+// the loop: the registers copied back, the console time paid.
+void settle(CpuState *cpu, const InterpCpu &ic) {
+  bridge_settle_console();
+  sync_interp_to_cpu(&ic, cpu);
+}
+
+// Boards whose coprocessor, if any, shows its time only through the
+// cartridge's registers (so that a lean run may owe it time), and whose
+// bus addresses the coprocessor does not follow.
+bool lean_board(const Cart *cart) {
+  if (!cart) return true;
+  switch (cart->kind) {
+    case kCartNone:
+    case kCartLoRom:
+    case kCartHiRom:
+    case kCartDspLoRom:
+    case kCartDspHiRom:
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline const uint8_t *direct_code(const InterpCpu &ic) {
+  return ic.map->read[(uint32_t)ic.pb << 3 | ic.pc >> kInterp816PageShift];
+}
+
 // Ends a scheduler slice at pc24.
 uint32_t stop_slice(CpuState *cpu, const InterpCpu &ic, uint32_t pc24, InterpRunOutcome *out) {
   B.lle_resume_pc24 = pc24;
-  sync_interp_to_cpu(&ic, cpu);
+  settle(cpu, ic);
   bridge_apu_flush();
   out->exit_pc24 = pc24;
   return 1;
@@ -100,6 +138,7 @@ bool diag_first_time(uint32_t pc24) {
 
 uint32_t give_up_at_cap(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs &args, const RunTrace &trace,
                         InterpRunOutcome *out) {
+  bridge_settle_console();
   const uint32_t pc24 = pc_of(ic);
   const uint8_t op = cpu_read8(cpu, ic.pb, ic.pc);
   if (s_cap_reports < 32) {
@@ -115,7 +154,7 @@ uint32_t give_up_at_cap(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs 
   if (present("QUELLFORGE_INTERP_TRACE", &s_interp_trace))
     itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
   if (!args.interrupt_run) B.lle_resume_pc24 = pc24;
-  sync_interp_to_cpu(&ic, cpu);
+  settle(cpu, ic);
   bridge_apu_flush();
   if (diag_first_time(pc24)) {
     fprintf(stderr, "[diag] PC=$%06X op=$%02X m=%u x=%u db=$%02X a=$%04X x16=$%04X y16=$%04X sp=$%04X\n", pc24, op,
@@ -179,6 +218,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   ic.write = bridge_bus_write;
   ic.read_word = bridge_bus_read_word;
   ic.write_word = bridge_bus_write_word;
+  ic.map = bridge_direct_map(cpu);
+  ic.open_bus = &cpu->open_bus;
   ic.brk_hook_enabled = 1;
   sync_cpu_to_interp(cpu, &ic);
   set_pc(ic, args.start_pc24);
@@ -192,6 +233,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool publish_pc = present("QUELLFORGE_WLOG_STATE", &s_wlog_state);
   const bool trap_badpb = present("QUELLFORGE_TRAP_BADPB", &s_trap_badpb);
   Cart *const cart = g_snes ? g_snes->cart : nullptr;
+  const bool sa1_cart = cart && cart->kind == kCartSa1;
+  const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
   RunTrace trace;
   trace.path_count = 0;
@@ -208,12 +251,40 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   RunCoreDiag diag;
   run_core_diag_begin(&diag, cpu, args.start_pc24);
 
+  // A lean run does the bookkeeping between instructions only where it
+  // matters, with the same result cycle for cycle. The CpuState's registers
+  // are copied back where something outside the loop looks at them (an
+  // exit, a bounce, a hook), not after every instruction. And the beam and
+  // the coprocessors, which the other runs bring up to every instruction's
+  // end, are brought up only at the end of an instruction that reached the
+  // console or passed a beam event (an HDMA point, a line's end, the timer
+  // interrupt point: beam_due), and else owe the time (B.sync_owed) until
+  // an access to the console, a bounce or the exit pays it. Between those
+  // points nothing looks at them, and the beam and the DSP-1 arrive at the
+  // same state in one step as in many. Runs that print traces, the gates
+  // of runs with a yield address, and boards whose coprocessor raises
+  // interrupts or follows the bus keep the full bookkeeping.
+  const bool lean = cpu_bus_shortcuts() && !publish_pc && !diag.any && !with_yield_pc &&
+                    !(plain && B.sched_yield_pc != 0) && lean_board(cart) && !cpu_bus_off_rails_reports();
+  uint64_t beam_due = 0;  // bring the console up at the first instruction's end
+  uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
+
+  // Steps 3 to 5 and the gates, each in effect only now and then: looked
+  // at again whenever something outside the loop has run.
+  bool rare_steps = false;
+  auto look_for_rare_steps = [&] {
+    rare_steps = interp_bridge_has_pre_opcode_hooks() || (scheduler && B.entry_bounce_pending) || with_yield_pc ||
+                 (plain && (B.sched_yield_pc != 0 || args.stop_count > 0));
+  };
+  look_for_rare_steps();
+
   // Hands `target` to its translated routine, entered with frame kind
   // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
   // continues `len` bytes after `site` (at `site` itself when len is 0); a
   // yield taken over by this run continues at its resume address. True
   // when the run ends here with *result.
   auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result) -> bool {
+    settle(cpu, ic);
     if (B.apu_pending_master >= thresh) bridge_apu_flush();
     const uint16_t sp_pre = cpu->s;
     const int saved_base = B.bounce_korvex_base;
@@ -227,6 +298,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     B.bounce_owner_depth = saved_owner;
     g_interp_apu_driving = saved_driving;
     sync_cpu_to_interp(cpu, &ic);
+    // The routine may have moved the clock, switched MEMSEL, opened a
+    // write log or set a hook.
+    beam_due = 0;
+    ic.map = bridge_direct_map(cpu);
+    map_memsel = g_memsel;
+    look_for_rare_steps();
     if (diag.ibr && kind != 0)
       fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n",
               kind == 3 ? 0x22 : cpu_read8(cpu, (uint8_t)(site >> 16), (uint16_t)site), site, target, sp_pre, (int)r,
@@ -290,23 +367,33 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
   while (steps < cap) {
     uint32_t pc24 = pc_of(ic);
-    // 1. The CpuState is current at every instruction boundary.
-    sync_interp_to_cpu(&ic, cpu);
+    // 1. Outside lean runs the CpuState is current at every instruction
+    // boundary.
+    if (!lean) sync_interp_to_cpu(&ic, cpu);
     if (publish_pc) g_interp_wlog_pc24 = pc24;
 
     // 2. Where a slice stops.
     if (scheduler) {
-      if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || coprocessor_irq(cart)))
+      if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart))))
         return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = B.lle_master_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
       if (until_quiescent) {
-        // The fixed-address fast paths live in banks $C0-$CC only.
+        // The fixed-address fast paths live in banks $C0-$CC only. They
+        // read the beam and move the clock themselves.
         if (pc24 >= 0xC00000 && pc24 <= 0xCCFFFF) {
-          const D9ffResult d9 = run_core_d9ff(cpu, &ic, deadline, steps == 0);
-          if (d9 == D9ffResult::kStopped) return stop_slice(cpu, ic, pc_of(ic), out);
-          if (d9 == D9ffResult::kLeft) continue;
-          if (!deadline) run_core_vblank_ff(cpu, &ic);
+          if (run_core_d9ff_at(pc24)) {
+            settle(cpu, ic);
+            beam_due = 0;
+            const D9ffResult d9 = run_core_d9ff(cpu, &ic, deadline, steps == 0);
+            if (d9 == D9ffResult::kStopped) return stop_slice(cpu, ic, pc_of(ic), out);
+            if (d9 == D9ffResult::kLeft) continue;
+          }
+          if (!deadline) {
+            settle(cpu, ic);
+            beam_due = 0;
+            run_core_vblank_ff(cpu, &ic);
+          }
         }
         if (!deadline && run_core_quiescence_check(&ring, &ic)) {
           B.lle_quiescent_yield = true;
@@ -315,57 +402,72 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       }
     }
 
-    // 3. Pre-opcode hooks.
-    if (interp_bridge_has_pre_opcode_hooks()) {
-      uint32_t moved = pc24;
-      if (interp_bridge_run_pre_opcode_hooks(cpu, &moved)) {
-        sync_cpu_to_interp(cpu, &ic);
-        if (moved != pc24) {
-          pc24 = moved;
-          set_pc(ic, pc24);
+    if (rare_steps) {
+      // 3. Pre-opcode hooks.
+      if (interp_bridge_has_pre_opcode_hooks()) {
+        uint32_t moved = pc24;
+        settle(cpu, ic);
+        if (interp_bridge_run_pre_opcode_hooks(cpu, &moved)) {
+          beam_due = 0;
+          ic.map = bridge_direct_map(cpu);
+          map_memsel = g_memsel;
+          look_for_rare_steps();
+          sync_cpu_to_interp(cpu, &ic);
+          if (moved != pc24) {
+            pc24 = moved;
+            set_pc(ic, pc24);
+          }
+        }
+      }
+
+      // 4. The game CPU's start: a scheduler run asked to enter its start
+      // address natively (the reset entry) hands it to its translated routine
+      // before interpreting anything, as if a call had reached it.
+      if (scheduler && B.entry_bounce_pending && pc24 == args.start_pc24 && steps == 0) {
+        B.entry_bounce_pending = false;
+        look_for_rare_steps();
+        if (cpu_dispatch_has_entry(cpu, pc24) && interp_bridge_scheduler_aot_enabled() &&
+            !interp_bridge_bounce_excluded(pc24)) {
+          uint32_t result = 0;
+          if (bounce(pc24, 0, pc24, 0, &result)) return result;
+          continue;
+        }
+      }
+
+      // Gates of runs with a yield address, and the hand-off of plain runs
+      // nested in one.
+      if (with_yield_pc) {
+        uint32_t resume = 0;
+        if (run_core_gate(cpu, &ic, &resume)) return stop_slice(cpu, ic, resume, out);
+      } else if (plain && B.sched_yield_pc != 0 && B.interp_bridge_depth > 1 &&
+                 run_core_yield_handoff(cpu, &ic, steps)) {
+        sync_interp_to_cpu(&ic, cpu);
+        out->exit_pc24 = pc24;
+        return 1;
+      }
+
+      // 5. Stop addresses of a resumed task.
+      if (plain && args.stop_count > 0) {
+        for (int k = 0; k < args.stop_count; k++) {
+          if ((args.stops[k] & 0xFFFFFF) != pc24) continue;
+          settle(cpu, ic);
+          bridge_apu_flush();
+          if (cpu_dispatch_has_entry(cpu, pc24)) cpu_dispatch_pc_paired(cpu, pc24, 0);
+          out->exit_pc24 = pc24;
+          return 1;
         }
       }
     }
 
-    // 4. The game CPU's start: a scheduler run asked to enter its start
-    // address natively (the reset entry) hands it to its translated routine
-    // before interpreting anything, as if a call had reached it.
-    if (scheduler && B.entry_bounce_pending && pc24 == args.start_pc24 && steps == 0) {
-      B.entry_bounce_pending = false;
-      if (cpu_dispatch_has_entry(cpu, pc24) && interp_bridge_scheduler_aot_enabled() &&
-          !interp_bridge_bounce_excluded(pc24)) {
-        uint32_t result = 0;
-        if (bounce(pc24, 0, pc24, 0, &result)) return result;
-        continue;
-      }
+    // 6. The opcode (read twice, here and by the interpreter, as the bus
+    // sees it: a direct page tells without a bus access).
+    uint8_t op;
+    if (const uint8_t *code = direct_code(ic)) {
+      op = code[ic.pc & kInterp816PageMask];
+    } else {
+      if (!(ic.pb == 0x7E || ic.pb == 0x7F || (!(ic.pb & 0x40) && ic.pc < 0x2000))) bridge_settle_console();
+      op = cpu_read8(cpu, ic.pb, ic.pc);
     }
-
-    // Gates of runs with a yield address, and the hand-off of plain runs
-    // nested in one.
-    if (with_yield_pc) {
-      uint32_t resume = 0;
-      if (run_core_gate(cpu, &ic, &resume)) return stop_slice(cpu, ic, resume, out);
-    } else if (plain && B.sched_yield_pc != 0 && B.interp_bridge_depth > 1 &&
-               run_core_yield_handoff(cpu, &ic, steps)) {
-      sync_interp_to_cpu(&ic, cpu);
-      out->exit_pc24 = pc24;
-      return 1;
-    }
-
-    // 5. Stop addresses of a resumed task.
-    if (plain && args.stop_count > 0) {
-      for (int k = 0; k < args.stop_count; k++) {
-        if ((args.stops[k] & 0xFFFFFF) != pc24) continue;
-        sync_interp_to_cpu(&ic, cpu);
-        bridge_apu_flush();
-        if (cpu_dispatch_has_entry(cpu, pc24)) cpu_dispatch_pc_paired(cpu, pc24, 0);
-        out->exit_pc24 = pc24;
-        return 1;
-      }
-    }
-
-    // 6. The opcode.
-    const uint8_t op = cpu_read8(cpu, ic.pb, ic.pc);
     trace.note(pc24, op);
     if (trap_badpb && bad_program_bank(ic.pb)) {
       fprintf(stderr,
@@ -388,14 +490,35 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     cpu->master_at_block = cpu->master;
     const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
     B.bus_timing_active = false;
+    // The accesses of the callbacks and of the direct pages together.
+    B.bus_cycles += ic.direct_tally >> 16;
+    B.bus_master += ic.direct_tally & 0xFFFF;
+    ic.direct_tally = 0;
+    g_interp_bridge_write_epoch += ic.direct_writes;
+    ic.direct_writes = 0;
     cpu->cycles += cycles;
     const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
     cpu->master += B.bus_master + 6ull * internal;
     snes_refresh_charge();
     cpu->master_at_block = cpu->master;
     if (g_snes) {
-      snes_sync_master_clock(g_snes, cpu->master);
-      if (cart) cart_sync_coprocessors(cart, cpu->master);
+      if (!lean || B.console_touched || cpu->master >= beam_due) {
+        B.sync_owed = false;
+        snes_sync_master_clock(g_snes, cpu->master);
+        if (cart) cart_sync_coprocessors(cart, cpu->master);
+        // A beam stopped at an interrupt (or held) is brought up again
+        // after every instruction until it has caught up.
+        beam_due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
+        B.console_touched = false;
+        // A store to $420D switches the speed of ROM pages.
+        if (g_memsel != map_memsel) {
+          ic.map = bridge_direct_map(cpu);
+          map_memsel = g_memsel;
+        }
+      } else {
+        B.sync_owed = true;
+        B.sync_owed_to = cpu->master;
+      }
     }
     if (diag.any)
       run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, cycles, B.bus_cycles, B.bus_master,
@@ -406,7 +529,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 8. Audio time.
-    if (!sa1_on_frame_timeline()) B.apu_pending_master += cpu->master - before;
+    if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
     if (B.apu_pending_master >= thresh) bridge_apu_flush();
 
     // 9. Progress and WAI.
@@ -420,7 +543,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (ic.waiting) {
         B.lle_wai_yield = true;
         B.lle_resume_pc24 = pc_of(ic);
-        sync_interp_to_cpu(&ic, cpu);
+        settle(cpu, ic);
         out->exit_pc24 = pc_of(ic);
         return 1;
       }
@@ -428,22 +551,28 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       ic.waiting = 0;
     }
 
+    const uint8_t after = kAfterOpcode.of[op];
+    if (!after) {
+      steps++;
+      continue;
+    }
+
     // 10. Interrupt runs end at RTI.
-    if (args.interrupt_run && op == 0x40) {
-      sync_interp_to_cpu(&ic, cpu);
+    if (args.interrupt_run && (after & kAfterRti)) {
+      settle(cpu, ic);
       out->exit_pc24 = pc_of(ic);
       return 1;
     }
 
     // 11. Indirect jumps into code without a body.
-    if (op == 0x6C || op == 0x7C || op == 0xDC) {
+    if (after & kAfterIndirectJump) {
       const uint32_t target = pc_of(ic);
       sync_interp_to_cpu(&ic, cpu);
       if (!cpu_dispatch_has_entry(cpu, target)) tier2_discover(pc24, target, mode_of(ic), kTier2GotoGap, -1);
     }
 
     // 12. Calls: bounce into the translated routine when there is one.
-    if (op == 0x20 || op == 0x22 || op == 0xFC) {
+    if (after & kAfterCall) {
       const uint32_t target = pc_of(ic);
       sync_interp_to_cpu(&ic, cpu);
       const bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
@@ -461,11 +590,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 13. Plain runs end when a return pulls S above the exit S.
-    if (plain && (op == 0x60 || op == 0x6B) && args.exit_s < ic.s) {
+    if (plain && (after & kAfterReturn) && args.exit_s < ic.s) {
       if (diag.ibr)
         fprintf(stderr, "[ibr] ret  op=$%02X pc=$%06X sp=$%04X (s_enter=$%04X exit=%d)\n", op, pc24, ic.s, args.exit_s,
                 1);
-      sync_interp_to_cpu(&ic, cpu);
+      settle(cpu, ic);
       out->exit_pc24 = pc_of(ic);
       return 1;
     }

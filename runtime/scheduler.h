@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct CpuState;
+struct Interp816Map;
 
 // Bridge state. Fields are saved and restored around nested runs where the
 // bridge says so; everything else lives for the whole run of the program.
@@ -51,6 +52,15 @@ struct InterpBridgeState {
   // Master clocks the interpreter ran that the audio unit has not seen.
   uint64_t apu_pending_master;
 
+  // Console time a lean run (see _interp_run_core) still owes: the beam and
+  // the coprocessors are brought to sync_owed_to before anything looks at
+  // them. console_touched: an access of the instruction in progress went
+  // to the console (registers, cartridge), so its end brings the console
+  // along at once.
+  bool sync_owed;
+  uint64_t sync_owed_to;
+  bool console_touched;
+
   // The next scheduler run enters its start address through the dispatch
   // table (set by the frame driver for the game CPU's start).
   bool entry_bounce_pending;
@@ -85,6 +95,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 uint32_t interp_step_cap();         // QUELLFORGE_INTERP_STEP_CAP, default 2,000,000, at least 1000
 uint64_t interp_apu_flush_thresh();  // QUELLFORGE_LLE_APU_FLUSH_THRESH, default 1024
 void interp_run_core_reload_switches();
+
+// Brings the beam and the coprocessors to the time a lean run owes them.
+void bridge_settle_console();
+// The interpreter's direct pages for runs on `cpu` (see Interp816Map):
+// rebuilt when the bus's page map, MEMSEL or what watches stores changed.
+const Interp816Map *bridge_direct_map(const CpuState *cpu);
 
 // Bridge services the run core uses.
 bool interp_bridge_bounce_excluded(uint32_t target24);

@@ -45,6 +45,11 @@ void wlog_scope_exit();
 // Reads the address-watch switches (the bus does so on its first write).
 void wlog_addr_lazy();
 
+// Whether a store may have to reach wlog_bus_write: the scoped log is open,
+// or the address watch is on or its switches not read yet. The bus keeps
+// its direct stores for when neither log can record anything.
+inline bool wlog_may_record() { return g_wlog_active || g_wlog_addr_enabled != 0; }
+
 // One store made by the memory bus of translated code: width is the number
 // of hex digits to print (2 for a byte, 4 for a word), size the bytes.
 void wlog_bus_write(uint8_t bank, uint16_t addr, uint16_t value, int width, int size);

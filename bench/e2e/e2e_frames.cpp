@@ -1,7 +1,9 @@
 // Whole frames of the console, headless, on the assembled test cartridges
 // (tests/e2e): the picture cartridge (mode 1 scene, sprites, HDMA, NMI
-// scroll) and the sound cartridge (SPC700 program playing a tone with echo);
-// and fast-forward on the picture cartridge.
+// scroll), the sound cartridge (SPC700 program playing a tone with echo)
+// and the busy cartridge, whose main line never waits, so that the
+// interpreter runs the whole frame; "busy_undrawn" runs it with the line
+// renderer switched off; and fast-forward on the picture cartridge.
 // Each iteration is one RtlRunFrame, with the S-DSP output consumed after
 // it as the host audio path would. Counters: frames per second and its
 // ratio to the console's 60.0988 frames a second.
@@ -54,12 +56,13 @@ void consume_audio() {
   RtlApuUnlock();
 }
 
-void BM_Frames(benchmark::State &state, const char *cart) {
+void BM_Frames(benchmark::State &state, const char *cart, bool draw) {
   std::vector<uint8_t> frame_buffer(256 * 1024);
   if (!boot(cart, frame_buffer)) {
     state.SkipWithError("test cartridge missing: build the bwk_e2e_carts target");
     return;
   }
+  if (!draw) frame_driver_set_line_renderer([](Ppu *, int) {});
   // Past start-up (uploads, the audio program's set-up).
   for (int i = 0; i < 10; i++) {
     RtlRunFrame(0);
@@ -72,6 +75,7 @@ void BM_Frames(benchmark::State &state, const char *cart) {
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] =
       benchmark::Counter((double)state.iterations() / kConsoleFps, benchmark::Counter::kIsRate);
+  frame_driver_set_line_renderer(nullptr);
   PpuBeginDrawing(g_ppu, nullptr, 0, 0);
   snes_free(g_snes);
 }
@@ -108,8 +112,10 @@ void BM_FastForward(benchmark::State &state, const char *cart) {
   snes_free(g_snes);
 }
 
-BENCHMARK_CAPTURE(BM_Frames, picture, "picture")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, picture, "picture", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_FastForward, picture, "picture")->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK_CAPTURE(BM_Frames, sound, "sound")->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, sound, "sound", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, busy, "busy", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, busy_undrawn, "busy", false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

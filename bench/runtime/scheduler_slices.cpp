@@ -1,6 +1,6 @@
 // The slice scheduler run core on a synthetic cartridge: interpreted code in
 // one-line slices, bounces into a translated routine, and whole frames of
-// the frame driver. Counters: interpreted instructions per second, and the
+// the frame driver (nothing drawn), with and without the translated routine. Counters: interpreted instructions per second, and the
 // ratio of emulated master clocks to the console's 21,477,272 a second.
 #include <benchmark/benchmark.h>
 
@@ -82,8 +82,8 @@ BENCHMARK(BM_InterpretedLineSlices);
 void BM_LineSlicesWithBounces(benchmark::State &state) { slices(state, true); }
 BENCHMARK(BM_LineSlicesWithBounces);
 
-void BM_Frames(benchmark::State &state) {
-  boot(true);
+void frames(benchmark::State &state, bool with_twin) {
+  boot(with_twin);
   RtlRegisterGame(&kGameInfo);
   frame_driver_set_line_renderer([](Ppu *, int) {});
   const uint64_t insns0 = interp816_insns_total(), clocks0 = g_cpu.master;
@@ -93,6 +93,13 @@ void BM_Frames(benchmark::State &state) {
   frame_driver_set_line_renderer(nullptr);
   cpu_select_program(nullptr, 0, nullptr, 0);
 }
+
+void BM_Frames(benchmark::State &state) { frames(state, true); }
 BENCHMARK(BM_Frames)->Unit(benchmark::kMillisecond);
+
+// The same frames with the subroutine interpreted as well: the interpreter
+// runs everything.
+void BM_FramesInterpreted(benchmark::State &state) { frames(state, false); }
+BENCHMARK(BM_FramesInterpreted)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -146,6 +146,9 @@ void rtl_sync_apu_to_cpu_locked() {
     snes_catchupApu(g_snes);
     return;
   }
+  // Until a port write anchors it on the timeline the unit follows the
+  // catch-up alone, and the sync has nothing to run.
+  if (!apu->anchor_valid) return;
   audio_trace_set_producer(1);
   uint64_t before = apu->total_cycles;
   bool ok = apu_runToGuestCycle(apu, guest_cycle_now(), kApuSyncBudget);

@@ -374,10 +374,6 @@ void cart_set_master_clock_source(Cart *cart, uint64_t *source) {
   if (cart) cart->master_clock_source = source;
 }
 
-void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t adr) {
-  if (cart) cart->cpu_bus_addr = (uint32_t)bank << 16 | adr;
-}
-
 void cart_saveload(Cart *cart, SaveLoadStream *s) {
   if (!cart || !s) return;
   if (cart->sram_size) sl_transfer(s, cart->sram, cart->sram_size);

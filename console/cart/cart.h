@@ -31,7 +31,10 @@ struct Cart {
   uint8_t *sram;      // null when sram_size is 0
   uint32_t sram_size;
   uint64_t *master_clock_source;  // the clock the coprocessors follow
-  uint32_t cpu_bus_addr;          // last CPU bus address, bank << 16 | address
+  // Last CPU bus address, bank << 16 | address. Only the SA-1 follows it;
+  // on other boards the interpreter's direct accesses to work RAM and ROM
+  // leave it (runtime/cpu_bus.h).
+  uint32_t cpu_bus_addr;
   SuperFx *superfx;
   Cx4 *cx4;
   Dsp1 *dsp1;
@@ -54,7 +57,10 @@ uint8_t cart_readHirom(Cart *cart, uint8_t bank, uint16_t adr);
 uint8_t *cart_getRomPtr(Cart *cart, uint8_t bank, uint16_t adr);
 void cart_sync_coprocessors(Cart *cart, uint64_t master);
 void cart_set_master_clock_source(Cart *cart, uint64_t *source);
-void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t adr);
+// Records the game CPU's bus address of an access (cpu_bus_addr).
+inline void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t adr) {
+  if (cart) cart->cpu_bus_addr = (uint32_t)bank << 16 | adr;
+}
 void cart_saveload(Cart *cart, SaveLoadStream *s);
 
 // One candidate of the cartridge's internal header, as read and scored by

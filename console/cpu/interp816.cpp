@@ -15,6 +15,7 @@ InterpCpu *interp816_init(void *owner, Interp816Read read, Interp816Write write)
   cpu->owner = owner;
   cpu->read = read;
   cpu->write = write;
+  cpu->map = &kInterp816NoDirectPages;
   cpu->brk_hook_enabled = 1;
   return cpu;
 }

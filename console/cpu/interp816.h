@@ -17,12 +17,43 @@ typedef bool (*Interp816ReadWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi,
 // instructions and 0 for stores; false = declined (two byte writes follow).
 typedef bool (*Interp816WriteWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t val, int high_first);
 
+// Pages of plain memory the interpreter reads and writes itself, without
+// the owner's callbacks: the 24-bit space in 2048 pages of 8 KiB. A page
+// whose pointer is null goes through the callbacks. `clocks` is what one
+// access to the page costs the owner (the interpreter only adds them up,
+// see direct_tally). The owner's word callbacks must decline every access
+// whose low byte lies on a direct page: the interpreter then reads or
+// writes such a word itself, byte by byte, the way the callbacks would.
+enum { kInterp816PageShift = 13, kInterp816Pages = 2048 };
+constexpr uint32_t kInterp816PageMask = (1u << kInterp816PageShift) - 1;
+struct Interp816Map {
+  const uint8_t *read[kInterp816Pages];
+  uint8_t *write[kInterp816Pages];
+  uint8_t clocks[kInterp816Pages];
+};
+// Every page through the callbacks; what a record without a map of its own
+// uses (the run step points a null `map` here).
+extern const Interp816Map kInterp816NoDirectPages;
+
 struct InterpCpu {
   void *owner;
   Interp816Read read;
   Interp816Write write;
   Interp816ReadWord read_word;    // optional
   Interp816WriteWord write_word;  // optional
+  // Direct pages (see Interp816Map); null stands for kInterp816NoDirectPages.
+  const Interp816Map *map;
+  // The owner's open-bus byte, kept up to date for direct accesses: each
+  // leaves its byte in bus_latch with bit 8 set, and the interpreter passes
+  // it on before it calls the owner back and at the end of every step.
+  // Needed only with a map that has direct pages.
+  uint8_t *open_bus;
+  uint16_t bus_latch;
+  // What direct accesses cost, added up for the owner, which clears it once
+  // charged: accesses x 65536 + the clocks of their pages. direct_writes
+  // counts the stores among them.
+  uint32_t direct_tally;
+  uint32_t direct_writes;
   uint16_t a, x, y;
   uint16_t s;
   uint16_t pc;
@@ -79,6 +110,9 @@ extern const uint32_t cyclesPerOpcode[256];
 
 // Executes `opcode`, with `pc` already past the opcode byte.
 void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode);
+
+// The routines below work on a record the run step has prepared (its `map`
+// set); interp816_doOpcode and interp816_doInterrupt prepare it themselves.
 
 // Addressing routines: read the operand bytes at pb:pc (advancing pc), store
 // the 24-bit address of the low byte in *low and return the address of the

@@ -36,25 +36,112 @@ namespace {
 
 // ---- bus ----
 
-inline uint8_t rd(InterpCpu *c, uint32_t adr) { return c->read(c->owner, adr); }
-inline void wr(InterpCpu *c, uint32_t adr, uint8_t v) { c->write(c->owner, adr, v); }
+inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (kInterp816Pages - 1); }
 
-inline uint16_t rdWord(InterpCpu *c, uint32_t lo, uint32_t hi) {
-  uint16_t v;
-  if (c->read_word && c->read_word(c->owner, lo, hi, &v)) return v;
+// A direct access's byte and cost. The byte waits in the latch: a store
+// through the owner's pointer could alias anything and would make every
+// field of the record reload after it.
+inline void note_direct(InterpCpu *c, uint32_t adr, uint8_t v) {
+  c->direct_tally += 0x10000u + c->map->clocks[page_of(adr)];
+  c->bus_latch = (uint16_t)(0x100 | v);
+}
+
+// Passes a latched byte on to the owner's open bus.
+inline void pass_bus(InterpCpu *c) {
+  if (c->bus_latch & 0x100) {
+    *c->open_bus = (uint8_t)c->bus_latch;
+    c->bus_latch = 0;
+  }
+}
+
+inline uint8_t rd(InterpCpu *c, uint32_t adr) {
+  if (const uint8_t *p = c->map->read[page_of(adr)]) {
+    const uint8_t v = p[adr & kInterp816PageMask];
+    note_direct(c, adr, v);
+    return v;
+  }
+  pass_bus(c);
+  return c->read(c->owner, adr);
+}
+
+inline void wr(InterpCpu *c, uint32_t adr, uint8_t v) {
+  if (uint8_t *p = c->map->write[page_of(adr)]) {
+    note_direct(c, adr, v);
+    c->direct_writes++;
+    p[adr & kInterp816PageMask] = v;
+    return;
+  }
+  pass_bus(c);
+  c->write(c->owner, adr, v);
+}
+
+// The two bytes of a word that lie next to each other on one direct page:
+// one look-up for both. Null when they do not.
+inline const uint8_t *read_pair(const InterpCpu *c, uint32_t lo, uint32_t hi) {
+  if (hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  const uint8_t *p = c->map->read[page_of(lo)];
+  return p ? p + (lo & kInterp816PageMask) : nullptr;
+}
+inline uint8_t *write_pair(const InterpCpu *c, uint32_t lo, uint32_t hi) {
+  if (hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  uint8_t *p = c->map->write[page_of(lo)];
+  return p ? p + (lo & kInterp816PageMask) : nullptr;
+}
+
+// The two bytes of lo and hi, the word callbacks aside.
+inline uint16_t rdPair(InterpCpu *c, uint32_t lo, uint32_t hi) {
+  if (const uint8_t *p = read_pair(c, lo, hi)) {
+    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+    c->bus_latch = (uint16_t)(0x100 | p[1]);
+    return (uint16_t)(p[0] | p[1] << 8);
+  }
   uint8_t l = rd(c, lo);
   return (uint16_t)(l | rd(c, hi) << 8);
 }
 
+// A word whose low byte lies on a direct page never reaches the word
+// callbacks (the owner would decline it): it is two byte accesses.
+inline uint16_t rdWord(InterpCpu *c, uint32_t lo, uint32_t hi) {
+  uint16_t v;
+  if (!c->map->read[page_of(lo)] && c->read_word) {
+    pass_bus(c);
+    if (c->read_word(c->owner, lo, hi, &v)) return v;
+  }
+  return rdPair(c, lo, hi);
+}
+
+// Stores of a word's bytes, low first; the latch holds the one stored last.
 inline void wrWord(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (c->write_word && c->write_word(c->owner, lo, hi, v, 0)) return;
+  if (uint8_t *p = write_pair(c, lo, hi)) {
+    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+    c->direct_writes += 2;
+    c->bus_latch = (uint16_t)(0x100 | (v >> 8));
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    return;
+  }
+  if (!c->map->write[page_of(lo)] && c->write_word) {
+    pass_bus(c);
+    if (c->write_word(c->owner, lo, hi, v, 0)) return;
+  }
   wr(c, lo, (uint8_t)v);
   wr(c, hi, (uint8_t)(v >> 8));
 }
 
 // Write-back of a 16-bit read-modify-write: high byte first.
 inline void wrWordRmw(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (c->write_word && c->write_word(c->owner, lo, hi, v, 1)) return;
+  if (uint8_t *p = write_pair(c, lo, hi)) {
+    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+    c->direct_writes += 2;
+    c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+    p[1] = (uint8_t)(v >> 8);
+    p[0] = (uint8_t)v;
+    return;
+  }
+  if (!c->map->write[page_of(lo)] && c->write_word) {
+    pass_bus(c);
+    if (c->write_word(c->owner, lo, hi, v, 1)) return;
+  }
   wr(c, hi, (uint8_t)(v >> 8));
   wr(c, lo, (uint8_t)v);
 }
@@ -66,8 +153,10 @@ inline uint8_t fetch(InterpCpu *c) {
 }
 
 inline uint16_t fetchWord(InterpCpu *c) {
-  uint8_t l = fetch(c);
-  return (uint16_t)(l | fetch(c) << 8);
+  const uint32_t k = (uint32_t)c->pb << 16;
+  const uint16_t pc = c->pc;
+  c->pc = (uint16_t)(pc + 2);
+  return rdPair(c, k | pc, k | (uint16_t)(pc + 1));
 }
 
 inline void push(InterpCpu *c, uint8_t v) {
@@ -586,6 +675,7 @@ void interp816_trb(InterpCpu *c, uint32_t low, uint32_t high) {
 // ---- interrupt entry ----
 
 void interp816_doInterrupt(InterpCpu *c, Interp816Interrupt kind) {
+  if (!c->map) c->map = &kInterp816NoDirectPages;
   push(c, c->pb);
   pushWord(c, c->pc);
   push(c, interp816_getFlags(c));
@@ -595,6 +685,7 @@ void interp816_doInterrupt(InterpCpu *c, Interp816Interrupt kind) {
   c->dflag = 0;
   uint32_t vector = kind == kInterp816Nmi ? 0xFFEA : 0xFFEE;
   c->pc = rdWord(c, vector, vector + 1);
+  pass_bus(c);
 }
 
 // ---- dispatch ----
@@ -1200,7 +1291,13 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
 
 }  // namespace
 
-void interp816_doOpcode(InterpCpu *c, uint8_t opcode) { execute(c, opcode); }
+const Interp816Map kInterp816NoDirectPages = {};
+
+void interp816_doOpcode(InterpCpu *c, uint8_t opcode) {
+  if (!c->map) c->map = &kInterp816NoDirectPages;
+  execute(c, opcode);
+  pass_bus(c);
+}
 
 static uint64_t s_interp816_insns;
 static uint64_t s_interp816_cycles;
@@ -1285,11 +1382,16 @@ static int halted_or_interrupted(InterpCpu *cpu) {
   return cpu->waiting ? 1 : 0;
 }
 
-int interp816_runOpcode(InterpCpu *cpu) {
-  if (__builtin_expect(s_profiling != 0, 0)) {
+// One step. kProfiled: the PC sampling and the opcode histogram are looked
+// at (the switches are on or not read yet); that step runs the instruction
+// through interp816_doOpcode, the ordinary one inlines the dispatch.
+template <bool kProfiled>
+inline int run_step(InterpCpu *cpu) {
+  if (kProfiled) {
     if (s_profiling < 0) read_profiling_switches();
     if (s_pc_sample_on) sample_pc(cpu);
   }
+  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
   cpu->cycles = 0;
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
@@ -1297,17 +1399,31 @@ int interp816_runOpcode(InterpCpu *cpu) {
     int halted = halted_or_interrupted(cpu);
     if (halted) return halted;
   }
-  uint16_t pc = cpu->pc;
-  cpu->pc = (uint16_t)(pc + 1);
-  uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
+  uint8_t opcode = fetch(cpu);
   cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
-  if (__builtin_expect(s_oh_on > 0, 0))
-    timed_execute(cpu, opcode);
-  else
+  if (!kProfiled) {
     execute(cpu, opcode);
+    pass_bus(cpu);
+  } else if (s_oh_on > 0) {
+    timed_execute(cpu, opcode);
+  } else {
+    interp816_doOpcode(cpu, opcode);
+  }
   s_interp816_insns++;
   s_interp816_cycles += cpu->cycles;
   return cpu->cycles;
+}
+
+// Kept out of the flattened step below, which would otherwise carry a second
+// copy of the whole dispatch.
+__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) { return run_step<true>(cpu); }
+
+// Flattened: the addressing and operation routines are inlined into the
+// one dispatch here (the attribute on `execute` alone does not reach them
+// once `execute` is itself inlined).
+__attribute__((flatten)) int interp816_runOpcode(InterpCpu *cpu) {
+  if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
+  return run_step<false>(cpu);
 }
 
 void interp816_perf_dump() {

@@ -224,12 +224,8 @@ inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
 // The eight pixels of a tile row at entries e[0..7] under the depth rule,
 // without a branch per pixel.
 inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
-  uint16_t c[8];
-  for (int i = 0; i < 8; i++) c[i] = (uint16_t)((colours >> (8 * i)) & 0xFF);
-  for (int i = 0; i < 8; i++) {
-    const uint16_t v = (uint16_t)(z + c[i]);
-    e[i] = (c[i] != 0 && e[i] < z) ? v : e[i];
-  }
+  const Lanes16 c = lanes_of(colours), old = load_lanes(e);
+  store_lanes(e, select_lanes(nonzero_lanes(c) & (Lanes16)(old < z), c + z, old));
 }
 
 // Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
@@ -649,21 +645,31 @@ inline uint32_t saturated_difference(uint32_t a, uint32_t b) {
 // selected, since layers with and without math interleave unpredictably.
 template <bool kSubtract>
 void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+  // Everything the loop reads in locals, and the pixels into a row of its
+  // own: stores into the frame buffer could alias the set-up and would make
+  // the compiler reload it for every pixel.
+  const uint8_t *normal = cs.normal;
   const uint8_t *fixed_tbl = cs.add_sub ? cs.normal : (cs.halve ? cs.half : cs.normal);
   const uint8_t *sub_tbl = cs.halve ? cs.half : cs.normal;
+  const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
+  const uint32_t *fields = cs.fields;
+  const uint32_t fixed = cs.fixed;
+  bool math_layer[16];
+  memcpy(math_layer, cs.math_layer, sizeof math_layer);
   const uint32_t keep_mask = keep ? ~0u : 0u;
   const uint8_t sub_mask = cs.add_sub ? 0xFF : 0x00;
+  uint32_t row[kPpuLineEntries];
   for (int x = x0; x < x1; x++) {
-    const uint16_t m = cs.main[x + kOrigin];
-    const uint32_t c = cs.fields[m & 0xFF] & keep_mask;
-    const uint8_t s = (uint8_t)cs.sub[x + kOrigin] & sub_mask;
-    const uint32_t op = s ? cs.fields[s] : cs.fixed;
+    const uint16_t m = main[x];
+    const uint32_t c = fields[m & 0xFF] & keep_mask;
+    const uint8_t s = (uint8_t)sub[x] & sub_mask;
+    const uint32_t op = s ? fields[s] : fixed;
     const uint8_t *tbl = s ? sub_tbl : fixed_tbl;  // a sub-screen backdrop is never halved
     const uint32_t r = kSubtract ? saturated_difference(c, op) : c + op;
-    const bool math = cs.math_layer[(m >> 8) & 15];
-    const uint32_t px = through(math ? tbl : cs.normal, math ? r : c);
-    memcpy(row_col0 + (ptrdiff_t)x * 4, &px, 4);
+    const bool math = math_layer[(m >> 8) & 15];
+    row[x - x0] = through(math ? tbl : normal, math ? r : c);
   }
+  if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
 }
 
 void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
@@ -673,11 +679,14 @@ void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_o
   if (math_span) {
     if (cs.subtract) compose_math<true>(cs, x0, x1, keep, row_col0);
     else compose_math<false>(cs, x0, x1, keep, row_col0);
-  } else {
-    for (int x = x0; x < x1; x++) {
-      const uint32_t px = keep ? cs.plain[cs.main[x + kOrigin] & 0xFF] : 0;
-      memcpy(row_col0 + (ptrdiff_t)x * 4, &px, 4);
-    }
+  } else if (keep) {
+    const uint16_t *main = cs.main + kOrigin;
+    const uint32_t *plain = cs.plain;
+    uint32_t row[kPpuLineEntries];
+    for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
+    if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+  } else if (x1 > x0) {
+    memset(row_col0 + (ptrdiff_t)x0 * 4, 0, (size_t)(x1 - x0) * 4);
   }
   if (!hud.on) return;
   // Beyond the margins in use only the HUD layers show.

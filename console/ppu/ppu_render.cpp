@@ -226,6 +226,51 @@ void clear_obj_line(Ppu *ppu) {
   if (ppu->overlay_pixels[4]) memset(ppu->overlay_line[4], 0, sizeof ppu->overlay_line[4]);
 }
 
+// Which sprites are on each of the 256 lines, in examination order: the
+// range test of every line at once, made again only when what it reads
+// changes (the whole sprite table, the sizes, the first sprite, sprite
+// interlace). Most frames build it once; a line then looks at its own few
+// sprites instead of all 128.
+struct SpriteLines {
+  // What the lists were made from.
+  uint16_t oam[256];
+  uint8_t high_oam[32];
+  uint8_t obsel, first, interlace;
+  bool built;
+  uint8_t count[256];
+  uint8_t index[256][128];
+};
+SpriteLines s_sprite_lines;
+
+int first_sprite(const Ppu *ppu) { return (ppu->oamaddh & 0x80) ? (ppu->oamaddl & 0xFE) >> 1 : 0; }
+
+const SpriteLines &sprite_lines(const Ppu *ppu) {
+  SpriteLines &sl = s_sprite_lines;
+  const uint8_t obsel = ppu->obsel & 0xE0, first = (uint8_t)first_sprite(ppu), interlace = ppu->setini & 0x02;
+  if (sl.built && sl.obsel == obsel && sl.first == first && sl.interlace == interlace &&
+      memcmp(sl.oam, ppu->oam, sizeof sl.oam) == 0 && memcmp(sl.high_oam, ppu->high_oam, sizeof sl.high_oam) == 0)
+    return sl;
+  memcpy(sl.oam, ppu->oam, sizeof sl.oam);
+  memcpy(sl.high_oam, ppu->high_oam, sizeof sl.high_oam);
+  sl.obsel = obsel;
+  sl.first = first;
+  sl.interlace = interlace;
+  sl.built = true;
+  memset(sl.count, 0, sizeof sl.count);
+  for (int n = 0; n < 128; n++) {
+    const int i = (first + n) & 127;
+    const int y = ppu->oam[2 * i] >> 8;
+    const int S = sprite_size(ppu, i);
+    // The lines L with (L - y) mod 256 below the height.
+    const int rows = interlace ? S / 2 : S;
+    for (int r = 0; r < rows; r++) {
+      const int L = (y + r) & 255;
+      sl.index[L][sl.count[L]++] = (uint8_t)i;
+    }
+  }
+  return sl;
+}
+
 // Range evaluation (which sprites touch the line) and time evaluation
 // (their slivers, drawn into obj_line) for line `line` (1-224).
 void evaluate_sprites(Ppu *ppu, int line) {
@@ -236,12 +281,11 @@ void evaluate_sprites(Ppu *ppu, int line) {
 
   uint8_t list[128];
   int count = 0;
-  const int first = (ppu->oamaddh & 0x80) ? (ppu->oamaddl & 0xFE) >> 1 : 0;
-  for (int n = 0; n < 128; n++) {
-    const int i = (first + n) & 127;
+  const SpriteLines &on_lines = sprite_lines(ppu);
+  for (int n = 0; n < on_lines.count[L]; n++) {
+    const int i = on_lines.index[L][n];
     const int y = ppu->oam[2 * i] >> 8;
     const int S = sprite_size(ppu, i);
-    if (((L - y) & 255) >= (interlace ? S / 2 : S)) continue;
     const SpritePlace pl = place_sprite(ppu, i, y, false);
     if (ppu->ws_oam_left_hints_on && pl.x < 0 && pl.x + S > -ppu->extra_left_cur && pl.x + S <= 0 &&
         !hint_bit(ppu->ws_oam_left_hints, i) && ppu->sprite_history.stable[i] == 0)
@@ -300,18 +344,9 @@ void evaluate_sprites(Ppu *ppu, int line) {
       uint16_t *obj = ppu->obj_line;
       const int at = sx + kOrigin;
       if (!to_overlay && px0 == 0 && px1 == 8) {
-        // Four 16-bit entries per 64-bit word; non-zero colours replace
-        // what is there.
-        const uint64_t seen = nonzero_bytes(colours);
-        const uint64_t entry4 = entry * 0x0001000100010001ull;
-        for (int h = 0; h < 2; h++) {
-          const uint64_t c4 = bytes_to_lanes((uint32_t)(colours >> (32 * h)));
-          const uint64_t keep = bytes_to_lanes((uint32_t)(seen >> (32 * h))) * 0xFFFF;
-          uint64_t old;
-          memcpy(&old, obj + at + 4 * h, 8);
-          const uint64_t now = (old & ~keep) | ((entry4 + c4) & keep);
-          memcpy(obj + at + 4 * h, &now, 8);
-        }
+        // Non-zero colours replace what is there.
+        const Lanes16 c = lanes_of(colours);
+        store_lanes(obj + at, select_lanes(nonzero_lanes(c), c + entry, load_lanes(obj + at)));
         continue;
       }
       if (!to_overlay) {
@@ -482,7 +517,7 @@ int bg_pixel(const Ppu *ppu, const uint16_t *vram, int k, int x, int line, int s
 }
 
 template <int D>
-void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0, int x1, Key *keys,
+PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0, int x1, Key *keys,
                   const uint8_t ranks[2]) {
   const int mode = ppu->bgmode & 7;
   const bool big = (ppu->bgmode >> (4 + k)) & 1;
@@ -514,16 +549,11 @@ void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0,
     const int a = base + (t & 0x3FF) * 4 * D + row;
     const uint64_t colours = tile_row_colours<D>(vram, a, N & 0x4000);
     const int pal = (layer_pal + ((N >> 10) & 7)) * mul;
-    // Four 16-bit keys per 64-bit word: colour + step key where the colour
-    // is not 0, kNoPixel elsewhere (no branch per pixel).
-    const uint64_t step4 = (uint64_t)(uint16_t)pixel_key(ranks[(N >> 13) & 1], pal) * 0x0001000100010001ull;
-    const uint64_t seen = nonzero_bytes(colours);
-    for (int h = 0; h < 2; h++) {
-      const uint64_t c4 = bytes_to_lanes((uint32_t)(colours >> (32 * h)));
-      const uint64_t keep = bytes_to_lanes((uint32_t)(seen >> (32 * h))) * 0xFFFF;
-      const uint64_t k4 = ((c4 + step4) & keep) | (0x7FFF7FFF7FFF7FFFull & ~keep);
-      memcpy(tk + 8 * n + 4 * h, &k4, 8);
-    }
+    // Colour + step key where the colour is not 0, kNoPixel elsewhere (no
+    // branch per pixel).
+    const uint16_t step = (uint16_t)pixel_key(ranks[(N >> 13) & 1], pal);
+    const Lanes16 c = lanes_of(colours);
+    store_lanes((uint16_t *)tk + 8 * n, select_lanes(nonzero_lanes(c), c + step, Lanes16{} + (uint16_t)kNoPixel));
   }
   memcpy(keys + x0 + kOrigin, tk + skew, (size_t)count * sizeof *tk);
 }
@@ -569,8 +599,10 @@ inline void min_keys(Key *__restrict best, const Key *__restrict key, const Key 
 // Picks, per column of one screen, the pixel whose walk step comes first
 // among the enabled layers outside their windows (its key, or the backdrop
 // key).
-void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, int x1) {
-  const uint8_t E = (screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask & (mode_bg_layers(mode) | 0x10);
+// `sprites`: the line has sprite pixels (else the sprite row is all empty
+// and is left out).
+PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, int x1, bool sprites) {
+  const uint8_t E = (screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask & (mode_bg_layers(mode) | (sprites ? 0x10 : 0));
   const uint8_t W = screen ? ppu->tsw : ppu->tmw;
   const int lo = x0 + kOrigin, n = x1 - x0 + 1;
   Key *best = s_line.best[screen] + lo;
@@ -585,83 +617,125 @@ void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, i
   }
 }
 
-// What the output stage needs of the line's registers.
-struct ComposeSetup {
-  const Ppu *ppu;
-  uint8_t step_layer[16];  // walk step -> layer; no step -> backdrop (5)
-  bool direct[6];          // layer's values are direct colours
-  bool colour_window;      // the colour window matters for clip or math
-  bool clip_at[2];         // by colour-window state (0 outside, 1 inside)
-  bool gate_at[2];
-  bool math_layer[8];      // layer 6 (sprites of palettes 0-3) never
-  bool half;
-  int sign;
-  uint16_t fixed;
-  uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
-  uint32_t cgram_fields[256];                 // CGRAM colours in 10-bit fields
-};
-
-
-// Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
-// kMath: some layer can take part in math; kSub: the operand may come from
-// the sub screen.
 // A BGR555 colour with its components in 10-bit fields (red bits 0-4,
 // green 10-14, blue 20-24), so one 32-bit add, subtract or shift handles all
 // three with room for carries and borrows.
 constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
 inline uint32_t spread15(uint32_t c) { return (c & 0x1F) | ((c & 0x3E0) << 5) | ((c & 0x7C00) << 10); }
 
-template <bool kMath, bool kSub>
-void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
+// The colour tables of the output stage, which depend on CGRAM and the
+// brightness alone: made again only when one of them has changed since the
+// line they were made for (mostly once a frame, or never).
+struct ComposeTables {
+  uint16_t cgram[256];
+  int bright = -1;
+  uint32_t fields[256];                      // CGRAM colours in 10-bit fields
+  uint32_t pixel[256];                       // CGRAM colours as output pixels
+  uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
+};
+ComposeTables s_compose_tables;
+
+const ComposeTables &compose_tables(const Ppu *ppu) {
+  ComposeTables &t = s_compose_tables;
+  const int bright = ppu->inidisp & 15;
+  if (t.bright == bright && memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
+  t.bright = bright;
+  memcpy(t.cgram, ppu->cgram, sizeof t.cgram);
+  for (int v = 0; v < 32; v++) {
+    const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
+    t.out_b[v] = e;
+    t.out_g[v] = e << 8;
+    t.out_r[v] = e << 16;
+  }
+  for (int i = 0; i < 256; i++) {
+    const uint32_t f = spread15(ppu->cgram[i]);
+    t.fields[i] = f;
+    t.pixel[i] = t.out_r[f & 31] | t.out_g[(f >> 10) & 31] | t.out_b[(f >> 20) & 31];
+  }
+  return t;
+}
+
+// What the output stage needs of the line's registers.
+struct ComposeSetup {
+  const ComposeTables *tables;
+  uint8_t step_layer[16];  // walk step -> layer; no step -> backdrop (5)
+  bool direct[6];          // layer's values are direct colours
+  bool colour_window;      // the colour window matters for clip or math
+  bool clip_at[2];         // by colour-window state (0 outside, 1 inside)
+  // Whether the pixel of walk step s takes part in colour math, by colour-
+  // window state: [cw << 5 | s << 1 | value >= 0xC0] (the value tells a
+  // sprite's palette; layer 6, sprites of palettes 0-3, never does).
+  bool math_at[64];
+  bool half;
+  bool subtract;
+  uint32_t fixed;  // in 10-bit fields
+};
+
+// Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
+// kMath: some layer can take part in math; kSub: the operand may come from
+// the sub screen; kDirect: some layer shows direct colours. Without direct
+// colours a pixel's colour is the CGRAM entry of its key's low byte, since
+// every layer's value keeps its CGRAM index there (the backdrop's is 0).
+template <bool kMath, bool kSub, bool kDirect>
+PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
   // Local copy: the byte stores below could otherwise alias the set-up and
   // force it to be reloaded for every pixel.
   const ComposeSetup cs = setup;
+  const ComposeTables &t = *cs.tables;
   const Key *main_best = s_line.best[0];
   const Key *sub_best = s_line.best[1];
   const Key *cwin = s_line.win[5];
-  // Colour of a pixel value in 10-bit fields.
-  auto fields_of = [&](int k, int v) -> uint32_t {
-    if (!cs.direct[k]) return cs.cgram_fields[v & 0xFF];
+  // The pixels go to a row of the stage's own first: stores into the frame
+  // buffer could alias the tables and would make the compiler reload them.
+  uint32_t row[kPpuLineEntries];
+  uint32_t *dst = row;
+  // Colour of a key's value in 10-bit fields.
+  auto fields_of = [&](int key) -> uint32_t {
+    if (!kDirect || !cs.direct[cs.step_layer[key >> 11]]) return t.fields[key & 0xFF];
+    const int v = key & 0x7FF;
     const uint32_t r = ((v & 7) << 2) | ((v >> 7) & 2);
     const uint32_t g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
     const uint32_t b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
     return r | (g << 10) | (b << 20);
   };
-  const bool subtract = cs.sign < 0;
-  const uint32_t fixed = spread15(cs.fixed);
-  for (int x = x0; x <= x1; x++, out += 4) {
+  for (int x = x0; x <= x1; x++, dst++) {
     const int i = x + kOrigin;
     const int km = main_best[i];
-    const int k = cs.step_layer[km >> 11], v = km & 0x7FF;
     const int cw = cs.colour_window ? (cwin[i] != 0) : 0;
-    uint32_t c = cs.clip_at[cw] ? 0 : fields_of(k, v);
-    if (kMath) {
-      // Computed for every pixel and selected, so mixed layers cost no branch.
-      const int Lm = k + 2 * ((k == 4) & (v < 0xC0));
-      const bool math = cs.math_layer[Lm] & cs.gate_at[cw];
-      uint32_t operand = fixed;
-      int shift = cs.half ? 1 : 0;
-      if (kSub) {
-        const int ks = sub_best[i];
-        if (ks == kBackdropKey) shift = 0;  // a sub-screen backdrop: fixed colour, never halved
-        else operand = fields_of(cs.step_layer[ks >> 11], ks & 0x7FF);
+    uint32_t px;
+    if (!kMath && !kDirect) {
+      // A clipped pixel is black at every brightness.
+      px = cs.clip_at[cw] ? 0 : t.pixel[km & 0xFF];
+    } else {
+      uint32_t c = cs.clip_at[cw] ? 0 : fields_of(km);
+      if (kMath) {
+        // Computed for every pixel and selected, so mixed layers cost no branch.
+        const bool math = cs.math_at[cw << 5 | ((km >> 10) & 0x3E) | ((km & 0x7FF) >= 0xC0)];
+        uint32_t operand = cs.fixed;
+        int shift = cs.half ? 1 : 0;
+        if (kSub) {
+          const int ks = sub_best[i];
+          if (ks == kBackdropKey) shift = 0;  // a sub-screen backdrop: fixed colour, never halved
+          else operand = fields_of(ks);
+        }
+        uint32_t m;
+        if (cs.subtract) {
+          // Each field is 64 + a - b before halving; bit 6 (bit 5 after
+          // halving) tells a result of 0 or more, the rest clamps to 0.
+          m = ((c + 64 * kFieldOnes - operand) >> shift) & (0x1FF * kFieldOnes);
+          m &= ((m >> (6 - shift)) & kFieldOnes) * 31;
+        } else {
+          // Sums reach 62; bit 5 marks those to clamp to 31.
+          m = ((c + operand) >> shift) & (0x1FF * kFieldOnes);
+          m = (m | (((m >> 5) & kFieldOnes) * 31)) & (31 * kFieldOnes);
+        }
+        c = math ? m : c;
       }
-      uint32_t m;
-      if (subtract) {
-        // Each field is 64 + a - b before halving; bit 6 (bit 5 after
-        // halving) tells a result of 0 or more, the rest clamps to 0.
-        m = ((c + 64 * kFieldOnes - operand) >> shift) & (0x1FF * kFieldOnes);
-        m &= ((m >> (6 - shift)) & kFieldOnes) * 31;
-      } else {
-        // Sums reach 62; bit 5 marks those to clamp to 31.
-        m = ((c + operand) >> shift) & (0x1FF * kFieldOnes);
-        m = (m | (((m >> 5) & kFieldOnes) * 31)) & (31 * kFieldOnes);
-      }
-      c = math ? m : c;
+      px = t.out_r[c & 31] | t.out_g[(c >> 10) & 31] | t.out_b[(c >> 20) & 31];
     }
-    const uint32_t px = cs.out_r[c & 31] | cs.out_g[(c >> 10) & 31] | cs.out_b[(c >> 20) & 31];
-    memcpy(out, &px, 4);
+    *dst = px;
   }
+  memcpy(out, row, (size_t)(x1 - x0 + 1) * sizeof row[0]);
 }
 
 // ppu_window_contains over a row: kNoPixel where the window covers the
@@ -822,13 +896,28 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
   if (colour_window) fill_window(ppu, 5, x0, x1, s_line.win[5]);
   const StepRanks ranks = step_ranks(mode);
 
-  // Sprite row, shared by both screens.
-  if ((Em | Es) & 0x10) {
-    // Key by the entry's depth nibble (4p + 2 for priority p; else none).
+  // Sprite row, shared by both screens; a line without sprites has none to
+  // decode (with margins, columns beyond the span the line driver clears
+  // may keep sprite pixels of earlier lines).
+  const bool sprites = ppu->line_has_sprites || ppu->extra_left_cur || ppu->extra_right_cur;
+  if (sprites && ((Em | Es) & 0x10)) {
+    // Key by the entry's depth nibble (4p + 2 for priority p; else none),
+    // eight entries at a time: the step of each priority is selected by
+    // comparing the priority with 0-3.
     Key by_depth[16];
     for (int d = 0; d < 16; d++) by_depth[d] = (d & 3) == 2 ? pixel_key(ranks.of[4][d >> 2], 0) : kNoPixel;
     Key *key = s_line.key[0][4];
-    for (int i = x0 + kOrigin; i <= x1 + kOrigin; i++) {
+    int i = x0 + kOrigin;
+    for (; i + 8 <= x1 + kOrigin + 1; i += 8) {
+      const Lanes16 e = load_lanes(ppu->obj_line + i);
+      const Lanes16 priority = e >> 14;
+      Lanes16 step = Lanes16{} + (uint16_t)by_depth[2];
+      for (int p = 1; p < 4; p++)
+        step = select_lanes((Lanes16)(priority == (uint16_t)p), Lanes16{} + (uint16_t)by_depth[4 * p + 2], step);
+      const Lanes16 pixel = (Lanes16)(((e >> 12) & 3) == 2);
+      store_lanes((uint16_t *)key + i, select_lanes(pixel, step | (e & 0xFF), Lanes16{} + (uint16_t)kNoPixel));
+    }
+    for (; i <= x1 + kOrigin; i++) {
       const uint16_t e = ppu->obj_line[i];
       key[i] = (Key)(by_depth[e >> 12] | (e & 0xFF));
     }
@@ -870,33 +959,43 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
     }
   }
 
-  resolve_screen(ppu, mode, 0, 0, x0, x1);
-  if (need_sub) resolve_screen(ppu, mode, 1, hires ? 1 : 0, x0, x1);
+  resolve_screen(ppu, mode, 0, 0, x0, x1, sprites);
+  if (need_sub) resolve_screen(ppu, mode, 1, hires ? 1 : 0, x0, x1, sprites);
 
   ComposeSetup cs;
-  cs.ppu = ppu;
+  cs.tables = &compose_tables(ppu);
   memset(cs.step_layer, 5, sizeof cs.step_layer);
   memcpy(cs.step_layer, layers_per_mode[mode], layer_count_per_mode[mode]);
-  for (int k = 0; k < 6; k++) cs.direct[k] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
+  bool direct_any = false;
+  for (int k = 0; k < 6; k++) {
+    cs.direct[k] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
+    direct_any |= cs.direct[k];
+  }
   cs.colour_window = colour_window;
   cs.clip_at[0] = clip_mode == 3 || clip_mode == 1;
   cs.clip_at[1] = clip_mode == 3 || clip_mode == 2;
-  cs.gate_at[0] = prevent_mode == 0 || prevent_mode == 2;
-  cs.gate_at[1] = prevent_mode == 0 || prevent_mode == 1;
-  for (int l = 0; l < 8; l++) cs.math_layer[l] = l < 6 && ((cgadsub >> l) & 1);
-  cs.half = cgadsub & 0x40;
-  cs.sign = (cgadsub & 0x80) ? -1 : 1;
-  cs.fixed = ppu->fixed_color;
-  const int bright = ppu->inidisp & 15;
-  for (int v = 0; v < 32; v++) {
-    const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
-    cs.out_b[v] = e;
-    cs.out_g[v] = e << 8;
-    cs.out_r[v] = e << 16;
+  const bool gate_at[2] = {prevent_mode == 0 || prevent_mode == 2, prevent_mode == 0 || prevent_mode == 1};
+  for (int cw = 0; cw < 2; cw++) {
+    for (int step = 0; step < 16; step++) {
+      for (int high = 0; high < 2; high++) {
+        const int k = cs.step_layer[step];
+        const int Lm = k == 4 && !high ? 6 : k;
+        cs.math_at[cw << 5 | step << 1 | high] = Lm < 6 && ((cgadsub >> Lm) & 1) && gate_at[cw];
+      }
+    }
   }
-  for (int i = 0; i < 256; i++) cs.cgram_fields[i] = spread15(ppu->cgram[i]);
+  cs.half = cgadsub & 0x40;
+  cs.subtract = cgadsub & 0x80;
+  cs.fixed = spread15(ppu->fixed_color);
   const bool math_possible = (cgadsub & 0x3F) && prevent_mode != 3;
-  if (!math_possible) compose_row<false, false>(cs, x0, x1, out);
-  else if (cgwsel & 2) compose_row<true, true>(cs, x0, x1, out);
-  else compose_row<true, false>(cs, x0, x1, out);
+  if (!math_possible) {
+    if (direct_any) compose_row<false, false, true>(cs, x0, x1, out);
+    else compose_row<false, false, false>(cs, x0, x1, out);
+  } else if (cgwsel & 2) {
+    if (direct_any) compose_row<true, true, true>(cs, x0, x1, out);
+    else compose_row<true, true, false>(cs, x0, x1, out);
+  } else {
+    if (direct_any) compose_row<true, false, true>(cs, x0, x1, out);
+    else compose_row<true, false, false>(cs, x0, x1, out);
+  }
 }

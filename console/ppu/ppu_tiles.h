@@ -3,6 +3,17 @@
 // spread such words over 16-bit line-buffer entries.
 #pragma once
 #include <cstdint>
+#include <cstring>
+
+// The hot loops of the line renderers also come built for x86-64-v3 (AVX2,
+// BMI2), chosen by the loader when the program starts on a processor that
+// has it; the baseline build runs on every x86-64. GCC on ELF targets only,
+// where the loader can make the choice.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define PPU_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define PPU_HOT
+#endif
 
 namespace ppu_tiles {
 
@@ -52,5 +63,27 @@ inline uint64_t nonzero_bytes(uint64_t v) {
   constexpr uint64_t k7F = 0x7F7F7F7F7F7F7F7Full, k80 = 0x8080808080808080ull;
   return ((((v & k7F) + k7F) | v) & k80) >> 7;
 }
+
+// Eight 16-bit line-buffer entries in one vector register, so that a tile
+// row is keyed or merged in a few instructions (SSE2 on every x86-64).
+typedef uint16_t Lanes16 __attribute__((vector_size(16)));
+typedef uint8_t Bytes8 __attribute__((vector_size(8)));
+
+// The eight pixel bytes of a tile row, each widened to its lane.
+inline Lanes16 lanes_of(uint64_t colours) {
+  Bytes8 b;
+  memcpy(&b, &colours, sizeof b);
+  return __builtin_convertvector(b, Lanes16);
+}
+inline Lanes16 load_lanes(const uint16_t *p) {
+  Lanes16 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+inline void store_lanes(uint16_t *p, Lanes16 v) { memcpy(p, &v, sizeof v); }
+// All ones in the lanes that are not 0.
+inline Lanes16 nonzero_lanes(Lanes16 v) { return (Lanes16)(v != 0); }
+// a where mask is set, b elsewhere.
+inline Lanes16 select_lanes(Lanes16 mask, Lanes16 a, Lanes16 b) { return (a & mask) | (b & ~mask); }
 
 }  // namespace ppu_tiles

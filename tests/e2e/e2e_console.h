@@ -94,6 +94,9 @@ class ConsoleRun : public ::testing::Test {
 
   uint16_t wram16(uint32_t addr) const { return (uint16_t)(g_ram[addr] | g_ram[addr + 1] << 8); }
 
+  // The drawn rows (224 of kPitch bytes).
+  const uint8_t *frame_bytes() const { return frames_.data(); }
+
   std::vector<int16_t> left, right;
 
  private:

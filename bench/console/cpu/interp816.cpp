@@ -1,5 +1,7 @@
 // Emulated 65816 instructions per host second: a mixed loop of loads,
-// stores, arithmetic, branches and a JSR/RTS pair on flat memory.
+// stores, arithmetic, branches and a JSR/RTS pair on flat memory, reached
+// through the byte callbacks, the byte and word callbacks, or direct pages
+// (the way the interpreter bridge serves work RAM and ROM).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -54,7 +56,9 @@ const uint8_t kSubroutine[] = {
     0x60,              // 8038 RTS
 };
 
-void run_mixed_loop(benchmark::State &state, bool word_callbacks) {
+enum class Access { kBytes, kWords, kDirect };
+
+void run_mixed_loop(benchmark::State &state, Access access) {
   Flat flat;
   memcpy(&flat.mem[0x8000], kProgram, sizeof kProgram);
   memcpy(&flat.mem[0x8030], kSubroutine, sizeof kSubroutine);
@@ -65,9 +69,19 @@ void run_mixed_loop(benchmark::State &state, bool word_callbacks) {
   flat.mem[0xFFFD] = 0x80;
 
   InterpCpu *cpu = interp816_init(&flat, flat_read, flat_write);
-  if (word_callbacks) {
+  if (access == Access::kWords) {
     cpu->read_word = flat_read_word;
     cpu->write_word = flat_write_word;
+  }
+  static Interp816Map map;
+  uint8_t open_bus = 0;
+  if (access == Access::kDirect) {
+    for (int p = 0; p < kInterp816Pages; p++) {
+      map.read[p] = map.write[p] = &flat.mem[(size_t)p << kInterp816PageShift];
+      map.clocks[p] = 8;
+    }
+    cpu->map = &map;
+    cpu->open_bus = &open_bus;
   }
   interp816_reset(cpu);
   cpu->e = 0;
@@ -84,10 +98,12 @@ void run_mixed_loop(benchmark::State &state, bool word_callbacks) {
   interp816_free(cpu);
 }
 
-void BM_Interp816MixedLoop(benchmark::State &state) { run_mixed_loop(state, false); }
-void BM_Interp816MixedLoopWordCallbacks(benchmark::State &state) { run_mixed_loop(state, true); }
+void BM_Interp816MixedLoop(benchmark::State &state) { run_mixed_loop(state, Access::kBytes); }
+void BM_Interp816MixedLoopWordCallbacks(benchmark::State &state) { run_mixed_loop(state, Access::kWords); }
+void BM_Interp816MixedLoopDirectPages(benchmark::State &state) { run_mixed_loop(state, Access::kDirect); }
 
 }  // namespace
 
 BENCHMARK(BM_Interp816MixedLoop);
 BENCHMARK(BM_Interp816MixedLoopWordCallbacks);
+BENCHMARK(BM_Interp816MixedLoopDirectPages);

@@ -1,0 +1,587 @@
+// The bus's page map, the interpreter's direct pages and the lean
+// bookkeeping of its runs (runtime/cpu_bus.h, "shortcuts") against the plain
+// paths they stand for: the same random programs run with the shortcuts on
+// and off must leave the same machine after every frame and every slice,
+// and the same random accesses through the bus of translated code must
+// answer and store the same.
+//
+// The programs mix what the shortcuts touch: work RAM through the low
+// mirror, banks $7E/$7F and the work-RAM port, ROM through every bank kind
+// and a long pointer, battery RAM, the DSP-1, the beam's registers, the
+// timer interrupt, NMI, the multiplier and divider, the audio ports, MEMSEL,
+// block moves, calls and WAI, on three boards.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
+#include "console/audio/dsp.h"
+#include "console/cpu/interp816.h"
+#include "console/ppu/ppu.h"
+#include "console/snes.h"
+#include "machine/frame_driver.h"
+#include "machine/game_rtl.h"
+#include "runtime/cpu_bus.h"
+#include "runtime/cpu_state.h"
+#include "runtime/dispatch.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/korvex_stack.h"
+#include "support/cart_builder.h"
+
+namespace {
+
+using testkit::CartBuilder;
+
+struct Rng {
+  uint32_t s;
+  uint32_t next() {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  }
+  uint32_t below(uint32_t n) { return next() % n; }
+};
+
+enum class Board { kDspHiRom, kLoRom, kHiRom };
+
+// ---- Random programs ----
+
+// Straight-line blocks that each begin by setting the register widths, so
+// that every immediate has the width the processor will use; branches only
+// skip the next instruction, calls are followed by the block's widths again.
+class ProgramWriter {
+ public:
+  ProgramWriter(Board board, uint32_t seed) : board_(board), rng_{seed} {}
+
+  std::vector<uint8_t> main_line(int blocks) {
+    code_.clear();
+    for (int b = 0; b < blocks; b++) block(4 + (int)rng_.below(10));
+    emit({0x4C, 0x00, 0x81});  // JMP $8100
+    return code_;
+  }
+
+  // A subroutine of a few instructions: RTS (or RTL when `long_return`).
+  std::vector<uint8_t> subroutine(bool long_return) {
+    code_.clear();
+    widths();
+    for (int i = 0; i < 5; i++) instruction(false);
+    emit({(uint8_t)(long_return ? 0x6B : 0x60)});
+    return code_;
+  }
+
+ private:
+  void emit(std::initializer_list<uint8_t> bytes) { code_.insert(code_.end(), bytes); }
+  void imm(bool narrow) {
+    const uint16_t v = (uint16_t)rng_.next();
+    code_.push_back((uint8_t)v);
+    if (!narrow) code_.push_back((uint8_t)(v >> 8));
+  }
+  void abs(uint16_t a) {
+    code_.push_back((uint8_t)a);
+    code_.push_back((uint8_t)(a >> 8));
+  }
+  void lng(uint32_t a) {
+    abs((uint16_t)a);
+    code_.push_back((uint8_t)(a >> 16));
+  }
+  void lda_imm8(uint8_t v) {  // with an 8-bit accumulator
+    emit({0xA9, v});
+  }
+
+  void widths() {
+    m8_ = rng_.below(2) == 0;
+    x8_ = rng_.below(2) == 0;
+    emit({0xC2, 0x30});
+    const uint8_t set = (uint8_t)((m8_ ? 0x20 : 0) | (x8_ ? 0x10 : 0));
+    if (set) emit({0xE2, set});
+  }
+
+  void block(int n) {
+    widths();
+    for (int i = 0; i < n; i++) instruction(true);
+  }
+
+  uint16_t wram_addr() { return (uint16_t)(0x0200 + rng_.below(0x1C00)); }
+  uint32_t rom_bank() const { return board_ == Board::kLoRom ? 0x80 : 0xC0; }
+  uint32_t sram_addr() {
+    switch (board_) {
+      case Board::kDspHiRom: return 0x306000 + rng_.below(0x800);
+      case Board::kLoRom: return 0x700000 + rng_.below(0x800);
+      default: return 0x206000 + rng_.below(0x800);
+    }
+  }
+
+  void instruction(bool top_level) {
+    static const uint8_t kDpOps[] = {0xA5, 0x65, 0xE5, 0x25, 0x05, 0x45, 0xC5, 0x85, 0x24, 0x64, 0xE6,
+                                     0xC6, 0x06, 0x46, 0x26, 0x66, 0x04, 0x14, 0xA6, 0xA4, 0x86, 0x84};
+    static const uint8_t kImmOps[] = {0xA9, 0x69, 0xE9, 0x29, 0x09, 0x49, 0xC9};
+    static const uint8_t kImplied[] = {0xAA, 0xA8, 0x8A, 0x98, 0xE8, 0xCA, 0xC8, 0x88, 0x1A,
+                                       0x3A, 0xEB, 0x18, 0x38, 0xB8, 0x0A, 0x2A, 0x4A, 0xEA};
+    static const uint16_t kReadRegs[] = {0x2137, 0x213C, 0x213D, 0x213E, 0x213F, 0x4210, 0x4211,
+                                         0x4212, 0x4214, 0x4215, 0x4216, 0x4217, 0x4218, 0x4016,
+                                         0x2140, 0x2141, 0x2142, 0x2143, 0x2180, 0x2000, 0x4300};
+    switch (rng_.below(26)) {
+      case 0:
+      case 1: {  // immediate arithmetic
+        const uint8_t op = kImmOps[rng_.below(sizeof kImmOps)];
+        emit({op});
+        imm(m8_);
+        if (op == 0xA9 && rng_.below(4) == 0) {
+          emit({0xA2});
+          imm(x8_);
+        }
+        break;
+      }
+      case 2:
+      case 3:
+      case 4: {  // direct page (the low work-RAM mirror)
+        emit({kDpOps[rng_.below(sizeof kDpOps)], (uint8_t)rng_.below(0xF0)});
+        break;
+      }
+      case 5:
+      case 6: {  // absolute work RAM: the same operations
+        const uint8_t op = kDpOps[rng_.below(sizeof kDpOps)];
+        emit({(uint8_t)(op == 0x64 ? 0x9C : op | 0x08)});  // STZ abs is $9C
+        abs(wram_addr());
+        break;
+      }
+      case 7: {  // indexed reads: work RAM, ROM, the register window
+        static const uint8_t kOps[] = {0xBD, 0x7D, 0xB9, 0x79, 0xDD};
+        emit({kOps[rng_.below(sizeof kOps)]});
+        const uint32_t r = rng_.below(3);
+        abs(r == 0 ? wram_addr() : r == 1 ? (uint16_t)(0x8000 + rng_.below(0x7000)) : (uint16_t)0x2100);
+        break;
+      }
+      case 8: {  // long: banks $7E/$7F, ROM, battery RAM
+        const uint32_t r = rng_.below(4);
+        uint32_t at;
+        bool store = rng_.below(2) == 0;
+        if (r == 0) {
+          at = 0x7E2000 + rng_.below(0xDF00);
+        } else if (r == 1) {
+          at = 0x7F0000 + rng_.below(0xFF00);
+        } else if (r == 2) {
+          at = rom_bank() << 16 | (0x8000 + rng_.below(0x7F00));
+          store = false;
+        } else {
+          at = sram_addr();
+        }
+        emit({(uint8_t)(store ? 0x8F : rng_.below(2) ? 0xAF : 0x6F)});
+        lng(at);
+        break;
+      }
+      case 9: {  // the long pointer at $F0 into ROM, through Y
+        emit({0xA0});
+        imm(x8_);
+        emit({(uint8_t)(rng_.below(2) ? 0xB7 : 0x77), 0xF0});
+        break;
+      }
+      case 10:
+      case 11: {  // registers that show the beam, flags and results
+        emit({(uint8_t)(rng_.below(3) ? 0xAD : 0x2C)});
+        abs(kReadRegs[rng_.below(sizeof kReadRegs / sizeof kReadRegs[0])]);
+        break;
+      }
+      case 24:
+      case 25: {  // HVBJOY, which the beam alone updates, into work RAM
+        emit({0x08, 0xE2, 0x20, 0xAD, 0x12, 0x42, 0x8D});
+        abs(wram_addr());
+        emit({0x28});
+        break;
+      }
+      case 12:
+      case 13: {  // register stores, with 8-bit data
+        emit({0x08, 0xE2, 0x20});  // PHP; SEP #$20
+        register_store();
+        emit({0x28});  // PLP
+        break;
+      }
+      case 14: {  // the DSP-1, or battery RAM on the other boards
+        if (board_ == Board::kDspHiRom) {
+          static const uint16_t kDsp[] = {0x6000, 0x7000, 0x6000};
+          emit({(uint8_t)(rng_.below(3) ? 0xAD : 0x8D)});
+          abs(kDsp[rng_.below(3)]);
+        } else {
+          emit({0x8F});
+          lng(sram_addr());
+        }
+        break;
+      }
+      case 15:
+        emit({kImplied[rng_.below(sizeof kImplied)]});
+        break;
+      case 16: {  // stack pairs
+        static const uint8_t kPairs[][2] = {{0x48, 0x68}, {0xDA, 0xFA}, {0x5A, 0x7A}, {0x08, 0x28}, {0x8B, 0xAB}};
+        const uint8_t *p = kPairs[rng_.below(5)];
+        emit({p[0]});
+        if (rng_.below(2)) emit({0xA5, (uint8_t)rng_.below(0xF0)});
+        emit({p[1]});
+        break;
+      }
+      case 17:  // decimal arithmetic
+        emit({0xF8, 0x69});
+        imm(m8_);
+        emit({0xD8});
+        break;
+      case 18: {  // a branch over the next instruction
+        static const uint8_t kBranches[] = {0x10, 0x30, 0x50, 0x70, 0x90, 0xB0, 0xD0, 0xF0, 0x80};
+        emit({kBranches[rng_.below(sizeof kBranches)], 0});
+        const size_t at = code_.size();
+        instruction(false);
+        code_[at - 1] = (uint8_t)(code_.size() - at);
+        break;
+      }
+      case 19:
+        if (top_level) {  // a call; the callee leaves its own widths
+          if (rng_.below(2)) {
+            emit({0x20, 0x00, 0xA0});  // JSR $A000
+          } else {
+            emit({0x22, 0x00, 0xA1, 0x00});  // JSL $00A100
+          }
+          emit({0xC2, 0x30});
+          const uint8_t set = (uint8_t)((m8_ ? 0x20 : 0) | (x8_ ? 0x10 : 0));
+          if (set) emit({0xE2, set});
+        }
+        break;
+      case 20:
+        if (top_level) {  // a block move within work RAM, 16-bit registers
+          const uint16_t n = (uint16_t)(1 + rng_.below(32));
+          emit({0x08, 0xC2, 0x30, 0xA9});
+          abs((uint16_t)(n - 1));
+          emit({0xA2});
+          abs(wram_addr());
+          emit({0xA0});
+          abs((uint16_t)(0x0200 + rng_.below(0x1B00)));
+          emit({0x54, 0x00, 0x00, 0x28});  // MVN $00,$00; PLP
+        }
+        break;
+      case 21:
+        emit({(uint8_t)(rng_.below(2) ? 0x58 : 0x78)});  // CLI / SEI
+        break;
+      case 22:
+        if (top_level && rng_.below(64) == 0) emit({0xCB});  // WAI
+        break;
+      default:  // a 16-bit read of a register pair
+        emit({0x08, 0xC2, 0x20, 0xAD});
+        abs(rng_.below(2) ? 0x4216 : 0x2140);
+        emit({0x28});
+        break;
+    }
+  }
+
+  // LDA #v / STA reg with a value the register takes without harm.
+  void register_store() {
+    uint16_t reg;
+    uint8_t v = (uint8_t)rng_.next();
+    switch (rng_.below(14)) {
+      case 0: reg = 0x4200, v = (uint8_t)((v & 0x31) | 0x80); break;  // timer interrupt, joypad reading; NMI stays on
+      case 1: reg = (uint16_t)(0x4207 + rng_.below(4)); break;  // timer position
+      case 2: reg = 0x420D, v &= 1; break;                  // MEMSEL
+      case 3: reg = 0x2100, v &= 0x8F; break;
+      case 4: reg = (uint16_t)(0x4202 + rng_.below(5)); break;  // multiplier, divider
+      case 5: reg = (uint16_t)(0x2140 + rng_.below(4)); break;  // audio ports
+      case 6: reg = 0x2121; break;
+      case 7: reg = 0x2122; break;
+      case 8: reg = (uint16_t)(0x2116 + rng_.below(4)); break;  // VRAM
+      case 9: reg = 0x210D; break;
+      case 10: reg = 0x212C; break;
+      case 11:  // the work-RAM port, away from the stack
+        lda_imm8(0);
+        emit({0x8D});
+        abs(0x2183);
+        lda_imm8((uint8_t)(0x02 + rng_.below(0x1A)));
+        emit({0x8D});
+        abs(0x2182);
+        reg = 0x2181;
+        break;
+      case 12: reg = 0x2180; break;
+      default: reg = 0x2132; break;
+    }
+    lda_imm8(v);
+    emit({(uint8_t)(reg == 0x4200 || rng_.below(5) ? 0x8D : 0x9C)});  // STA / STZ
+    abs(reg);
+  }
+
+  Board board_;
+  Rng rng_;
+  bool m8_ = true, x8_ = true;
+  std::vector<uint8_t> code_;
+};
+
+// Reset at $00:8000: native mode, the stack below $1F00, direct page and
+// data bank 0, the long pointer at $F0 to ROM, NMI on (so that a WAI always
+// ends); the main line at $8100; NMI
+// at $9000 and IRQ at $9100 count themselves at $0100/$0101 and acknowledge;
+// subroutines at $A000 (RTS) and $A100 (RTL).
+std::vector<uint8_t> program_image(Board board, uint32_t seed) {
+  CartBuilder cart = board == Board::kDspHiRom ? CartBuilder::dsp_hirom()
+                     : board == Board::kLoRom  ? CartBuilder::lorom().cart_type(0x02).ram_size_byte(0x01)
+                                               : CartBuilder::hirom().cart_type(0x02).ram_size_byte(0x01);
+  const uint8_t bank = board == Board::kLoRom ? 0x80 : 0xC0;
+  cart.place(0x008000, {0x78, 0x18, 0xFB, 0xC2, 0x30, 0xA2, 0xFF, 0x1E, 0x9A, 0xA9, 0x00, 0x00, 0x5B,
+                        0xA9, 0x00, 0x80, 0x85, 0xF0, 0xE2, 0x20, 0xA9, bank, 0x85, 0xF2, 0xA9, 0x00,
+                        0x48, 0xAB, 0xA9, 0x81, 0x8D, 0x00, 0x42, 0x4C, 0x00, 0x81});
+  ProgramWriter writer(board, seed);
+  cart.place(0x008100, writer.main_line(60));
+  cart.place(0x00A000, writer.subroutine(false));
+  cart.place(0x00A100, writer.subroutine(true));
+  auto handler = [](uint16_t ack, uint8_t counter) {
+    return std::vector<uint8_t>{0xC2, 0x30, 0x48, 0xDA, 0x5A, 0x8B, 0x0B, 0xE2, 0x20, 0xA9, 0x00,
+                                0x48, 0xAB, 0xA9, 0x00, 0xEB, 0xA9, 0x00, 0x5B, 0xAD, (uint8_t)ack,
+                                (uint8_t)(ack >> 8), 0xEE, counter, 0x01, 0xC2, 0x30, 0x2B, 0xAB,
+                                0x7A, 0xFA, 0x68, 0x40};
+  };
+  cart.place(0x009000, handler(0x4210, 0x00)).place(0x009100, handler(0x4211, 0x01));
+  cart.reset_vector(0x8000).nmi_vector(0x9000).irq_vector(0x9100);
+  return cart.build();
+}
+
+// ---- The machine's state ----
+
+// FNV-1a over 64-bit words (the memories are whole words long) and the
+// remaining bytes.
+struct Digest {
+  uint64_t h = 0xCBF29CE484222325ull;
+  void bytes(const void *p, size_t n) {
+    const uint8_t *b = static_cast<const uint8_t *>(p);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      memcpy(&w, b + i, 8);
+      h = (h ^ w) * 0x100000001B3ull;
+    }
+    for (; i < n; i++) h = (h ^ b[i]) * 0x100000001B3ull;
+  }
+  template <typename T>
+  void value(T v) {
+    bytes(&v, sizeof v);
+  }
+};
+
+// What the two runs are compared by; each part on its own, so a failure
+// tells where the runs parted.
+struct MachineState {
+  uint64_t cpu, wram, video, audio, beam, cart, bridge, picture;
+  bool operator==(const MachineState &o) const { return memcmp(this, &o, sizeof *this) == 0; }
+};
+
+void PrintTo(const MachineState &s, std::ostream *os) {
+  *os << std::hex << "{cpu " << s.cpu << " wram " << s.wram << " video " << s.video << " audio " << s.audio
+      << " beam " << s.beam << " cart " << s.cart << " bridge " << s.bridge << " picture " << s.picture << "}";
+}
+
+// The interpreter's totals when the run began.
+uint64_t insns_at_boot, cycles_at_boot;
+
+// `bus_address`: the cartridge's record of the latest bus address, which
+// only the SA-1 follows; the interpreter's own accesses to plain memory
+// leave it.
+MachineState capture(const std::vector<uint8_t> &frame, bool bus_address) {
+  MachineState m{};
+  Digest d;
+  for (uint16_t r : {g_cpu.a, g_cpu.x, g_cpu.y, g_cpu.s, g_cpu.d}) d.value(r);
+  for (uint8_t r : {g_cpu.db, g_cpu.pb, g_cpu.p, g_cpu.e, g_cpu.open_bus}) d.value(r);
+  d.value(g_cpu.master);
+  d.value(g_cpu.cycles);
+  d.value(interp816_insns_total() - insns_at_boot);
+  d.value(interp816_cycles_total() - cycles_at_boot);
+  m.cpu = d.h;
+  d = Digest{};
+  d.bytes(g_ram, sizeof g_ram);
+  m.wram = d.h;
+  d = Digest{};
+  d.bytes(g_ppu->vram, sizeof g_ppu->vram);
+  d.bytes(g_ppu->cgram, sizeof g_ppu->cgram);
+  d.bytes(g_ppu->oam, sizeof g_ppu->oam);
+  d.bytes(g_ppu, kPpuRegBlockSize);
+  m.video = d.h;
+  d = Digest{};
+  const Apu *apu = g_snes->apu;
+  d.bytes(apu->ram, sizeof apu->ram);
+  d.value(apu->total_cycles);
+  d.bytes(apu->in_ports, sizeof apu->in_ports);
+  d.bytes(apu->out_ports, sizeof apu->out_ports);
+  d.value(g_snes->apu_catchup);
+  m.audio = d.h;
+  d = Digest{};
+  const Snes *s = g_snes;
+  d.value(s->master_clock);
+  d.value(s->h_pos);
+  d.value(s->v_pos);
+  for (uint32_t v : {s->irq_count, s->irq_late_count, s->irq_late_position, s->irq_lateness, s->vtime_behind_count})
+    d.value(v);
+  d.value(s->irq_flag);
+  d.value(s->nmi_flag);
+  d.value(s->auto_joy_timer);
+  d.value(s->multiply_result);
+  d.value(s->quotient);
+  d.value(s->wram_port_addr);
+  m.beam = d.h;
+  d = Digest{};
+  const Cart *cart = g_snes->cart;
+  if (cart->sram) d.bytes(cart->sram, cart->sram_size);
+  if (bus_address) d.value(cart->cpu_bus_addr);
+  m.cart = d.h;
+  d = Digest{};
+  uint8_t block[kInterpBridgeRbStateSize] = {};
+  interp_bridge_rb_state_save(block);
+  d.bytes(block, sizeof block);
+  d.value(g_interp_bridge_write_epoch);
+  m.bridge = d.h;
+  d = Digest{};
+  d.bytes(frame.data(), frame.size());
+  m.picture = d.h;
+  return m;
+}
+
+uint64_t frozen_clock() { return 0; }
+
+class Shortcuts : public ::testing::Test {
+ protected:
+  // The audio catch-up outside frames paces itself by the wall clock.
+  void SetUp() override { rtl_apu_set_pacing_clock(frozen_clock); }
+  void TearDown() override {
+    rtl_apu_set_pacing_clock(nullptr);
+    cpu_bus_set_shortcuts(true);
+    frame_driver_set_line_renderer(nullptr);
+    if (g_ppu) PpuBeginDrawing(g_ppu, nullptr, 0, 0);
+    snes_free(g_snes);
+    cpu_select_program(nullptr, 0, nullptr, 0);
+    g_memsel = 0;
+  }
+
+  // Everything the run reaches as a fresh start has it.
+  void boot(const std::vector<uint8_t> &image) {
+    snes_free(g_snes);
+    static const DispatchEntry kNone[1] = {};
+    cpu_select_program(kNone, 0, nullptr, 0);
+    RtlRegisterGame(&kGameInfo);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_NE(SnesInit(const_cast<uint8_t *>(image.data()), (int32_t)image.size()), nullptr);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    g_memsel = 0;
+    interp_bridge_reset_between_frames();
+    interp_bridge_reset_dynamic_cache();
+    uint8_t fresh[kInterpBridgeRbStateSize] = {'S', 'R', 'B', 'I'};
+    interp_bridge_rb_state_load(fresh);
+    KorvexStackReset();
+    GameSessionReset();
+    RtlSetSpeculativeFrame(false);
+    frame_.assign(256 * 1024, 0);
+    PpuBeginDrawing(g_ppu, frame_.data(), 1024, 0);
+    insns_at_boot = interp816_insns_total();
+    cycles_at_boot = interp816_cycles_total();
+  }
+
+  // Whole frames through the frame driver.
+  std::vector<MachineState> frames(const std::vector<uint8_t> &image, bool shortcuts, int n) {
+    cpu_bus_set_shortcuts(shortcuts);
+    boot(image);
+    std::vector<MachineState> states;
+    for (int f = 0; f < n; f++) {
+      RtlRunFrame((uint32_t)f * 0x1111u);
+      states.push_back(capture(frame_, false));
+    }
+    return states;
+  }
+
+  // Slices straight through the bridge, without the frame driver bringing
+  // the beam to each line's end first: the beam follows the interpreter.
+  std::vector<MachineState> slices(const std::vector<uint8_t> &image, bool shortcuts, Rng rng, int n) {
+    cpu_bus_set_shortcuts(shortcuts);
+    boot(image);
+    g_cpu.master = 0;
+    snes_refresh_state_set(0, 0);
+    uint32_t pc = 0x008000;
+    std::vector<MachineState> states;
+    for (int i = 0; i < n; i++) {
+      interp_bridge_set_master_deadline(g_cpu.master + 200 + rng.below(3000));
+      interp_bridge_run_until_quiescent(&g_cpu, pc);
+      interp_bridge_set_master_deadline(0);
+      pc = interp_bridge_lle_resume_pc();
+      interp_bridge_lle_took_wai();
+      interp_bridge_lle_took_quiescent();
+      // Nobody delivers interrupts here: a pending one is acknowledged, or
+      // every following slice would stop before its first instruction.
+      if (g_snes->irq_flag && !g_cpu.i) cpu_read8(&g_cpu, 0, 0x4211);
+      states.push_back(capture(frame_, false));
+    }
+    return states;
+  }
+
+  std::vector<uint8_t> frame_;
+};
+
+const char *board_name(Board b) { return b == Board::kDspHiRom ? "DSP-1 HiROM" : b == Board::kLoRom ? "LoROM" : "HiROM"; }
+
+TEST_F(Shortcuts, RandomProgramsLeaveTheSameMachineFrameByFrame) {
+  for (Board board : {Board::kDspHiRom, Board::kLoRom, Board::kHiRom}) {
+    for (uint32_t seed = 1; seed <= 4; seed++) {
+      SCOPED_TRACE(std::string(board_name(board)) + ", seed " + std::to_string(seed));
+      const std::vector<uint8_t> image = program_image(board, seed * 7919);
+      const std::vector<MachineState> plain = frames(image, false, 6);
+      const std::vector<MachineState> fast = frames(image, true, 6);
+      for (size_t f = 0; f < plain.size(); f++) ASSERT_EQ(fast[f], plain[f]) << "frame " << f;
+    }
+  }
+}
+
+TEST_F(Shortcuts, RandomProgramsLeaveTheSameMachineSliceBySlice) {
+  for (Board board : {Board::kDspHiRom, Board::kLoRom, Board::kHiRom}) {
+    for (uint32_t seed = 1; seed <= 4; seed++) {
+      SCOPED_TRACE(std::string(board_name(board)) + ", seed " + std::to_string(seed));
+      const std::vector<uint8_t> image = program_image(board, seed * 104729);
+      const std::vector<MachineState> plain = slices(image, false, Rng{seed}, 400);
+      const std::vector<MachineState> fast = slices(image, true, Rng{seed}, 400);
+      for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
+    }
+  }
+}
+
+// The bus of translated code: random byte and word accesses over the whole
+// address space, the same answers, open-bus bytes and bus addresses, and
+// in the end the same memories.
+TEST_F(Shortcuts, TranslatedCodeBusAnswersAndStoresTheSame) {
+  for (Board board : {Board::kDspHiRom, Board::kLoRom, Board::kHiRom}) {
+    SCOPED_TRACE(board_name(board));
+    const std::vector<uint8_t> image = program_image(board, 3);
+    auto run = [&](bool shortcuts) {
+      cpu_bus_set_shortcuts(shortcuts);
+      boot(image);
+      Rng rng{99};
+      Digest d;
+      for (int i = 0; i < 200000; i++) {
+        // Mostly memory; now and then a register, the DSP-1, battery RAM.
+        uint8_t bank = (uint8_t)rng.next();
+        uint16_t addr = (uint16_t)rng.next();
+        if (rng.below(4) == 0) bank = rng.below(2) ? 0x7E : 0x7F;
+        if (rng.below(8) == 0) addr = (uint16_t)(0x1FF0 + rng.below(0x20));  // the mirror's end
+        if (rng.below(16) == 0) addr |= 0x1FFF;                              // page ends
+        if (!(bank & 0x40) && addr >= 0x2000 && addr < 0x6000 && rng.below(8) != 0) addr = 0x1000;
+        if (!(bank & 0x40) && addr >= 0x1E00 && addr < 0x2000 && rng.below(2)) bank = 0x7F;
+        const uint16_t value = (uint16_t)rng.next();
+        switch (rng.below(4)) {
+          case 0: d.value(cpu_read8(&g_cpu, bank, addr)); break;
+          case 1: d.value(cpu_read16(&g_cpu, bank, addr)); break;
+          case 2: cpu_write8(&g_cpu, bank, addr, (uint8_t)value); break;
+          default: cpu_write16(&g_cpu, bank, addr, value); break;
+        }
+        d.value(g_cpu.open_bus);
+        d.value(g_snes->cart->cpu_bus_addr);
+      }
+      const MachineState m = capture(frame_, true);
+      return std::vector<uint64_t>{d.h, m.wram, m.video, m.audio, m.cart, m.beam};
+    };
+    const std::vector<uint64_t> plain = run(false);
+    const std::vector<uint64_t> fast = run(true);
+    EXPECT_EQ(fast, plain);
+  }
+}
+
+}  // namespace

@@ -133,11 +133,13 @@ int rms(int argc, char **argv) {
   printf("frames=%zu\n", frames);
   auto sample = [&](size_t frame, int c) { return (int)(int16_t)(data[4 * frame + 2 * c] | data[4 * frame + 2 * c + 1] << 8); };
   // Stretches of 32 or more silent frames are the host waiting for sound
-  // (how many depends on the machine's load), not the sound: left out.
+  // (how many depends on the machine's load), not the sound: left out. The
+  // skip counts frames of sound, so it ends at the same point of the game's
+  // output however long the host waited before it.
   double sum = 0;
-  size_t counted = 0;
+  size_t counted = 0, skipped = 0;
   int peak = 0;
-  for (size_t i = skip; i < frames;) {
+  for (size_t i = 0; i < frames;) {
     size_t j = i;
     while (j < frames && sample(j, 0) == 0 && sample(j, 1) == 0) j++;
     if (j - i < 32) j = j == i ? i + 1 : j;
@@ -145,13 +147,18 @@ int rms(int argc, char **argv) {
       i = j;
       continue;
     }
-    for (size_t k = i; k < j; k++)
+    for (size_t k = i; k < j; k++) {
+      if (skipped < skip) {
+        skipped++;
+        continue;
+      }
       for (int c = 0; c < 2; c++) {
         const int v = sample(k, c);
         sum += (double)v * v;
         peak = std::max(peak, v < 0 ? -v : v);
         counted++;
       }
+    }
     i = j;
   }
   printf("rms=%.1f\n", counted ? std::sqrt(sum / (double)counted) : 0.0);

@@ -312,7 +312,8 @@ case "$case_name" in
     # The launcher's volume scales the host output (SDL's disk audio
     # driver writes what the device plays): 10 against 100 is a tenth of
     # the level; eighteen presses of Volume down (steps of 5) from 100 give
-    # the same as 10. The first second (priming) is left out.
+    # the same as 10. The first second of sound (the priming, and the presses)
+    # is left out.
     cart="$carts/sound.sfc"
     for v in 100 10; do
       config "[Sound]\nVolume = $v\n"

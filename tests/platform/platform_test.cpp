@@ -136,8 +136,10 @@ TEST(PlatformFiles, RegularFilesOnly) {
 
   EXPECT_EQ(plat_open_regular_file(dir.path().c_str(), &not_regular), nullptr);
   EXPECT_TRUE(not_regular);
+  errno = 0;
   EXPECT_EQ(plat_open_regular_file(dir.file("absent").c_str(), &not_regular), nullptr);
   EXPECT_FALSE(not_regular);
+  EXPECT_EQ(errno, ENOENT) << "a missing file is told by errno";
 }
 
 TEST(PlatformTime, CounterNeverRunsBackwards) {

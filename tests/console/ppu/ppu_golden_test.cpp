@@ -85,15 +85,33 @@ void random_scene(Ppu *p, Rng &rng, int eff) {
 // What a game changes between lines: scrolls, brightness, colour math,
 // layers, windows, the Mode 7 matrix and centre, now and then forced blank,
 // a sprite or a colour.
+// The draws of one write are taken one statement at a time: the order in
+// which a call's arguments are worked out differs between compilers.
 void between_lines(Ppu *p, Rng &rng) {
   switch (rng.next() % 12) {
-    case 0: w16(p, (uint8_t)(0x0D + rng.next() % 8), (uint16_t)rng.next()); break;
+    case 0: {
+      const uint16_t v = (uint16_t)rng.next();
+      w16(p, (uint8_t)(0x0D + rng.next() % 8), v);
+      break;
+    }
     case 1: ppu_write(p, 0x00, (uint8_t)(rng.one_in(8) ? 0x80 : rng.next() & 0x0F)); break;
     case 2: ppu_write(p, 0x31, (uint8_t)rng.next()); break;
     case 3: ppu_write(p, 0x30, (uint8_t)rng.next()); break;
-    case 4: ppu_write(p, (uint8_t)(0x2C + rng.next() % 4), (uint8_t)rng.next()); break;
-    case 5: ppu_write(p, (uint8_t)(0x26 + rng.next() % 4), (uint8_t)rng.next()); break;
-    case 6: w16(p, (uint8_t)(0x1B + rng.next() % 6), (uint16_t)((rng.next() & 0x3FF) - 0x200)); break;
+    case 4: {
+      const uint8_t v = (uint8_t)rng.next();
+      ppu_write(p, (uint8_t)(0x2C + rng.next() % 4), v);
+      break;
+    }
+    case 5: {
+      const uint8_t v = (uint8_t)rng.next();
+      ppu_write(p, (uint8_t)(0x26 + rng.next() % 4), v);
+      break;
+    }
+    case 6: {
+      const uint16_t v = (uint16_t)((rng.next() & 0x3FF) - 0x200);
+      w16(p, (uint8_t)(0x1B + rng.next() % 6), v);
+      break;
+    }
     case 7: ppu_write(p, 0x32, (uint8_t)rng.next()); break;
     case 8: p->oam[rng.next() & 255] = (uint16_t)rng.next(); break;
     case 9: p->cgram[rng.next() & 255] = (uint16_t)(rng.next() & 0x7FFF); break;

@@ -36,7 +36,7 @@ struct ComRef {
 struct DialogJob {
   PlatDialogMode mode = PlatDialogMode::kOpen;
   std::wstring title;
-  std::vector<std::wstring> names, specs;  // one pair per file type
+  std::vector<std::wstring> names, patterns;  // one pair per file type
   HWND owner = nullptr;
   int result = kPlatDialogUnavailable;
   std::wstring path;
@@ -60,7 +60,7 @@ void show_in_apartment(DialogJob *job) {
   if (!job->title.empty()) dialog->SetTitle(job->title.c_str());
   if (job->mode != PlatDialogMode::kFolder && !job->names.empty()) {
     std::vector<COMDLG_FILTERSPEC> types;
-    for (size_t i = 0; i < job->names.size(); i++) types.push_back({job->names[i].c_str(), job->specs[i].c_str()});
+    for (size_t i = 0; i < job->names.size(); i++) types.push_back({job->names[i].c_str(), job->patterns[i].c_str()});
     if (FAILED(dialog->SetFileTypes((UINT)types.size(), types.data()))) return;
   }
   const HRESULT shown = dialog->Show(job->owner);
@@ -130,12 +130,12 @@ int plat_file_dialog(PlatDialogMode mode, const char *title, const PlatDialogFil
   job.title = plat_windows_wide(title);
   for (int i = 0; filters && i < filter_count; i++) {
     if (!filters[i].patterns || filters[i].count <= 0) continue;
-    std::wstring spec = joined_patterns(filters[i], L";");
-    if (spec.empty()) continue;
+    std::wstring joined = joined_patterns(filters[i], L";");
+    if (joined.empty()) continue;
     std::wstring name = plat_windows_wide(filters[i].description);
     if (name.empty()) name = joined_patterns(filters[i], L" ");
     job.names.push_back(name);
-    job.specs.push_back(spec);
+    job.patterns.push_back(joined);
   }
   job.owner = GetActiveWindow();
 

@@ -129,6 +129,9 @@ uint32_t snes_master_clocks_until_irq(Snes *snes);
 uint32_t snes_master_clocks_until_line(Snes *snes, int line);
 bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out);
 double snes_catchupApu(Snes *snes);
+// The catch-up's whole cycles owed to the audio unit instead of run: it
+// runs them once `batch` are owed, or when anything looks at it.
+void snes_oweApu(Snes *snes, uint32_t batch);
 void snes_catchup_stats(uint64_t *calls, uint64_t *cycles);
 
 // ROM header scoring and cartridge loading.

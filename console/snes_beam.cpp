@@ -211,22 +211,37 @@ bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out) {
   return false;
 }
 
-double snes_catchupApu(Snes *snes) {
-  if (!snes) return 0;
+namespace {
+
+// The whole cycles of the catch-up accumulator, taken out of it.
+uint32_t take_catchup(Snes *snes) {
   if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
-  // Most calls come with less than a cycle to run (the interpreter gives
-  // its time in small pieces).
   const uint32_t cycles = snes->apu_catchup >= 1 ? (uint32_t)snes->apu_catchup : 0;
-  if (cycles) {
-    audio_trace_set_producer(1);
-    for (uint32_t i = 0; i < cycles; i++) apu_cycle(snes->apu);
-    audio_trace_set_producer(0);
-    s_catchup_cycles_total += cycles;
-    snes->apu_catchup -= cycles;
-  }
+  snes->apu_catchup -= cycles;
+  s_catchup_cycles_total += cycles;
   s_catchup_calls++;
   if (snes->apu_catchup < 0) snes->apu_catchup = 0;
+  return cycles;
+}
+
+}  // namespace
+
+double snes_catchupApu(Snes *snes) {
+  if (!snes) return 0;
+  if (snes->apu) apu_settle(snes->apu);
+  // Most calls come with less than a cycle to run (the interpreter gives
+  // its time in small pieces).
+  if (const uint32_t cycles = take_catchup(snes)) {
+    audio_trace_set_producer(1);
+    apu_runCycles(snes->apu, cycles);
+    audio_trace_set_producer(0);
+  }
   return snes->apu_catchup;
+}
+
+void snes_oweApu(Snes *snes, uint32_t batch) {
+  if (!snes || !snes->apu) return;
+  if (const uint32_t cycles = take_catchup(snes)) apu_deferCycles(snes->apu, cycles, batch);
 }
 
 void snes_catchup_stats(uint64_t *calls, uint64_t *cycles) {

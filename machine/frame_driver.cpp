@@ -200,6 +200,7 @@ void advance_audio_to_frame_end() {
   audio_trace_set_producer(1);
   Apu *apu = g_snes ? g_snes->apu : nullptr;
   if (apu) {
+    apu_settle(apu);
     const uint64_t before = apu->total_cycles;
     uint64_t target;
     if (g_extended_frame_timing) {

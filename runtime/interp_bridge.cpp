@@ -428,21 +428,50 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
 // of that mapping, a lead that every port write's re-anchoring then keeps.
 // Until the first write anchors it, the sync cannot run the unit and the
 // catch-up keeps it going (the boot loader must answer before any write).
-void bridge_apu_flush() {
+namespace {
+
+// How much audio work a deferred flush may leave owed: 128 cycles, four
+// samples, about 6 µs of the console's time.
+constexpr uint32_t kApuDeferBatch = 128;
+
+void apu_flush(bool defer) {
   const bool timeline = g_apu_frame_time_valid;
   const bool own_timeline = timeline && (g_extended_frame_timing || sa1_board());
   const bool anchored = timeline && g_snes && g_snes->apu && g_snes->apu->anchor_valid;
-  RtlApuLock();
+  // Owing takes no lock: the audio thread never looks at what it changes,
+  // and running what is owed locks for itself.
+  if (!defer) RtlApuLock();
   if (!own_timeline && !anchored) {
     g_apu_last_sync_master = g_cpu.master;
     if (g_snes) {
       g_snes->apu_catchup += (double)B.apu_pending_master * kApuCyclesPerMaster;
-      if (g_snes->apu) snes_catchupApu(g_snes);
+      if (g_snes->apu) {
+        if (defer)
+          snes_oweApu(g_snes, kApuDeferBatch);
+        else
+          snes_catchupApu(g_snes);
+      }
     }
   }
-  rtl_sync_apu_to_cpu_locked();
-  RtlApuUnlock();
+  if (defer) {
+    rtl_apu_defer_sync(kApuDeferBatch);
+  } else {
+    rtl_sync_apu_to_cpu_locked();
+    RtlApuUnlock();
+  }
   B.apu_pending_master = 0;
+}
+
+}  // namespace
+
+void bridge_apu_flush() { apu_flush(false); }
+
+// The fast paths' flushes may owe the work: the plain paths run it at once,
+// so that the shortcuts test compares the two.
+void bridge_apu_flush_deferred() { apu_flush(cpu_bus_shortcuts()); }
+
+void bridge_apu_settle() {
+  if (g_snes && g_snes->apu) apu_settle(g_snes->apu);
 }
 
 uint64_t interp_bridge_continuous_read_epoch() { return B.continuous_read_epoch; }
@@ -495,6 +524,8 @@ uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, in
   args.interrupt_run = interrupt_run;
   InterpRunOutcome local{};
   const uint32_t r = _interp_run_core(cpu, args, out ? out : &local);
+  // What the run's flushes left owed is not left to whoever looks next.
+  bridge_apu_settle();
 
   // 5.
   KorvexStackPop();
@@ -570,6 +601,7 @@ uint32_t interp_bridge_resume_task(CpuState *cpu, uint32_t pc24, uint16_t exit_s
   args.step_seed = 0;
   InterpRunOutcome out{};
   const uint32_t r = _interp_run_core(cpu, args, &out);
+  bridge_apu_settle();
 
   KorvexStackPop();
   B.interp_bridge_depth--;

@@ -157,6 +157,11 @@ void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic);
 
 // Gives the interpreter's pending audio time to the audio unit.
 void bridge_apu_flush();
+// The same flush where the audio work may stay owed for a little while
+// (apu_deferCycles); anything that looks at the unit runs it first.
+void bridge_apu_flush_deferred();
+// Runs the audio work owed.
+void bridge_apu_settle();
 // Progress epochs (reads of volatile locations; reads that saw a new value).
 uint64_t interp_bridge_continuous_read_epoch();
 uint64_t interp_bridge_dynamic_progress_epoch();

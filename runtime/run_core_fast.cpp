@@ -89,7 +89,7 @@ void charge(CpuState *cpu, uint32_t cycles, uint64_t clocks) {
     if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, cpu->master);
   }
   B.apu_pending_master += cpu->master - before;
-  if (B.apu_pending_master >= interp_apu_flush_thresh()) bridge_apu_flush();
+  if (B.apu_pending_master >= interp_apu_flush_thresh()) bridge_apu_flush_deferred();
 }
 
 bool d9ff_bytes_ok(CpuState *cpu) {

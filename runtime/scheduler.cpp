@@ -286,6 +286,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result) -> bool {
     settle(cpu, ic);
     if (B.apu_pending_master >= thresh) bridge_apu_flush();
+    bridge_apu_settle();
     const uint16_t sp_pre = cpu->s;
     const int saved_base = B.bounce_korvex_base;
     const int saved_owner = B.bounce_owner_depth;
@@ -530,12 +531,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
     // 8. Audio time.
     if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
-    if (B.apu_pending_master >= thresh) bridge_apu_flush();
+    if (B.apu_pending_master >= thresh) bridge_apu_flush_deferred();
 
     // 9. Progress and WAI.
     if (scheduler) {
       if (g_interp_bridge_write_epoch != seen_write || B.dynamic_progress_epoch != seen_progress) {
-        bridge_apu_flush();
+        bridge_apu_flush_deferred();
         seen_write = g_interp_bridge_write_epoch;
         seen_progress = B.dynamic_progress_epoch;
         steps = 0;

@@ -66,6 +66,7 @@ int RtlUploadSpcImageFromDpInternal(CpuState *cpu, bool write_back, bool live) {
     RtlApuUnlock();
     return 0;
   }
+  apu_settle(apu);
   const bool boot_mapped = apu->rom_readable != 0;
   if (!apu_runUntilPortQueueEmpty(apu, kDrainBudget)) {
     RtlApuUnlock();

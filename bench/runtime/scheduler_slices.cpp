@@ -87,7 +87,12 @@ void frames(benchmark::State &state, bool with_twin) {
   RtlRegisterGame(&kGameInfo);
   frame_driver_set_line_renderer([](Ppu *, int) {});
   const uint64_t insns0 = interp816_insns_total(), clocks0 = g_cpu.master;
+  uint64_t c0, y0, c1, y1;  // audio catch-up takes and their cycles
+  snes_catchup_stats(&c0, &y0);
   for (auto _ : state) RtlRunFrame(0);
+  snes_catchup_stats(&c1, &y1);
+  state.counters["catchups/frame"] = (double)(c1 - c0) / state.iterations();
+  state.counters["apucyc/frame"] = (double)(y1 - y0) / state.iterations();
   report(state, interp816_insns_total() - insns0, g_cpu.master - clocks0);
   state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
   frame_driver_set_line_renderer(nullptr);

@@ -4,12 +4,15 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/audio/apu_sync.h"
 #include "console/audio/audio_trace.h"
 #include "console/audio/dsp.h"
 #include "console/audio/spc.h"
+#include "console/audio_lock.h"
 #include "console/saveload.h"
 
 static_assert(offsetof(Apu, cpu_cycles_left) - offsetof(Apu, ram) == 65569, "save block layout");
@@ -81,6 +84,7 @@ void apu_free(Apu *apu) {
 }
 
 void apu_reset(Apu *apu) {
+  apu_settle(apu);
   apu->rom_readable = 1;  // the processor reads its reset vector through the boot ROM
   spc_reset(apu->spc);
   dsp_reset(apu->dsp);
@@ -132,6 +136,85 @@ void apu_cycle(Apu *apu) {
   timer_step(&apu->timer[2], 15);
   apu->cycles++;
   apu->total_cycles++;
+}
+
+// `k` timer steps at once.
+static inline void timer_advance(ApuTimer *t, uint8_t reload, uint32_t k) {
+  while (k > t->prescale) {
+    k -= t->prescale + 1u;
+    t->prescale = 0;
+    timer_step(t, reload);
+  }
+  t->prescale = (uint8_t)(t->prescale - k);
+}
+
+// What n calls of apu_cycle do, a span of cycles at a time. Within a span
+// nothing but the timers moves: it starts where an instruction starts, the
+// S-DSP runs or a queued write falls due, and ends before the next of them;
+// the timers are only read and written by instructions, at a span's start.
+void apu_runCycles(Apu *apu, uint32_t n) {
+  while (n) {
+    apply_due_port_writes(apu);
+    if (apu->cpu_cycles_left == 0) apu->cpu_cycles_left = (uint8_t)spc_runOpcode(apu->spc);
+    if ((apu->cycles & 31) == 0) dsp_cycle(apu->dsp);
+    uint32_t span = n;
+    // A count of 0 wraps to 255 at the first cycle: the next instruction is 256 cycles away.
+    const uint32_t left = apu->cpu_cycles_left ? apu->cpu_cycles_left : 256;
+    if (left < span) span = left;
+    const uint32_t to_dsp = 32 - (apu->cycles & 31);
+    if (to_dsp < span) span = to_dsp;
+    if (apu->port_queue_write != apu->port_queue_read) {
+      const uint64_t due = apu->port_queue[apu->port_queue_read & 0x3FF].due_cycle;  // after this cycle
+      if (due - apu->total_cycles < span) span = (uint32_t)(due - apu->total_cycles);
+    }
+    apu->cpu_cycles_left = (uint8_t)(apu->cpu_cycles_left - span);
+    timer_advance(&apu->timer[0], 127, span);
+    timer_advance(&apu->timer[1], 127, span);
+    timer_advance(&apu->timer[2], 15, span);
+    apu->cycles += span;
+    apu->total_cycles += span;
+    n -= span;
+  }
+}
+
+// ---- Deferred work ----
+//
+// The interpreter flushes its audio time every couple of instructions, a
+// few cycles each; a call per flush costs more than the cycles. The flushes
+// owe the work instead, and whoever looks at the unit next runs it all at
+// once. The unit's own cycles do not depend on when they are run, only on
+// the port writes, which settle before they queue; so the unit ends where
+// it would have.
+
+void apu_settleOwed(Apu *apu) {
+  RtlApuLock();  // owing takes no lock (re-entrant)
+  const int producer = audio_trace_producer();
+  audio_trace_set_producer(1);
+  if (const uint32_t n = apu->deferred_cycles) {
+    apu->deferred_cycles = 0;
+    apu_runCycles(apu, n);
+  }
+  if (apu->deferred_sync) {
+    apu->deferred_sync = 0;
+    const uint64_t before = apu->total_cycles;
+    const bool ok = apu_runToGuestCycle(apu, apu->deferred_guest, kApuSyncBudget);
+    audio_trace_on_guest_sync(0, apu->total_cycles - before);
+    if (!ok) fprintf(stderr, "[apu] CPU-port guest-clock sync timed out\n");
+  }
+  audio_trace_set_producer(producer);
+  RtlApuUnlock();
+}
+
+void apu_deferSync(Apu *apu, uint64_t guest, uint32_t batch) {
+  // Unanchored, the sync would find nothing to run; the unit is anchored
+  // only by a port write, which settles first.
+  if (!apu->anchor_valid) return;
+  // Running to an earlier guest cycle after a later one does nothing more.
+  if (!apu->deferred_sync || guest > apu->deferred_guest) apu->deferred_guest = guest;
+  apu->deferred_sync = 1;
+  const uint64_t g = apu->deferred_guest;
+  if (g >= apu->guest_anchor && apu->apu_anchor + (g - apu->guest_anchor) >= apu->total_cycles + batch)
+    apu_settle(apu);
 }
 
 uint8_t apu_cpuRead(Apu *apu, uint16_t adr) {
@@ -202,6 +285,7 @@ void apu_cpuWrite(Apu *apu, uint16_t adr, uint8_t val) {
 }
 
 bool apu_schedulePortWrite(Apu *apu, uint8_t port, uint8_t value, uint64_t guest) {
+  apu_settle(apu);
   if (apu->port_queue_write - apu->port_queue_read >= 1024) return false;
   uint64_t now = apu->total_cycles;
   uint64_t mapped;
@@ -230,11 +314,13 @@ bool apu_schedulePortWrite(Apu *apu, uint8_t port, uint8_t value, uint64_t guest
 }
 
 void apu_writePortNow(Apu *apu, uint8_t port, uint8_t value) {
+  apu_settle(apu);
   apu->in_ports[port & 3] = value;
   audio_trace_on_cpu_port_apply(port & 3, value);
 }
 
 bool apu_runToGuestCycle(Apu *apu, uint64_t guest, uint32_t budget) {
+  apu_settle(apu);
   if (!apu->anchor_valid || guest < apu->guest_anchor) return true;
   uint64_t target = apu->apu_anchor + (guest - apu->guest_anchor);
   if (target < apu->last_apu_stamp) target = apu->last_apu_stamp;
@@ -250,12 +336,16 @@ bool apu_runToGuestCycle(Apu *apu, uint64_t guest, uint32_t budget) {
       if (apu->port_queue[apu->port_queue_read & 0x3FF].due_cycle > target) return true;
     }
     if (ran >= budget) return false;
-    apu_cycle(apu);
-    ran++;
+    // Nothing is looked at before the target.
+    uint64_t span = apu->total_cycles < target ? target - apu->total_cycles : 1;
+    if (span > budget - ran) span = budget - ran;
+    apu_runCycles(apu, (uint32_t)span);
+    ran += (uint32_t)span;
   }
 }
 
 bool apu_runUntilPortQueueEmpty(Apu *apu, uint32_t budget) {
+  apu_settle(apu);
   for (uint32_t ran = 0; apu->port_queue_write != apu->port_queue_read; ran++) {
     if (ran >= budget) return false;
     apu_cycle(apu);
@@ -264,6 +354,7 @@ bool apu_runUntilPortQueueEmpty(Apu *apu, uint32_t budget) {
 }
 
 void apu_clearPortQueue(Apu *apu) {
+  apu_settle(apu);
   apu->port_queue_read = 0;
   apu->port_queue_write = 0;
   apu->guest_anchor = 0;
@@ -273,7 +364,10 @@ void apu_clearPortQueue(Apu *apu) {
   apu->anchor_valid = 0;
 }
 
-uint32_t apu_portQueueDepth(Apu *apu) { return apu->port_queue_write - apu->port_queue_read; }
+uint32_t apu_portQueueDepth(Apu *apu) {
+  apu_settle(apu);
+  return apu->port_queue_write - apu->port_queue_read;
+}
 
 static void put_le(uint8_t *p, uint64_t v, int n) {
   for (int k = 0; k < n; k++) p[k] = (uint8_t)(v >> (8 * k));
@@ -287,6 +381,7 @@ static uint64_t get_le(const uint8_t *p, int n) {
 
 void apu_port_sched_save(Apu *apu, uint8_t *dst) {
   if (!apu || !dst) return;
+  apu_settle(apu);
   for (int k = 0; k < 1024; k++) {
     uint8_t *e = dst + 16 * k;
     put_le(e, apu->port_queue[k].due_cycle, 8);
@@ -306,6 +401,7 @@ void apu_port_sched_save(Apu *apu, uint8_t *dst) {
 
 void apu_port_sched_restore(Apu *apu, const uint8_t *src) {
   if (!apu || !src) return;
+  apu_settle(apu);
   for (int k = 0; k < 1024; k++) {
     const uint8_t *e = src + 16 * k;
     apu->port_queue[k].due_cycle = get_le(e, 8);
@@ -325,6 +421,7 @@ void apu_port_sched_restore(Apu *apu, const uint8_t *src) {
 }
 
 void apu_saveload(Apu *apu, SaveLoadStream *s) {
+  apu_settle(apu);
   sl_transfer(s, apu->ram, kApuSaveBlockSize);
   apu->rom_readable = apu->rom_readable != 0;
   for (ApuTimer &t : apu->timer) {
@@ -336,6 +433,7 @@ void apu_saveload(Apu *apu, SaveLoadStream *s) {
 }
 
 bool apu_waitForTransferReady(Apu *apu, uint8_t port, uint8_t value, uint32_t budget) {
+  apu_settle(apu);
   for (uint32_t ran = 0;; ran++) {
     if (apu->in_ports[port & 3] != value) apu_writePortNow(apu, port, value);
     if (apu->out_ports[0] == 0xAA && apu->out_ports[1] == 0xBB) return true;
@@ -345,6 +443,7 @@ bool apu_waitForTransferReady(Apu *apu, uint8_t port, uint8_t value, uint32_t bu
 }
 
 bool apu_finishHleTransfer(Apu *apu, uint16_t start, uint32_t budget) {
+  apu_settle(apu);
   apu_writePortNow(apu, 2, (uint8_t)start);
   apu_writePortNow(apu, 3, (uint8_t)(start >> 8));
   apu_writePortNow(apu, 1, 0);

@@ -47,12 +47,22 @@ struct Apu {
   uint64_t last_guest_stamp;
   uint64_t last_apu_stamp;
   uint8_t anchor_valid;
+  // What the game CPU's frequent audio flushes put off (apu_deferCycles,
+  // apu_deferSync): whole catch-up cycles, and the latest guest cycle a
+  // sync would have run to. Every function below except apu_cycle and the
+  // unit's own bus runs it first (apu_settle), and so does everything else
+  // that looks at the unit, so it is always found where running it at every
+  // flush would have left it. Not saved: nothing is owed once settled.
+  uint32_t deferred_cycles;
+  uint8_t deferred_sync;
+  uint64_t deferred_guest;
 };
 
 Apu *apu_init();
 void apu_free(Apu *apu);
 void apu_reset(Apu *apu);
 void apu_cycle(Apu *apu);
+void apu_runCycles(Apu *apu, uint32_t n);  // n cycles, as n calls of apu_cycle
 uint8_t apu_cpuRead(Apu *apu, uint16_t adr);
 void apu_cpuWrite(Apu *apu, uint16_t adr, uint8_t val);
 bool apu_schedulePortWrite(Apu *apu, uint8_t port, uint8_t value, uint64_t guest_cycle);
@@ -64,6 +74,20 @@ uint32_t apu_portQueueDepth(Apu *apu);
 void apu_port_sched_save(Apu *apu, uint8_t *dst);
 void apu_port_sched_restore(Apu *apu, const uint8_t *src);
 void apu_saveload(Apu *apu, SaveLoadStream *s);
+// Deferred work (see Apu::deferred_cycles). apu_deferCycles owes `cycles`
+// cycles of the catch-up, apu_deferSync a run to guest cycle `guest` (which
+// must not go back); each settles once the owed work reaches `batch`
+// cycles. apu_settle runs what is owed: the cycles, then the sync.
+void apu_settleOwed(Apu *apu);
+inline void apu_settle(Apu *apu) {
+  if (apu->deferred_cycles || apu->deferred_sync) apu_settleOwed(apu);
+}
+inline void apu_deferCycles(Apu *apu, uint32_t cycles, uint32_t batch) {
+  if (apu->deferred_sync) apu_settleOwed(apu);  // a sync owed comes before these cycles
+  apu->deferred_cycles += cycles;
+  if (apu->deferred_cycles >= batch) apu_settleOwed(apu);
+}
+void apu_deferSync(Apu *apu, uint64_t guest, uint32_t batch);
 
 // Steps of the high-level upload: keep presenting a value on an input port
 // until the boot program signals ready ($AA/$BB), and finish a transfer by

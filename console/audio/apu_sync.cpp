@@ -141,6 +141,7 @@ void RtlApuWrite(uint16_t adr, uint8_t val) {
 void rtl_sync_apu_to_cpu_locked() {
   Apu *apu = console_apu();
   if (!apu) return;
+  apu_settle(apu);
   if (!g_apu_frame_time_valid) {
     if (!g_interp_apu_driving) accumulate_catchup();
     snes_catchupApu(g_snes);
@@ -155,6 +156,20 @@ void rtl_sync_apu_to_cpu_locked() {
   audio_trace_on_guest_sync(0, apu->total_cycles - before);
   audio_trace_set_producer(0);
   if (!ok) fprintf(stderr, "[apu] CPU-port guest-clock sync timed out\n");
+}
+
+void rtl_apu_defer_sync(uint32_t batch) {
+  Apu *apu = console_apu();
+  if (!apu) return;
+  if (!g_apu_frame_time_valid) {
+    RtlApuLock();
+    rtl_sync_apu_to_cpu_locked();
+    RtlApuUnlock();
+    return;
+  }
+  // Unanchored, the sync would find nothing to run (and the unit is
+  // anchored only by a port write, which settles first).
+  if (apu->anchor_valid) apu_deferSync(apu, guest_cycle_now(), batch);
 }
 
 void rtl_accumulate_apu_catchup() {

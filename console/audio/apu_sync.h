@@ -43,6 +43,11 @@ extern uint64_t s_apu_boundary_ns;
 
 void RtlApuWrite(uint16_t adr, uint8_t val);
 void rtl_sync_apu_to_cpu_locked();
+// The same sync owed to the unit (apu_deferSync) instead of run, settled
+// once `batch` cycles are owed or when anything looks at the unit. Before
+// the frame timeline exists it syncs at once. Takes the audio lock only to
+// run the unit.
+void rtl_apu_defer_sync(uint32_t batch);
 void rtl_accumulate_apu_catchup();
 void rtl_apu_pace_check();
 bool rtl_apu_frame_timeline_active();

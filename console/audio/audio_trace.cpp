@@ -129,6 +129,8 @@ void audio_trace_set_clock(uint64_t (*now_ms)()) { s_now_ms = now_ms ? now_ms : 
 
 void audio_trace_set_producer(int producer) { s_producer = (uint8_t)producer; }
 
+int audio_trace_producer() { return s_producer; }
+
 void audio_trace_on_cpu_port_write(int port, uint8_t value) {
   s_stats.cpu_port_writes++;
   record_event(kAudioEvCpuWrite, (uint8_t)(port & 3), value, frame_aux());

@@ -104,6 +104,7 @@ constexpr uint32_t kAudioTracePcm = 65536;
 
 // Who is running the unit: 0 nobody in particular, 1 the CPU side.
 void audio_trace_set_producer(int producer);
+int audio_trace_producer();
 void audio_trace_on_cpu_port_read(int port, uint8_t value);
 void audio_trace_on_cpu_port_write(int port, uint8_t value);
 void audio_trace_on_cpu_port_apply(int port, uint8_t value);

@@ -1,0 +1,169 @@
+// Work owed to the audio unit (apu_deferCycles, apu_deferSync) against the
+// same work run at once: two units fed the same random flushes, port writes
+// and looks, one running every flush and the other owing them in batches,
+// must be alike whenever the second is looked at.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/audio/dsp.h"
+#include "console/audio/spc.h"
+#include "console/saveload.h"
+
+namespace {
+
+struct Rng {
+  uint32_t s;
+  uint32_t below(uint32_t n) {
+    s = s * 1664525u + 1013904223u;
+    return (s >> 8) % n;
+  }
+};
+
+// A program that keeps everything moving: the three timers count (targets
+// 16, 3 and 256) and are read, port 0 shows timer 0 plus what the game CPU
+// sent, and the input ports pick S-DSP registers and their values (voices
+// keyed on and off at random).
+void load_program(Apu *apu) {
+  static const uint8_t kCode[] = {
+      0x8F, 0x07, 0xF1,  // 0200 mov $F1,#$07   timers on, boot ROM off
+      0x8F, 0x10, 0xFA,  // 0203 mov $FA,#$10
+      0x8F, 0x03, 0xFB,  // 0206 mov $FB,#$03
+      0xE4, 0xFD,        // 0209 mov a,$FD
+      0x60,              // 020B clrc
+      0x84, 0xF4,        // 020C adc a,$F4
+      0xC4, 0xF4,        // 020E mov $F4,a
+      0xC4, 0xF2,        // 0210 mov $F2,a
+      0xE4, 0xF5,        // 0212 mov a,$F5
+      0xC4, 0xF3,        // 0214 mov $F3,a
+      0xAB, 0x00,        // 0216 inc $00
+      0xE4, 0xFE,        // 0218 mov a,$FE
+      0xC4, 0xF6,        // 021A mov $F6,a
+      0xE4, 0xFF,        // 021C mov a,$FF
+      0xC4, 0xF7,        // 021E mov $F7,a
+      0x2F, 0xE7,        // 0220 bra $0209
+  };
+  apu_reset(apu);
+  memcpy(apu->ram + 0x0200, kCode, sizeof kCode);
+  apu->spc->pc = 0x0200;
+}
+
+// Everything of the unit that anything outside can see, after a look.
+std::vector<uint8_t> seen(Apu *apu) {
+  std::vector<uint8_t> out(kApuSaveBlockSize + kDspSaveBlockBytes + 64 + kApuPortSchedSize + kDspRingBlockBytes);
+  MemorySaveLoadStream ms;
+  memory_sli_init(&ms, out.data(), out.size(), true);
+  apu_saveload(apu, &ms.s);
+  size_t at = (size_t)ms.position;
+  apu_port_sched_save(apu, out.data() + at);
+  at += kApuPortSchedSize;
+  dsp_output_ring_save(apu->dsp, out.data() + at);
+  at += kDspRingBlockBytes;
+  memcpy(out.data() + at, &apu->total_cycles, sizeof apu->total_cycles);
+  return out;
+}
+
+TEST(ApuDefer, OwedWorkLeavesTheUnitWhereRunningItAtOnceWould) {
+  for (uint32_t seed = 1; seed <= 4; seed++) {
+    for (uint32_t batch : {1u, 7u, 128u, 5000u}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", batch " + std::to_string(batch));
+      Apu *now = apu_init(), *owed = apu_init();
+      load_program(now);
+      load_program(owed);
+      Rng rng{seed};
+      uint64_t guest = 1000;
+      int looks = 0;
+      for (int step = 0; step < 4000; step++) {
+        const uint32_t pick = rng.below(32);
+        if (pick < 12) {  // the catch-up's whole cycles of one flush
+          const uint32_t n = rng.below(12);
+          for (uint32_t k = 0; k < n; k++) apu_cycle(now);
+          apu_deferCycles(owed, n, batch);
+        } else if (pick < 20) {  // a sync to the game CPU's present, now and then a step back
+          guest = rng.below(10) == 0 && guest > 50 ? guest - 50 : guest + rng.below(60);
+          ASSERT_TRUE(apu_runToGuestCycle(now, guest, kApuSyncBudget));
+          apu_deferSync(owed, guest, batch);
+        } else if (pick < 26) {  // a port write, which anchors the unit
+          guest += rng.below(30);
+          const uint8_t port = (uint8_t)rng.below(4), value = (uint8_t)rng.below(256);
+          ASSERT_TRUE(apu_schedulePortWrite(now, port, value, guest));
+          ASSERT_TRUE(apu_schedulePortWrite(owed, port, value, guest));
+        } else if (pick < 30) {  // a look through one of the unit's own functions
+          ASSERT_EQ(apu_portQueueDepth(owed), apu_portQueueDepth(now));
+          if (rng.below(2)) {
+            ASSERT_TRUE(apu_runUntilPortQueueEmpty(now, 100000));
+            ASSERT_TRUE(apu_runUntilPortQueueEmpty(owed, 100000));
+          }
+        } else {  // a look at everything
+          apu_settle(owed);
+          ASSERT_EQ(seen(owed), seen(now)) << "step " << step;
+          looks++;
+        }
+      }
+      apu_settle(owed);
+      EXPECT_EQ(seen(owed), seen(now));
+      EXPECT_GT(now->total_cycles, 10000u);  // the program ran
+      EXPECT_GT(looks, 50);
+      apu_free(now);
+      apu_free(owed);
+    }
+  }
+}
+
+// apu_runCycles against the same number of apu_cycle calls, with writes
+// queued to fall due inside the runs.
+TEST(ApuDefer, CyclesRunInSpansAsOneByOne) {
+  for (uint32_t seed = 1; seed <= 8; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Apu *single = apu_init(), *spans = apu_init();
+    load_program(single);
+    load_program(spans);
+    Rng rng{seed};
+    uint64_t guest = 0;
+    for (int step = 0; step < 3000; step++) {
+      if (rng.below(3) == 0) {
+        guest += rng.below(200);
+        const uint8_t port = (uint8_t)rng.below(4), value = (uint8_t)rng.below(256);
+        ASSERT_TRUE(apu_schedulePortWrite(single, port, value, guest));
+        ASSERT_TRUE(apu_schedulePortWrite(spans, port, value, guest));
+      } else {
+        const uint32_t n = rng.below(rng.below(8) == 0 ? 3000 : 70);
+        for (uint32_t k = 0; k < n; k++) apu_cycle(single);
+        apu_runCycles(spans, n);
+      }
+      if (step % 50 == 49) {
+        ASSERT_EQ(seen(spans), seen(single)) << "step " << step;
+      }
+    }
+    EXPECT_GT(single->total_cycles, 100000u);
+    apu_free(single);
+    apu_free(spans);
+  }
+}
+
+// Owing stops at the batch: no more than `batch` cycles are left unrun.
+TEST(ApuDefer, OwedCyclesRunOnceTheBatchIsReached) {
+  Apu *apu = apu_init();
+  load_program(apu);
+  apu_deferCycles(apu, 100, 128);
+  EXPECT_EQ(apu->total_cycles, 0u);
+  apu_deferCycles(apu, 28, 128);
+  EXPECT_EQ(apu->total_cycles, 128u);
+  EXPECT_EQ(apu->deferred_cycles, 0u);
+  // A sync owed before more cycles runs first, in its place.
+  ASSERT_TRUE(apu_schedulePortWrite(apu, 0, 1, 500));  // guest 500 = cycle 128
+  apu_deferSync(apu, 540, 128);
+  EXPECT_EQ(apu->total_cycles, 128u);
+  apu_deferCycles(apu, 5, 128);
+  EXPECT_EQ(apu->total_cycles, 168u);
+  EXPECT_EQ(apu->deferred_cycles, 5u);
+  apu_settle(apu);
+  EXPECT_EQ(apu->total_cycles, 173u);
+  apu_free(apu);
+}
+
+}  // namespace

@@ -77,8 +77,6 @@ namespace {
 
 constexpr uint32_t kWramMask = 0x1FFFF;
 
-uint64_t s_refresh_phase;
-
 // QUELLFORGE_REG_TRACE: -1 until first needed.
 int s_reg_trace = -1;
 int s_trace_nmitimen_lines;
@@ -405,21 +403,23 @@ void snes_set_hdma_beam_enabled(Snes *snes, int enabled) { snes->hdma_beam_disab
 
 uint32_t SwapInputBits(uint32_t w) { return joypad_auto_read_word(w); }
 
-void snes_refresh_charge() {
+uint64_t g_refresh_phase;
+
+void snes_refresh_charge_rest() {
   uint64_t m = *g_snes_cpu_link.master;
   uint64_t c = g_refresh_charged_upto;
   if (c == 0 || c > m) {
     g_refresh_charged_upto = m;
     return;
   }
-  uint64_t d = s_refresh_phase + (m - c);
+  uint64_t d = g_refresh_phase + (m - c);
   if (d > 5588307) {
     // A jump of a whole 4097 lines is time the driver skipped, not run.
-    s_refresh_phase = 0;
+    g_refresh_phase = 0;
   } else if (d <= 1363) {
-    s_refresh_phase = d;
+    g_refresh_phase = d;
   } else {
-    s_refresh_phase = d % 1364;
+    g_refresh_phase = d % 1364;
     *g_snes_cpu_link.master += 40 * (d / 1364);
   }
   g_refresh_charged_upto = *g_snes_cpu_link.master;
@@ -428,12 +428,12 @@ void snes_refresh_charge() {
 void snes_refresh_exempt() { g_refresh_charged_upto = *g_snes_cpu_link.master; }
 
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
-  if (phase) *phase = s_refresh_phase;
+  if (phase) *phase = g_refresh_phase;
   if (charged) *charged = g_refresh_charged_upto;
 }
 
 void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
-  s_refresh_phase = phase;
+  g_refresh_phase = phase;
   g_refresh_charged_upto = charged;
 }
 

@@ -102,7 +102,20 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val);
 void snes_set_hdma_beam_enabled(Snes *snes, int enabled);
 uint32_t SwapInputBits(uint32_t w);
 
-void snes_refresh_charge();
+// Charges the DRAM refresh (40 master clocks a line) the CPU's clock has
+// run into since the last call. Called after every instruction: the usual
+// case, still inside the same line, is inline.
+extern uint64_t g_refresh_phase;  // master clocks into the refresh line
+void snes_refresh_charge_rest();
+inline void snes_refresh_charge() {
+  const uint64_t m = *g_snes_cpu_link.master, c = g_refresh_charged_upto;
+  if (c != 0 && c <= m && g_refresh_phase + (m - c) <= 1363) {
+    g_refresh_phase += m - c;
+    g_refresh_charged_upto = m;
+    return;
+  }
+  snes_refresh_charge_rest();
+}
 void snes_refresh_exempt();
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
 void snes_refresh_state_set(uint64_t phase, uint64_t charged);

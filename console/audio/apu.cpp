@@ -126,18 +126,6 @@ static void apply_due_port_writes(Apu *apu) {
   }
 }
 
-void apu_cycle(Apu *apu) {
-  apply_due_port_writes(apu);
-  if (apu->cpu_cycles_left == 0) apu->cpu_cycles_left = (uint8_t)spc_runOpcode(apu->spc);
-  apu->cpu_cycles_left--;
-  if ((apu->cycles & 31) == 0) dsp_cycle(apu->dsp);
-  timer_step(&apu->timer[0], 127);
-  timer_step(&apu->timer[1], 127);
-  timer_step(&apu->timer[2], 15);
-  apu->cycles++;
-  apu->total_cycles++;
-}
-
 // `k` timer steps at once.
 static inline void timer_advance(ApuTimer *t, uint8_t reload, uint32_t k) {
   while (k > t->prescale) {
@@ -148,10 +136,13 @@ static inline void timer_advance(ApuTimer *t, uint8_t reload, uint32_t k) {
   t->prescale = (uint8_t)(t->prescale - k);
 }
 
-// What n calls of apu_cycle do, a span of cycles at a time. Within a span
-// nothing but the timers moves: it starts where an instruction starts, the
-// S-DSP runs or a queued write falls due, and ends before the next of them;
-// the timers are only read and written by instructions, at a span's start.
+// A cycle: queued writes due by now reach the ports, the SPC700 starts its
+// next instruction when the last one's cycles are used up (it runs whole at
+// its first cycle), the S-DSP makes a sample every 32 cycles, and the timers
+// step. n cycles are run a span at a time: within a span nothing but the
+// timers moves. It starts where an instruction starts, the S-DSP runs or a
+// queued write falls due, and ends before the next of them; the timers are
+// only read and written by instructions, at a span's start.
 void apu_runCycles(Apu *apu, uint32_t n) {
   while (n) {
     apply_due_port_writes(apu);
@@ -176,6 +167,8 @@ void apu_runCycles(Apu *apu, uint32_t n) {
     n -= span;
   }
 }
+
+void apu_cycle(Apu *apu) { apu_runCycles(apu, 1); }
 
 // ---- Deferred work ----
 //

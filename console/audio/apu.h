@@ -62,7 +62,7 @@ Apu *apu_init();
 void apu_free(Apu *apu);
 void apu_reset(Apu *apu);
 void apu_cycle(Apu *apu);
-void apu_runCycles(Apu *apu, uint32_t n);  // n cycles, as n calls of apu_cycle
+void apu_runCycles(Apu *apu, uint32_t n);  // n cycles at once, as n calls of apu_cycle
 uint8_t apu_cpuRead(Apu *apu, uint16_t adr);
 void apu_cpuWrite(Apu *apu, uint16_t adr, uint8_t val);
 bool apu_schedulePortWrite(Apu *apu, uint8_t port, uint8_t value, uint64_t guest_cycle);

@@ -114,8 +114,9 @@ TEST(ApuDefer, OwedWorkLeavesTheUnitWhereRunningItAtOnceWould) {
   }
 }
 
-// apu_runCycles against the same number of apu_cycle calls, with writes
-// queued to fall due inside the runs.
+// apu_runCycles against the same number of single cycles, with writes
+// queued to fall due inside the runs: a span must leave the unit where its
+// cycles one by one would.
 TEST(ApuDefer, CyclesRunInSpansAsOneByOne) {
   for (uint32_t seed = 1; seed <= 8; seed++) {
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -617,19 +617,12 @@ PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, i
   }
 }
 
-// A BGR555 colour with its components in 10-bit fields (red bits 0-4,
-// green 10-14, blue 20-24), so one 32-bit add, subtract or shift handles all
-// three with room for carries and borrows.
-constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
-inline uint32_t spread15(uint32_t c) { return (c & 0x1F) | ((c & 0x3E0) << 5) | ((c & 0x7C00) << 10); }
-
 // The colour tables of the output stage, which depend on CGRAM and the
 // brightness alone: made again only when one of them has changed since the
 // line they were made for (mostly once a frame, or never).
 struct ComposeTables {
   uint16_t cgram[256];
   int bright = -1;
-  uint32_t fields[256];                      // CGRAM colours in 10-bit fields
   uint32_t pixel[256];                       // CGRAM colours as output pixels
   uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
 };
@@ -648,94 +641,155 @@ const ComposeTables &compose_tables(const Ppu *ppu) {
     t.out_r[v] = e << 16;
   }
   for (int i = 0; i < 256; i++) {
-    const uint32_t f = spread15(ppu->cgram[i]);
-    t.fields[i] = f;
-    t.pixel[i] = t.out_r[f & 31] | t.out_g[(f >> 10) & 31] | t.out_b[(f >> 20) & 31];
+    const uint16_t c = ppu->cgram[i];
+    t.pixel[i] = t.out_r[c & 31] | t.out_g[(c >> 5) & 31] | t.out_b[(c >> 10) & 31];
   }
   return t;
+}
+
+// Whether a picked pixel takes part in colour math, by key >> 6 (the walk
+// step and value bits 6-10, so a value of 0xC0 or more, which tells a
+// sprite of palettes 4-7, is (key >> 6 & 31) >= 3; sprites of palettes 0-3
+// never take part): bit 0 outside the colour window, bit 1 inside. One
+// load per pixel instead of the arithmetic on the key; made again only when
+// the mode or the math registers change.
+struct MathTable {
+  int made_for = -1;
+  uint8_t bits[512];
+};
+MathTable s_math_table;
+
+const uint8_t *math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
+  MathTable &m = s_math_table;
+  const int made_for = mode | cgadsub << 4 | prevent_mode << 12;
+  if (m.made_for == made_for) return m.bits;
+  m.made_for = made_for;
+  const int gates = (prevent_mode == 0 || prevent_mode == 2 ? 1 : 0) | (prevent_mode == 0 || prevent_mode == 1 ? 2 : 0);
+  for (int i = 0; i < 512; i++) {
+    const int step = i >> 5;
+    const int k = step < layer_count_per_mode[mode] ? layers_per_mode[mode][step] : 5;
+    const int layer = k == 4 && (i & 31) < 3 ? 6 : k;
+    m.bits[i] = (uint8_t)(layer < 6 && ((cgadsub >> layer) & 1) ? gates : 0);
+  }
+  return m.bits;
 }
 
 // What the output stage needs of the line's registers.
 struct ComposeSetup {
   const ComposeTables *tables;
-  uint8_t step_layer[16];  // walk step -> layer; no step -> backdrop (5)
-  bool direct[6];          // layer's values are direct colours
-  bool colour_window;      // the colour window matters for clip or math
-  bool clip_at[2];         // by colour-window state (0 outside, 1 inside)
-  // Whether the pixel of walk step s takes part in colour math, by colour-
-  // window state: [cw << 5 | s << 1 | value >= 0xC0] (the value tells a
-  // sprite's palette; layer 6, sprites of palettes 0-3, never does).
-  bool math_at[64];
+  bool direct_step[16];  // the value of walk step s is a direct colour
+  bool colour_window;    // the colour window matters for clip or math
+  bool clip_at[2];       // by colour-window state (0 outside, 1 inside)
+  const uint8_t *math_by_key;  // MathTable::bits
   bool half;
   bool subtract;
-  uint32_t fixed;  // in 10-bit fields
+  uint16_t fixed;  // BGR555
 };
+
+// Eight 16-bit lanes as signed numbers, for the clamps of colour math.
+typedef int16_t Words16 __attribute__((vector_size(16)));
+
+inline Lanes16 splat(int v) { return Lanes16{} + (uint16_t)v; }
+
+// expand5(v) * bright / 15 in each lane (v 0-31), given m = 17 * bright.
+// With x = expand5(v) * bright (at most 3825), x / 15 rounded down is
+// (x + 1) * 0x1111 >> 16; written as y = (x + 1) * 17 (fits 16 bits) and
+// y * 257 >> 16 = (y >> 8) + ((y >> 8) + (y & 255) >> 8), it needs no
+// widening multiply.
+inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
+  const Lanes16 y = ((v << 3) | (v >> 2)) * m + 17;
+  const Lanes16 hi = y >> 8;
+  return hi + ((hi + (y & 255)) >> 8);
+}
 
 // Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
 // kMath: some layer can take part in math; kSub: the operand may come from
 // the sub screen; kDirect: some layer shows direct colours. Without direct
 // colours a pixel's colour is the CGRAM entry of its key's low byte, since
 // every layer's value keeps its CGRAM index there (the backdrop's is 0).
+//
+// Eight pixels at a time: the table look-ups are scalar loads into small
+// arrays, and everything after them runs on eight 16-bit lanes, one colour
+// component of eight pixels per vector, so that pixels with and without
+// math, clipped or not, over a sub-screen backdrop or not, cost no branch.
 template <bool kMath, bool kSub, bool kDirect>
 PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
-  // Local copy: the byte stores below could otherwise alias the set-up and
-  // force it to be reloaded for every pixel.
+  // Local copy: the stores into the frame buffer could otherwise alias the
+  // set-up and force it to be reloaded for every block.
   const ComposeSetup cs = setup;
   const ComposeTables &t = *cs.tables;
   const Key *main_best = s_line.best[0];
   const Key *sub_best = s_line.best[1];
   const Key *cwin = s_line.win[5];
-  // The pixels go to a row of the stage's own first: stores into the frame
-  // buffer could alias the tables and would make the compiler reload them.
-  uint32_t row[kPpuLineEntries];
-  uint32_t *dst = row;
-  // Colour of a key's value in 10-bit fields.
-  auto fields_of = [&](int key) -> uint32_t {
-    if (!kDirect || !cs.direct[cs.step_layer[key >> 11]]) return t.fields[key & 0xFF];
-    const int v = key & 0x7FF;
-    const uint32_t r = ((v & 7) << 2) | ((v >> 7) & 2);
-    const uint32_t g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
-    const uint32_t b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
-    return r | (g << 10) | (b << 20);
-  };
-  for (int x = x0; x <= x1; x++, dst++) {
-    const int i = x + kOrigin;
-    const int km = main_best[i];
-    const int cw = cs.colour_window ? (cwin[i] != 0) : 0;
-    uint32_t px;
-    if (!kMath && !kDirect) {
-      // A clipped pixel is black at every brightness.
-      px = cs.clip_at[cw] ? 0 : t.pixel[km & 0xFF];
-    } else {
-      uint32_t c = cs.clip_at[cw] ? 0 : fields_of(km);
-      if (kMath) {
-        // Computed for every pixel and selected, so mixed layers cost no branch.
-        const bool math = cs.math_at[cw << 5 | ((km >> 10) & 0x3E) | ((km & 0x7FF) >= 0xC0)];
-        uint32_t operand = cs.fixed;
-        int shift = cs.half ? 1 : 0;
-        if (kSub) {
-          const int ks = sub_best[i];
-          if (ks == kBackdropKey) shift = 0;  // a sub-screen backdrop: fixed colour, never halved
-          else operand = fields_of(ks);
-        }
-        uint32_t m;
-        if (cs.subtract) {
-          // Each field is 64 + a - b before halving; bit 6 (bit 5 after
-          // halving) tells a result of 0 or more, the rest clamps to 0.
-          m = ((c + 64 * kFieldOnes - operand) >> shift) & (0x1FF * kFieldOnes);
-          m &= ((m >> (6 - shift)) & kFieldOnes) * 31;
-        } else {
-          // Sums reach 62; bit 5 marks those to clamp to 31.
-          m = ((c + operand) >> shift) & (0x1FF * kFieldOnes);
-          m = (m | (((m >> 5) & kFieldOnes) * 31)) & (31 * kFieldOnes);
-        }
-        c = math ? m : c;
-      }
-      px = t.out_r[c & 31] | t.out_g[(c >> 10) & 31] | t.out_b[(c >> 20) & 31];
+  if (!kMath && !kDirect) {
+    // Without math a pixel is a CGRAM entry's output pixel; a clipped one is
+    // black at every brightness.
+    uint32_t row[kPpuLineEntries];
+    for (int x = x0; x <= x1; x++) {
+      const int i = x + kOrigin;
+      const int cw = cs.colour_window ? (cwin[i] != 0) : 0;
+      row[x - x0] = cs.clip_at[cw] ? 0 : t.pixel[main_best[i] & 0xFF];
     }
-    *dst = px;
+    memcpy(out, row, (size_t)(x1 - x0 + 1) * sizeof row[0]);
+    return;
   }
-  memcpy(out, row, (size_t)(x1 - x0 + 1) * sizeof row[0]);
+  auto colour_of = [&](int key) -> uint16_t {
+    if (!kDirect || !cs.direct_step[key >> 11]) return t.cgram[key & 0xFF];
+    const int v = key & 0x7FF;
+    const int r = ((v & 7) << 2) | ((v >> 7) & 2);
+    const int g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
+    const int b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
+    return (uint16_t)(r | (g << 5) | (b << 10));
+  };
+  const Lanes16 bright17 = splat(17 * t.bright);
+  const Lanes16 clip_out = splat(cs.clip_at[0] ? 0xFFFF : 0), clip_in = splat(cs.clip_at[1] ? 0xFFFF : 0);
+  const Lanes16 fixed = splat(cs.fixed), half = splat(cs.half ? 0xFFFF : 0);
+  // Lines are at least 256 columns wide; the last block may overlap the one
+  // before it, which only computes the same pixels again.
+  for (int x = x0;; x += 8) {
+    if (x > x1 - 7) x = x1 - 7;
+    const int i = x + kOrigin;
+    uint16_t main_colour[8], sub_colour[8], math_bits[8];
+    for (int j = 0; j < 8; j++) {
+      const int km = main_best[i + j];
+      main_colour[j] = colour_of(km);
+      if (kMath) math_bits[j] = cs.math_by_key[km >> 6];
+      if (kSub) sub_colour[j] = colour_of(sub_best[i + j]);
+    }
+    const Lanes16 cw = cs.colour_window ? nonzero_lanes(load_lanes((const uint16_t *)cwin + i)) : Lanes16{};
+    const Lanes16 c = load_lanes(main_colour) & ~select_lanes(cw, clip_in, clip_out);
+    Lanes16 r = c & 31, g = (c >> 5) & 31, b = (c >> 10) & 31;
+    if (kMath) {
+      const Lanes16 math = (Lanes16)((load_lanes(math_bits) & select_lanes(cw, splat(2), splat(1))) != 0);
+      Lanes16 operand = fixed, halve = half;
+      if (kSub) {
+        // A sub-screen backdrop gives the fixed colour, never halved.
+        const Lanes16 backdrop = (Lanes16)(load_lanes((const uint16_t *)sub_best + i) == (uint16_t)kBackdropKey);
+        operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
+        halve &= ~backdrop;
+      }
+      auto blend = [&](Lanes16 a, Lanes16 o) -> Lanes16 {
+        Words16 m;
+        if (cs.subtract) {
+          m = (Words16)(a - o);
+          m = m > 0 ? m : 0;
+        } else {
+          m = (Words16)(a + o);
+        }
+        m = (Words16)select_lanes(halve, (Lanes16)(m >> 1), (Lanes16)m);
+        if (!cs.subtract) m = m < 31 ? m : 31;
+        return select_lanes(math, (Lanes16)m, a);
+      };
+      r = blend(r, operand & 31);
+      g = blend(g, (operand >> 5) & 31);
+      b = blend(b, (operand >> 10) & 31);
+    }
+    const Lanes16 lo = scaled_lanes(b, bright17) | (scaled_lanes(g, bright17) << 8), hi = scaled_lanes(r, bright17);
+    const Lanes16 px[2] = {__builtin_shuffle(lo, hi, Lanes16{0, 8, 1, 9, 2, 10, 3, 11}),
+                           __builtin_shuffle(lo, hi, Lanes16{4, 12, 5, 13, 6, 14, 7, 15})};
+    memcpy(out + (size_t)(x - x0) * 4, px, sizeof px);
+    if (x == x1 - 7) break;
+  }
 }
 
 // ppu_window_contains over a row: kNoPixel where the window covers the
@@ -964,29 +1018,19 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
 
   ComposeSetup cs;
   cs.tables = &compose_tables(ppu);
-  memset(cs.step_layer, 5, sizeof cs.step_layer);
-  memcpy(cs.step_layer, layers_per_mode[mode], layer_count_per_mode[mode]);
   bool direct_any = false;
-  for (int k = 0; k < 6; k++) {
-    cs.direct[k] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
-    direct_any |= cs.direct[k];
+  for (int step = 0; step < 16; step++) {
+    const int k = step < layer_count_per_mode[mode] ? layers_per_mode[mode][step] : 5;
+    cs.direct_step[step] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
+    direct_any |= cs.direct_step[step];
   }
   cs.colour_window = colour_window;
   cs.clip_at[0] = clip_mode == 3 || clip_mode == 1;
   cs.clip_at[1] = clip_mode == 3 || clip_mode == 2;
-  const bool gate_at[2] = {prevent_mode == 0 || prevent_mode == 2, prevent_mode == 0 || prevent_mode == 1};
-  for (int cw = 0; cw < 2; cw++) {
-    for (int step = 0; step < 16; step++) {
-      for (int high = 0; high < 2; high++) {
-        const int k = cs.step_layer[step];
-        const int Lm = k == 4 && !high ? 6 : k;
-        cs.math_at[cw << 5 | step << 1 | high] = Lm < 6 && ((cgadsub >> Lm) & 1) && gate_at[cw];
-      }
-    }
-  }
+  cs.math_by_key = math_by_key(mode, cgadsub, prevent_mode);
   cs.half = cgadsub & 0x40;
   cs.subtract = cgadsub & 0x80;
-  cs.fixed = spread15(ppu->fixed_color);
+  cs.fixed = ppu->fixed_color;
   const bool math_possible = (cgadsub & 0x3F) && prevent_mode != 3;
   if (!math_possible) {
     if (direct_any) compose_row<false, false, true>(cs, x0, x1, out);

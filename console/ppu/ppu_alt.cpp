@@ -553,12 +553,6 @@ void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t,
 // ---------------------------------------------------------------------------
 // Composition
 
-// A BGR555 colour with its components in 10-bit fields (red bits 0-9,
-// green 10-19, blue 20-29), so sums and differences of two colours are one
-// add or subtract.
-inline uint32_t fields_of(uint16_t c) { return (c & 31) | ((uint32_t)(c & 0x3E0) << 5) | ((uint32_t)(c & 0x7C00) << 10); }
-constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
-
 // What the composition needs of the line, worked out once.
 struct ComposeState {
   const uint16_t *main;
@@ -568,10 +562,9 @@ struct ComposeState {
   bool sub_drawn;
   bool add_sub, halve, subtract;
   uint8_t cgadsub;
-  uint32_t fixed;             // fixed colour in fields
+  uint16_t fixed;             // fixed colour, BGR555
   bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
   uint32_t plain[256];        // output pixel of each CGRAM colour without math
-  uint32_t fields[256];       // CGRAM colours in fields
   // The CGRAM and brightness table the two tables were built from.
   uint16_t built_cgram[256];
   uint8_t built_lut[32];
@@ -590,7 +583,7 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->cgadsub = ppu->cgadsub;
   cs->halve = ppu->cgadsub & 0x40;
   cs->subtract = ppu->cgadsub & 0x80;
-  cs->fixed = fields_of(ppu->fixed_color);
+  cs->fixed = ppu->fixed_color & 0x7FFF;
   for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
   // Palettes rarely change between lines: rebuild only when they did.
   if (cs->built && memcmp(cs->built_lut, cs->normal, sizeof cs->built_lut) == 0 &&
@@ -603,7 +596,6 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   for (int i = 0; i < 256; i++) {
     const uint16_t c = ppu->cgram[i];
     cs->plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
-    cs->fields[i] = fields_of(c);
   }
 }
 
@@ -628,48 +620,49 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
   return h && (line >= 224 || line < h) && (ppu->ws_hud_oam_count || ppu->ws_hud_oam2_count);
 }
 
-// Output pixel of a colour in fields through a table (component sums up to
-// 62 index the saturating part of the normal table or the half table).
-inline uint32_t through(const uint8_t *tbl, uint32_t f) {
-  return out_pixel(tbl[f & 1023], tbl[(f >> 10) & 1023], tbl[(f >> 20) & 1023]);
-}
-
-// Each field of a - b, or 0 where b is the larger.
-inline uint32_t saturated_difference(uint32_t a, uint32_t b) {
-  const uint32_t d = a + 64 * kFieldOnes - b;          // every field 33-95
-  const uint32_t keep = ((d >> 6) & kFieldOnes) * 63;  // fields that stayed at 64 or more
-  return d & keep & ~(64 * kFieldOnes);
-}
-
-// Math pixels of a span: every pixel is computed both ways and the result
-// selected, since layers with and without math interleave unpredictably.
+// Math pixels of a span, eight at a time: the colour look-ups are scalar
+// loads into small arrays and the math itself runs on vectors
+// (blend_and_scale), since layers with and without math interleave
+// unpredictably. The brightness is that of brightness_lut, whose entry 31
+// is 17 times it.
 template <bool kSubtract>
-void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
   // Everything the loop reads in locals, and the pixels into a row of its
   // own: stores into the frame buffer could alias the set-up and would make
-  // the compiler reload it for every pixel.
-  const uint8_t *normal = cs.normal;
-  const uint8_t *fixed_tbl = cs.add_sub ? cs.normal : (cs.halve ? cs.half : cs.normal);
-  const uint8_t *sub_tbl = cs.halve ? cs.half : cs.normal;
+  // the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
-  const uint32_t *fields = cs.fields;
-  const uint32_t fixed = cs.fixed;
+  const uint16_t *cgram = cs.built_cgram;
   bool math_layer[16];
   memcpy(math_layer, cs.math_layer, sizeof math_layer);
-  const uint32_t keep_mask = keep ? ~0u : 0u;
+  const uint16_t keep_mask = keep ? 0xFFFF : 0;
   const uint8_t sub_mask = cs.add_sub ? 0xFF : 0x00;
-  uint32_t row[kPpuLineEntries];
-  for (int x = x0; x < x1; x++) {
-    const uint16_t m = main[x];
-    const uint32_t c = fields[m & 0xFF] & keep_mask;
-    const uint8_t s = (uint8_t)sub[x] & sub_mask;
-    const uint32_t op = s ? fields[s] : fixed;
-    const uint8_t *tbl = s ? sub_tbl : fixed_tbl;  // a sub-screen backdrop is never halved
-    const uint32_t r = kSubtract ? saturated_difference(c, op) : c + op;
-    const bool math = math_layer[(m >> 8) & 15];
-    row[x - x0] = through(math ? tbl : normal, math ? r : c);
+  const Lanes16 bright17 = splat(cs.normal[31]), fixed = splat(cs.fixed), half = splat(cs.halve ? 0xFFFF : 0);
+  // Without the sub screen every operand is the fixed colour, halved as
+  // set; with it a sub-screen backdrop (CGRAM index 0) gives the fixed
+  // colour, never halved.
+  const Lanes16 sub_screen = splat(cs.add_sub ? 0xFFFF : 0);
+  // The span's entries, padded to whole blocks (the padding's pixels are
+  // never stored).
+  const int n = x1 - x0;
+  if (n <= 0) return;
+  uint16_t main_row[kPpuLineEntries + 8] = {}, sub_row[kPpuLineEntries + 8] = {};
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  uint32_t row[kPpuLineEntries + 8];
+  for (int i = 0; i < n; i += 8) {
+    uint16_t colour[8], sub_colour[8], math[8];
+    for (int j = 0; j < 8; j++) {
+      const uint16_t m = main_row[i + j];
+      colour[j] = cgram[m & 0xFF] & keep_mask;
+      sub_colour[j] = cgram[sub_row[i + j] & sub_mask];
+      math[j] = math_layer[(m >> 8) & 15] ? 0xFFFF : 0;
+    }
+    const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
+    const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
+    blend_and_scale(load_lanes(colour), operand, load_lanes(math), half & ~(backdrop & sub_screen), kSubtract,
+                    bright17, (uint8_t *)(row + i));
   }
-  if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
 }
 
 void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,

@@ -686,22 +686,6 @@ struct ComposeSetup {
   uint16_t fixed;  // BGR555
 };
 
-// Eight 16-bit lanes as signed numbers, for the clamps of colour math.
-typedef int16_t Words16 __attribute__((vector_size(16)));
-
-inline Lanes16 splat(int v) { return Lanes16{} + (uint16_t)v; }
-
-// expand5(v) * bright / 15 in each lane (v 0-31), given m = 17 * bright.
-// With x = expand5(v) * bright (at most 3825), x / 15 rounded down is
-// (x + 1) * 0x1111 >> 16; written as y = (x + 1) * 17 (fits 16 bits) and
-// y * 257 >> 16 = (y >> 8) + ((y >> 8) + (y & 255) >> 8), it needs no
-// widening multiply.
-inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
-  const Lanes16 y = ((v << 3) | (v >> 2)) * m + 17;
-  const Lanes16 hi = y >> 8;
-  return hi + ((hi + (y & 255)) >> 8);
-}
-
 // Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
 // kMath: some layer can take part in math; kSub: the operand may come from
 // the sub screen; kDirect: some layer shows direct colours. Without direct
@@ -758,36 +742,17 @@ PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out
     }
     const Lanes16 cw = cs.colour_window ? nonzero_lanes(load_lanes((const uint16_t *)cwin + i)) : Lanes16{};
     const Lanes16 c = load_lanes(main_colour) & ~select_lanes(cw, clip_in, clip_out);
-    Lanes16 r = c & 31, g = (c >> 5) & 31, b = (c >> 10) & 31;
+    Lanes16 math{}, operand = fixed, halve = half;
     if (kMath) {
-      const Lanes16 math = (Lanes16)((load_lanes(math_bits) & select_lanes(cw, splat(2), splat(1))) != 0);
-      Lanes16 operand = fixed, halve = half;
+      math = (Lanes16)((load_lanes(math_bits) & select_lanes(cw, splat(2), splat(1))) != 0);
       if (kSub) {
         // A sub-screen backdrop gives the fixed colour, never halved.
         const Lanes16 backdrop = (Lanes16)(load_lanes((const uint16_t *)sub_best + i) == (uint16_t)kBackdropKey);
         operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
         halve &= ~backdrop;
       }
-      auto blend = [&](Lanes16 a, Lanes16 o) -> Lanes16 {
-        Words16 m;
-        if (cs.subtract) {
-          m = (Words16)(a - o);
-          m = m > 0 ? m : 0;
-        } else {
-          m = (Words16)(a + o);
-        }
-        m = (Words16)select_lanes(halve, (Lanes16)(m >> 1), (Lanes16)m);
-        if (!cs.subtract) m = m < 31 ? m : 31;
-        return select_lanes(math, (Lanes16)m, a);
-      };
-      r = blend(r, operand & 31);
-      g = blend(g, (operand >> 5) & 31);
-      b = blend(b, (operand >> 10) & 31);
     }
-    const Lanes16 lo = scaled_lanes(b, bright17) | (scaled_lanes(g, bright17) << 8), hi = scaled_lanes(r, bright17);
-    const Lanes16 px[2] = {__builtin_shuffle(lo, hi, Lanes16{0, 8, 1, 9, 2, 10, 3, 11}),
-                           __builtin_shuffle(lo, hi, Lanes16{4, 12, 5, 13, 6, 14, 7, 15})};
-    memcpy(out + (size_t)(x - x0) * 4, px, sizeof px);
+    blend_and_scale(c, operand, math, halve, cs.subtract, bright17, out + (size_t)(x - x0) * 4);
     if (x == x1 - 7) break;
   }
 }

@@ -1,6 +1,7 @@
-// Tile-row decoding shared by the PPU's renderers: the eight pixels of a
-// planar tile row as one 64-bit word (pixel c in byte c) and helpers that
-// spread such words over 16-bit line-buffer entries.
+// Pieces shared by the PPU's renderers: the eight pixels of a planar tile
+// row as one 64-bit word (pixel c in byte c), helpers that spread such words
+// over 16-bit line-buffer entries, and the colour math and brightness of
+// eight output pixels at a time.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -85,5 +86,51 @@ inline void store_lanes(uint16_t *p, Lanes16 v) { memcpy(p, &v, sizeof v); }
 inline Lanes16 nonzero_lanes(Lanes16 v) { return (Lanes16)(v != 0); }
 // a where mask is set, b elsewhere.
 inline Lanes16 select_lanes(Lanes16 mask, Lanes16 a, Lanes16 b) { return (a & mask) | (b & ~mask); }
+inline Lanes16 splat(int v) { return Lanes16{} + (uint16_t)v; }
+
+// ---------------------------------------------------------------------------
+// Output pixels
+
+// Eight 16-bit lanes as signed numbers, for the clamps of colour math.
+typedef int16_t Words16 __attribute__((vector_size(16)));
+
+// expand5(v) * bright / 15 in each lane (v 0-31), given m = 17 * bright.
+// With x = expand5(v) * bright (at most 3825), x / 15 rounded down is
+// (x + 1) * 0x1111 >> 16; written as y = (x + 1) * 17 (fits 16 bits) and
+// y * 257 >> 16 = (y >> 8) + ((y >> 8) + (y & 255) >> 8), it needs no
+// widening multiply.
+inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
+  const Lanes16 y = ((v << 3) | (v >> 2)) * m + 17;
+  const Lanes16 hi = y >> 8;
+  return hi + ((hi + (y & 255)) >> 8);
+}
+
+// Colour math and brightness of eight pixels, one BGR555 colour per lane:
+// where `math` is set each component becomes c + o clamped to 31, or c - o
+// clamped to 0 (`subtract`), halved first where `halve` is set; then every
+// component is expanded to 8 bits and scaled by the brightness (bright17 =
+// 17 * brightness in every lane). The pixels are stored as B, G, R, 0.
+// Each component of the eight pixels is one vector, so pixels with and
+// without math cost the same and no branch.
+inline void blend_and_scale(Lanes16 c, Lanes16 o, Lanes16 math, Lanes16 halve, bool subtract, Lanes16 bright17,
+                            uint8_t *out) {
+  auto component = [&](int shift) -> Lanes16 {
+    const Lanes16 a = (c >> shift) & 31, b = (o >> shift) & 31;
+    Words16 m;
+    if (subtract) {
+      m = (Words16)(a - b);
+      m = m > 0 ? m : 0;
+    } else {
+      m = (Words16)(a + b);
+    }
+    m = (Words16)select_lanes(halve, (Lanes16)(m >> 1), (Lanes16)m);
+    if (!subtract) m = m < 31 ? m : 31;
+    return scaled_lanes(select_lanes(math, (Lanes16)m, a), bright17);
+  };
+  const Lanes16 lo = component(10) | (component(5) << 8), hi = component(0);
+  const Lanes16 px[2] = {__builtin_shuffle(lo, hi, Lanes16{0, 8, 1, 9, 2, 10, 3, 11}),
+                         __builtin_shuffle(lo, hi, Lanes16{4, 12, 5, 13, 6, 14, 7, 15})};
+  memcpy(out, px, sizeof px);
+}
 
 }  // namespace ppu_tiles

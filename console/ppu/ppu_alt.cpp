@@ -230,27 +230,28 @@ inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
 
 // Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
 template <int D>
-void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
-  int x = x0;
-  while (x < x1) {
-    const int lx = x + offset + L.hofs;
-    const int px = lx & 7;
-    const int n = std::min(8 - px, x1 - x);
-    uint16_t addr;
-    uint16_t N = map_entry(L, lx, &addr);
-    const int tile_x = x - px;
-    if (L.shadow && (tile_x < 0 || tile_x + 8 > 256)) N = shadowed(L, N, addr, tile_x, offset);
-    const uint64_t colours = row_colours_of<D>(L, N, lx);
-    if (colours) {
-      const uint16_t z = depth_of(L, N, hi, lo);
-      if (n == 8) {
-        put8(dst + x + kOrigin, z, colours);
-      } else {
-        for (int i = 0; i < n; i++) put(dst, x + i, z, (int)((colours >> (8 * (px + i))) & 0xFF));
-      }
+PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  if (x0 >= x1) return;
+  const int lx0 = x0 + offset + L.hofs;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
+  const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
+  for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, [&](int n, uint16_t N, uint64_t colours) {
+    const int tile_x = tile_x0 + 8 * n;
+    const int from = std::max(tile_x, x0), to = std::min(tile_x + 8, x1);
+    if (L.shadow && (tile_x < 0 || tile_x + 8 > 256)) {
+      const int lx = from + offset + L.hofs;
+      uint16_t addr = 0;
+      N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
+      colours = row_colours_of<D>(L, N, lx);
     }
-    x += n;
-  }
+    if (!colours) return;
+    const uint16_t z = depth_of(L, N, hi, lo);
+    if (to - from == 8) {
+      put8(dst + tile_x + kOrigin, z, colours);
+    } else {
+      for (int x = from; x < to; x++) put(dst, x, z, (int)((colours >> (8 * (x - tile_x))) & 0xFF));
+    }
+  });
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The

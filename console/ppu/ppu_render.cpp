@@ -521,40 +521,27 @@ PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line,
                   const uint8_t ranks[2]) {
   const int mode = ppu->bgmode & 7;
   const bool big = (ppu->bgmode >> (4 + k)) & 1;
-  const int shift = big ? 4 : 3, high = big ? 0x200 : 0x100;
   const int ty = (line + ppu->vofs[k]) & 0x3FF;
-  const int sc = ppu->bgsc[k];
-  int row_addr = ((sc & 0xFC) << 8) + (((ty >> shift) & 31) << 5);
-  if ((ty & high) && (sc & 2)) row_addr += (sc & 1) ? 0x800 : 0x400;
-  const int base = nibble_of_base(ppu, k) << 12;
   const int mul = D == 2 ? 4 : D == 4 ? 16 : 256;
   const int layer_pal = mode == 0 ? 8 * k : 0;
+  // Step and palette part of the key by map entry bits 10-13 (palette,
+  // priority).
+  uint16_t step_of[16];
+  for (int i = 0; i < 16; i++) step_of[i] = (uint16_t)pixel_key(ranks[i >> 3], (layer_pal + (i & 7)) * mul);
 
   const int count = x1 - x0 + 1;
   const int start_tx = (x0 + ppu->hofs[k]) & 0x3FF;
   const int skew = start_tx & 7;
   const int tiles = (count + skew + 7) >> 3;
   Key tk[kPpuLineEntries + 16];
-  for (int n = 0; n < tiles; n++) {
-    const int tx = (start_tx - skew + 8 * n) & 0x3FF;
-    int addr = row_addr + ((tx >> shift) & 31);
-    if ((tx & high) && (sc & 1)) addr += 0x400;
-    const uint16_t N = vram[addr & 0x7FFF];
-    int t = N & 0x3FF;
-    if (big) {
-      if (((tx >> 3) & 1) ^ ((N >> 14) & 1)) t += 1;
-      if (((ty >> 3) & 1) != ((N >> 15) & 1)) t += 16;
-    }
-    const int row = (N & 0x8000) ? 7 - (ty & 7) : (ty & 7);
-    const int a = base + (t & 0x3FF) * 4 * D + row;
-    const uint64_t colours = tile_row_colours<D>(vram, a, N & 0x4000);
-    const int pal = (layer_pal + ((N >> 10) & 7)) * mul;
-    // Colour + step key where the colour is not 0, kNoPixel elsewhere (no
-    // branch per pixel).
-    const uint16_t step = (uint16_t)pixel_key(ranks[(N >> 13) & 1], pal);
-    const Lanes16 c = lanes_of(colours);
-    store_lanes((uint16_t *)tk + 8 * n, select_lanes(nonzero_lanes(c), c + step, Lanes16{} + (uint16_t)kNoPixel));
-  }
+  for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles,
+                   [&](int n, uint16_t N, uint64_t colours) {
+                     // Colour + step key where the colour is not 0, kNoPixel
+                     // elsewhere (no branch per pixel).
+                     const Lanes16 c = lanes_of(colours);
+                     store_lanes((uint16_t *)tk + 8 * n, select_lanes(nonzero_lanes(c), c + step_of[(N >> 10) & 15],
+                                                                      Lanes16{} + (uint16_t)kNoPixel));
+                   });
   memcpy(keys + x0 + kOrigin, tk + skew, (size_t)count * sizeof *tk);
 }
 

@@ -51,6 +51,37 @@ inline uint64_t tile_row_colours(const uint16_t *vram, int a, bool flip) {
   return c;
 }
 
+// The tiles of one background line, left to right: for `count` 8-pixel
+// tiles from layer column tx (a multiple of 8; any integer, the map wraps
+// every 1024 pixels), fn(n, N, colours) gets the n-th tile's map entry and
+// its row's colours. The line's map row is read once into a local copy (32
+// entries of the left screen, 32 of the right), so a tile costs one load
+// and no address arithmetic. sc is the layer's BGnSC, char_base its
+// character base in words, ty its pixel row (0-1023), big its 16 x 16 bit.
+template <int D, typename Fn>
+[[gnu::always_inline]] inline void for_each_tile(const uint16_t *vram, int sc, int char_base, bool big, int ty, int tx, int count, Fn &&fn) {
+  const int sh = big ? 4 : 3;
+  int row_addr = ((sc & 0xFC) << 8) + (((ty >> sh) & 31) << 5);
+  if ((ty & (big ? 0x200 : 0x100)) && (sc & 2)) row_addr += (sc & 1) ? 0x800 : 0x400;
+  // A map row never crosses a 1 KiB screen, so each half is contiguous.
+  uint16_t map[64];
+  memcpy(map, vram + (row_addr & 0x7FFF), 32 * sizeof map[0]);
+  memcpy(map + 32, vram + ((row_addr + ((sc & 1) ? 0x400 : 0)) & 0x7FFF), 32 * sizeof map[0]);
+  const int fine = ty & 7, lower_half = (ty >> 3) & 1;
+  const int first = tx >> 3;
+  for (int n = 0; n < count; n++) {
+    const int column = first + n;  // 8-pixel column
+    const uint16_t N = map[(big ? column >> 1 : column) & 63];
+    int t = N & 0x3FF;
+    if (big) {
+      t += (column & 1) ^ ((N >> 14) & 1);
+      if (lower_half != ((N >> 15) & 1)) t += 16;
+    }
+    const int row = (N & 0x8000) ? 7 - fine : fine;
+    fn(n, N, tile_row_colours<D>(vram, char_base + (t & 0x3FF) * 4 * D + row, N & 0x4000));
+  }
+}
+
 // The four bytes of v widened to four 16-bit lanes.
 inline uint64_t bytes_to_lanes(uint32_t v) {
   uint64_t x = v;

@@ -36,7 +36,7 @@ const uint8_t spriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
 // Priority walk per effective mode (0-7, 8 = mode 1 with BG3 priority,
 // 9 = mode 7 EXTBG), front to back. Layer 4 is the sprites. Mode 7's BG1
 // step does not test a priority (its entry here is unused).
-const uint8_t layers_per_mode[10][12] = {
+constexpr uint8_t layers_per_mode[10][12] = {
     {4, 0, 1, 4, 0, 1, 4, 2, 3, 4, 2, 3},
     {4, 0, 1, 4, 0, 1, 4, 2, 4, 2},
     {4, 0, 4, 1, 4, 0, 4, 1},
@@ -60,7 +60,7 @@ const uint8_t priorities_per_mode[10][12] = {
     {1, 3, 1, 1, 2, 0, 0, 1, 0, 0},
     {3, 2, 1, 1, 0, 0, 0},
 };
-const uint8_t layer_count_per_mode[10] = {12, 10, 8, 8, 8, 8, 6, 5, 10, 7};
+constexpr uint8_t layer_count_per_mode[10] = {12, 10, 8, 8, 8, 8, 6, 5, 10, 7};
 
 // Bits per pixel of BG1-BG4 per effective mode (0 = the layer is absent;
 // 7 is Mode 7 EXTBG's BG2, whose top bit is its priority).
@@ -524,25 +524,30 @@ PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line,
   const int ty = (line + ppu->vofs[k]) & 0x3FF;
   const int mul = D == 2 ? 4 : D == 4 ? 16 : 256;
   const int layer_pal = mode == 0 ? 8 * k : 0;
-  // Step and palette part of the key by map entry bits 10-13 (palette,
-  // priority).
-  uint16_t step_of[16];
-  for (int i = 0; i < 16; i++) step_of[i] = (uint16_t)pixel_key(ranks[i >> 3], (layer_pal + (i & 7)) * mul);
+  // Step and palette part of the key by tile priority.
+  const uint16_t step_of[2] = {(uint16_t)pixel_key(ranks[0], layer_pal * mul), (uint16_t)pixel_key(ranks[1], layer_pal * mul)};
 
   const int count = x1 - x0 + 1;
   const int start_tx = (x0 + ppu->hofs[k]) & 0x3FF;
   const int skew = start_tx & 7;
   const int tiles = (count + skew + 7) >> 3;
-  Key tk[kPpuLineEntries + 16];
+  // Whole tiles are stored from `skew` columns left of x0; the line's key
+  // row has room for that except with wide margins, where a row of the
+  // stage's own takes them.
+  Key spare[kPpuLineEntries + 16];
+  const int at = x0 + kOrigin - skew;
+  const bool direct = at >= 0 && at + 8 * tiles <= kPpuLineEntries;
+  Key *row = direct ? keys + at : spare;
   for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles,
                    [&](int n, uint16_t N, uint64_t colours) {
                      // Colour + step key where the colour is not 0, kNoPixel
                      // elsewhere (no branch per pixel).
+                     const uint16_t step = (uint16_t)(step_of[(N >> 13) & 1] + ((N >> 10) & 7) * mul);
                      const Lanes16 c = lanes_of(colours);
-                     store_lanes((uint16_t *)tk + 8 * n, select_lanes(nonzero_lanes(c), c + step_of[(N >> 10) & 15],
-                                                                      Lanes16{} + (uint16_t)kNoPixel));
+                     store_lanes((uint16_t *)row + 8 * n,
+                                 select_lanes(nonzero_lanes(c), c + step, Lanes16{} + (uint16_t)kNoPixel));
                    });
-  memcpy(keys + x0 + kOrigin, tk + skew, (size_t)count * sizeof *tk);
+  if (!direct) memcpy(keys + x0 + kOrigin, spare + skew, (size_t)count * sizeof *spare);
 }
 
 // Colour of a resolved pixel value as BGR555.
@@ -557,12 +562,16 @@ inline uint16_t value_color(const Ppu *ppu, int mode, int layer, int v) {
 }
 
 // Layers 0-3 present in an effective mode, as a bit mask.
-int mode_bg_layers(int mode) {
-  int m = 0;
-  for (int i = 0; i < layer_count_per_mode[mode]; i++)
-    if (layers_per_mode[mode][i] < 4) m |= 1 << layers_per_mode[mode][i];
-  return m;
-}
+constexpr auto kModeBgLayers = [] {
+  struct Table {
+    uint8_t of[10];
+  } t{};
+  for (int mode = 0; mode < 10; mode++)
+    for (int i = 0; i < layer_count_per_mode[mode]; i++)
+      if (layers_per_mode[mode][i] < 4) t.of[mode] |= (uint8_t)(1 << layers_per_mode[mode][i]);
+  return t;
+}();
+inline int mode_bg_layers(int mode) { return kModeBgLayers.of[mode]; }
 
 const Key kNoWindow[kPpuLineEntries] = {};
 
@@ -605,8 +614,8 @@ PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, i
 }
 
 // The colour tables of the output stage, which depend on CGRAM and the
-// brightness alone: made again only when one of them has changed since the
-// line they were made for (mostly once a frame, or never).
+// brightness alone: made again only where one of them has changed since the
+// line they were made for.
 struct ComposeTables {
   uint16_t cgram[256];
   int bright = -1;
@@ -618,17 +627,23 @@ ComposeTables s_compose_tables;
 const ComposeTables &compose_tables(const Ppu *ppu) {
   ComposeTables &t = s_compose_tables;
   const int bright = ppu->inidisp & 15;
-  if (t.bright == bright && memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
-  t.bright = bright;
-  memcpy(t.cgram, ppu->cgram, sizeof t.cgram);
-  for (int v = 0; v < 32; v++) {
-    const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
-    t.out_b[v] = e;
-    t.out_g[v] = e << 8;
-    t.out_r[v] = e << 16;
+  if (t.bright != bright) {
+    t.bright = bright;
+    for (int v = 0; v < 32; v++) {
+      const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
+      t.out_b[v] = e;
+      t.out_g[v] = e << 8;
+      t.out_r[v] = e << 16;
+    }
+    for (int i = 0; i < 256; i++) t.cgram[i] = (uint16_t)~ppu->cgram[i];  // every entry made again below
   }
+  // Games change a few colours between lines (a backdrop gradient): only
+  // the entries that changed are made again.
+  if (memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
   for (int i = 0; i < 256; i++) {
     const uint16_t c = ppu->cgram[i];
+    if (c == t.cgram[i]) continue;
+    t.cgram[i] = c;
     t.pixel[i] = t.out_r[c & 31] | t.out_g[(c >> 5) & 31] | t.out_b[(c >> 10) & 31];
   }
   return t;
@@ -695,13 +710,21 @@ PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out
   if (!kMath && !kDirect) {
     // Without math a pixel is a CGRAM entry's output pixel; a clipped one is
     // black at every brightness.
-    uint32_t row[kPpuLineEntries];
-    for (int x = x0; x <= x1; x++) {
+    const bool clip_any = cs.clip_at[0] || (cs.colour_window && cs.clip_at[1]);
+    for (int x = x0;; x += 8) {
+      if (x > x1 - 7) x = x1 - 7;
       const int i = x + kOrigin;
-      const int cw = cs.colour_window ? (cwin[i] != 0) : 0;
-      row[x - x0] = cs.clip_at[cw] ? 0 : t.pixel[main_best[i] & 0xFF];
+      uint32_t px[8];
+      for (int j = 0; j < 8; j++) px[j] = t.pixel[main_best[i + j] & 0xFF];
+      if (clip_any) {
+        for (int j = 0; j < 8; j++) {
+          const int cw = cs.colour_window ? (cwin[i + j] != 0) : 0;
+          if (cs.clip_at[cw]) px[j] = 0;
+        }
+      }
+      memcpy(out + (size_t)(x - x0) * 4, px, sizeof px);
+      if (x == x1 - 7) break;
     }
-    memcpy(out, row, (size_t)(x1 - x0 + 1) * sizeof row[0]);
     return;
   }
   auto colour_of = [&](int key) -> uint16_t {
@@ -756,7 +779,9 @@ void fill_window(const Ppu *ppu, int k, int x0, int x1, Key *out) {
     const int to = edges[e] > x1 + 1 ? x1 + 1 : edges[e];
     if (to <= from) continue;
     const Key v = ppu_window_contains(ppu, k, from) ? kNoPixel : 0;
-    for (int x = from; x < to; x++) out[x] = v;
+    int x = from;
+    for (; x + 8 <= to; x += 8) store_lanes((uint16_t *)out + x, splat((uint16_t)v));
+    for (; x < to; x++) out[x] = v;
     from = to;
   }
 }

@@ -346,7 +346,7 @@ void evaluate_sprites(Ppu *ppu, int line) {
       if (!to_overlay && px0 == 0 && px1 == 8) {
         // Non-zero colours replace what is there.
         const Lanes16 c = lanes_of(colours);
-        store_lanes(obj + at, select_lanes(nonzero_lanes(c), c + entry, load_lanes(obj + at)));
+        store_lanes(obj + at, select_lanes(zero_lanes(c), load_lanes(obj + at), c + entry));
         continue;
       }
       if (!to_overlay) {
@@ -541,11 +541,12 @@ PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line,
   for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles,
                    [&](int n, uint16_t N, uint64_t colours) {
                      // Colour + step key where the colour is not 0, kNoPixel
-                     // elsewhere (no branch per pixel).
+                     // elsewhere, without a branch per pixel: keys stay below
+                     // 0x8000, so OR-ing kNoPixel (0x7FFF) into one gives
+                     // kNoPixel.
                      const uint16_t step = (uint16_t)(step_of[(N >> 13) & 1] + ((N >> 10) & 7) * mul);
                      const Lanes16 c = lanes_of(colours);
-                     store_lanes((uint16_t *)row + 8 * n,
-                                 select_lanes(nonzero_lanes(c), c + step, Lanes16{} + (uint16_t)kNoPixel));
+                     store_lanes((uint16_t *)row + 8 * n, (c + step) | (zero_lanes(c) & (uint16_t)kNoPixel));
                    });
   if (!direct) memcpy(keys + x0 + kOrigin, spare + skew, (size_t)count * sizeof *spare);
 }

@@ -99,13 +99,14 @@ inline uint64_t nonzero_bytes(uint64_t v) {
 // Eight 16-bit line-buffer entries in one vector register, so that a tile
 // row is keyed or merged in a few instructions (SSE2 on every x86-64).
 typedef uint16_t Lanes16 __attribute__((vector_size(16)));
-typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 
-// The eight pixel bytes of a tile row, each widened to its lane.
+// The eight pixel bytes of a tile row, each widened to its lane (one byte
+// unpack against zero).
 inline Lanes16 lanes_of(uint64_t colours) {
-  Bytes8 b;
-  memcpy(&b, &colours, sizeof b);
-  return __builtin_convertvector(b, Lanes16);
+  typedef uint64_t Quads __attribute__((vector_size(16)));
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 b = (Bytes16)(Quads{colours, 0});
+  return (Lanes16)__builtin_shuffle(b, Bytes16{}, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
 }
 inline Lanes16 load_lanes(const uint16_t *p) {
   Lanes16 v;
@@ -113,8 +114,9 @@ inline Lanes16 load_lanes(const uint16_t *p) {
   return v;
 }
 inline void store_lanes(uint16_t *p, Lanes16 v) { memcpy(p, &v, sizeof v); }
-// All ones in the lanes that are not 0.
-inline Lanes16 nonzero_lanes(Lanes16 v) { return (Lanes16)(v != 0); }
+// All ones in the lanes that are 0, or that are not.
+inline Lanes16 zero_lanes(Lanes16 v) { return (Lanes16)(v == 0); }
+inline Lanes16 nonzero_lanes(Lanes16 v) { return ~zero_lanes(v); }
 // a where mask is set, b elsewhere.
 inline Lanes16 select_lanes(Lanes16 mask, Lanes16 a, Lanes16 b) { return (a & mask) | (b & ~mask); }
 inline Lanes16 splat(int v) { return Lanes16{} + (uint16_t)v; }

@@ -248,6 +248,11 @@ PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int
     const uint16_t z = depth_of(L, N, hi, lo);
     if (to - from == 8) {
       put8(dst + tile_x + kOrigin, z, colours);
+    } else if (tile_x + kOrigin >= 0 && tile_x + 8 + kOrigin <= kPpuLineEntries) {
+      // A tile cut by the span's ends: its pixels outside the span made
+      // transparent, which writes nothing there.
+      const int a = from - tile_x, b = to - tile_x;  // 0 <= a < b <= 8
+      put8(dst + tile_x + kOrigin, z, colours & (~0ull << (8 * a)) & (~0ull >> (8 * (8 - b))));
     } else {
       for (int x = from; x < to; x++) put(dst, x, z, (int)((colours >> (8 * (x - tile_x))) & 0xFF));
     }

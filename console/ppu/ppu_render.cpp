@@ -171,6 +171,15 @@ struct SpritePlace {
   int left, right;  // margins in effect for the sliver test
 };
 
+// The registers sprite places depend on besides the sprite table.
+struct SpritePlacing {
+  uint16_t extra_left_cur, extra_right_cur, extra_left_right;
+  uint8_t hud_value, hud_flags, hud_band_top, hud_band_bottom;
+  uint8_t hud_oam_first, hud_oam_count, hud_oam2_first, hud_oam2_count;
+  uint8_t right_hints_on;
+  uint8_t right_hints[16];
+};
+
 // X of sprite i (top row y) after the wrap and the widescreen HUD moves;
 // the collection pass applies only the move to the left.
 SpritePlace place_sprite(const Ppu *ppu, int i, int y, bool drawing) {
@@ -237,30 +246,61 @@ struct SpriteLines {
   uint8_t high_oam[32];
   uint8_t obsel, first, interlace;
   bool built;
+  SpritePlacing placing;
   uint8_t count[256];
   uint8_t index[256][128];
+  // Each sprite's size and its places for the collection and the drawing
+  // pass, which depend on the same registers as the lists.
+  uint8_t size[128];
+  int16_t collect_x[128];
+  SpritePlace draw[128];
 };
 SpriteLines s_sprite_lines;
 
 int first_sprite(const Ppu *ppu) { return (ppu->oamaddh & 0x80) ? (ppu->oamaddl & 0xFE) >> 1 : 0; }
 
+SpritePlacing sprite_placing(const Ppu *ppu) {
+  SpritePlacing p;
+  memset(&p, 0, sizeof p);  // padding too, for the comparison
+  p.extra_left_cur = ppu->extra_left_cur;
+  p.extra_right_cur = ppu->extra_right_cur;
+  p.extra_left_right = ppu->extra_left_right;
+  p.hud_value = ppu->ws_hud_value;
+  p.hud_flags = ppu->ws_hud_flags;
+  p.hud_band_top = ppu->ws_hud_band_top;
+  p.hud_band_bottom = ppu->ws_hud_band_bottom;
+  p.hud_oam_first = ppu->ws_hud_oam_first;
+  p.hud_oam_count = ppu->ws_hud_oam_count;
+  p.hud_oam2_first = ppu->ws_hud_oam2_first;
+  p.hud_oam2_count = ppu->ws_hud_oam2_count;
+  p.right_hints_on = ppu->ws_oam_right_hints_on;
+  memcpy(p.right_hints, ppu->ws_oam_right_hints, sizeof p.right_hints);
+  return p;
+}
+
 const SpriteLines &sprite_lines(const Ppu *ppu) {
   SpriteLines &sl = s_sprite_lines;
   const uint8_t obsel = ppu->obsel & 0xE0, first = (uint8_t)first_sprite(ppu), interlace = ppu->setini & 0x02;
+  const SpritePlacing placing = sprite_placing(ppu);
   if (sl.built && sl.obsel == obsel && sl.first == first && sl.interlace == interlace &&
-      memcmp(sl.oam, ppu->oam, sizeof sl.oam) == 0 && memcmp(sl.high_oam, ppu->high_oam, sizeof sl.high_oam) == 0)
+      memcmp(&sl.placing, &placing, sizeof placing) == 0 && memcmp(sl.oam, ppu->oam, sizeof sl.oam) == 0 &&
+      memcmp(sl.high_oam, ppu->high_oam, sizeof sl.high_oam) == 0)
     return sl;
   memcpy(sl.oam, ppu->oam, sizeof sl.oam);
   memcpy(sl.high_oam, ppu->high_oam, sizeof sl.high_oam);
   sl.obsel = obsel;
   sl.first = first;
   sl.interlace = interlace;
+  sl.placing = placing;
   sl.built = true;
   memset(sl.count, 0, sizeof sl.count);
   for (int n = 0; n < 128; n++) {
     const int i = (first + n) & 127;
     const int y = ppu->oam[2 * i] >> 8;
     const int S = sprite_size(ppu, i);
+    sl.size[i] = (uint8_t)S;
+    sl.collect_x[i] = (int16_t)place_sprite(ppu, i, y, false).x;
+    sl.draw[i] = place_sprite(ppu, i, y, true);
     // The lines L with (L - y) mod 256 below the height.
     const int rows = interlace ? S / 2 : S;
     for (int r = 0; r < rows; r++) {
@@ -284,13 +324,12 @@ void evaluate_sprites(Ppu *ppu, int line) {
   const SpriteLines &on_lines = sprite_lines(ppu);
   for (int n = 0; n < on_lines.count[L]; n++) {
     const int i = on_lines.index[L][n];
-    const int y = ppu->oam[2 * i] >> 8;
-    const int S = sprite_size(ppu, i);
-    const SpritePlace pl = place_sprite(ppu, i, y, false);
-    if (ppu->ws_oam_left_hints_on && pl.x < 0 && pl.x + S > -ppu->extra_left_cur && pl.x + S <= 0 &&
+    const int S = on_lines.size[i];
+    const int x = on_lines.collect_x[i];
+    if (ppu->ws_oam_left_hints_on && x < 0 && x + S > -ppu->extra_left_cur && x + S <= 0 &&
         !hint_bit(ppu->ws_oam_left_hints, i) && ppu->sprite_history.stable[i] == 0)
       continue;
-    if (pl.x + S <= -ppu->extra_left_cur) continue;
+    if (x + S <= -ppu->extra_left_cur) continue;
     if (count == kMaxSprites && !unlimited) {
       ppu->range_over = 1;
       break;
@@ -310,8 +349,8 @@ void evaluate_sprites(Ppu *ppu, int line) {
     const int i = list[j];
     const int y = ppu->oam[2 * i] >> 8;
     const uint16_t A = ppu->oam[2 * i + 1];
-    const int S = sprite_size(ppu, i);
-    const SpritePlace pl = place_sprite(ppu, i, y, true);
+    const int S = on_lines.size[i];
+    const SpritePlace pl = on_lines.draw[i];
     int R = (L - y) & 255;
     if (interlace) R = (2 * R + (1 - ppu->even_frame)) & 255;
     if (A & 0x8000) R = (S - 1 - R) & 255;

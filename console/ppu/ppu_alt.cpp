@@ -638,9 +638,13 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
   // the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
   const uint16_t *cgram = cs.built_cgram;
-  bool math_layer[16];
-  memcpy(math_layer, cs.math_layer, sizeof math_layer);
-  const uint16_t keep_mask = keep ? 0xFFFF : 0;
+  // The layer codes that take part in math (6, sprites of palettes 0-3,
+  // never does), matched against each entry's code eight at a time.
+  Lanes16 math_codes[6];
+  int math_count = 0;
+  for (int L = 0; L < 6; L++)
+    if (cs.math_layer[L]) math_codes[math_count++] = splat(L);
+  const Lanes16 keep_mask = splat(keep ? 0xFFFF : 0);
   const uint8_t sub_mask = cs.add_sub ? 0xFF : 0x00;
   const Lanes16 bright17 = splat(cs.normal[31]), fixed = splat(cs.fixed), half = splat(cs.halve ? 0xFFFF : 0);
   // Without the sub screen every operand is the fixed colour, halved as
@@ -651,21 +655,24 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
   // never stored).
   const int n = x1 - x0;
   if (n <= 0) return;
-  uint16_t main_row[kPpuLineEntries + 8] = {}, sub_row[kPpuLineEntries + 8] = {};
+  uint16_t main_row[kPpuLineEntries + 8], sub_row[kPpuLineEntries + 8];
   memcpy(main_row, main + x0, (size_t)n * 2);
   memcpy(sub_row, sub + x0, (size_t)n * 2);
+  memset(main_row + n, 0, 8 * sizeof main_row[0]);
+  memset(sub_row + n, 0, 8 * sizeof sub_row[0]);
   uint32_t row[kPpuLineEntries + 8];
   for (int i = 0; i < n; i += 8) {
-    uint16_t colour[8], sub_colour[8], math[8];
+    uint16_t colour[8], sub_colour[8];
     for (int j = 0; j < 8; j++) {
-      const uint16_t m = main_row[i + j];
-      colour[j] = cgram[m & 0xFF] & keep_mask;
+      colour[j] = cgram[main_row[i + j] & 0xFF];
       sub_colour[j] = cgram[sub_row[i + j] & sub_mask];
-      math[j] = math_layer[(m >> 8) & 15] ? 0xFFFF : 0;
     }
+    const Lanes16 code = (load_lanes(main_row + i) >> 8) & 15;
+    Lanes16 math{};
+    for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
     const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-    blend_and_scale(load_lanes(colour), operand, load_lanes(math), half & ~(backdrop & sub_screen), kSubtract,
+    blend_and_scale(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen), kSubtract,
                     bright17, (uint8_t *)(row + i));
   }
   memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);

@@ -211,10 +211,11 @@ inline uint64_t row_colours(const BgLayer &L, uint16_t N, int lx) {
   }
 }
 
-inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) {
-  const uint16_t pal = L.bpp == 2 ? ((N >> 8) & 0x1C) : L.bpp == 4 ? ((N >> 6) & 0x70) : 0;
+inline uint16_t depth_of_bpp(int bpp, uint16_t N, uint16_t hi, uint16_t lo) {
+  const uint16_t pal = bpp == 2 ? ((N >> 8) & 0x1C) : bpp == 4 ? ((N >> 6) & 0x70) : 0;
   return (uint16_t)(pal + ((N & 0x2000) ? hi : lo));
 }
+inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) { return depth_of_bpp(L.bpp, N, hi, lo); }
 
 inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
   uint16_t &e = dst[x + kOrigin];
@@ -225,7 +226,7 @@ inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
 // without a branch per pixel.
 inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
   const Lanes16 c = lanes_of(colours), old = load_lanes(e);
-  store_lanes(e, select_lanes(nonzero_lanes(c) & (Lanes16)(old < z), c + z, old));
+  store_lanes(e, select_lanes(zero_lanes(c) | (Lanes16)(old >= z), old, c + z));
 }
 
 // Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
@@ -235,17 +236,18 @@ PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int
   const int lx0 = x0 + offset + L.hofs;
   const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
   const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
+  const bool shadow = L.shadow;
   for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, [&](int n, uint16_t N, uint64_t colours) {
     const int tile_x = tile_x0 + 8 * n;
     const int from = std::max(tile_x, x0), to = std::min(tile_x + 8, x1);
-    if (L.shadow && (tile_x < 0 || tile_x + 8 > 256)) {
+    if (shadow && (tile_x < 0 || tile_x + 8 > 256)) {
       const int lx = from + offset + L.hofs;
       uint16_t addr = 0;
       N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
       colours = row_colours_of<D>(L, N, lx);
     }
     if (!colours) return;
-    const uint16_t z = depth_of(L, N, hi, lo);
+    const uint16_t z = depth_of_bpp(D, N, hi, lo);
     if (to - from == 8) {
       put8(dst + tile_x + kOrigin, z, colours);
     } else if (tile_x + kOrigin >= 0 && tile_x + 8 + kOrigin <= kPpuLineEntries) {

@@ -48,7 +48,7 @@ constexpr uint8_t layers_per_mode[10][12] = {
     {2, 4, 0, 1, 4, 0, 1, 4, 4, 2},
     {4, 4, 1, 4, 0, 4, 1},
 };
-const uint8_t priorities_per_mode[10][12] = {
+constexpr uint8_t priorities_per_mode[10][12] = {
     {3, 1, 1, 2, 0, 0, 1, 1, 1, 0, 0, 0},
     {3, 1, 1, 2, 0, 0, 1, 1, 0, 0},
     {3, 1, 2, 1, 1, 0, 0, 0},
@@ -64,7 +64,7 @@ constexpr uint8_t layer_count_per_mode[10] = {12, 10, 8, 8, 8, 8, 6, 5, 10, 7};
 
 // Bits per pixel of BG1-BG4 per effective mode (0 = the layer is absent;
 // 7 is Mode 7 EXTBG's BG2, whose top bit is its priority).
-const uint8_t bit_depths_per_mode[10][4] = {
+constexpr uint8_t bit_depths_per_mode[10][4] = {
     {2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0}, {8, 2, 0, 0},
     {4, 2, 0, 0}, {4, 0, 0, 0}, {8, 0, 0, 0}, {4, 4, 2, 0}, {8, 7, 0, 0},
 };
@@ -92,19 +92,44 @@ struct StepRanks {
   uint8_t of[5][4];
 };
 
-StepRanks step_ranks(int mode) {
-  StepRanks r;
-  memset(r.of, kNoStep, sizeof r.of);
-  for (int i = 0; i < layer_count_per_mode[mode]; i++) {
-    const int k = layers_per_mode[mode][i];
-    if (k == 0 && (mode == 7 || mode == 9)) {
-      r.of[0][0] = r.of[0][1] = (uint8_t)i;  // priority not tested
-    } else {
-      r.of[k][priorities_per_mode[mode][i]] = (uint8_t)i;
+// Per effective mode, made once.
+constexpr auto kStepRanks = [] {
+  struct Table {
+    StepRanks of[10];
+  } t{};
+  for (int mode = 0; mode < 10; mode++) {
+    StepRanks &r = t.of[mode];
+    for (auto &layer : r.of)
+      for (uint8_t &step : layer) step = kNoStep;
+    for (int i = 0; i < layer_count_per_mode[mode]; i++) {
+      const int k = layers_per_mode[mode][i];
+      if (k == 0 && (mode == 7 || mode == 9)) {
+        r.of[0][0] = r.of[0][1] = (uint8_t)i;  // priority not tested
+      } else {
+        r.of[k][priorities_per_mode[mode][i]] = (uint8_t)i;
+      }
     }
   }
-  return r;
-}
+  return t;
+}();
+inline const StepRanks &step_ranks(int mode) { return kStepRanks.of[mode]; }
+
+// Walk steps whose values are direct colours when cgwsel bit 0 is set (the
+// 8-bit layers'), per effective mode.
+constexpr auto kDirectSteps = [] {
+  struct Table {
+    bool of[10][16];
+    bool any[10];
+  } t{};
+  for (int mode = 0; mode < 10; mode++) {
+    for (int step = 0; step < layer_count_per_mode[mode]; step++) {
+      const int k = layers_per_mode[mode][step];
+      t.of[mode][step] = k < 4 && bit_depths_per_mode[mode][k] == 8;
+      t.any[mode] |= t.of[mode][step];
+    }
+  }
+  return t;
+}();
 LineScratch s_line;
 
 inline const uint16_t *vram_of(const Ppu *ppu) {
@@ -965,7 +990,7 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
   for (int k = 0; k < 5; k++)
     if ((wins >> k) & 1) fill_window(ppu, k, x0, x1, s_line.win[k]);
   if (colour_window) fill_window(ppu, 5, x0, x1, s_line.win[5]);
-  const StepRanks ranks = step_ranks(mode);
+  const StepRanks &ranks = step_ranks(mode);
 
   // Sprite row, shared by both screens; a line without sprites has none to
   // decode (with margins, columns beyond the span the line driver clears
@@ -1035,12 +1060,9 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
 
   ComposeSetup cs;
   cs.tables = &compose_tables(ppu);
-  bool direct_any = false;
-  for (int step = 0; step < 16; step++) {
-    const int k = step < layer_count_per_mode[mode] ? layers_per_mode[mode][step] : 5;
-    cs.direct_step[step] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
-    direct_any |= cs.direct_step[step];
-  }
+  // Direct colours need cgwsel bit 0 and an 8-bit layer in the mode.
+  const bool direct_any = (cgwsel & 1) && kDirectSteps.any[mode];
+  memcpy(cs.direct_step, kDirectSteps.of[mode], sizeof cs.direct_step);
   cs.colour_window = colour_window;
   cs.clip_at[0] = clip_mode == 3 || clip_mode == 1;
   cs.clip_at[1] = clip_mode == 3 || clip_mode == 2;

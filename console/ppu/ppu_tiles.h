@@ -9,8 +9,10 @@
 // The hot loops of the line renderers also come built for x86-64-v3 (AVX2,
 // BMI2), chosen by the loader when the program starts on a processor that
 // has it; the baseline build runs on every x86-64. GCC on ELF targets only,
-// where the loader can make the choice.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// where the loader can make the choice. A build that defines PPU_HOT empty
+// has the baseline code alone (to test it on a processor with AVX2).
+#if defined(PPU_HOT)
+#elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define PPU_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define PPU_HOT

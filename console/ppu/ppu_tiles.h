@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The hot loops of the line renderers also come built for x86-64-v3 (AVX2,
 // BMI2), chosen by the loader when the program starts on a processor that
@@ -71,17 +72,23 @@ template <int D, typename Fn>
   memcpy(map + 32, vram + ((row_addr + ((sc & 1) ? 0x400 : 0)) & 0x7FFF), 32 * sizeof map[0]);
   const int fine = ty & 7, lower_half = (ty >> 3) & 1;
   const int first = tx >> 3;
-  for (int n = 0; n < count; n++) {
-    const int column = first + n;  // 8-pixel column
-    const uint16_t N = map[(big ? column >> 1 : column) & 63];
-    int t = N & 0x3FF;
-    if (big) {
-      t += (column & 1) ^ ((N >> 14) & 1);
-      if (lower_half != ((N >> 15) & 1)) t += 16;
+  // One loop for each tile size, so that the loop tests neither.
+  auto walk = [&](auto is_big) __attribute__((always_inline)) {
+    constexpr bool kBig = decltype(is_big)::value;
+    for (int n = 0; n < count; n++) {
+      const int column = first + n;  // 8-pixel column
+      const uint16_t N = map[(kBig ? column >> 1 : column) & 63];
+      int t = N & 0x3FF;
+      if (kBig) {
+        t += (column & 1) ^ ((N >> 14) & 1);
+        if (lower_half != ((N >> 15) & 1)) t += 16;
+      }
+      const int row = (N & 0x8000) ? 7 - fine : fine;
+      fn(n, N, tile_row_colours<D>(vram, char_base + (t & 0x3FF) * 4 * D + row, N & 0x4000));
     }
-    const int row = (N & 0x8000) ? 7 - fine : fine;
-    fn(n, N, tile_row_colours<D>(vram, char_base + (t & 0x3FF) * 4 * D + row, N & 0x4000));
-  }
+  };
+  if (big) walk(std::true_type{});
+  else walk(std::false_type{});
 }
 
 // The four bytes of v widened to four 16-bit lanes.

@@ -215,7 +215,9 @@ inline uint16_t depth_of_bpp(int bpp, uint16_t N, uint16_t hi, uint16_t lo) {
   const uint16_t pal = bpp == 2 ? ((N >> 8) & 0x1C) : bpp == 4 ? ((N >> 6) & 0x70) : 0;
   return (uint16_t)(pal + ((N & 0x2000) ? hi : lo));
 }
-inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) { return depth_of_bpp(L.bpp, N, hi, lo); }
+inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) {
+  return depth_of_bpp(L.bpp, N, hi, lo);
+}
 
 inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
   uint16_t &e = dst[x + kOrigin];
@@ -237,7 +239,7 @@ PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int
   const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
   const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
   const bool shadow = L.shadow;
-  for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, [&](int n, uint16_t N, uint64_t colours) {
+  auto draw_tile = [&](int n, uint16_t N, uint64_t colours) {
     const int tile_x = tile_x0 + 8 * n;
     const int from = std::max(tile_x, x0), to = std::min(tile_x + 8, x1);
     if (shadow && (tile_x < 0 || tile_x + 8 > 256)) {
@@ -258,7 +260,8 @@ PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int
     } else {
       for (int x = from; x < to; x++) put(dst, x, z, (int)((colours >> (8 * (x - tile_x))) & 0xFF));
     }
-  });
+  };
+  for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, draw_tile);
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The

@@ -589,7 +589,8 @@ PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line,
   const int mul = D == 2 ? 4 : D == 4 ? 16 : 256;
   const int layer_pal = mode == 0 ? 8 * k : 0;
   // Step and palette part of the key by tile priority.
-  const uint16_t step_of[2] = {(uint16_t)pixel_key(ranks[0], layer_pal * mul), (uint16_t)pixel_key(ranks[1], layer_pal * mul)};
+  const uint16_t step_of[2] = {(uint16_t)pixel_key(ranks[0], layer_pal * mul),
+                               (uint16_t)pixel_key(ranks[1], layer_pal * mul)};
 
   const int count = x1 - x0 + 1;
   const int start_tx = (x0 + ppu->hofs[k]) & 0x3FF;
@@ -602,16 +603,15 @@ PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line,
   const int at = x0 + kOrigin - skew;
   const bool direct = at >= 0 && at + 8 * tiles <= kPpuLineEntries;
   Key *row = direct ? keys + at : spare;
-  for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles,
-                   [&](int n, uint16_t N, uint64_t colours) {
-                     // Colour + step key where the colour is not 0, kNoPixel
-                     // elsewhere, without a branch per pixel: keys stay below
-                     // 0x8000, so OR-ing kNoPixel (0x7FFF) into one gives
-                     // kNoPixel.
-                     const uint16_t step = (uint16_t)(step_of[(N >> 13) & 1] + ((N >> 10) & 7) * mul);
-                     const Lanes16 c = lanes_of(colours);
-                     store_lanes((uint16_t *)row + 8 * n, (c + step) | (zero_lanes(c) & (uint16_t)kNoPixel));
-                   });
+  // Colour + step key where the colour is not 0, kNoPixel elsewhere, without
+  // a branch per pixel: keys stay below 0x8000, so OR-ing kNoPixel (0x7FFF)
+  // into one gives kNoPixel.
+  auto key_tile = [&](int n, uint16_t N, uint64_t colours) {
+    const uint16_t step = (uint16_t)(step_of[(N >> 13) & 1] + ((N >> 10) & 7) * mul);
+    const Lanes16 c = lanes_of(colours);
+    store_lanes((uint16_t *)row + 8 * n, (c + step) | (zero_lanes(c) & (uint16_t)kNoPixel));
+  };
+  for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles, key_tile);
   if (!direct) memcpy(keys + x0 + kOrigin, spare + skew, (size_t)count * sizeof *spare);
 }
 

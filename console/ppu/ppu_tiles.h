@@ -62,7 +62,8 @@ inline uint64_t tile_row_colours(const uint16_t *vram, int a, bool flip) {
 // and no address arithmetic. sc is the layer's BGnSC, char_base its
 // character base in words, ty its pixel row (0-1023), big its 16 x 16 bit.
 template <int D, typename Fn>
-[[gnu::always_inline]] inline void for_each_tile(const uint16_t *vram, int sc, int char_base, bool big, int ty, int tx, int count, Fn &&fn) {
+[[gnu::always_inline]] inline void for_each_tile(const uint16_t *vram, int sc, int char_base, bool big, int ty, int tx,
+                                                 int count, Fn &&fn) {
   const int sh = big ? 4 : 3;
   int row_addr = ((sc & 0xFC) << 8) + (((ty >> sh) & 31) << 5);
   if ((ty & (big ? 0x200 : 0x100)) && (sc & 2)) row_addr += (sc & 1) ? 0x800 : 0x400;

@@ -351,7 +351,8 @@ class PpuBusyScenes : public PpuModes {
           const int s = (A & 0x4000) ? px : 7 - px;
           const int colour = ((p >> s) & 1) | ((p >> (s + 7)) & 2) | ((p >> (s + 14)) & 4) | ((p >> (s + 21)) & 8);
           if (colour && sx + px >= 0 && sx + px < 256)
-            e[sx + px] = (uint16_t)(0x2400 | ((A >> 12) & 3) << 14 | (pal < 4 ? 0x0200 : 0) | (0x80 + 16 * pal + colour));
+            e[sx + px] = (uint16_t)(0x2400 | ((A >> 12) & 3) << 14 | (pal < 4 ? 0x0200 : 0) |
+                                    (0x80 + 16 * pal + colour));
         }
       }
     }
@@ -454,8 +455,11 @@ TEST_F(PpuBusyScenes, LinePathFollowsChangesBetweenLines) {
             reg((uint8_t)(0x23 + (rnd() % 3)), (uint8_t)rnd());
             break;
           default:  // a sprite, or one word of the sprite table alone
-            if (rnd() & 1) sprite((int)(rnd() & 127), (int)(rnd() & 511), (int)(rnd() & 255), (uint16_t)rnd(), rnd() & 1);
-            else ppu->oam[rnd() & 255] = (uint16_t)rnd();
+            if (rnd() & 1) {
+              sprite((int)(rnd() & 127), (int)(rnd() & 511), (int)(rnd() & 255), (uint16_t)rnd(), rnd() & 1);
+            } else {
+              ppu->oam[rnd() & 255] = (uint16_t)rnd();
+            }
             break;
         }
       }

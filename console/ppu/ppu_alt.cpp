@@ -56,7 +56,10 @@ inline int mosaic_start(const Ppu *ppu, int x) {
 }
 
 void fill(uint16_t *buf, uint16_t v, int x0, int x1) {
-  for (int x = x0; x < x1; x++) buf[x + kOrigin] = v;
+  uint16_t *row = buf + kOrigin;
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) store_lanes(row + x, splat(v));
+  for (; x < x1; x++) row[x] = v;
 }
 
 // ---------------------------------------------------------------------------
@@ -767,7 +770,12 @@ void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
   const uint16_t *obj = ppu->obj_line;
   for (int i = 0; i < w.nr; i++) {
     if ((w.bits >> i) & 1) continue;
-    for (int x = w.edges[i]; x < w.edges[i + 1]; x++) {
+    int x = w.edges[i];
+    for (; x + 8 <= w.edges[i + 1]; x += 8) {
+      const Lanes16 v = load_lanes(obj + x + kOrigin), d = load_lanes(dst + x + kOrigin);
+      store_lanes(dst + x + kOrigin, copy ? v : select_lanes((Lanes16)(v > d), v, d));
+    }
+    for (; x < w.edges[i + 1]; x++) {
       const uint16_t v = obj[x + kOrigin];
       uint16_t &d = dst[x + kOrigin];
       if (copy || v > d) d = v;

@@ -56,7 +56,10 @@ inline int mosaic_start(const Ppu *ppu, int x) {
 }
 
 void fill(uint16_t *buf, uint16_t v, int x0, int x1) {
-  for (int x = x0; x < x1; x++) buf[x + kOrigin] = v;
+  uint16_t *row = buf + kOrigin;
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) store_lanes(row + x, splat(v));
+  for (; x < x1; x++) row[x] = v;
 }
 
 // ---------------------------------------------------------------------------
@@ -211,9 +214,12 @@ inline uint64_t row_colours(const BgLayer &L, uint16_t N, int lx) {
   }
 }
 
-inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) {
-  const uint16_t pal = L.bpp == 2 ? ((N >> 8) & 0x1C) : L.bpp == 4 ? ((N >> 6) & 0x70) : 0;
+inline uint16_t depth_of_bpp(int bpp, uint16_t N, uint16_t hi, uint16_t lo) {
+  const uint16_t pal = bpp == 2 ? ((N >> 8) & 0x1C) : bpp == 4 ? ((N >> 6) & 0x70) : 0;
   return (uint16_t)(pal + ((N & 0x2000) ? hi : lo));
+}
+inline uint16_t depth_of(const BgLayer &L, uint16_t N, uint16_t hi, uint16_t lo) {
+  return depth_of_bpp(L.bpp, N, hi, lo);
 }
 
 inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
@@ -225,32 +231,40 @@ inline void put(uint16_t *dst, int x, uint16_t z, int colour) {
 // without a branch per pixel.
 inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
   const Lanes16 c = lanes_of(colours), old = load_lanes(e);
-  store_lanes(e, select_lanes(nonzero_lanes(c) & (Lanes16)(old < z), c + z, old));
+  store_lanes(e, select_lanes(zero_lanes(c) | (Lanes16)(old >= z), old, c + z));
 }
 
 // Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
 template <int D>
-void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
-  int x = x0;
-  while (x < x1) {
-    const int lx = x + offset + L.hofs;
-    const int px = lx & 7;
-    const int n = std::min(8 - px, x1 - x);
-    uint16_t addr;
-    uint16_t N = map_entry(L, lx, &addr);
-    const int tile_x = x - px;
-    if (L.shadow && (tile_x < 0 || tile_x + 8 > 256)) N = shadowed(L, N, addr, tile_x, offset);
-    const uint64_t colours = row_colours_of<D>(L, N, lx);
-    if (colours) {
-      const uint16_t z = depth_of(L, N, hi, lo);
-      if (n == 8) {
-        put8(dst + x + kOrigin, z, colours);
-      } else {
-        for (int i = 0; i < n; i++) put(dst, x + i, z, (int)((colours >> (8 * (px + i))) & 0xFF));
-      }
+PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  if (x0 >= x1) return;
+  const int lx0 = x0 + offset + L.hofs;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
+  const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
+  const bool shadow = L.shadow;
+  auto draw_tile = [&](int n, uint16_t N, uint64_t colours) {
+    const int tile_x = tile_x0 + 8 * n;
+    const int from = std::max(tile_x, x0), to = std::min(tile_x + 8, x1);
+    if (shadow && (tile_x < 0 || tile_x + 8 > 256)) {
+      const int lx = from + offset + L.hofs;
+      uint16_t addr = 0;
+      N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
+      colours = row_colours_of<D>(L, N, lx);
     }
-    x += n;
-  }
+    if (!colours) return;
+    const uint16_t z = depth_of_bpp(D, N, hi, lo);
+    if (to - from == 8) {
+      put8(dst + tile_x + kOrigin, z, colours);
+    } else if (tile_x + kOrigin >= 0 && tile_x + 8 + kOrigin <= kPpuLineEntries) {
+      // A tile cut by the span's ends: its pixels outside the span made
+      // transparent, which writes nothing there.
+      const int a = from - tile_x, b = to - tile_x;  // 0 <= a < b <= 8
+      put8(dst + tile_x + kOrigin, z, colours & (~0ull << (8 * a)) & (~0ull >> (8 * (8 - b))));
+    } else {
+      for (int x = from; x < to; x++) put(dst, x, z, (int)((colours >> (8 * (x - tile_x))) & 0xFF));
+    }
+  };
+  for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, draw_tile);
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
@@ -553,12 +567,6 @@ void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t,
 // ---------------------------------------------------------------------------
 // Composition
 
-// A BGR555 colour with its components in 10-bit fields (red bits 0-9,
-// green 10-19, blue 20-29), so sums and differences of two colours are one
-// add or subtract.
-inline uint32_t fields_of(uint16_t c) { return (c & 31) | ((uint32_t)(c & 0x3E0) << 5) | ((uint32_t)(c & 0x7C00) << 10); }
-constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
-
 // What the composition needs of the line, worked out once.
 struct ComposeState {
   const uint16_t *main;
@@ -568,10 +576,9 @@ struct ComposeState {
   bool sub_drawn;
   bool add_sub, halve, subtract;
   uint8_t cgadsub;
-  uint32_t fixed;             // fixed colour in fields
+  uint16_t fixed;             // fixed colour, BGR555
   bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
   uint32_t plain[256];        // output pixel of each CGRAM colour without math
-  uint32_t fields[256];       // CGRAM colours in fields
   // The CGRAM and brightness table the two tables were built from.
   uint16_t built_cgram[256];
   uint8_t built_lut[32];
@@ -590,7 +597,7 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->cgadsub = ppu->cgadsub;
   cs->halve = ppu->cgadsub & 0x40;
   cs->subtract = ppu->cgadsub & 0x80;
-  cs->fixed = fields_of(ppu->fixed_color);
+  cs->fixed = ppu->fixed_color & 0x7FFF;
   for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
   // Palettes rarely change between lines: rebuild only when they did.
   if (cs->built && memcmp(cs->built_lut, cs->normal, sizeof cs->built_lut) == 0 &&
@@ -603,7 +610,6 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   for (int i = 0; i < 256; i++) {
     const uint16_t c = ppu->cgram[i];
     cs->plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
-    cs->fields[i] = fields_of(c);
   }
 }
 
@@ -628,48 +634,56 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
   return h && (line >= 224 || line < h) && (ppu->ws_hud_oam_count || ppu->ws_hud_oam2_count);
 }
 
-// Output pixel of a colour in fields through a table (component sums up to
-// 62 index the saturating part of the normal table or the half table).
-inline uint32_t through(const uint8_t *tbl, uint32_t f) {
-  return out_pixel(tbl[f & 1023], tbl[(f >> 10) & 1023], tbl[(f >> 20) & 1023]);
-}
-
-// Each field of a - b, or 0 where b is the larger.
-inline uint32_t saturated_difference(uint32_t a, uint32_t b) {
-  const uint32_t d = a + 64 * kFieldOnes - b;          // every field 33-95
-  const uint32_t keep = ((d >> 6) & kFieldOnes) * 63;  // fields that stayed at 64 or more
-  return d & keep & ~(64 * kFieldOnes);
-}
-
-// Math pixels of a span: every pixel is computed both ways and the result
-// selected, since layers with and without math interleave unpredictably.
+// Math pixels of a span, eight at a time: the colour look-ups are scalar
+// loads into small arrays and the math itself runs on vectors
+// (blend_and_scale), since layers with and without math interleave
+// unpredictably. The brightness is that of brightness_lut, whose entry 31
+// is 17 times it.
 template <bool kSubtract>
-void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
   // Everything the loop reads in locals, and the pixels into a row of its
   // own: stores into the frame buffer could alias the set-up and would make
-  // the compiler reload it for every pixel.
-  const uint8_t *normal = cs.normal;
-  const uint8_t *fixed_tbl = cs.add_sub ? cs.normal : (cs.halve ? cs.half : cs.normal);
-  const uint8_t *sub_tbl = cs.halve ? cs.half : cs.normal;
+  // the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
-  const uint32_t *fields = cs.fields;
-  const uint32_t fixed = cs.fixed;
-  bool math_layer[16];
-  memcpy(math_layer, cs.math_layer, sizeof math_layer);
-  const uint32_t keep_mask = keep ? ~0u : 0u;
+  const uint16_t *cgram = cs.built_cgram;
+  // The layer codes that take part in math (6, sprites of palettes 0-3,
+  // never does), matched against each entry's code eight at a time.
+  Lanes16 math_codes[6];
+  int math_count = 0;
+  for (int L = 0; L < 6; L++)
+    if (cs.math_layer[L]) math_codes[math_count++] = splat(L);
+  const Lanes16 keep_mask = splat(keep ? 0xFFFF : 0);
   const uint8_t sub_mask = cs.add_sub ? 0xFF : 0x00;
-  uint32_t row[kPpuLineEntries];
-  for (int x = x0; x < x1; x++) {
-    const uint16_t m = main[x];
-    const uint32_t c = fields[m & 0xFF] & keep_mask;
-    const uint8_t s = (uint8_t)sub[x] & sub_mask;
-    const uint32_t op = s ? fields[s] : fixed;
-    const uint8_t *tbl = s ? sub_tbl : fixed_tbl;  // a sub-screen backdrop is never halved
-    const uint32_t r = kSubtract ? saturated_difference(c, op) : c + op;
-    const bool math = math_layer[(m >> 8) & 15];
-    row[x - x0] = through(math ? tbl : normal, math ? r : c);
+  const Lanes16 bright17 = splat(cs.normal[31]), fixed = splat(cs.fixed), half = splat(cs.halve ? 0xFFFF : 0);
+  // Without the sub screen every operand is the fixed colour, halved as
+  // set; with it a sub-screen backdrop (CGRAM index 0) gives the fixed
+  // colour, never halved.
+  const Lanes16 sub_screen = splat(cs.add_sub ? 0xFFFF : 0);
+  // The span's entries, padded to whole blocks (the padding's pixels are
+  // never stored).
+  const int n = x1 - x0;
+  if (n <= 0) return;
+  uint16_t main_row[kPpuLineEntries + 8], sub_row[kPpuLineEntries + 8];
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  memset(main_row + n, 0, 8 * sizeof main_row[0]);
+  memset(sub_row + n, 0, 8 * sizeof sub_row[0]);
+  uint32_t row[kPpuLineEntries + 8];
+  for (int i = 0; i < n; i += 8) {
+    uint16_t colour[8], sub_colour[8];
+    for (int j = 0; j < 8; j++) {
+      colour[j] = cgram[main_row[i + j] & 0xFF];
+      sub_colour[j] = cgram[sub_row[i + j] & sub_mask];
+    }
+    const Lanes16 code = (load_lanes(main_row + i) >> 8) & 15;
+    Lanes16 math{};
+    for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
+    const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
+    const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
+    blend_and_scale(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen), kSubtract,
+                    bright17, (uint8_t *)(row + i));
   }
-  if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
 }
 
 void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
@@ -756,7 +770,12 @@ void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
   const uint16_t *obj = ppu->obj_line;
   for (int i = 0; i < w.nr; i++) {
     if ((w.bits >> i) & 1) continue;
-    for (int x = w.edges[i]; x < w.edges[i + 1]; x++) {
+    int x = w.edges[i];
+    for (; x + 8 <= w.edges[i + 1]; x += 8) {
+      const Lanes16 v = load_lanes(obj + x + kOrigin), d = load_lanes(dst + x + kOrigin);
+      store_lanes(dst + x + kOrigin, copy ? v : select_lanes((Lanes16)(v > d), v, d));
+    }
+    for (; x < w.edges[i + 1]; x++) {
       const uint16_t v = obj[x + kOrigin];
       uint16_t &d = dst[x + kOrigin];
       if (copy || v > d) d = v;

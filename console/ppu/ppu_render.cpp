@@ -36,7 +36,7 @@ const uint8_t spriteSizes[8][2] = {{8, 16},  {8, 32},  {8, 64},  {16, 32},
 // Priority walk per effective mode (0-7, 8 = mode 1 with BG3 priority,
 // 9 = mode 7 EXTBG), front to back. Layer 4 is the sprites. Mode 7's BG1
 // step does not test a priority (its entry here is unused).
-const uint8_t layers_per_mode[10][12] = {
+constexpr uint8_t layers_per_mode[10][12] = {
     {4, 0, 1, 4, 0, 1, 4, 2, 3, 4, 2, 3},
     {4, 0, 1, 4, 0, 1, 4, 2, 4, 2},
     {4, 0, 4, 1, 4, 0, 4, 1},
@@ -48,7 +48,7 @@ const uint8_t layers_per_mode[10][12] = {
     {2, 4, 0, 1, 4, 0, 1, 4, 4, 2},
     {4, 4, 1, 4, 0, 4, 1},
 };
-const uint8_t priorities_per_mode[10][12] = {
+constexpr uint8_t priorities_per_mode[10][12] = {
     {3, 1, 1, 2, 0, 0, 1, 1, 1, 0, 0, 0},
     {3, 1, 1, 2, 0, 0, 1, 1, 0, 0},
     {3, 1, 2, 1, 1, 0, 0, 0},
@@ -60,11 +60,11 @@ const uint8_t priorities_per_mode[10][12] = {
     {1, 3, 1, 1, 2, 0, 0, 1, 0, 0},
     {3, 2, 1, 1, 0, 0, 0},
 };
-const uint8_t layer_count_per_mode[10] = {12, 10, 8, 8, 8, 8, 6, 5, 10, 7};
+constexpr uint8_t layer_count_per_mode[10] = {12, 10, 8, 8, 8, 8, 6, 5, 10, 7};
 
 // Bits per pixel of BG1-BG4 per effective mode (0 = the layer is absent;
 // 7 is Mode 7 EXTBG's BG2, whose top bit is its priority).
-const uint8_t bit_depths_per_mode[10][4] = {
+constexpr uint8_t bit_depths_per_mode[10][4] = {
     {2, 2, 2, 2}, {4, 4, 2, 0}, {4, 4, 0, 0}, {8, 4, 0, 0}, {8, 2, 0, 0},
     {4, 2, 0, 0}, {4, 0, 0, 0}, {8, 0, 0, 0}, {4, 4, 2, 0}, {8, 7, 0, 0},
 };
@@ -92,19 +92,44 @@ struct StepRanks {
   uint8_t of[5][4];
 };
 
-StepRanks step_ranks(int mode) {
-  StepRanks r;
-  memset(r.of, kNoStep, sizeof r.of);
-  for (int i = 0; i < layer_count_per_mode[mode]; i++) {
-    const int k = layers_per_mode[mode][i];
-    if (k == 0 && (mode == 7 || mode == 9)) {
-      r.of[0][0] = r.of[0][1] = (uint8_t)i;  // priority not tested
-    } else {
-      r.of[k][priorities_per_mode[mode][i]] = (uint8_t)i;
+// Per effective mode, made once.
+constexpr auto kStepRanks = [] {
+  struct Table {
+    StepRanks of[10];
+  } t{};
+  for (int mode = 0; mode < 10; mode++) {
+    StepRanks &r = t.of[mode];
+    for (auto &layer : r.of)
+      for (uint8_t &step : layer) step = kNoStep;
+    for (int i = 0; i < layer_count_per_mode[mode]; i++) {
+      const int k = layers_per_mode[mode][i];
+      if (k == 0 && (mode == 7 || mode == 9)) {
+        r.of[0][0] = r.of[0][1] = (uint8_t)i;  // priority not tested
+      } else {
+        r.of[k][priorities_per_mode[mode][i]] = (uint8_t)i;
+      }
     }
   }
-  return r;
-}
+  return t;
+}();
+inline const StepRanks &step_ranks(int mode) { return kStepRanks.of[mode]; }
+
+// Walk steps whose values are direct colours when cgwsel bit 0 is set (the
+// 8-bit layers'), per effective mode.
+constexpr auto kDirectSteps = [] {
+  struct Table {
+    bool of[10][16];
+    bool any[10];
+  } t{};
+  for (int mode = 0; mode < 10; mode++) {
+    for (int step = 0; step < layer_count_per_mode[mode]; step++) {
+      const int k = layers_per_mode[mode][step];
+      t.of[mode][step] = k < 4 && bit_depths_per_mode[mode][k] == 8;
+      t.any[mode] |= t.of[mode][step];
+    }
+  }
+  return t;
+}();
 LineScratch s_line;
 
 inline const uint16_t *vram_of(const Ppu *ppu) {
@@ -169,6 +194,15 @@ bool in_hud_range(const Ppu *ppu, int i) {
 struct SpritePlace {
   int x;            // column of the sprite's left edge
   int left, right;  // margins in effect for the sliver test
+};
+
+// The registers sprite places depend on besides the sprite table.
+struct SpritePlacing {
+  uint16_t extra_left_cur, extra_right_cur, extra_left_right;
+  uint8_t hud_value, hud_flags, hud_band_top, hud_band_bottom;
+  uint8_t hud_oam_first, hud_oam_count, hud_oam2_first, hud_oam2_count;
+  uint8_t right_hints_on;
+  uint8_t right_hints[16];
 };
 
 // X of sprite i (top row y) after the wrap and the widescreen HUD moves;
@@ -237,30 +271,61 @@ struct SpriteLines {
   uint8_t high_oam[32];
   uint8_t obsel, first, interlace;
   bool built;
+  SpritePlacing placing;
   uint8_t count[256];
   uint8_t index[256][128];
+  // Each sprite's size and its places for the collection and the drawing
+  // pass, which depend on the same registers as the lists.
+  uint8_t size[128];
+  int16_t collect_x[128];
+  SpritePlace draw[128];
 };
 SpriteLines s_sprite_lines;
 
 int first_sprite(const Ppu *ppu) { return (ppu->oamaddh & 0x80) ? (ppu->oamaddl & 0xFE) >> 1 : 0; }
 
+SpritePlacing sprite_placing(const Ppu *ppu) {
+  SpritePlacing p;
+  memset(&p, 0, sizeof p);  // padding too, for the comparison
+  p.extra_left_cur = ppu->extra_left_cur;
+  p.extra_right_cur = ppu->extra_right_cur;
+  p.extra_left_right = ppu->extra_left_right;
+  p.hud_value = ppu->ws_hud_value;
+  p.hud_flags = ppu->ws_hud_flags;
+  p.hud_band_top = ppu->ws_hud_band_top;
+  p.hud_band_bottom = ppu->ws_hud_band_bottom;
+  p.hud_oam_first = ppu->ws_hud_oam_first;
+  p.hud_oam_count = ppu->ws_hud_oam_count;
+  p.hud_oam2_first = ppu->ws_hud_oam2_first;
+  p.hud_oam2_count = ppu->ws_hud_oam2_count;
+  p.right_hints_on = ppu->ws_oam_right_hints_on;
+  memcpy(p.right_hints, ppu->ws_oam_right_hints, sizeof p.right_hints);
+  return p;
+}
+
 const SpriteLines &sprite_lines(const Ppu *ppu) {
   SpriteLines &sl = s_sprite_lines;
   const uint8_t obsel = ppu->obsel & 0xE0, first = (uint8_t)first_sprite(ppu), interlace = ppu->setini & 0x02;
+  const SpritePlacing placing = sprite_placing(ppu);
   if (sl.built && sl.obsel == obsel && sl.first == first && sl.interlace == interlace &&
-      memcmp(sl.oam, ppu->oam, sizeof sl.oam) == 0 && memcmp(sl.high_oam, ppu->high_oam, sizeof sl.high_oam) == 0)
+      memcmp(&sl.placing, &placing, sizeof placing) == 0 && memcmp(sl.oam, ppu->oam, sizeof sl.oam) == 0 &&
+      memcmp(sl.high_oam, ppu->high_oam, sizeof sl.high_oam) == 0)
     return sl;
   memcpy(sl.oam, ppu->oam, sizeof sl.oam);
   memcpy(sl.high_oam, ppu->high_oam, sizeof sl.high_oam);
   sl.obsel = obsel;
   sl.first = first;
   sl.interlace = interlace;
+  sl.placing = placing;
   sl.built = true;
   memset(sl.count, 0, sizeof sl.count);
   for (int n = 0; n < 128; n++) {
     const int i = (first + n) & 127;
     const int y = ppu->oam[2 * i] >> 8;
     const int S = sprite_size(ppu, i);
+    sl.size[i] = (uint8_t)S;
+    sl.collect_x[i] = (int16_t)place_sprite(ppu, i, y, false).x;
+    sl.draw[i] = place_sprite(ppu, i, y, true);
     // The lines L with (L - y) mod 256 below the height.
     const int rows = interlace ? S / 2 : S;
     for (int r = 0; r < rows; r++) {
@@ -284,13 +349,12 @@ void evaluate_sprites(Ppu *ppu, int line) {
   const SpriteLines &on_lines = sprite_lines(ppu);
   for (int n = 0; n < on_lines.count[L]; n++) {
     const int i = on_lines.index[L][n];
-    const int y = ppu->oam[2 * i] >> 8;
-    const int S = sprite_size(ppu, i);
-    const SpritePlace pl = place_sprite(ppu, i, y, false);
-    if (ppu->ws_oam_left_hints_on && pl.x < 0 && pl.x + S > -ppu->extra_left_cur && pl.x + S <= 0 &&
+    const int S = on_lines.size[i];
+    const int x = on_lines.collect_x[i];
+    if (ppu->ws_oam_left_hints_on && x < 0 && x + S > -ppu->extra_left_cur && x + S <= 0 &&
         !hint_bit(ppu->ws_oam_left_hints, i) && ppu->sprite_history.stable[i] == 0)
       continue;
-    if (pl.x + S <= -ppu->extra_left_cur) continue;
+    if (x + S <= -ppu->extra_left_cur) continue;
     if (count == kMaxSprites && !unlimited) {
       ppu->range_over = 1;
       break;
@@ -310,8 +374,8 @@ void evaluate_sprites(Ppu *ppu, int line) {
     const int i = list[j];
     const int y = ppu->oam[2 * i] >> 8;
     const uint16_t A = ppu->oam[2 * i + 1];
-    const int S = sprite_size(ppu, i);
-    const SpritePlace pl = place_sprite(ppu, i, y, true);
+    const int S = on_lines.size[i];
+    const SpritePlace pl = on_lines.draw[i];
     int R = (L - y) & 255;
     if (interlace) R = (2 * R + (1 - ppu->even_frame)) & 255;
     if (A & 0x8000) R = (S - 1 - R) & 255;
@@ -346,7 +410,7 @@ void evaluate_sprites(Ppu *ppu, int line) {
       if (!to_overlay && px0 == 0 && px1 == 8) {
         // Non-zero colours replace what is there.
         const Lanes16 c = lanes_of(colours);
-        store_lanes(obj + at, select_lanes(nonzero_lanes(c), c + entry, load_lanes(obj + at)));
+        store_lanes(obj + at, select_lanes(zero_lanes(c), load_lanes(obj + at), c + entry));
         continue;
       }
       if (!to_overlay) {
@@ -521,41 +585,34 @@ PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line,
                   const uint8_t ranks[2]) {
   const int mode = ppu->bgmode & 7;
   const bool big = (ppu->bgmode >> (4 + k)) & 1;
-  const int shift = big ? 4 : 3, high = big ? 0x200 : 0x100;
   const int ty = (line + ppu->vofs[k]) & 0x3FF;
-  const int sc = ppu->bgsc[k];
-  int row_addr = ((sc & 0xFC) << 8) + (((ty >> shift) & 31) << 5);
-  if ((ty & high) && (sc & 2)) row_addr += (sc & 1) ? 0x800 : 0x400;
-  const int base = nibble_of_base(ppu, k) << 12;
   const int mul = D == 2 ? 4 : D == 4 ? 16 : 256;
   const int layer_pal = mode == 0 ? 8 * k : 0;
+  // Step and palette part of the key by tile priority.
+  const uint16_t step_of[2] = {(uint16_t)pixel_key(ranks[0], layer_pal * mul),
+                               (uint16_t)pixel_key(ranks[1], layer_pal * mul)};
 
   const int count = x1 - x0 + 1;
   const int start_tx = (x0 + ppu->hofs[k]) & 0x3FF;
   const int skew = start_tx & 7;
   const int tiles = (count + skew + 7) >> 3;
-  Key tk[kPpuLineEntries + 16];
-  for (int n = 0; n < tiles; n++) {
-    const int tx = (start_tx - skew + 8 * n) & 0x3FF;
-    int addr = row_addr + ((tx >> shift) & 31);
-    if ((tx & high) && (sc & 1)) addr += 0x400;
-    const uint16_t N = vram[addr & 0x7FFF];
-    int t = N & 0x3FF;
-    if (big) {
-      if (((tx >> 3) & 1) ^ ((N >> 14) & 1)) t += 1;
-      if (((ty >> 3) & 1) != ((N >> 15) & 1)) t += 16;
-    }
-    const int row = (N & 0x8000) ? 7 - (ty & 7) : (ty & 7);
-    const int a = base + (t & 0x3FF) * 4 * D + row;
-    const uint64_t colours = tile_row_colours<D>(vram, a, N & 0x4000);
-    const int pal = (layer_pal + ((N >> 10) & 7)) * mul;
-    // Colour + step key where the colour is not 0, kNoPixel elsewhere (no
-    // branch per pixel).
-    const uint16_t step = (uint16_t)pixel_key(ranks[(N >> 13) & 1], pal);
+  // Whole tiles are stored from `skew` columns left of x0; the line's key
+  // row has room for that except with wide margins, where a row of the
+  // stage's own takes them.
+  Key spare[kPpuLineEntries + 16];
+  const int at = x0 + kOrigin - skew;
+  const bool direct = at >= 0 && at + 8 * tiles <= kPpuLineEntries;
+  Key *row = direct ? keys + at : spare;
+  // Colour + step key where the colour is not 0, kNoPixel elsewhere, without
+  // a branch per pixel: keys stay below 0x8000, so OR-ing kNoPixel (0x7FFF)
+  // into one gives kNoPixel.
+  auto key_tile = [&](int n, uint16_t N, uint64_t colours) {
+    const uint16_t step = (uint16_t)(step_of[(N >> 13) & 1] + ((N >> 10) & 7) * mul);
     const Lanes16 c = lanes_of(colours);
-    store_lanes((uint16_t *)tk + 8 * n, select_lanes(nonzero_lanes(c), c + step, Lanes16{} + (uint16_t)kNoPixel));
-  }
-  memcpy(keys + x0 + kOrigin, tk + skew, (size_t)count * sizeof *tk);
+    store_lanes((uint16_t *)row + 8 * n, (c + step) | (zero_lanes(c) & (uint16_t)kNoPixel));
+  };
+  for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles, key_tile);
+  if (!direct) memcpy(keys + x0 + kOrigin, spare + skew, (size_t)count * sizeof *spare);
 }
 
 // Colour of a resolved pixel value as BGR555.
@@ -570,12 +627,16 @@ inline uint16_t value_color(const Ppu *ppu, int mode, int layer, int v) {
 }
 
 // Layers 0-3 present in an effective mode, as a bit mask.
-int mode_bg_layers(int mode) {
-  int m = 0;
-  for (int i = 0; i < layer_count_per_mode[mode]; i++)
-    if (layers_per_mode[mode][i] < 4) m |= 1 << layers_per_mode[mode][i];
-  return m;
-}
+constexpr auto kModeBgLayers = [] {
+  struct Table {
+    uint8_t of[10];
+  } t{};
+  for (int mode = 0; mode < 10; mode++)
+    for (int i = 0; i < layer_count_per_mode[mode]; i++)
+      if (layers_per_mode[mode][i] < 4) t.of[mode] |= (uint8_t)(1 << layers_per_mode[mode][i]);
+  return t;
+}();
+inline int mode_bg_layers(int mode) { return kModeBgLayers.of[mode]; }
 
 const Key kNoWindow[kPpuLineEntries] = {};
 
@@ -617,19 +678,12 @@ PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, i
   }
 }
 
-// A BGR555 colour with its components in 10-bit fields (red bits 0-4,
-// green 10-14, blue 20-24), so one 32-bit add, subtract or shift handles all
-// three with room for carries and borrows.
-constexpr uint32_t kFieldOnes = 1u | (1u << 10) | (1u << 20);
-inline uint32_t spread15(uint32_t c) { return (c & 0x1F) | ((c & 0x3E0) << 5) | ((c & 0x7C00) << 10); }
-
 // The colour tables of the output stage, which depend on CGRAM and the
-// brightness alone: made again only when one of them has changed since the
-// line they were made for (mostly once a frame, or never).
+// brightness alone: made again only where one of them has changed since the
+// line they were made for.
 struct ComposeTables {
   uint16_t cgram[256];
   int bright = -1;
-  uint32_t fields[256];                      // CGRAM colours in 10-bit fields
   uint32_t pixel[256];                       // CGRAM colours as output pixels
   uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
 };
@@ -638,37 +692,65 @@ ComposeTables s_compose_tables;
 const ComposeTables &compose_tables(const Ppu *ppu) {
   ComposeTables &t = s_compose_tables;
   const int bright = ppu->inidisp & 15;
-  if (t.bright == bright && memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
-  t.bright = bright;
-  memcpy(t.cgram, ppu->cgram, sizeof t.cgram);
-  for (int v = 0; v < 32; v++) {
-    const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
-    t.out_b[v] = e;
-    t.out_g[v] = e << 8;
-    t.out_r[v] = e << 16;
+  if (t.bright != bright) {
+    t.bright = bright;
+    for (int v = 0; v < 32; v++) {
+      const uint32_t e = (uint32_t)(expand5(v) * bright / 15);
+      t.out_b[v] = e;
+      t.out_g[v] = e << 8;
+      t.out_r[v] = e << 16;
+    }
+    for (int i = 0; i < 256; i++) t.cgram[i] = (uint16_t)~ppu->cgram[i];  // every entry made again below
   }
+  // Games change a few colours between lines (a backdrop gradient): only
+  // the entries that changed are made again.
+  if (memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
   for (int i = 0; i < 256; i++) {
-    const uint32_t f = spread15(ppu->cgram[i]);
-    t.fields[i] = f;
-    t.pixel[i] = t.out_r[f & 31] | t.out_g[(f >> 10) & 31] | t.out_b[(f >> 20) & 31];
+    const uint16_t c = ppu->cgram[i];
+    if (c == t.cgram[i]) continue;
+    t.cgram[i] = c;
+    t.pixel[i] = t.out_r[c & 31] | t.out_g[(c >> 5) & 31] | t.out_b[(c >> 10) & 31];
   }
   return t;
+}
+
+// Whether a picked pixel takes part in colour math, by key >> 6 (the walk
+// step and value bits 6-10, so a value of 0xC0 or more, which tells a
+// sprite of palettes 4-7, is (key >> 6 & 31) >= 3; sprites of palettes 0-3
+// never take part): bit 0 outside the colour window, bit 1 inside. One
+// load per pixel instead of the arithmetic on the key; made again only when
+// the mode or the math registers change.
+struct MathTable {
+  int made_for = -1;
+  uint8_t bits[512];
+};
+MathTable s_math_table;
+
+const uint8_t *math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
+  MathTable &m = s_math_table;
+  const int made_for = mode | cgadsub << 4 | prevent_mode << 12;
+  if (m.made_for == made_for) return m.bits;
+  m.made_for = made_for;
+  const int gates = (prevent_mode == 0 || prevent_mode == 2 ? 1 : 0) | (prevent_mode == 0 || prevent_mode == 1 ? 2 : 0);
+  for (int i = 0; i < 512; i++) {
+    const int step = i >> 5;
+    const int k = step < layer_count_per_mode[mode] ? layers_per_mode[mode][step] : 5;
+    const int layer = k == 4 && (i & 31) < 3 ? 6 : k;
+    m.bits[i] = (uint8_t)(layer < 6 && ((cgadsub >> layer) & 1) ? gates : 0);
+  }
+  return m.bits;
 }
 
 // What the output stage needs of the line's registers.
 struct ComposeSetup {
   const ComposeTables *tables;
-  uint8_t step_layer[16];  // walk step -> layer; no step -> backdrop (5)
-  bool direct[6];          // layer's values are direct colours
-  bool colour_window;      // the colour window matters for clip or math
-  bool clip_at[2];         // by colour-window state (0 outside, 1 inside)
-  // Whether the pixel of walk step s takes part in colour math, by colour-
-  // window state: [cw << 5 | s << 1 | value >= 0xC0] (the value tells a
-  // sprite's palette; layer 6, sprites of palettes 0-3, never does).
-  bool math_at[64];
+  bool direct_step[16];  // the value of walk step s is a direct colour
+  bool colour_window;    // the colour window matters for clip or math
+  bool clip_at[2];       // by colour-window state (0 outside, 1 inside)
+  const uint8_t *math_by_key;  // MathTable::bits
   bool half;
   bool subtract;
-  uint32_t fixed;  // in 10-bit fields
+  uint16_t fixed;  // BGR555
 };
 
 // Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
@@ -676,66 +758,78 @@ struct ComposeSetup {
 // the sub screen; kDirect: some layer shows direct colours. Without direct
 // colours a pixel's colour is the CGRAM entry of its key's low byte, since
 // every layer's value keeps its CGRAM index there (the backdrop's is 0).
+//
+// Eight pixels at a time: the table look-ups are scalar loads into small
+// arrays, and everything after them runs on eight 16-bit lanes, one colour
+// component of eight pixels per vector, so that pixels with and without
+// math, clipped or not, over a sub-screen backdrop or not, cost no branch.
 template <bool kMath, bool kSub, bool kDirect>
 PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
-  // Local copy: the byte stores below could otherwise alias the set-up and
-  // force it to be reloaded for every pixel.
+  // Local copy: the stores into the frame buffer could otherwise alias the
+  // set-up and force it to be reloaded for every block.
   const ComposeSetup cs = setup;
   const ComposeTables &t = *cs.tables;
   const Key *main_best = s_line.best[0];
   const Key *sub_best = s_line.best[1];
   const Key *cwin = s_line.win[5];
-  // The pixels go to a row of the stage's own first: stores into the frame
-  // buffer could alias the tables and would make the compiler reload them.
-  uint32_t row[kPpuLineEntries];
-  uint32_t *dst = row;
-  // Colour of a key's value in 10-bit fields.
-  auto fields_of = [&](int key) -> uint32_t {
-    if (!kDirect || !cs.direct[cs.step_layer[key >> 11]]) return t.fields[key & 0xFF];
-    const int v = key & 0x7FF;
-    const uint32_t r = ((v & 7) << 2) | ((v >> 7) & 2);
-    const uint32_t g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
-    const uint32_t b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
-    return r | (g << 10) | (b << 20);
-  };
-  for (int x = x0; x <= x1; x++, dst++) {
-    const int i = x + kOrigin;
-    const int km = main_best[i];
-    const int cw = cs.colour_window ? (cwin[i] != 0) : 0;
-    uint32_t px;
-    if (!kMath && !kDirect) {
-      // A clipped pixel is black at every brightness.
-      px = cs.clip_at[cw] ? 0 : t.pixel[km & 0xFF];
-    } else {
-      uint32_t c = cs.clip_at[cw] ? 0 : fields_of(km);
-      if (kMath) {
-        // Computed for every pixel and selected, so mixed layers cost no branch.
-        const bool math = cs.math_at[cw << 5 | ((km >> 10) & 0x3E) | ((km & 0x7FF) >= 0xC0)];
-        uint32_t operand = cs.fixed;
-        int shift = cs.half ? 1 : 0;
-        if (kSub) {
-          const int ks = sub_best[i];
-          if (ks == kBackdropKey) shift = 0;  // a sub-screen backdrop: fixed colour, never halved
-          else operand = fields_of(ks);
+  if (!kMath && !kDirect) {
+    // Without math a pixel is a CGRAM entry's output pixel; a clipped one is
+    // black at every brightness.
+    const bool clip_any = cs.clip_at[0] || (cs.colour_window && cs.clip_at[1]);
+    for (int x = x0;; x += 8) {
+      if (x > x1 - 7) x = x1 - 7;
+      const int i = x + kOrigin;
+      uint32_t px[8];
+      for (int j = 0; j < 8; j++) px[j] = t.pixel[main_best[i + j] & 0xFF];
+      if (clip_any) {
+        for (int j = 0; j < 8; j++) {
+          const int cw = cs.colour_window ? (cwin[i + j] != 0) : 0;
+          if (cs.clip_at[cw]) px[j] = 0;
         }
-        uint32_t m;
-        if (cs.subtract) {
-          // Each field is 64 + a - b before halving; bit 6 (bit 5 after
-          // halving) tells a result of 0 or more, the rest clamps to 0.
-          m = ((c + 64 * kFieldOnes - operand) >> shift) & (0x1FF * kFieldOnes);
-          m &= ((m >> (6 - shift)) & kFieldOnes) * 31;
-        } else {
-          // Sums reach 62; bit 5 marks those to clamp to 31.
-          m = ((c + operand) >> shift) & (0x1FF * kFieldOnes);
-          m = (m | (((m >> 5) & kFieldOnes) * 31)) & (31 * kFieldOnes);
-        }
-        c = math ? m : c;
       }
-      px = t.out_r[c & 31] | t.out_g[(c >> 10) & 31] | t.out_b[(c >> 20) & 31];
+      memcpy(out + (size_t)(x - x0) * 4, px, sizeof px);
+      if (x == x1 - 7) break;
     }
-    *dst = px;
+    return;
   }
-  memcpy(out, row, (size_t)(x1 - x0 + 1) * sizeof row[0]);
+  auto colour_of = [&](int key) -> uint16_t {
+    if (!kDirect || !cs.direct_step[key >> 11]) return t.cgram[key & 0xFF];
+    const int v = key & 0x7FF;
+    const int r = ((v & 7) << 2) | ((v >> 7) & 2);
+    const int g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
+    const int b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
+    return (uint16_t)(r | (g << 5) | (b << 10));
+  };
+  const Lanes16 bright17 = splat(17 * t.bright);
+  const Lanes16 clip_out = splat(cs.clip_at[0] ? 0xFFFF : 0), clip_in = splat(cs.clip_at[1] ? 0xFFFF : 0);
+  const Lanes16 fixed = splat(cs.fixed), half = splat(cs.half ? 0xFFFF : 0);
+  // Lines are at least 256 columns wide; the last block may overlap the one
+  // before it, which only computes the same pixels again.
+  for (int x = x0;; x += 8) {
+    if (x > x1 - 7) x = x1 - 7;
+    const int i = x + kOrigin;
+    uint16_t main_colour[8], sub_colour[8], math_bits[8];
+    for (int j = 0; j < 8; j++) {
+      const int km = main_best[i + j];
+      main_colour[j] = colour_of(km);
+      if (kMath) math_bits[j] = cs.math_by_key[km >> 6];
+      if (kSub) sub_colour[j] = colour_of(sub_best[i + j]);
+    }
+    const Lanes16 cw = cs.colour_window ? nonzero_lanes(load_lanes((const uint16_t *)cwin + i)) : Lanes16{};
+    const Lanes16 c = load_lanes(main_colour) & ~select_lanes(cw, clip_in, clip_out);
+    Lanes16 math{}, operand = fixed, halve = half;
+    if (kMath) {
+      math = (Lanes16)((load_lanes(math_bits) & select_lanes(cw, splat(2), splat(1))) != 0);
+      if (kSub) {
+        // A sub-screen backdrop gives the fixed colour, never halved.
+        const Lanes16 backdrop = (Lanes16)(load_lanes((const uint16_t *)sub_best + i) == (uint16_t)kBackdropKey);
+        operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
+        halve &= ~backdrop;
+      }
+    }
+    blend_and_scale(c, operand, math, halve, cs.subtract, bright17, out + (size_t)(x - x0) * 4);
+    if (x == x1 - 7) break;
+  }
 }
 
 // ppu_window_contains over a row: kNoPixel where the window covers the
@@ -750,7 +844,9 @@ void fill_window(const Ppu *ppu, int k, int x0, int x1, Key *out) {
     const int to = edges[e] > x1 + 1 ? x1 + 1 : edges[e];
     if (to <= from) continue;
     const Key v = ppu_window_contains(ppu, k, from) ? kNoPixel : 0;
-    for (int x = from; x < to; x++) out[x] = v;
+    int x = from;
+    for (; x + 8 <= to; x += 8) store_lanes((uint16_t *)out + x, splat((uint16_t)v));
+    for (; x < to; x++) out[x] = v;
     from = to;
   }
 }
@@ -894,7 +990,7 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
   for (int k = 0; k < 5; k++)
     if ((wins >> k) & 1) fill_window(ppu, k, x0, x1, s_line.win[k]);
   if (colour_window) fill_window(ppu, 5, x0, x1, s_line.win[5]);
-  const StepRanks ranks = step_ranks(mode);
+  const StepRanks &ranks = step_ranks(mode);
 
   // Sprite row, shared by both screens; a line without sprites has none to
   // decode (with margins, columns beyond the span the line driver clears
@@ -964,29 +1060,16 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
 
   ComposeSetup cs;
   cs.tables = &compose_tables(ppu);
-  memset(cs.step_layer, 5, sizeof cs.step_layer);
-  memcpy(cs.step_layer, layers_per_mode[mode], layer_count_per_mode[mode]);
-  bool direct_any = false;
-  for (int k = 0; k < 6; k++) {
-    cs.direct[k] = (cgwsel & 1) && k < 4 && bit_depths_per_mode[mode][k] == 8;
-    direct_any |= cs.direct[k];
-  }
+  // Direct colours need cgwsel bit 0 and an 8-bit layer in the mode.
+  const bool direct_any = (cgwsel & 1) && kDirectSteps.any[mode];
+  memcpy(cs.direct_step, kDirectSteps.of[mode], sizeof cs.direct_step);
   cs.colour_window = colour_window;
   cs.clip_at[0] = clip_mode == 3 || clip_mode == 1;
   cs.clip_at[1] = clip_mode == 3 || clip_mode == 2;
-  const bool gate_at[2] = {prevent_mode == 0 || prevent_mode == 2, prevent_mode == 0 || prevent_mode == 1};
-  for (int cw = 0; cw < 2; cw++) {
-    for (int step = 0; step < 16; step++) {
-      for (int high = 0; high < 2; high++) {
-        const int k = cs.step_layer[step];
-        const int Lm = k == 4 && !high ? 6 : k;
-        cs.math_at[cw << 5 | step << 1 | high] = Lm < 6 && ((cgadsub >> Lm) & 1) && gate_at[cw];
-      }
-    }
-  }
+  cs.math_by_key = math_by_key(mode, cgadsub, prevent_mode);
   cs.half = cgadsub & 0x40;
   cs.subtract = cgadsub & 0x80;
-  cs.fixed = spread15(ppu->fixed_color);
+  cs.fixed = ppu->fixed_color;
   const bool math_possible = (cgadsub & 0x3F) && prevent_mode != 3;
   if (!math_possible) {
     if (direct_any) compose_row<false, false, true>(cs, x0, x1, out);

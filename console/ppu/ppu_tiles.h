@@ -1,15 +1,19 @@
-// Tile-row decoding shared by the PPU's renderers: the eight pixels of a
-// planar tile row as one 64-bit word (pixel c in byte c) and helpers that
-// spread such words over 16-bit line-buffer entries.
+// Pieces shared by the PPU's renderers: the eight pixels of a planar tile
+// row as one 64-bit word (pixel c in byte c), helpers that spread such words
+// over 16-bit line-buffer entries, and the colour math and brightness of
+// eight output pixels at a time.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The hot loops of the line renderers also come built for x86-64-v3 (AVX2,
 // BMI2), chosen by the loader when the program starts on a processor that
 // has it; the baseline build runs on every x86-64. GCC on ELF targets only,
-// where the loader can make the choice.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+// where the loader can make the choice. A build that defines PPU_HOT empty
+// has the baseline code alone (to test it on a processor with AVX2).
+#if defined(PPU_HOT)
+#elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
 #define PPU_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define PPU_HOT
@@ -50,6 +54,44 @@ inline uint64_t tile_row_colours(const uint16_t *vram, int a, bool flip) {
   return c;
 }
 
+// The tiles of one background line, left to right: for `count` 8-pixel
+// tiles from layer column tx (a multiple of 8; any integer, the map wraps
+// every 1024 pixels), fn(n, N, colours) gets the n-th tile's map entry and
+// its row's colours. The line's map row is read once into a local copy (32
+// entries of the left screen, 32 of the right), so a tile costs one load
+// and no address arithmetic. sc is the layer's BGnSC, char_base its
+// character base in words, ty its pixel row (0-1023), big its 16 x 16 bit.
+template <int D, typename Fn>
+[[gnu::always_inline]] inline void for_each_tile(const uint16_t *vram, int sc, int char_base, bool big, int ty, int tx,
+                                                 int count, Fn &&fn) {
+  const int sh = big ? 4 : 3;
+  int row_addr = ((sc & 0xFC) << 8) + (((ty >> sh) & 31) << 5);
+  if ((ty & (big ? 0x200 : 0x100)) && (sc & 2)) row_addr += (sc & 1) ? 0x800 : 0x400;
+  // A map row never crosses a 1 KiB screen, so each half is contiguous.
+  uint16_t map[64];
+  memcpy(map, vram + (row_addr & 0x7FFF), 32 * sizeof map[0]);
+  memcpy(map + 32, vram + ((row_addr + ((sc & 1) ? 0x400 : 0)) & 0x7FFF), 32 * sizeof map[0]);
+  const int fine = ty & 7, lower_half = (ty >> 3) & 1;
+  const int first = tx >> 3;
+  // One loop for each tile size, so that the loop tests neither.
+  auto walk = [&](auto is_big) __attribute__((always_inline)) {
+    constexpr bool kBig = decltype(is_big)::value;
+    for (int n = 0; n < count; n++) {
+      const int column = first + n;  // 8-pixel column
+      const uint16_t N = map[(kBig ? column >> 1 : column) & 63];
+      int t = N & 0x3FF;
+      if (kBig) {
+        t += (column & 1) ^ ((N >> 14) & 1);
+        if (lower_half != ((N >> 15) & 1)) t += 16;
+      }
+      const int row = (N & 0x8000) ? 7 - fine : fine;
+      fn(n, N, tile_row_colours<D>(vram, char_base + (t & 0x3FF) * 4 * D + row, N & 0x4000));
+    }
+  };
+  if (big) walk(std::true_type{});
+  else walk(std::false_type{});
+}
+
 // The four bytes of v widened to four 16-bit lanes.
 inline uint64_t bytes_to_lanes(uint32_t v) {
   uint64_t x = v;
@@ -67,13 +109,14 @@ inline uint64_t nonzero_bytes(uint64_t v) {
 // Eight 16-bit line-buffer entries in one vector register, so that a tile
 // row is keyed or merged in a few instructions (SSE2 on every x86-64).
 typedef uint16_t Lanes16 __attribute__((vector_size(16)));
-typedef uint8_t Bytes8 __attribute__((vector_size(8)));
 
-// The eight pixel bytes of a tile row, each widened to its lane.
+// The eight pixel bytes of a tile row, each widened to its lane (one byte
+// unpack against zero).
 inline Lanes16 lanes_of(uint64_t colours) {
-  Bytes8 b;
-  memcpy(&b, &colours, sizeof b);
-  return __builtin_convertvector(b, Lanes16);
+  typedef uint64_t Quads __attribute__((vector_size(16)));
+  typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+  const Bytes16 b = (Bytes16)(Quads{colours, 0});
+  return (Lanes16)__builtin_shuffle(b, Bytes16{}, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
 }
 inline Lanes16 load_lanes(const uint16_t *p) {
   Lanes16 v;
@@ -81,9 +124,56 @@ inline Lanes16 load_lanes(const uint16_t *p) {
   return v;
 }
 inline void store_lanes(uint16_t *p, Lanes16 v) { memcpy(p, &v, sizeof v); }
-// All ones in the lanes that are not 0.
-inline Lanes16 nonzero_lanes(Lanes16 v) { return (Lanes16)(v != 0); }
+// All ones in the lanes that are 0, or that are not.
+inline Lanes16 zero_lanes(Lanes16 v) { return (Lanes16)(v == 0); }
+inline Lanes16 nonzero_lanes(Lanes16 v) { return ~zero_lanes(v); }
 // a where mask is set, b elsewhere.
 inline Lanes16 select_lanes(Lanes16 mask, Lanes16 a, Lanes16 b) { return (a & mask) | (b & ~mask); }
+inline Lanes16 splat(int v) { return Lanes16{} + (uint16_t)v; }
+
+// ---------------------------------------------------------------------------
+// Output pixels
+
+// Eight 16-bit lanes as signed numbers, for the clamps of colour math.
+typedef int16_t Words16 __attribute__((vector_size(16)));
+
+// expand5(v) * bright / 15 in each lane (v 0-31), given m = 17 * bright.
+// With x = expand5(v) * bright (at most 3825), x / 15 rounded down is
+// (x + 1) * 0x1111 >> 16; written as y = (x + 1) * 17 (fits 16 bits) and
+// y * 257 >> 16 = (y >> 8) + ((y >> 8) + (y & 255) >> 8), it needs no
+// widening multiply.
+inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
+  const Lanes16 y = ((v << 3) | (v >> 2)) * m + 17;
+  const Lanes16 hi = y >> 8;
+  return hi + ((hi + (y & 255)) >> 8);
+}
+
+// Colour math and brightness of eight pixels, one BGR555 colour per lane:
+// where `math` is set each component becomes c + o clamped to 31, or c - o
+// clamped to 0 (`subtract`), halved first where `halve` is set; then every
+// component is expanded to 8 bits and scaled by the brightness (bright17 =
+// 17 * brightness in every lane). The pixels are stored as B, G, R, 0.
+// Each component of the eight pixels is one vector, so pixels with and
+// without math cost the same and no branch.
+inline void blend_and_scale(Lanes16 c, Lanes16 o, Lanes16 math, Lanes16 halve, bool subtract, Lanes16 bright17,
+                            uint8_t *out) {
+  auto component = [&](int shift) -> Lanes16 {
+    const Lanes16 a = (c >> shift) & 31, b = (o >> shift) & 31;
+    Words16 m;
+    if (subtract) {
+      m = (Words16)(a - b);
+      m = m > 0 ? m : 0;
+    } else {
+      m = (Words16)(a + b);
+    }
+    m = (Words16)select_lanes(halve, (Lanes16)(m >> 1), (Lanes16)m);
+    if (!subtract) m = m < 31 ? m : 31;
+    return scaled_lanes(select_lanes(math, (Lanes16)m, a), bright17);
+  };
+  const Lanes16 lo = component(10) | (component(5) << 8), hi = component(0);
+  const Lanes16 px[2] = {__builtin_shuffle(lo, hi, Lanes16{0, 8, 1, 9, 2, 10, 3, 11}),
+                         __builtin_shuffle(lo, hi, Lanes16{4, 12, 5, 13, 6, 14, 7, 15})};
+  memcpy(out, px, sizeof px);
+}
 
 }  // namespace ppu_tiles

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ppu/ppu_tiles.h"
 #include "support/ppu_scene.h"
 
 namespace {
@@ -380,6 +381,47 @@ TEST_F(PpuMode7, MosaicBlocksAndMatrix) {
   reg16(0x1D, 0x0100);
   line(1);
   EXPECT_EQ(at(3, 0), idx(4 * 8 + 3 + 1));  // texel (3, 1 + 3)
+}
+
+// The colour-math kernel both renderers use, eight lanes at a time, over
+// every pair of component values, with and without math and halving, both
+// operations and every brightness, against the rule written out per
+// component: the sum clamped to 31, the difference clamped to 0, halved
+// first; then expand5 scaled by the brightness.
+TEST(PixelKernel, ColourMathOverEveryInput) {
+  using namespace ppu_tiles;
+  for (int bright = 0; bright < 16; bright++) {
+    for (int subtract = 0; subtract < 2; subtract++) {
+      for (int a = 0; a < 32; a++) {
+        for (int o = 0; o < 32; o++) {
+          // The three components of each side take different values.
+          const int ca[3] = {a, 31 - a, (a * 7) & 31}, co[3] = {o, (o * 5) & 31, 31 - o};
+          const uint16_t c = (uint16_t)(ca[0] | ca[1] << 5 | ca[2] << 10 | 0x8000);  // bit 15 is ignored
+          const uint16_t op = (uint16_t)(co[0] | co[1] << 5 | co[2] << 10);
+          const Lanes16 math = {0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF};
+          const Lanes16 halve = {0, 0, 0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF};
+          uint8_t out[32];
+          blend_and_scale(splat(c), splat(op), math, halve, subtract, splat(17 * bright), out);
+          for (int lane = 0; lane < 8; lane++) {
+            for (int comp = 0; comp < 3; comp++) {
+              int v = ca[comp];
+              if (math[lane]) {
+                v = subtract ? v - co[comp] : v + co[comp];
+                if (halve[lane]) v >>= 1;
+                v = v < 0 ? 0 : v > 31 ? 31 : v;
+              }
+              const int want = ((v << 3) | (v >> 2)) * bright / 15;
+              // Bytes B, G, R, 0: component 0 (red) is byte 2.
+              ASSERT_EQ(out[4 * lane + 2 - comp], want)
+                  << "bright " << bright << " subtract " << subtract << " a " << a << " o " << o << " lane " << lane
+                  << " component " << comp;
+            }
+            ASSERT_EQ(out[4 * lane + 3], 0);
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

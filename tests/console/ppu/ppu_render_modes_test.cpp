@@ -307,6 +307,57 @@ class PpuBusyScenes : public PpuModes {
     reg(0x00, (uint8_t)(rnd() & 0x0F));
     reg(0x03, (uint8_t)(rnd() & 0x80)), reg(0x02, (uint8_t)rnd());
   }
+  // The sprite line buffer entry of column x (0-255) on line l, every
+  // sprite examined afresh by the range and time rules (no margins or
+  // widescreen settings in these scenes).
+  std::vector<uint16_t> reference_sprites(int l) {
+    std::vector<uint16_t> e(256, 0x0500);
+    if (ppu->inidisp & 0x80) return e;
+    static const int sizes[8][2] = {{8, 16}, {8, 32}, {8, 64}, {16, 32}, {16, 64}, {32, 64}, {16, 32}, {16, 32}};
+    const int L = l - 1;
+    const bool interlace = ppu->setini & 0x02;
+    const int first = (ppu->oamaddh & 0x80) ? (ppu->oamaddl & 0xFE) >> 1 : 0;
+    auto high = [&](int i, int bit) { return (ppu->high_oam[i >> 2] >> (2 * (i & 3) + bit)) & 1; };
+    auto size_of = [&](int i) { return sizes[ppu->obsel >> 5][high(i, 1)]; };
+    auto x_of = [&](int i) {
+      const int x = (ppu->oam[2 * i] & 0xFF) | (high(i, 0) << 8);
+      return x > 255 ? x - 512 : x;
+    };
+    int list[32], count = 0;
+    for (int n = 0; n < 128; n++) {
+      const int i = (first + n) & 127, y = ppu->oam[2 * i] >> 8, S = size_of(i);
+      if (((L - y) & 255) >= (interlace ? S / 2 : S) || x_of(i) + S <= 0) continue;
+      if (count == 32) break;
+      list[count++] = i;
+    }
+    const int b1 = (ppu->obsel & 7) << 13, b2 = b1 + ((((ppu->obsel >> 3) & 3) + 1) << 12);
+    int slivers = 0;
+    for (int j = count - 1; j >= 0; j--) {
+      const int i = list[j], y = ppu->oam[2 * i] >> 8, S = size_of(i), X = x_of(i);
+      const uint16_t A = ppu->oam[2 * i + 1];
+      int R = (L - y) & 255;
+      if (interlace) R = (2 * R + (1 - ppu->even_frame)) & 255;
+      if (A & 0x8000) R = (S - 1 - R) & 255;
+      const int pal = (A >> 9) & 7;
+      for (int c = 0; c < S; c += 8) {
+        const int sx = X + c;
+        if (sx <= -8 || sx > 255) continue;
+        if (++slivers > 34) return e;
+        const int u = (A & 0x4000) ? S - 1 - c : c;
+        const int tr = ((A >> 4) & 0xF) + (R >> 3), tc = ((A & 0xF) + (u >> 3)) & 0xF;
+        const int w = (((A & 0x100) ? b2 : b1) + ((tr << 4) | tc) * 16 + (R & 7)) & 0x7FFF;
+        const uint32_t p = ppu->vram[w] | (uint32_t)ppu->vram[(w + 8) & 0x7FFF] << 16;
+        for (int px = 0; px < 8; px++) {
+          const int s = (A & 0x4000) ? px : 7 - px;
+          const int colour = ((p >> s) & 1) | ((p >> (s + 7)) & 2) | ((p >> (s + 14)) & 4) | ((p >> (s + 21)) & 8);
+          if (colour && sx + px >= 0 && sx + px < 256)
+            e[sx + px] = (uint16_t)(0x2400 | ((A >> 12) & 3) << 14 | (pal < 4 ? 0x0200 : 0) |
+                                    (0x80 + 16 * pal + colour));
+        }
+      }
+    }
+    return e;
+  }
   // Frame-buffer bytes the per-pixel walk gives for column x.
   Pixel reference(int x, int l) {
     int r, g, b;
@@ -355,6 +406,68 @@ TEST_F(PpuBusyScenes, LinePathMatchesPixelWalk) {
           }
         }
         if (mismatches) return;
+      }
+    }
+  }
+}
+
+// Register and memory changes between the lines of a frame, one of each
+// kind the line path keeps work for from line to line: map rows and
+// characters (through the ports, and written straight into VRAM as the CPU
+// bus's shortcut does), scrolls, map bases and sizes, character bases,
+// mosaic, mode, single colours, colour math, brightness, windows and the
+// sprite table. Each drawn line must still be the per-pixel walk's, and
+// its sprite line buffer that of every sprite examined afresh.
+TEST_F(PpuBusyScenes, LinePathFollowsChangesBetweenLines) {
+  for (int eff = 0; eff < 10; eff++) {
+    seed = (uint32_t)(eff * 100 + 77);
+    random_scene(eff);
+    ppu_runLine(ppu, 0);
+    for (int l = 1; l <= 224; l++) {
+      const int changes = (rnd() & 1) ? (int)(rnd() % 4) : 0;
+      for (int c = 0; c < changes; c++) {
+        const int k = (int)(rnd() & 3);
+        switch (rnd() % 13) {
+          case 0: {  // a few words of a layer's map row
+            const uint16_t a = (uint16_t)(((ppu->bgsc[k] & 0xFC) << 8) + (rnd() & 0x7FF));
+            reg(0x16, (uint8_t)a), reg(0x17, (uint8_t)(a >> 8));
+            for (int n = (int)(rnd() % 8); n >= 0; n--) reg(0x18, (uint8_t)rnd()), reg(0x19, (uint8_t)rnd());
+            break;
+          }
+          case 1:  // a word straight into VRAM (maps, characters, Mode 7)
+            ppu->vram[rnd() & 0x7FFF] = (uint16_t)rnd();
+            break;
+          case 2: reg16((uint8_t)(0x0D + 2 * k), (uint16_t)rnd()); break;  // horizontal scroll
+          case 3: reg16((uint8_t)(0x0E + 2 * k), (uint16_t)rnd()); break;  // vertical scroll
+          case 4: reg((uint8_t)(0x07 + k), (uint8_t)rnd()); break;          // map base and size
+          case 5: reg((uint8_t)(0x0B + (k >> 1)), (uint8_t)rnd()); break;   // character bases
+          case 6: reg(0x06, (uint8_t)rnd()); break;                         // mosaic
+          case 7: reg(0x05, (uint8_t)((ppu->bgmode & 0xF8) | (rnd() & 7))); break;
+          case 8: color((uint8_t)rnd(), (uint16_t)rnd()); break;
+          case 9:
+            reg(0x30, (uint8_t)(rnd() & 0xF3));
+            reg(0x31, (uint8_t)rnd());
+            reg(0x32, (uint8_t)rnd());
+            break;
+          case 10: reg(0x00, (uint8_t)(rnd() & 0x0F)); break;
+          case 11:
+            reg((uint8_t)(0x26 + (rnd() & 3)), (uint8_t)rnd());
+            reg((uint8_t)(0x23 + (rnd() % 3)), (uint8_t)rnd());
+            break;
+          default:  // a sprite, or one word of the sprite table alone
+            if (rnd() & 1) {
+              sprite((int)(rnd() & 127), (int)(rnd() & 511), (int)(rnd() & 255), (uint16_t)rnd(), rnd() & 1);
+            } else {
+              ppu->oam[rnd() & 255] = (uint16_t)rnd();
+            }
+            break;
+        }
+      }
+      ppu_runLine(ppu, l);
+      const std::vector<uint16_t> sprites = reference_sprites(l);
+      for (int x = 0; x < 256; x++) {
+        if (obj(x) != sprites[x]) FAIL() << "sprites, mode " << eff << " line " << l << " x " << x;
+        if (at(x, l - 1) != reference(x, l)) FAIL() << "mode " << eff << " line " << l << " x " << x;
       }
     }
   }

@@ -116,7 +116,7 @@ inline Lanes16 lanes_of(uint64_t colours) {
   typedef uint64_t Quads __attribute__((vector_size(16)));
   typedef uint8_t Bytes16 __attribute__((vector_size(16)));
   const Bytes16 b = (Bytes16)(Quads{colours, 0});
-  return (Lanes16)__builtin_shuffle(b, Bytes16{}, Bytes16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23});
+  return (Lanes16)__builtin_shufflevector(b, Bytes16{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
 }
 inline Lanes16 load_lanes(const uint16_t *p) {
   Lanes16 v;
@@ -171,8 +171,8 @@ inline void blend_and_scale(Lanes16 c, Lanes16 o, Lanes16 math, Lanes16 halve, b
     return scaled_lanes(select_lanes(math, (Lanes16)m, a), bright17);
   };
   const Lanes16 lo = component(10) | (component(5) << 8), hi = component(0);
-  const Lanes16 px[2] = {__builtin_shuffle(lo, hi, Lanes16{0, 8, 1, 9, 2, 10, 3, 11}),
-                         __builtin_shuffle(lo, hi, Lanes16{4, 12, 5, 13, 6, 14, 7, 15})};
+  const Lanes16 px[2] = {__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11),
+                         __builtin_shufflevector(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15)};
   memcpy(out, px, sizeof px);
 }
 

@@ -5,10 +5,12 @@
 #include "console/cpu/interp816.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/cpu/alu65816.h"
 #include "console/cpu/p_unpack816.h"
@@ -1613,20 +1615,68 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
   return run_step<true, true>(cpu);
 }
 
-// Flattened: the addressing and operation routines are inlined into the
-// one dispatch here (the attribute on `execute` alone does not reach them
-// once `execute` is itself inlined).
-template <bool kDirect>
-__attribute__((noinline, flatten)) static int run_plain_step(InterpCpu *cpu) {
-  return run_step<false, kDirect>(cpu);
+// The ordinary step, one function per opcode: the dispatch with a constant
+// opcode keeps only its case, and each instruction gets registers of its
+// own instead of the ones the busiest path through a shared body needs.
+// `pc` is past the opcode byte. Flattened: the routines of the case are
+// inlined into it.
+template <bool kDirect, int kOpcode>
+__attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc) {
+  Step<kDirect> s(cpu);
+  s.pc = pc;
+  s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
+  execute(&s, (uint8_t)kOpcode);
+  pass_bus(&s);
+  s.put_back();
+  s_interp816_insns++;
+  s_interp816_cycles += s.cycles;
+  return s.cycles;
 }
 
+typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc);
+
+template <bool kDirect, size_t... kOpcodes>
+constexpr std::array<Instruction, 256> instructions(std::index_sequence<kOpcodes...>) {
+  return {&run_instruction<kDirect, (int)kOpcodes>...};
+}
+template <bool kDirect>
+constexpr std::array<Instruction, 256> kInstructions = instructions<kDirect>(std::make_index_sequence<256>());
+
+// Fetches the opcode and hands the step to its instruction.
+template <bool kDirect>
+__attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
+  Step<kDirect> s(cpu);
+  uint8_t opcode = fetch(&s);
+  return kInstructions<kDirect>[opcode](cpu, s.pc);
+}
+
+// The same for an opcode on a direct page, read without a call: the
+// ordinary step then saves no registers before it jumps on.
+inline int dispatch(InterpCpu *cpu) {
+  const Interp816Map *map = cpu->map;
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+  Step<true> s(cpu);
+  if (!direct_read(&s, (uint32_t)s.pb << 16 | s.pc)) return dispatch_any<true>(cpu);
+  uint8_t opcode = fetch(&s);
+  return kInstructions<true>[opcode](cpu, s.pc);
+}
+
+// A step with a request line raised or a halt state set.
+__attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
+  cpu->cycles = 0;
+  if (int halted = halted_or_interrupted(cpu)) return halted;
+  return dispatch(cpu);
+}
+
+// The rare paths leave through calls of their own: the ordinary one then
+// needs no registers saved before it jumps on to the instruction.
 int interp816_runOpcode(InterpCpu *cpu) {
   if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
-  const Interp816Map *map = cpu->map;
-  if (__builtin_expect(!map, 0)) cpu->map = map = &kInterp816NoDirectPages;
-  if (map == &kInterp816NoDirectPages) return run_plain_step<false>(cpu);
-  return run_plain_step<true>(cpu);
+  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  if (__builtin_expect(lines != 0, 0)) return run_rare_step(cpu);
+  return dispatch(cpu);
 }
 
 void interp816_perf_dump() {

@@ -1,7 +1,8 @@
 // 65816 run step and instruction execution: interrupts, wait and stop,
 // addressing modes, operations, the opcode dispatch, module totals and
-// profiling. Every byte reaches memory through the processor's callbacks;
-// 16-bit data may go through the optional word callbacks.
+// profiling. A byte reaches memory through the map's direct pages or the
+// processor's callbacks; 16-bit data may go through the optional word
+// callbacks.
 #include "console/cpu/interp816.h"
 
 #include <algorithm>
@@ -42,14 +43,14 @@ namespace {
 // What the routines below work on during a step. The owner's callbacks are
 // calls the compiler cannot see into, and a store to a direct page is a byte
 // store that may alias anything; after either it reloads every field of the
-// record it reaches through a pointer. The fields every instruction uses
-// (the map, PC, the cycle count, the latch and the tallies of direct
-// accesses) are therefore copies in the step's locals, kept in registers and
-// stored back once at the end; the callbacks never look at them during a
-// step (the open bus they see is passed on before each call). The other
-// registers are references to the record's fields, each used once or twice
-// per instruction. kDirect: the map may have direct pages; the step over a
-// map without any leaves the page look-ups out.
+// record it reaches through a pointer. PC and the map, which every access
+// uses, are therefore copies in the step's locals, kept in registers; PC
+// goes back at the end. The callbacks never look at it during a step (the
+// open bus they see is passed on before each call). The other fields are
+// references to the record's: copying them in and out too costs more than
+// it saves, each being used once or twice by an instruction. kDirect: the
+// map may have direct pages; the step over a map without any leaves the
+// page look-ups out.
 template <bool kDirectPages>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
@@ -1571,16 +1572,14 @@ static int halted_or_interrupted(InterpCpu *cpu) {
   return cpu->waiting ? 1 : 0;
 }
 
-// One step. kProfiled: the PC sampling and the opcode histogram are looked
-// at (the switches are on or not read yet); that step runs the instruction
-// through interp816_doOpcode, the ordinary one inlines the dispatch.
-// kDirect: see Step.
-template <bool kProfiled, bool kDirect>
-inline int run_step(InterpCpu *cpu) {
-  if (kProfiled) {
-    if (s_profiling < 0) read_profiling_switches();
-    if (s_pc_sample_on) sample_pc(cpu);
-  }
+// The step while profiling may be on (the switches are on or not read yet):
+// the PC sampling and the opcode histogram are looked at, and the
+// instruction runs through interp816_doOpcode. Kept apart from the ordinary
+// steps below.
+__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
+  if (s_profiling < 0) read_profiling_switches();
+  if (s_pc_sample_on) sample_pc(cpu);
+  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
   if (__builtin_expect(lines != 0, 0)) {
@@ -1588,31 +1587,20 @@ inline int run_step(InterpCpu *cpu) {
     int halted = halted_or_interrupted(cpu);
     if (halted) return halted;
   }
-  Step<kDirect> s(cpu);
-  uint8_t opcode = fetch(&s);
-  s.cycles = (uint8_t)cyclesPerOpcode[opcode];
-  if (!kProfiled) {
-    execute(&s, opcode);
-    pass_bus(&s);
+  uint8_t opcode;
+  {
+    Step<true> s(cpu);
+    opcode = fetch(&s);
     s.put_back();
-  } else {
-    s.put_back();
-    if (s_oh_on > 0)
-      timed_execute(cpu, opcode);
-    else
-      interp816_doOpcode(cpu, opcode);
-    s.cycles = cpu->cycles;
   }
+  cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
+  if (s_oh_on > 0)
+    timed_execute(cpu, opcode);
+  else
+    interp816_doOpcode(cpu, opcode);
   s_interp816_insns++;
-  s_interp816_cycles += s.cycles;
-  return s.cycles;
-}
-
-// Kept out of the flattened steps below, which would otherwise carry another
-// copy of the whole dispatch.
-__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
-  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
-  return run_step<true, true>(cpu);
+  s_interp816_cycles += cpu->cycles;
+  return cpu->cycles;
 }
 
 // The ordinary step, one function per opcode: the dispatch with a constant

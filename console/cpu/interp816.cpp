@@ -43,11 +43,6 @@ void interp816_set_brk_hook_enabled(InterpCpu *cpu, int enabled) {
   cpu->brk_hook_enabled = enabled ? 1 : 0;
 }
 
-uint8_t interp816_getFlags(const InterpCpu *cpu) {
-  return (uint8_t)((cpu->n ? 0x80 : 0) | (cpu->v ? 0x40 : 0) | (cpu->m ? 0x20 : 0) | (cpu->xflag ? 0x10 : 0) |
-                   (cpu->dflag ? 0x08 : 0) | (cpu->i ? 0x04 : 0) | (cpu->z ? 0x02 : 0) | (cpu->c ? 0x01 : 0));
-}
-
 void interp816_setFlags(InterpCpu *cpu, uint8_t p) { p816_unpack(cpu, p); }
 
 void interp816_saveload(InterpCpu *cpu, SaveLoadStream *s) {

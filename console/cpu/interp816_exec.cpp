@@ -1,16 +1,20 @@
 // 65816 run step and instruction execution: interrupts, wait and stop,
 // addressing modes, operations, the opcode dispatch, module totals and
-// profiling. Every byte reaches memory through the processor's callbacks;
-// 16-bit data may go through the optional word callbacks.
+// profiling. A byte reaches memory through the map's direct pages or the
+// processor's callbacks; 16-bit data may go through the optional word
+// callbacks.
 #include "console/cpu/interp816.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/cpu/alu65816.h"
+#include "console/cpu/p_unpack816.h"
 #include "console/cpu/snes_cpu.h"
 
 const uint32_t cyclesPerOpcode[256] = {
@@ -34,62 +38,157 @@ const uint32_t cyclesPerOpcode[256] = {
 
 namespace {
 
+// ---- the step's record ----
+
+// What the routines below work on during a step. The owner's callbacks are
+// calls the compiler cannot see into, and a store to a direct page is a byte
+// store that may alias anything; after either it reloads every field of the
+// record it reaches through a pointer. PC and the map, which every access
+// uses, are therefore copies in the step's locals, kept in registers; PC
+// goes back at the end. The callbacks never look at it during a step (the
+// open bus they see is passed on before each call). The other fields are
+// references to the record's: copying them in and out too costs more than
+// it saves, each being used once or twice by an instruction. kDirect: the
+// map may have direct pages; the step over a map without any leaves the
+// page look-ups out.
+template <bool kDirectPages>
+struct Step {
+  static constexpr bool kDirect = kDirectPages;
+
+  explicit Step(InterpCpu *r)
+      : record(r),
+        owner(r->owner),
+        read(r->read),
+        write(r->write),
+        read_word(r->read_word),
+        write_word(r->write_word),
+        open_bus(r->open_bus),
+        a(r->a),
+        x(r->x),
+        y(r->y),
+        s(r->s),
+        d(r->d),
+        pb(r->pb),
+        db(r->db),
+        c(r->c),
+        z(r->z),
+        v(r->v),
+        n(r->n),
+        i(r->i),
+        dflag(r->dflag),
+        xflag(r->xflag),
+        m(r->m),
+        e(r->e),
+        waiting(r->waiting),
+        stopped(r->stopped),
+        brk_hook_enabled(r->brk_hook_enabled),
+        cycles(r->cycles),
+        bus_latch(r->bus_latch),
+        direct_tally(r->direct_tally),
+        direct_writes(r->direct_writes),
+        map(r->map),
+        pc(r->pc) {}
+
+  void put_back() const { record->pc = pc; }
+
+  InterpCpu *record;
+  void *const &owner;
+  const Interp816Read &read;
+  const Interp816Write &write;
+  const Interp816ReadWord &read_word;
+  const Interp816WriteWord &write_word;
+  uint8_t *const &open_bus;
+  uint16_t &a, &x, &y, &s, &d;
+  uint8_t &pb, &db;
+  uint8_t &c, &z, &v, &n, &i, &dflag, &xflag, &m, &e;
+  uint8_t &waiting, &stopped;
+  const uint8_t &brk_hook_enabled;
+  uint8_t &cycles;
+  uint16_t &bus_latch;
+  uint32_t &direct_tally, &direct_writes;
+
+  const Interp816Map *map;
+  uint16_t pc;
+};
+
 // ---- bus ----
 
 inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (kInterp816Pages - 1); }
 
-// A direct access's byte and cost. The byte waits in the latch: a store
-// through the owner's pointer could alias anything and would make every
-// field of the record reload after it.
-inline void note_direct(InterpCpu *c, uint32_t adr, uint8_t v) {
+// A direct access's byte and cost. The byte waits in the latch until the
+// next callback or the step's end.
+template <class C>
+inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->direct_tally += 0x10000u + c->map->clocks[page_of(adr)];
   c->bus_latch = (uint16_t)(0x100 | v);
 }
 
-// Passes a latched byte on to the owner's open bus.
-inline void pass_bus(InterpCpu *c) {
+// Passes a latched byte on to the owner's open bus. Only direct accesses
+// latch one, and every step passes its byte on before it ends.
+template <class C>
+inline void pass_bus(C *c) {
+  if (!C::kDirect) return;
   if (c->bus_latch & 0x100) {
     *c->open_bus = (uint8_t)c->bus_latch;
     c->bus_latch = 0;
   }
 }
 
-inline uint8_t rd(InterpCpu *c, uint32_t adr) {
-  if (const uint8_t *p = c->map->read[page_of(adr)]) {
-    const uint8_t v = p[adr & kInterp816PageMask];
-    note_direct(c, adr, v);
-    return v;
+template <class C>
+inline uint8_t rd(C *c, uint32_t adr) {
+  if constexpr (C::kDirect) {
+    if (const uint8_t *p = c->map->read[page_of(adr)]) {
+      const uint8_t v = p[adr & kInterp816PageMask];
+      note_direct(c, adr, v);
+      return v;
+    }
+    pass_bus(c);
   }
-  pass_bus(c);
   return c->read(c->owner, adr);
 }
 
-inline void wr(InterpCpu *c, uint32_t adr, uint8_t v) {
-  if (uint8_t *p = c->map->write[page_of(adr)]) {
-    note_direct(c, adr, v);
-    c->direct_writes++;
-    p[adr & kInterp816PageMask] = v;
-    return;
+template <class C>
+inline void wr(C *c, uint32_t adr, uint8_t v) {
+  if constexpr (C::kDirect) {
+    if (uint8_t *p = c->map->write[page_of(adr)]) {
+      note_direct(c, adr, v);
+      c->direct_writes++;
+      p[adr & kInterp816PageMask] = v;
+      return;
+    }
+    pass_bus(c);
   }
-  pass_bus(c);
   c->write(c->owner, adr, v);
 }
 
 // The two bytes of a word that lie next to each other on one direct page:
 // one look-up for both. Null when they do not.
-inline const uint8_t *read_pair(const InterpCpu *c, uint32_t lo, uint32_t hi) {
-  if (hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+template <class C>
+inline const uint8_t *read_pair(const C *c, uint32_t lo, uint32_t hi) {
+  if (!C::kDirect || hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   const uint8_t *p = c->map->read[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
-inline uint8_t *write_pair(const InterpCpu *c, uint32_t lo, uint32_t hi) {
-  if (hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+template <class C>
+inline uint8_t *write_pair(const C *c, uint32_t lo, uint32_t hi) {
+  if (!C::kDirect || hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   uint8_t *p = c->map->write[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
 
+// Whether a byte lies on a direct page.
+template <class C>
+inline bool direct_read(const C *c, uint32_t adr) {
+  return C::kDirect && c->map->read[page_of(adr)];
+}
+template <class C>
+inline bool direct_write(const C *c, uint32_t adr) {
+  return C::kDirect && c->map->write[page_of(adr)];
+}
+
 // The two bytes of lo and hi, the word callbacks aside.
-inline uint16_t rdPair(InterpCpu *c, uint32_t lo, uint32_t hi) {
+template <class C>
+inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
   if (const uint8_t *p = read_pair(c, lo, hi)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->bus_latch = (uint16_t)(0x100 | p[1]);
@@ -101,9 +200,10 @@ inline uint16_t rdPair(InterpCpu *c, uint32_t lo, uint32_t hi) {
 
 // A word whose low byte lies on a direct page never reaches the word
 // callbacks (the owner would decline it): it is two byte accesses.
-inline uint16_t rdWord(InterpCpu *c, uint32_t lo, uint32_t hi) {
+template <class C>
+inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   uint16_t v;
-  if (!c->map->read[page_of(lo)] && c->read_word) {
+  if (!direct_read(c, lo) && c->read_word) {
     pass_bus(c);
     if (c->read_word(c->owner, lo, hi, &v)) return v;
   }
@@ -111,7 +211,8 @@ inline uint16_t rdWord(InterpCpu *c, uint32_t lo, uint32_t hi) {
 }
 
 // Stores of a word's bytes, low first; the latch holds the one stored last.
-inline void wrWord(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
+template <class C>
+inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo, hi)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->direct_writes += 2;
@@ -120,7 +221,7 @@ inline void wrWord(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
     p[1] = (uint8_t)(v >> 8);
     return;
   }
-  if (!c->map->write[page_of(lo)] && c->write_word) {
+  if (!direct_write(c, lo) && c->write_word) {
     pass_bus(c);
     if (c->write_word(c->owner, lo, hi, v, 0)) return;
   }
@@ -129,7 +230,8 @@ inline void wrWord(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
 }
 
 // Write-back of a 16-bit read-modify-write: high byte first.
-inline void wrWordRmw(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
+template <class C>
+inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo, hi)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->direct_writes += 2;
@@ -138,7 +240,7 @@ inline void wrWordRmw(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
     p[0] = (uint8_t)v;
     return;
   }
-  if (!c->map->write[page_of(lo)] && c->write_word) {
+  if (!direct_write(c, lo) && c->write_word) {
     pass_bus(c);
     if (c->write_word(c->owner, lo, hi, v, 1)) return;
   }
@@ -146,56 +248,73 @@ inline void wrWordRmw(InterpCpu *c, uint32_t lo, uint32_t hi, uint16_t v) {
   wr(c, lo, (uint8_t)v);
 }
 
-inline uint8_t fetch(InterpCpu *c) {
+template <class C>
+inline uint8_t fetch(C *c) {
   uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 1);
   return rd(c, (uint32_t)c->pb << 16 | pc);
 }
 
-inline uint16_t fetchWord(InterpCpu *c) {
+template <class C>
+inline uint16_t fetchWord(C *c) {
   const uint32_t k = (uint32_t)c->pb << 16;
   const uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 2);
   return rdPair(c, k | pc, k | (uint16_t)(pc + 1));
 }
 
-inline void push(InterpCpu *c, uint8_t v) {
+template <class C>
+inline void push(C *c, uint8_t v) {
   wr(c, c->s, v);
   c->s = c->e ? (uint16_t)(0x0100 | ((c->s - 1) & 0xFF)) : (uint16_t)(c->s - 1);
 }
 
-inline uint8_t pull(InterpCpu *c) {
+template <class C>
+inline uint8_t pull(C *c) {
   c->s = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
   return rd(c, c->s);
 }
 
-inline void pushWord(InterpCpu *c, uint16_t v) {
+template <class C>
+inline void pushWord(C *c, uint16_t v) {
   push(c, (uint8_t)(v >> 8));
   push(c, (uint8_t)v);
 }
 
-inline uint16_t pullWord(InterpCpu *c) {
+template <class C>
+inline uint16_t pullWord(C *c) {
   uint8_t l = pull(c);
   return (uint16_t)(l | pull(c) << 8);
 }
 
 // ---- flags ----
 
-inline void zn8(InterpCpu *c, uint8_t v) {
+template <class C>
+inline void zn8(C *c, uint8_t v) {
   c->z = v == 0;
   c->n = v >> 7;
 }
 
-inline void zn16(InterpCpu *c, uint16_t v) {
+template <class C>
+inline void zn16(C *c, uint16_t v) {
   c->z = v == 0;
   c->n = v >> 15;
 }
 
-inline void setA8(InterpCpu *c, uint8_t v) { c->a = (uint16_t)((c->a & 0xFF00) | v); }
+template <class C>
+inline void setA8(C *c, uint8_t v) { c->a = (uint16_t)((c->a & 0xFF00) | v); }
+
+// P from the flag bytes (bit 4 = xflag, bit 5 = m).
+template <class C>
+inline uint8_t pack_flags(const C *c) {
+  return (uint8_t)((c->n ? 0x80 : 0) | (c->v ? 0x40 : 0) | (c->m ? 0x20 : 0) | (c->xflag ? 0x10 : 0) |
+                   (c->dflag ? 0x08 : 0) | (c->i ? 0x04 : 0) | (c->z ? 0x02 : 0) | (c->c ? 0x01 : 0));
+}
 
 // ---- addressing computed in the dispatch ----
 
-inline uint32_t adrImm(InterpCpu *c, uint32_t *low, bool wide) {
+template <class C>
+inline uint32_t adrImm(C *c, uint32_t *low, bool wide) {
   uint32_t k = (uint32_t)c->pb << 16;
   *low = k | c->pc;
   if (!wide) {
@@ -207,37 +326,43 @@ inline uint32_t adrImm(InterpCpu *c, uint32_t *low, bool wide) {
   return high;
 }
 
-inline uint8_t dpOffset(InterpCpu *c) {
+template <class C>
+inline uint8_t dpOffset(C *c) {
   uint8_t off = fetch(c);
   if (c->d & 0xFF) c->cycles++;
   return off;
 }
 
-inline uint32_t adrDp(InterpCpu *c, uint32_t *low) {
+template <class C>
+inline uint32_t adrDp(C *c, uint32_t *low) {
   uint32_t adr = (uint16_t)(c->d + dpOffset(c));
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
-inline uint32_t adrDpx(InterpCpu *c, uint32_t *low) {
+template <class C>
+inline uint32_t adrDpx(C *c, uint32_t *low) {
   uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->x);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
-inline uint32_t adrDpy(InterpCpu *c, uint32_t *low) {
+template <class C>
+inline uint32_t adrDpy(C *c, uint32_t *low) {
   uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->y);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
-inline uint32_t adrSr(InterpCpu *c, uint32_t *low) {
+template <class C>
+inline uint32_t adrSr(C *c, uint32_t *low) {
   uint32_t adr = (uint16_t)(c->s + fetch(c));
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
-inline uint32_t adrAbs(InterpCpu *c, uint32_t *low) {
+template <class C>
+inline uint32_t adrAbs(C *c, uint32_t *low) {
   uint32_t adr = (uint32_t)c->db << 16 | fetchWord(c);
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
@@ -245,7 +370,8 @@ inline uint32_t adrAbs(InterpCpu *c, uint32_t *low) {
 
 // Indexed modes: one cycle when the index carries into the next page, or
 // for stores and read-modify-write instructions while X and Y are 16-bit.
-inline uint32_t indexed(InterpCpu *c, uint32_t bank, uint16_t base, uint16_t index, bool write, uint32_t *low) {
+template <class C>
+inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool write, uint32_t *low) {
   if ((((uint32_t)base + index) >> 8) != (uint32_t)(base >> 8) || (write && !c->xflag)) c->cycles++;
   uint32_t adr = ((bank << 16 | base) + index) & 0xFFFFFF;
   *low = adr;
@@ -253,13 +379,15 @@ inline uint32_t indexed(InterpCpu *c, uint32_t bank, uint16_t base, uint16_t ind
 }
 
 // 16-bit pointer in bank 0 at adr, adr + 1 (direct page / stack).
-inline uint16_t ptrBank0(InterpCpu *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
+template <class C>
+inline uint16_t ptrBank0(C *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
 
 // ---- operations on A, X, Y that are not memory routines ----
 
 // An ADC or SBC result at the width of m: C and V from the arithmetic, the
 // value into A, N and Z from it.
-inline void setSum(InterpCpu *c, Alu816Result r) {
+template <class C>
+inline void setSum(C *c, Alu816Result r) {
   c->c = r.c;
   c->v = r.v;
   if (c->m) {
@@ -271,17 +399,20 @@ inline void setSum(InterpCpu *c, Alu816Result r) {
   }
 }
 
-inline void adcValue(InterpCpu *c, uint16_t value) {
+template <class C>
+inline void adcValue(C *c, uint16_t value) {
   setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
                  : alu816_adc16(c->a, value, c->c, c->dflag));
 }
 
-inline void sbcValue(InterpCpu *c, uint16_t value) {
+template <class C>
+inline void sbcValue(C *c, uint16_t value) {
   setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
                  : alu816_sbc16(c->a, value, c->c, c->dflag));
 }
 
-inline void compare(InterpCpu *c, uint16_t reg, uint16_t value, bool narrow) {
+template <class C>
+inline void compare(C *c, uint16_t reg, uint16_t value, bool narrow) {
   if (narrow) {
     int r = (reg & 0xFF) - (value & 0xFF);
     c->c = r >= 0;
@@ -294,13 +425,15 @@ inline void compare(InterpCpu *c, uint16_t reg, uint16_t value, bool narrow) {
 }
 
 // Reads the operand of a read routine at the width given by `narrow`.
-inline uint16_t readOperand(InterpCpu *c, uint32_t low, uint32_t high, bool narrow) {
+template <class C>
+inline uint16_t readOperand(C *c, uint32_t low, uint32_t high, bool narrow) {
   if (narrow) return rd(c, low);
   c->cycles++;
   return rdWord(c, low, high);
 }
 
-inline void storeOperand(InterpCpu *c, uint32_t low, uint32_t high, uint16_t v, bool narrow) {
+template <class C>
+inline void storeOperand(C *c, uint32_t low, uint32_t high, uint16_t v, bool narrow) {
   if (narrow) {
     wr(c, low, (uint8_t)v);
     return;
@@ -310,8 +443,8 @@ inline void storeOperand(InterpCpu *c, uint32_t low, uint32_t high, uint16_t v, 
 }
 
 // Read-modify-write on memory at the width of m: op(value) -> result.
-template <typename Op>
-inline void modify(InterpCpu *c, uint32_t low, uint32_t high, Op op) {
+template <class C, typename Op>
+inline void modify(C *c, uint32_t low, uint32_t high, Op op) {
   if (c->m) {
     uint8_t v = rd(c, low);
     wr(c, low, (uint8_t)op(v, true));
@@ -322,7 +455,8 @@ inline void modify(InterpCpu *c, uint32_t low, uint32_t high, Op op) {
   }
 }
 
-inline uint16_t aslValue(InterpCpu *c, uint16_t v, bool narrow) {
+template <class C>
+inline uint16_t aslValue(C *c, uint16_t v, bool narrow) {
   if (narrow) {
     c->c = v >> 7 & 1;
     uint8_t r = (uint8_t)(v << 1);
@@ -335,7 +469,8 @@ inline uint16_t aslValue(InterpCpu *c, uint16_t v, bool narrow) {
   return r;
 }
 
-inline uint16_t lsrValue(InterpCpu *c, uint16_t v, bool narrow) {
+template <class C>
+inline uint16_t lsrValue(C *c, uint16_t v, bool narrow) {
   c->c = v & 1;
   uint16_t r = (uint16_t)(v >> 1);
   if (narrow)
@@ -345,7 +480,8 @@ inline uint16_t lsrValue(InterpCpu *c, uint16_t v, bool narrow) {
   return r;
 }
 
-inline uint16_t rolValue(InterpCpu *c, uint16_t v, bool narrow) {
+template <class C>
+inline uint16_t rolValue(C *c, uint16_t v, bool narrow) {
   if (narrow) {
     uint8_t r = (uint8_t)(v << 1 | c->c);
     c->c = v >> 7 & 1;
@@ -358,7 +494,8 @@ inline uint16_t rolValue(InterpCpu *c, uint16_t v, bool narrow) {
   return r;
 }
 
-inline uint16_t rorValue(InterpCpu *c, uint16_t v, bool narrow) {
+template <class C>
+inline uint16_t rorValue(C *c, uint16_t v, bool narrow) {
   uint8_t carry = v & 1;
   uint16_t r;
   if (narrow) {
@@ -372,7 +509,8 @@ inline uint16_t rorValue(InterpCpu *c, uint16_t v, bool narrow) {
   return r;
 }
 
-inline uint16_t incValue(InterpCpu *c, uint16_t v, bool narrow) {
+template <class C>
+inline uint16_t incValue(C *c, uint16_t v, bool narrow) {
   if (narrow) {
     uint8_t r = (uint8_t)(v + 1);
     zn8(c, r);
@@ -383,7 +521,8 @@ inline uint16_t incValue(InterpCpu *c, uint16_t v, bool narrow) {
   return r;
 }
 
-inline uint16_t decValue(InterpCpu *c, uint16_t v, bool narrow) {
+template <class C>
+inline uint16_t decValue(C *c, uint16_t v, bool narrow) {
   if (narrow) {
     uint8_t r = (uint8_t)(v - 1);
     zn8(c, r);
@@ -395,8 +534,8 @@ inline uint16_t decValue(InterpCpu *c, uint16_t v, bool narrow) {
 }
 
 // Accumulator forms of the shifts, INC and DEC.
-template <uint16_t (*Fn)(InterpCpu *, uint16_t, bool)>
-inline void onA(InterpCpu *c) {
+template <class C, uint16_t (*Fn)(C *, uint16_t, bool)>
+inline void onA(C *c) {
   if (c->m)
     setA8(c, (uint8_t)Fn(c, c->a & 0xFF, true));
   else
@@ -404,7 +543,8 @@ inline void onA(InterpCpu *c) {
 }
 
 // INX, DEX, INY, DEY.
-inline void stepIndex(InterpCpu *c, uint16_t *reg, int delta) {
+template <class C>
+inline void stepIndex(C *c, uint16_t *reg, int delta) {
   if (c->xflag) {
     *reg = (uint8_t)(*reg + delta);
     zn8(c, (uint8_t)*reg);
@@ -415,7 +555,8 @@ inline void stepIndex(InterpCpu *c, uint16_t *reg, int delta) {
 }
 
 // Transfer into X or Y at the index width.
-inline void toIndex(InterpCpu *c, uint16_t *reg, uint16_t v) {
+template <class C>
+inline void toIndex(C *c, uint16_t *reg, uint16_t v) {
   if (c->xflag) {
     *reg = v & 0xFF;
     zn8(c, (uint8_t)*reg);
@@ -426,7 +567,8 @@ inline void toIndex(InterpCpu *c, uint16_t *reg, uint16_t v) {
 }
 
 // Transfer into A at the accumulator width.
-inline void toA(InterpCpu *c, uint16_t v) {
+template <class C>
+inline void toA(C *c, uint16_t v) {
   if (c->m) {
     setA8(c, (uint8_t)v);
     zn8(c, (uint8_t)v);
@@ -436,7 +578,8 @@ inline void toA(InterpCpu *c, uint16_t v) {
   }
 }
 
-inline void branch(InterpCpu *c, bool taken) {
+template <class C>
+inline void branch(C *c, bool taken) {
   int8_t off = (int8_t)fetch(c);
   if (taken) {
     c->pc = (uint16_t)(c->pc + off);
@@ -444,7 +587,8 @@ inline void branch(InterpCpu *c, bool taken) {
   }
 }
 
-inline void pushIndex(InterpCpu *c, uint16_t v) {
+template <class C>
+inline void pushIndex(C *c, uint16_t v) {
   if (c->xflag) {
     push(c, (uint8_t)v);
   } else {
@@ -453,7 +597,8 @@ inline void pushIndex(InterpCpu *c, uint16_t v) {
   }
 }
 
-inline void pullIndex(InterpCpu *c, uint16_t *reg) {
+template <class C>
+inline void pullIndex(C *c, uint16_t *reg) {
   if (c->xflag) {
     *reg = pull(c);
     zn8(c, (uint8_t)*reg);
@@ -465,7 +610,8 @@ inline void pullIndex(InterpCpu *c, uint16_t *reg) {
 }
 
 // Block move, one byte per step; the instruction repeats until A wraps.
-inline void blockMove(InterpCpu *c, int delta) {
+template <class C>
+inline void blockMove(C *c, int delta) {
   uint8_t dest = fetch(c);
   uint8_t src = fetch(c);
   c->db = dest;
@@ -482,7 +628,8 @@ inline void blockMove(InterpCpu *c, int delta) {
 }
 
 // COP and BRK (switch off) entry after the signature byte.
-inline void softwareInterrupt(InterpCpu *c, bool push_bank, uint8_t p, uint16_t vector) {
+template <class C>
+inline void softwareInterrupt(C *c, bool push_bank, uint8_t p, uint16_t vector) {
   if (push_bank) push(c, c->pb);
   pushWord(c, c->pc);
   push(c, p);
@@ -492,54 +639,60 @@ inline void softwareInterrupt(InterpCpu *c, bool push_bank, uint8_t p, uint16_t 
   c->pc = rdWord(c, vector, (uint32_t)vector + 1);
 }
 
-}  // namespace
-
 // ---- addressing routines ----
 
-uint32_t interp816_adrAbl(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
   uint16_t adr = fetchWord(c);
   uint32_t full = (uint32_t)fetch(c) << 16 | adr;
   *low = full;
   return (full + 1) & 0xFFFFFF;
 }
 
-uint32_t interp816_adrAbx(InterpCpu *c, uint32_t *low, bool write) {
+template <class C>
+inline uint32_t interp816_adrAbx(C *c, uint32_t *low, bool write) {
   uint16_t adr = fetchWord(c);
   return indexed(c, c->db, adr, c->x, write, low);
 }
 
-uint32_t interp816_adrAby(InterpCpu *c, uint32_t *low, bool write) {
+template <class C>
+inline uint32_t interp816_adrAby(C *c, uint32_t *low, bool write) {
   uint16_t adr = fetchWord(c);
   return indexed(c, c->db, adr, c->y, write, low);
 }
 
-uint32_t interp816_adrAlx(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
   uint16_t adr = fetchWord(c);
   uint32_t full = (((uint32_t)fetch(c) << 16 | adr) + c->x) & 0xFFFFFF;
   *low = full;
   return (full + 1) & 0xFFFFFF;
 }
 
-uint32_t interp816_adrIdp(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
-uint32_t interp816_adrIdx(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c) + c->x));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
-uint32_t interp816_adrIdy(InterpCpu *c, uint32_t *low, bool write) {
+template <class C>
+inline uint32_t interp816_adrIdy(C *c, uint32_t *low, bool write) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
   return indexed(c, c->db, ptr, c->y, write, low);
 }
 
-uint32_t interp816_adrIdl(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
   uint16_t at = (uint16_t)(c->d + dpOffset(c));
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
@@ -547,7 +700,8 @@ uint32_t interp816_adrIdl(InterpCpu *c, uint32_t *low, bool) {
   return (adr + 1) & 0xFFFFFF;
 }
 
-uint32_t interp816_adrIly(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
   uint16_t at = (uint16_t)(c->d + dpOffset(c));
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
@@ -555,14 +709,16 @@ uint32_t interp816_adrIly(InterpCpu *c, uint32_t *low, bool) {
   return (adr + 1) & 0xFFFFFF;
 }
 
-uint32_t interp816_adrIsy(InterpCpu *c, uint32_t *low, bool) {
+template <class C>
+inline uint32_t interp816_adrIsy(C *c, uint32_t *low, bool) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->s + fetch(c)));
   uint32_t adr = (((uint32_t)c->db << 16 | ptr) + c->y) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
-uint16_t interp816_adrIax(InterpCpu *c) {
+template <class C>
+inline uint16_t interp816_adrIax(C *c) {
   uint16_t adr = (uint16_t)(fetchWord(c) + c->x);
   uint32_t k = (uint32_t)c->pb << 16;
   return rdWord(c, k | adr, k | (uint16_t)(adr + 1));
@@ -570,26 +726,32 @@ uint16_t interp816_adrIax(InterpCpu *c) {
 
 // ---- operation routines ----
 
-void interp816_adc(InterpCpu *c, uint32_t low, uint32_t high) { adcValue(c, readOperand(c, low, high, c->m)); }
+template <class C>
+inline void interp816_adc(C *c, uint32_t low, uint32_t high) { adcValue(c, readOperand(c, low, high, c->m)); }
 
-void interp816_sbc(InterpCpu *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand(c, low, high, c->m)); }
+template <class C>
+inline void interp816_sbc(C *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand(c, low, high, c->m)); }
 
-void interp816_and(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_and(C *c, uint32_t low, uint32_t high) {
   uint16_t v = readOperand(c, low, high, c->m);
   toA(c, c->a & v);
 }
 
-void interp816_eor(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_eor(C *c, uint32_t low, uint32_t high) {
   uint16_t v = readOperand(c, low, high, c->m);
   toA(c, c->a ^ v);
 }
 
-void interp816_ora(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_ora(C *c, uint32_t low, uint32_t high) {
   uint16_t v = readOperand(c, low, high, c->m);
   toA(c, c->a | v);
 }
 
-void interp816_bit(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_bit(C *c, uint32_t low, uint32_t high) {
   if (c->m) {
     uint8_t v = rd(c, low);
     c->z = ((c->a & v) & 0xFF) == 0;
@@ -604,68 +766,86 @@ void interp816_bit(InterpCpu *c, uint32_t low, uint32_t high) {
   }
 }
 
-void interp816_cmp(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_cmp(C *c, uint32_t low, uint32_t high) {
   compare(c, c->a, readOperand(c, low, high, c->m), c->m);
 }
 
-void interp816_cpx(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_cpx(C *c, uint32_t low, uint32_t high) {
   compare(c, c->x, readOperand(c, low, high, c->xflag), c->xflag);
 }
 
-void interp816_cpy(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_cpy(C *c, uint32_t low, uint32_t high) {
   compare(c, c->y, readOperand(c, low, high, c->xflag), c->xflag);
 }
 
-void interp816_lda(InterpCpu *c, uint32_t low, uint32_t high) { toA(c, readOperand(c, low, high, c->m)); }
+template <class C>
+inline void interp816_lda(C *c, uint32_t low, uint32_t high) { toA(c, readOperand(c, low, high, c->m)); }
 
-void interp816_ldx(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_ldx(C *c, uint32_t low, uint32_t high) {
   toIndex(c, &c->x, readOperand(c, low, high, c->xflag));
 }
 
-void interp816_ldy(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_ldy(C *c, uint32_t low, uint32_t high) {
   toIndex(c, &c->y, readOperand(c, low, high, c->xflag));
 }
 
-void interp816_sta(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->a, c->m); }
+template <class C>
+inline void interp816_sta(C *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->a, c->m); }
 
-void interp816_stx(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->x, c->xflag); }
+template <class C>
+inline void interp816_stx(C *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->x, c->xflag); }
 
-void interp816_sty(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->y, c->xflag); }
+template <class C>
+inline void interp816_sty(C *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, c->y, c->xflag); }
 
-void interp816_stz(InterpCpu *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, 0, c->m); }
+template <class C>
+inline void interp816_stz(C *c, uint32_t low, uint32_t high) { storeOperand(c, low, high, 0, c->m); }
 
-void interp816_asl(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_asl(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) { return aslValue(c, v, narrow); });
 }
 
-void interp816_lsr(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_lsr(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) { return lsrValue(c, v, narrow); });
 }
 
-void interp816_rol(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_rol(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) { return rolValue(c, v, narrow); });
 }
 
-void interp816_ror(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_ror(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) { return rorValue(c, v, narrow); });
 }
 
-void interp816_inc(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_inc(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) { return incValue(c, v, narrow); });
 }
 
-void interp816_dec(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_dec(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) { return decValue(c, v, narrow); });
 }
 
-void interp816_tsb(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_tsb(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
     c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
     return (uint16_t)(v | (narrow ? (c->a & 0xFF) : c->a));
   });
 }
 
-void interp816_trb(InterpCpu *c, uint32_t low, uint32_t high) {
+template <class C>
+inline void interp816_trb(C *c, uint32_t low, uint32_t high) {
   modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
     c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
     return (uint16_t)(v & ~c->a);
@@ -674,18 +854,17 @@ void interp816_trb(InterpCpu *c, uint32_t low, uint32_t high) {
 
 // ---- interrupt entry ----
 
-void interp816_doInterrupt(InterpCpu *c, Interp816Interrupt kind) {
-  if (!c->map) c->map = &kInterp816NoDirectPages;
+template <class C>
+inline void interrupt_entry(C *c, Interp816Interrupt kind) {
   push(c, c->pb);
   pushWord(c, c->pc);
-  push(c, interp816_getFlags(c));
+  push(c, pack_flags(c));
   c->pb = 0;
   c->cycles++;
   c->i = 1;
   c->dflag = 0;
   uint32_t vector = kind == kInterp816Nmi ? 0xFFEA : 0xFFEE;
   c->pc = rdWord(c, vector, vector + 1);
-  pass_bus(c);
 }
 
 // ---- dispatch ----
@@ -769,10 +948,9 @@ void interp816_doInterrupt(InterpCpu *c, Interp816Interrupt kind) {
     fn(c, low, high);                              \
     break;
 
-namespace {
-
 // Flattened: the addressing and operation routines are inlined into each case.
-__attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_t opcode) {
+template <class C>
+__attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode) {
   uint32_t low = 0, high = 0;
   switch (opcode) {
     ACC_GROUP(0x00, interp816_ora, false)
@@ -849,22 +1027,22 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
 
     // Accumulator shifts, INC, DEC.
     case 0x0A:
-      onA<aslValue>(c);
+      onA<C, aslValue<C>>(c);
       break;
     case 0x2A:
-      onA<rolValue>(c);
+      onA<C, rolValue<C>>(c);
       break;
     case 0x4A:
-      onA<lsrValue>(c);
+      onA<C, lsrValue<C>>(c);
       break;
     case 0x6A:
-      onA<rorValue>(c);
+      onA<C, rorValue<C>>(c);
       break;
     case 0x1A:
-      onA<incValue>(c);
+      onA<C, incValue<C>>(c);
       break;
     case 0x3A:
-      onA<decValue>(c);
+      onA<C, decValue<C>>(c);
       break;
 
     // TSB, TRB, BIT, STZ, LDX, LDY, STX, STY, CPX, CPY in their other modes.
@@ -1079,7 +1257,7 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
       c->pb = pull(c);
       break;
     case 0x40:  // RTI: the program bank is pulled in both modes
-      interp816_setFlags(c, pull(c));
+      p816_unpack(c, pull(c));
       c->cycles++;
       c->pc = pullWord(c);
       c->pb = pull(c);
@@ -1089,12 +1267,12 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
     case 0x00:  // BRK
       if (c->brk_hook_enabled) break;
       fetch(c);
-      softwareInterrupt(c, !c->e, (uint8_t)(interp816_getFlags(c) | (c->e ? 0x10 : 0)), c->e ? 0xFFFE : 0xFFE6);
+      softwareInterrupt(c, !c->e, (uint8_t)(pack_flags(c) | (c->e ? 0x10 : 0)), c->e ? 0xFFFE : 0xFFE6);
       break;
     case 0x02:  // COP
       fetch(c);
       c->cycles++;
-      softwareInterrupt(c, true, interp816_getFlags(c), 0xFFE4);
+      softwareInterrupt(c, true, pack_flags(c), 0xFFE4);
       break;
     case 0xCB:
       c->waiting = 1;
@@ -1118,10 +1296,10 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
 
     // Stack.
     case 0x08:
-      push(c, interp816_getFlags(c));
+      push(c, pack_flags(c));
       break;
     case 0x28:
-      interp816_setFlags(c, pull(c));
+      p816_unpack(c, pull(c));
       break;
     case 0x48:
       if (c->m) {
@@ -1210,10 +1388,10 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
       c->dflag = 1;
       break;
     case 0xC2:
-      interp816_setFlags(c, (uint8_t)(interp816_getFlags(c) & ~fetch(c)));
+      p816_unpack(c, (uint8_t)(pack_flags(c) & ~fetch(c)));
       break;
     case 0xE2:
-      interp816_setFlags(c, (uint8_t)(interp816_getFlags(c) | fetch(c)));
+      p816_unpack(c, (uint8_t)(pack_flags(c) | fetch(c)));
       break;
     case 0xFB: {  // XCE
       uint8_t carry = c->c;
@@ -1293,10 +1471,22 @@ __attribute__((always_inline, flatten)) inline void execute(InterpCpu *c, uint8_
 
 const Interp816Map kInterp816NoDirectPages = {};
 
-void interp816_doOpcode(InterpCpu *c, uint8_t opcode) {
-  if (!c->map) c->map = &kInterp816NoDirectPages;
-  execute(c, opcode);
-  pass_bus(c);
+uint8_t interp816_getFlags(const InterpCpu *cpu) { return pack_flags(cpu); }
+
+void interp816_doInterrupt(InterpCpu *cpu, Interp816Interrupt kind) {
+  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
+  Step<true> s(cpu);
+  interrupt_entry(&s, kind);
+  pass_bus(&s);
+  s.put_back();
+}
+
+void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode) {
+  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
+  Step<true> s(cpu);
+  execute(&s, opcode);
+  pass_bus(&s);
+  s.put_back();
 }
 
 static uint64_t s_interp816_insns;
@@ -1382,48 +1572,99 @@ static int halted_or_interrupted(InterpCpu *cpu) {
   return cpu->waiting ? 1 : 0;
 }
 
-// One step. kProfiled: the PC sampling and the opcode histogram are looked
-// at (the switches are on or not read yet); that step runs the instruction
-// through interp816_doOpcode, the ordinary one inlines the dispatch.
-template <bool kProfiled>
-inline int run_step(InterpCpu *cpu) {
-  if (kProfiled) {
-    if (s_profiling < 0) read_profiling_switches();
-    if (s_pc_sample_on) sample_pc(cpu);
-  }
-  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
-  cpu->cycles = 0;
+// The step while profiling may be on (the switches are on or not read yet):
+// the PC sampling and the opcode histogram are looked at, and the
+// instruction runs through interp816_doOpcode. Kept apart from the ordinary
+// steps below.
+__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
+  if (s_profiling < 0) read_profiling_switches();
+  if (s_pc_sample_on) sample_pc(cpu);
+  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
   if (__builtin_expect(lines != 0, 0)) {
+    cpu->cycles = 0;
     int halted = halted_or_interrupted(cpu);
     if (halted) return halted;
   }
-  uint8_t opcode = fetch(cpu);
-  cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
-  if (!kProfiled) {
-    execute(cpu, opcode);
-    pass_bus(cpu);
-  } else if (s_oh_on > 0) {
-    timed_execute(cpu, opcode);
-  } else {
-    interp816_doOpcode(cpu, opcode);
+  uint8_t opcode;
+  {
+    Step<true> s(cpu);
+    opcode = fetch(&s);
+    s.put_back();
   }
+  cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
+  if (s_oh_on > 0)
+    timed_execute(cpu, opcode);
+  else
+    interp816_doOpcode(cpu, opcode);
   s_interp816_insns++;
   s_interp816_cycles += cpu->cycles;
   return cpu->cycles;
 }
 
-// Kept out of the flattened step below, which would otherwise carry a second
-// copy of the whole dispatch.
-__attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) { return run_step<true>(cpu); }
+// The ordinary step, one function per opcode: the dispatch with a constant
+// opcode keeps only its case, and each instruction gets registers of its
+// own instead of the ones the busiest path through a shared body needs.
+// `pc` is past the opcode byte. Flattened: the routines of the case are
+// inlined into it.
+template <bool kDirect, int kOpcode>
+__attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc) {
+  Step<kDirect> s(cpu);
+  s.pc = pc;
+  s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
+  execute(&s, (uint8_t)kOpcode);
+  pass_bus(&s);
+  s.put_back();
+  s_interp816_insns++;
+  s_interp816_cycles += s.cycles;
+  return s.cycles;
+}
 
-// Flattened: the addressing and operation routines are inlined into the
-// one dispatch here (the attribute on `execute` alone does not reach them
-// once `execute` is itself inlined).
-__attribute__((flatten)) int interp816_runOpcode(InterpCpu *cpu) {
+typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc);
+
+template <bool kDirect, size_t... kOpcodes>
+constexpr std::array<Instruction, 256> instructions(std::index_sequence<kOpcodes...>) {
+  return {&run_instruction<kDirect, (int)kOpcodes>...};
+}
+template <bool kDirect>
+constexpr std::array<Instruction, 256> kInstructions = instructions<kDirect>(std::make_index_sequence<256>());
+
+// Fetches the opcode and hands the step to its instruction.
+template <bool kDirect>
+__attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
+  Step<kDirect> s(cpu);
+  uint8_t opcode = fetch(&s);
+  return kInstructions<kDirect>[opcode](cpu, s.pc);
+}
+
+// The same for an opcode on a direct page, read without a call: the
+// ordinary step then saves no registers before it jumps on.
+inline int dispatch(InterpCpu *cpu) {
+  const Interp816Map *map = cpu->map;
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+  Step<true> s(cpu);
+  if (!direct_read(&s, (uint32_t)s.pb << 16 | s.pc)) return dispatch_any<true>(cpu);
+  uint8_t opcode = fetch(&s);
+  return kInstructions<true>[opcode](cpu, s.pc);
+}
+
+// A step with a request line raised or a halt state set.
+__attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
+  cpu->cycles = 0;
+  if (int halted = halted_or_interrupted(cpu)) return halted;
+  return dispatch(cpu);
+}
+
+// The rare paths leave through calls of their own: the ordinary one then
+// needs no registers saved before it jumps on to the instruction.
+int interp816_runOpcode(InterpCpu *cpu) {
   if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
-  return run_step<false>(cpu);
+  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  if (__builtin_expect(lines != 0, 0)) return run_rare_step(cpu);
+  return dispatch(cpu);
 }
 
 void interp816_perf_dump() {

@@ -2,7 +2,11 @@
 // access order, decimal arithmetic and the instructions with rules of their own.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "console/cpu/alu65816.h"
@@ -856,6 +860,102 @@ TEST_F(Exec816, EveryOpcodeKeepsAddressesInRangeFromExtremeStates) {
       }
       cpu.stopped = cpu.waiting = 0;
     }
+  }
+}
+
+// ---- direct pages ----
+
+// A 16 MiB memory behind byte callbacks that keep an open bus the way the
+// console's owners do, with a log of the accesses that reach them.
+struct LoggedMemory {
+  std::unique_ptr<uint8_t[]> mem{new uint8_t[1u << 24]};
+  uint8_t open_bus = 0;
+  std::vector<BusAccess> log;
+  static uint8_t Read(void *owner, uint32_t adr) {
+    auto *m = static_cast<LoggedMemory *>(owner);
+    const uint8_t v = m->mem[adr];
+    m->log.push_back({'r', adr, 0, v, 0});
+    m->open_bus = v;
+    return v;
+  }
+  static void Write(void *owner, uint32_t adr, uint8_t v) {
+    auto *m = static_cast<LoggedMemory *>(owner);
+    m->mem[adr] = v;
+    m->log.push_back({'w', adr, 0, v, 0});
+    m->open_bus = v;
+  }
+};
+
+// Random code from random states, once through the callbacks alone and once
+// with a map whose pages are, at random, direct for reads, for writes, both
+// or neither. Step for step the two agree on the registers, the cycles, the
+// memory and the open bus; the accesses to pages without a direct pointer
+// reach the callbacks in the same order, and the tallies add up what the
+// direct pages served.
+TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
+  std::mt19937 rng(816);
+  const uint32_t kSize = 1u << 24;
+  std::unique_ptr<uint8_t[]> image(new uint8_t[kSize]);
+  for (uint32_t i = 0; i < kSize; i++) image[i] = (uint8_t)rng();
+  LoggedMemory plain, mapped;
+  auto map = std::make_unique<Interp816Map>();
+  for (int trial = 0; trial < 120; trial++) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    memcpy(plain.mem.get(), image.get(), kSize);
+    memcpy(mapped.mem.get(), image.get(), kSize);
+    plain.open_bus = mapped.open_bus = 0;
+    for (int p = 0; p < kInterp816Pages; p++) {
+      const uint32_t kind = rng() % 4;
+      map->read[p] = kind & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+      map->write[p] = kind & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+      map->clocks[p] = (uint8_t)(6 + rng() % 7);
+    }
+    InterpCpu start{};
+    start.a = (uint16_t)rng();
+    start.x = (uint16_t)rng();
+    start.y = (uint16_t)rng();
+    start.d = rng() % 2 ? (uint16_t)rng() : (uint16_t)(rng() & 0xFF00);
+    start.pc = (uint16_t)rng();
+    start.pb = (uint8_t)(rng() % 4);
+    start.db = (uint8_t)(rng() % 4);
+    start.e = rng() % 4 == 0;
+    start.brk_hook_enabled = (uint8_t)(rng() & 1);
+    start.s = (uint16_t)rng();
+    interp816_setFlags(&start, (uint8_t)rng());
+    InterpCpu a = start, b = start;
+    a.owner = &plain;
+    b.owner = &mapped;
+    a.read = b.read = LoggedMemory::Read;
+    a.write = b.write = LoggedMemory::Write;
+    b.map = map.get();
+    b.open_bus = &mapped.open_bus;
+    for (int step = 0; step < 64; step++) {
+      SCOPED_TRACE(testing::Message() << "step " << step << " at $" << std::hex << (a.pb << 16 | a.pc));
+      plain.log.clear();
+      mapped.log.clear();
+      const int cycles_a = interp816_runOpcode(&a);
+      const int cycles_b = interp816_runOpcode(&b);
+      ASSERT_EQ(cycles_a, cycles_b);
+      ASSERT_EQ(memcmp(&a.a, &b.a, offsetof(InterpCpu, cycles) + 1 - offsetof(InterpCpu, a)), 0);
+      ASSERT_EQ(plain.open_bus, mapped.open_bus);
+      Log through_callbacks;
+      uint32_t tally = 0, writes = 0;
+      for (const BusAccess &x : plain.log) {
+        const int page = (int)(x.adr >> kInterp816PageShift);
+        if (x.kind == 'r' ? map->read[page] != nullptr : map->write[page] != nullptr) {
+          tally += 0x10000u + map->clocks[page];
+          writes += x.kind == 'w';
+        } else {
+          through_callbacks.push_back(x);
+        }
+      }
+      ASSERT_EQ(mapped.log, through_callbacks);
+      ASSERT_EQ(b.direct_tally, tally);
+      ASSERT_EQ(b.direct_writes, writes);
+      ASSERT_EQ(b.bus_latch, 0);
+      b.direct_tally = b.direct_writes = 0;
+    }
+    ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), kSize), 0);
   }
 }
 

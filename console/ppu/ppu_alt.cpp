@@ -16,6 +16,8 @@
 #include "console/ppu/widescreen.h"
 #include "console/ppu/ws_shadow.h"
 
+bool g_ppu_alt_share_layers = true;
+
 namespace {
 
 using namespace ppu_tiles;
@@ -305,8 +307,10 @@ struct DrawOpts {
   bool insets = false;   // viewport insets while the line enhancer runs
 };
 
-// The common 8 x 8 / 16 x 16 layer drawer.
-void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o) {
+// The common 8 x 8 / 16 x 16 layer drawer. `direct`: dst is the screen's
+// own line, or stands in for it (the HUD split applies).
+void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
+                bool direct) {
   if (!layer_enabled(ppu, screen, k)) return;
   const int y = (o.mosaic ? ppu->mosaic_x_table[line] : line) + ppu->vofs[k];
   BgLayer L = bg_layer(ppu, k, o.bpp, o.big, y);
@@ -314,7 +318,7 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
   const bool anchors = o.anchors && anchors_on_line(ppu, k, line);
   int lo_src, hi_src;
   source_limits(ppu, k, o.insets, &lo_src, &hi_src);
-  const SpanList spans = layer_spans(ppu, line, screen, k, dst == ppu->bg_line[screen]);
+  const SpanList spans = layer_spans(ppu, line, screen, k, direct);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
     const int x0 = std::max(s.x0, lo_src - s.offset), x1 = std::min(s.x1, hi_src - s.offset);
@@ -411,16 +415,16 @@ void merge_stretched(const Ppu *ppu, uint16_t *dst, const uint16_t *src) {
 uint16_t s_scratch[kPpuLineEntries];
 
 void draw_with_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, int bpp,
-                      bool mosaic) {
+                      bool mosaic, bool direct) {
   const DrawOpts o = ((ppu->bgmode >> (4 + k)) & 1) ? big_opts(ppu, k, bpp) : mosaic ? mosaic_opts(bpp) : plain_opts(bpp);
   const PolicyChoice p = layer_policy(ppu, k, line);
   if (p.policy == kNone) {
-    draw_layer(ppu, dst, line, screen, k, hi, lo, o);
+    draw_layer(ppu, dst, line, screen, k, hi, lo, o, direct);
     return;
   }
   const int M = full_margin(ppu);
   fill(s_scratch, kEmpty, -kOrigin, kPpuLineEntries - kOrigin);
-  draw_layer(ppu, s_scratch, line, screen, k, hi, lo, o);
+  draw_layer(ppu, s_scratch, line, screen, k, hi, lo, o, false);
   const PpuWsSettings &ws = ppu->ws;
   switch (p.policy) {
     case kElastic:
@@ -531,36 +535,80 @@ void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
 // ---------------------------------------------------------------------------
 // Overlay slots 0-3: a layer lifted into its own surface
 
-using DrawFn = void (*)(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic);
+using DrawFn = void (*)(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                       bool direct);
+
+// Layers that both screens show through the same windows give the same
+// entries on both: the main screen's pass draws such a layer alone into
+// its line here and merges it, and the sub screen merges the same line
+// instead of drawing the layer a second time. Merging by the larger entry
+// equals drawing in place, since the entries a layer writes never share
+// their depth and layer code (the top byte) with another layer's.
+struct SharedLayers {
+  uint8_t mask = 0;  // layers of the line being drawn that are shared
+  uint16_t line[4][kPpuLineEntries];
+};
+SharedLayers s_shared;
+
+// dst = the larger of dst and src over columns [x0, x1).
+PPU_HOT void merge_larger(uint16_t *__restrict dst, const uint16_t *__restrict src, int x0, int x1) {
+  for (int x = x0 + kOrigin; x < x1 + kOrigin; x++) dst[x] = std::max(dst[x], src[x]);
+}
 
 // Draws layer k into the screen buffer, through its overlay slot when the
 // slot's rectangle covers the line.
 void draw_layer_maybe_overlay(Ppu *ppu, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
                               DrawFn draw) {
   uint16_t *target = ppu->bg_line[screen];
+  const int M = full_margin(ppu);
+  if ((s_shared.mask >> k) & 1) {
+    uint16_t *layer = s_shared.line[k];
+    if (screen == 0) {
+      fill(layer, kEmpty, -M, 256 + M);
+      draw(ppu, layer, line, screen, k, hi, lo, mosaic, true);
+    }
+    merge_larger(target, layer, -M, 256 + M);
+    return;
+  }
   if (!PpuOverlayCoversLine(ppu, k, line)) {
-    draw(ppu, target, line, screen, k, hi, lo, mosaic);
+    draw(ppu, target, line, screen, k, hi, lo, mosaic, true);
     return;
   }
   uint16_t *ov = ppu->overlay_line[k];
   memset(ov, 0, sizeof ppu->overlay_line[k]);
-  draw(ppu, ov, line, screen, k, hi, lo, mosaic);
+  draw(ppu, ov, line, screen, k, hi, lo, mosaic, false);
   if (screen == 0 && line != 0) PpuWriteOverlayRenderLine(ppu, k, line);
   const OverlayCapture &c = ppu->overlay_capture[k];
-  const int M = full_margin(ppu);
   for (int x = -M; x < 256 + M; x++) {
     if ((c.cut & 1) && x >= c.x0 && x < c.x1) continue;
     if (ov[x + kOrigin] > target[x + kOrigin]) target[x + kOrigin] = ov[x + kOrigin];
   }
 }
 
-void draw_2bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic) {
-  PpuDrawBackground_2bpp_policy(ppu, dst, line, screen, k, hi, lo, mosaic);
+// The layers of modes 0 and 1 whose line the sub screen can take from the
+// main screen's pass: on both screens through the same windows, drawn
+// straight into the screen (no overlay slot, no widescreen merge), and not
+// through the world-tile shadow, which counts the tiles it is asked for.
+uint8_t shareable_layers(const Ppu *ppu, int line) {
+  if (!g_ppu_alt_share_layers || (ppu->bgmode & 7) > 1) return 0;
+  uint8_t mask = (uint8_t)(ppu->tm & ppu->ts & g_snes_ppu_dbg_layer_mask & ~(ppu->tmw ^ ppu->tsw) & 0x0F);
+  for (int k = 0; k < 4; k++) {
+    if (!((mask >> k) & 1)) continue;
+    if (PpuOverlayCoversLine(ppu, k, line) || WsShadowLayerActive(k) || layer_policy(ppu, k, line).policy != kNone)
+      mask &= (uint8_t)~(1u << k);
+  }
+  return mask;
 }
-void draw_4bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic) {
-  PpuDrawBackground_4bpp_policy(ppu, dst, line, screen, k, hi, lo, mosaic);
+
+void draw_2bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                  bool direct) {
+  draw_with_policy(ppu, dst, line, screen, k, hi, lo, 2, mosaic, direct);
 }
-void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t, uint16_t, bool) {
+void draw_4bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                  bool direct) {
+  draw_with_policy(ppu, dst, line, screen, k, hi, lo, 4, mosaic, direct);
+}
+void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t, uint16_t, bool, bool) {
   draw_mode7(ppu, dst, line, screen);
 }
 
@@ -714,18 +762,22 @@ void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_o
 // Layer drawers
 
 void PpuDrawBackground_2bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(2));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(2),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(4));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(4),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_2bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(2));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(2),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(4));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(4),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp_opt(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
   if (!ppu || !dst || layer < 0 || layer > 1) return;
@@ -735,15 +787,18 @@ void PpuDrawBackground_4bpp_opt(Ppu *ppu, uint16_t *dst, int line, int screen, i
 void PpuDrawBackgroundBig(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo,
                           int bpp) {
   if (!ppu || !dst || layer < 0 || layer > 3) return;
-  draw_layer(ppu, dst, line, screen, layer, hi, lo, big_opts(ppu, layer, bpp == 4 ? 4 : 2));
+  draw_layer(ppu, dst, line, screen, layer, hi, lo, big_opts(ppu, layer, bpp == 4 ? 4 : 2),
+             dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_2bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo, bool mosaic) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 2, mosaic);
+  if (ppu && dst && layer >= 0 && layer < 4)
+    draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 2, mosaic, dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo, bool mosaic) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 4, mosaic);
+  if (ppu && dst && layer >= 0 && layer < 4)
+    draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 4, mosaic, dst == ppu->bg_line[screen]);
 }
 
 // ---------------------------------------------------------------------------
@@ -836,9 +891,14 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
     return;
   }
 
+  // A host line enhancer may change registers between the two screens, so
+  // with one each screen draws all its own layers.
+  const bool margins = has_margins(ppu);
+  const bool sub_shown = ((ppu->cgwsel >> 4) & 3) != 3 && (ppu->cgwsel & 2) && (ppu->cgadsub & 0x3F) && ppu->ts;
+  s_shared.mask = sub_shown && !(ppu->ws_line_enhancer && margins) ? shareable_layers(ppu, line) : 0;
+
   fill(ppu->bg_line[0], kEmpty, -M, 256 + M);
   PpuDrawBackgrounds(ppu, line, 0);
-  const bool margins = has_margins(ppu);
   if (ppu->ws_line_enhancer && margins) ppu->ws_line_enhancer(ppu, line, 0, ppu->ws_line_enhancer_ctx);
 
   bool sub_drawn = false;
@@ -851,6 +911,7 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
       if (ppu->ws_line_enhancer && margins) ppu->ws_line_enhancer(ppu, line, 1, ppu->ws_line_enhancer_ctx);
     }
   }
+  s_shared.mask = 0;
 
   // Colour-window spans and the widescreen layouts.
   PpuWindows cw;

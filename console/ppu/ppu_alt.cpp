@@ -236,37 +236,47 @@ inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
   store_lanes(e, select_lanes(zero_lanes(c) | (Lanes16)(old >= z), old, c + z));
 }
 
-// Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
-template <int D>
+// Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles). Every
+// tile is written as a whole row of eight entries: the entries beside the
+// span that the first and last tiles cover are kept aside and put back
+// after the walk, so the loop has no test for cut tiles. kShadow: margin
+// tiles come from the world-tile shadow.
+template <int D, bool kShadow>
 PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
   if (x0 >= x1) return;
   const int lx0 = x0 + offset + L.hofs;
-  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1, last = tiles - 1;
   const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
-  const bool shadow = L.shadow;
+  // With margins reaching the line buffer's ends the rows of the end tiles
+  // may stick out of it: the line is drawn in a copy with room on both
+  // sides then.
+  uint16_t spare[kPpuLineEntries + 16];
+  const bool in_buffer = tile_x0 + kOrigin >= 0 && tile_x0 + 8 * tiles + kOrigin <= kPpuLineEntries;
+  uint16_t *line = dst;
+  if (!in_buffer) {
+    memcpy(spare + 8, dst, sizeof(uint16_t) * kPpuLineEntries);
+    line = spare + 8;
+  }
+  uint16_t *row = line + kOrigin + tile_x0;  // entry of the first tile's first pixel
+  const Lanes16 head = load_lanes(row), tail = load_lanes(row + 8 * last);
   auto draw_tile = [&](int n, uint16_t N, uint64_t colours) {
-    const int tile_x = tile_x0 + 8 * n;
-    const int from = std::max(tile_x, x0), to = std::min(tile_x + 8, x1);
-    if (shadow && (tile_x < 0 || tile_x + 8 > 256)) {
-      const int lx = from + offset + L.hofs;
-      uint16_t addr = 0;
-      N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
-      colours = row_colours_of<D>(L, N, lx);
+    if (kShadow) {
+      const int tile_x = tile_x0 + 8 * n;
+      if (tile_x < 0 || tile_x + 8 > 256) {
+        const int lx = std::max(tile_x, x0) + offset + L.hofs;
+        uint16_t addr = 0;
+        N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
+        colours = row_colours_of<D>(L, N, lx);
+      }
     }
-    if (!colours) return;
-    const uint16_t z = depth_of_bpp(D, N, hi, lo);
-    if (to - from == 8) {
-      put8(dst + tile_x + kOrigin, z, colours);
-    } else if (tile_x + kOrigin >= 0 && tile_x + 8 + kOrigin <= kPpuLineEntries) {
-      // A tile cut by the span's ends: its pixels outside the span made
-      // transparent, which writes nothing there.
-      const int a = from - tile_x, b = to - tile_x;  // 0 <= a < b <= 8
-      put8(dst + tile_x + kOrigin, z, colours & (~0ull << (8 * a)) & (~0ull >> (8 * (8 - b))));
-    } else {
-      for (int x = from; x < to; x++) put(dst, x, z, (int)((colours >> (8 * (x - tile_x))) & 0xFF));
-    }
+    put8(row + 8 * n, depth_of_bpp(D, N, hi, lo), colours);
   };
   for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, draw_tile);
+  const Lanes16 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  store_lanes(row, select_lanes((Lanes16)(lane < (uint16_t)(x0 - tile_x0)), head, load_lanes(row)));
+  uint16_t *end_row = row + 8 * last;
+  store_lanes(end_row, select_lanes((Lanes16)(lane >= (uint16_t)(x1 - tile_x0 - 8 * last)), tail, load_lanes(end_row)));
+  if (!in_buffer) memcpy(dst, spare + 8, sizeof(uint16_t) * kPpuLineEntries);
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
@@ -324,8 +334,13 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
     const int x0 = std::max(s.x0, lo_src - s.offset), x1 = std::min(s.x1, hi_src - s.offset);
     if (x0 >= x1) continue;
     if (!o.mosaic && !anchors && !o.big) {
-      if (o.bpp == 2) draw_run_tiles<2>(L, dst, x0, x1, s.offset, hi, lo);
-      else draw_run_tiles<4>(L, dst, x0, x1, s.offset, hi, lo);
+      if (L.shadow) {
+        if (o.bpp == 2) draw_run_tiles<2, true>(L, dst, x0, x1, s.offset, hi, lo);
+        else draw_run_tiles<4, true>(L, dst, x0, x1, s.offset, hi, lo);
+      } else {
+        if (o.bpp == 2) draw_run_tiles<2, false>(L, dst, x0, x1, s.offset, hi, lo);
+        else draw_run_tiles<4, false>(L, dst, x0, x1, s.offset, hi, lo);
+      }
       continue;
     }
     PixelSampler ps{L, s.offset};
@@ -551,8 +566,14 @@ struct SharedLayers {
 SharedLayers s_shared;
 
 // dst = the larger of dst and src over columns [x0, x1).
-PPU_HOT void merge_larger(uint16_t *__restrict dst, const uint16_t *__restrict src, int x0, int x1) {
-  for (int x = x0 + kOrigin; x < x1 + kOrigin; x++) dst[x] = std::max(dst[x], src[x]);
+PPU_HOT void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1) {
+  int x = x0 + kOrigin;
+  const int end = x1 + kOrigin;
+  for (; x + 8 <= end; x += 8) {
+    const Lanes16 v = load_lanes(src + x), d = load_lanes(dst + x);
+    store_lanes(dst + x, v > d ? v : d);
+  }
+  for (; x < end; x++) dst[x] = std::max(dst[x], src[x]);
 }
 
 // Draws layer k into the screen buffer, through its overlay slot when the

@@ -110,4 +110,37 @@ TEST(AltRendererReuse, SharedLayerLinesGiveTheFramesOfDrawingEachScreen) {
   }
 }
 
+// FNV-1a, 64 bits.
+uint64_t digest(const std::vector<uint8_t> &bytes) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001B3ull;
+  return h;
+}
+
+// Margins as wide as the line buffers allow, and some narrower, over the
+// same random scenes: tiles at the buffers' ends, spans cut inside tiles,
+// against a digest recorded from a known-good build.
+TEST(AltRendererReuse, WideMarginFramesKeepTheirDigest) {
+  std::vector<uint8_t> all;
+  for (uint32_t seed = 100; seed < 112; seed++) {
+    Rng rng{seed};
+    const int margin = seed % 3 == 0 ? 272 : seed % 3 == 1 ? 203 : 37;
+    Ppu *p = ppu_init();
+    ppu_reset(p);
+    PpuSetExtraSpace(p, (uint16_t)margin);
+    const size_t pitch = (size_t)(256 + 2 * margin) * 4;
+    std::vector<uint8_t> fb(pitch * 225, 0xEE);
+    PpuBeginDrawing(p, fb.data(), pitch, kPpuRenderAlternative);
+    random_scene(p, rng);
+    for (int line = 0; line <= 224; line++) {
+      ppu_runLine(p, line);
+      if (line > 0 && rng.one_in(3)) between_lines(p, rng);
+    }
+    all.insert(all.end(), fb.begin(), fb.begin() + pitch * 224);
+    PpuBeginDrawing(p, nullptr, 0, 0);
+    ppu_free(p);
+  }
+  EXPECT_EQ(digest(all), 0x6C4FCB665D21187Bull) << std::hex << digest(all);
+}
+
 }  // namespace

@@ -16,7 +16,7 @@
 #include "console/ppu/widescreen.h"
 #include "console/ppu/ws_shadow.h"
 
-bool g_ppu_alt_share_layers = true;
+bool g_ppu_alt_reuse = true;
 
 namespace {
 
@@ -78,15 +78,45 @@ struct SpanList {
   int n = 0;
 };
 
+// PpuWindows_CalcWithExtra of layer 0-5. Without margins the spans depend
+// on the window registers alone, which games seldom change within a frame:
+// the last result of each layer is kept with the registers it came from.
+void layer_windows(PpuWindows *w, const Ppu *ppu, int layer, int line, int left, int right) {
+  if (left || right || !g_ppu_alt_reuse) {
+    PpuWindows_CalcWithExtra(w, ppu, layer, line, left, right);
+    return;
+  }
+  struct Kept {
+    uint64_t key = ~0ull;
+    PpuWindows w;
+  };
+  static Kept kept[6];
+  const uint32_t sels = ppu->w12sel | (ppu->w34sel << 8) | (ppu->wobjsel << 16);
+  const uint32_t logic = ppu->wbglog | (ppu->wobjlog << 8);
+  const uint64_t key = (uint64_t)(ppu->wh0 | ppu->wh1 << 8 | ppu->wh2 << 16 | (uint32_t)ppu->wh3 << 24) |
+                       (uint64_t)((sels >> (4 * layer)) & 15) << 32 | (uint64_t)((logic >> (2 * layer)) & 3) << 36;
+  Kept &k = kept[layer];
+  if (k.key != key) {
+    PpuWindows_CalcWithExtra(&k.w, ppu, layer, line, 0, 0);
+    k.key = key;
+  }
+  *w = k.w;
+}
+
 SpanList layer_spans(const Ppu *ppu, int line, int screen, int layer, bool direct) {
   PpuWindows w;
   const uint8_t windows = screen ? ppu->tsw : ppu->tmw;
-  if ((windows >> layer) & 1) PpuWindows_CalcWithExtra(&w, ppu, layer, line, ppu->extra_left_cur, ppu->extra_right_cur);
+  SpanList out;
+  if (!((windows >> layer) & 1) && !ppu->extra_left_cur && !ppu->extra_right_cur && !ppu->extra_left_right) {
+    // No window and no margins: the console columns, as they are.
+    out.s[out.n++] = {0, 256, 0};
+    return out;
+  }
+  if ((windows >> layer) & 1) layer_windows(&w, ppu, layer, line, ppu->extra_left_cur, ppu->extra_right_cur);
   else PpuWindows_Clear(&w, ppu, layer, line);
   int values[kPpuWindowsMaxEdges] = {};
   PpuApplyMarginGap(ppu, layer, &w, values);
 
-  SpanList out;
   const int M = full_margin(ppu);
   const int split = ppu->ws_hud_flags & 0x7F;
   if (layer == 2 && direct && line < split && M && ((ppu->ws_hud_flags & 0x80) || w.nr == 1)) {
@@ -387,9 +417,27 @@ struct PolicyChoice {
   int slot = 0;
 };
 
+// Whether some layer may have a merge policy on some line: each policy
+// needs a non-zero count, band bottom or layer bit, so most lines of most
+// games are told apart by a few loads.
+bool any_policy(const PpuWsSettings &ws) {
+  auto word = [](const void *p, size_t n) {
+    uint64_t v = 0;
+    memcpy(&v, p, n);
+    return v;
+  };
+  static_assert(sizeof ws.ws_elastic_count == 24 && sizeof ws.ws_world_mirror_bottom == 8, "byte blocks");
+  const uint64_t any = (ws.ws_layer_mirror | ws.ws_layer_repeat) | word(ws.ws_stretch_band_bottom, 4) |
+                       word(ws.ws_repeat_band_bottom, 4) | word(ws.ws_world_mirror_bottom, 8) |
+                       word(ws.ws_elastic_count, 8) | word(ws.ws_elastic_count[2], 8) |
+                       word(ws.ws_elastic_count[4], 8);
+  return any != 0;
+}
+
 PolicyChoice layer_policy(const Ppu *ppu, int k, int line) {
   const PpuWsSettings &ws = ppu->ws;
   PolicyChoice p;
+  if (!any_policy(ws)) return p;
   for (int s = 0; s < 6; s++) {
     if (ws.ws_elastic_count[s][k] && in_band(line, ws.ws_elastic_top[s][k], ws.ws_elastic_bottom[s][k])) {
       p.policy = kElastic;
@@ -611,7 +659,7 @@ void draw_layer_maybe_overlay(Ppu *ppu, int line, int screen, int k, uint16_t hi
 // straight into the screen (no overlay slot, no widescreen merge), and not
 // through the world-tile shadow, which counts the tiles it is asked for.
 uint8_t shareable_layers(const Ppu *ppu, int line) {
-  if (!g_ppu_alt_share_layers || (ppu->bgmode & 7) > 1) return 0;
+  if (!g_ppu_alt_reuse || (ppu->bgmode & 7) > 1) return 0;
   uint8_t mask = (uint8_t)(ppu->tm & ppu->ts & g_snes_ppu_dbg_layer_mask & ~(ppu->tmw ^ ppu->tsw) & 0x0F);
   for (int k = 0; k < 4; k++) {
     if (!((mask >> k) & 1)) continue;
@@ -830,7 +878,7 @@ void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
   PpuWindows w;
   const uint8_t windows = screen ? ppu->tsw : ppu->tmw;
   if ((windows >> 4) & 1) {
-    PpuWindows_CalcWithExtra(&w, ppu, 4, line, ppu->extra_left_cur, ppu->extra_right_cur);
+    layer_windows(&w, ppu, 4, line, ppu->extra_left_cur, ppu->extra_right_cur);
   } else {
     w.nr = 1;
     w.bits = 0;
@@ -940,7 +988,7 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
   hud.lo = INT_MIN;
   hud.hi = INT_MAX;
   if ((ppu->ws_hud_flags & 0x80) && M) {
-    PpuWindows_CalcWithExtra(&cw, ppu, 5, line, M, M);
+    layer_windows(&cw, ppu, 5, line, M, M);
     hud.on = true;
     hud.lo = -L;
     hud.hi = 256 + R;
@@ -952,7 +1000,7 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
       }
     hud.sprites = hud_sprite_line(ppu, line);
   } else {
-    PpuWindows_CalcWithExtra(&cw, ppu, 5, line, L, R);
+    layer_windows(&cw, ppu, 5, line, L, R);
     bool band = false;
     for (int k = 0; k < 4; k++)
       band |= in_band(line, ppu->ws.ws_repeat_band_top[k], ppu->ws.ws_repeat_band_bottom[k]) ||

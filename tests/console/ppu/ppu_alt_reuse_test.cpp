@@ -1,5 +1,6 @@
-// Alternative renderer: work it shares between the two screens gives the
-// picture of drawing each screen on its own. Random scenes of modes 0 and 1
+// Alternative renderer: work it reuses between the two screens and from
+// one line to the next (layer lines, window spans) gives the picture of
+// doing it all again each time. Random scenes of modes 0 and 1
 // (and a few others, where nothing is shared) are drawn both ways, with
 // register changes between lines: layers on one screen or both, windows
 // that differ per screen, mosaic, colour math on some layers, widescreen
@@ -74,7 +75,7 @@ void between_lines(Ppu *p, Rng &rng) {
 
 // Three frames of scene `seed`, every drawn row of each.
 std::vector<uint8_t> frames(uint32_t seed, bool share) {
-  g_ppu_alt_share_layers = share;
+  g_ppu_alt_reuse = share;
   Rng rng{seed};
   Ppu *p = ppu_init();
   ppu_reset(p);
@@ -96,11 +97,11 @@ std::vector<uint8_t> frames(uint32_t seed, bool share) {
   }
   PpuBeginDrawing(p, nullptr, 0, 0);
   ppu_free(p);
-  g_ppu_alt_share_layers = true;
+  g_ppu_alt_reuse = true;
   return out;
 }
 
-TEST(AltRendererReuse, SharedLayerLinesGiveTheFramesOfDrawingEachScreen) {
+TEST(AltRendererReuse, ReusedWorkGivesTheFramesOfDoingItAgain) {
   for (uint32_t seed = 1; seed <= 60; seed++) {
     const std::vector<uint8_t> separate = frames(seed, false), shared = frames(seed, true);
     ASSERT_EQ(separate.size(), shared.size());

@@ -613,13 +613,18 @@ struct SharedLayers {
 };
 SharedLayers s_shared;
 
-// dst = the larger of dst and src over columns [x0, x1).
+// dst = the larger of dst and src over columns [x0, x1), sixteen entries
+// at a time (one AVX2 register, or two SSE2 ones).
 PPU_HOT void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1) {
+  typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
   int x = x0 + kOrigin;
   const int end = x1 + kOrigin;
-  for (; x + 8 <= end; x += 8) {
-    const Lanes16 v = load_lanes(src + x), d = load_lanes(dst + x);
-    store_lanes(dst + x, v > d ? v : d);
+  for (; x + 16 <= end; x += 16) {
+    Lanes16x16 v, d;
+    memcpy(&v, src + x, sizeof v);
+    memcpy(&d, dst + x, sizeof d);
+    d = v > d ? v : d;
+    memcpy(dst + x, &d, sizeof d);
   }
   for (; x < end; x++) dst[x] = std::max(dst[x], src[x]);
 }
@@ -894,16 +899,10 @@ void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
   const uint16_t *obj = ppu->obj_line;
   for (int i = 0; i < w.nr; i++) {
     if ((w.bits >> i) & 1) continue;
-    int x = w.edges[i];
-    for (; x + 8 <= w.edges[i + 1]; x += 8) {
-      const Lanes16 v = load_lanes(obj + x + kOrigin), d = load_lanes(dst + x + kOrigin);
-      store_lanes(dst + x + kOrigin, copy ? v : select_lanes((Lanes16)(v > d), v, d));
-    }
-    for (; x < w.edges[i + 1]; x++) {
-      const uint16_t v = obj[x + kOrigin];
-      uint16_t &d = dst[x + kOrigin];
-      if (copy || v > d) d = v;
-    }
+    const int x0 = w.edges[i], x1 = w.edges[i + 1];
+    if (x0 >= x1) continue;
+    if (copy) memcpy(dst + x0 + kOrigin, obj + x0 + kOrigin, sizeof *dst * (x1 - x0));
+    else merge_larger(dst, obj, x0, x1);
   }
 }
 

@@ -760,8 +760,8 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
 // loads into small arrays and the math itself runs on vectors
 // (blend_and_scale), since layers with and without math interleave
 // unpredictably. The brightness is that of brightness_lut, whose entry 31
-// is 17 times it.
-template <bool kSubtract>
+// is 17 times it; kFullBright: that entry is 255.
+template <bool kSubtract, bool kFullBright>
 PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
   // Everything the loop reads in locals, and the pixels into a row of its
   // own: stores into the frame buffer could alias the set-up and would make
@@ -802,7 +802,7 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
     const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-    blend_and_scale(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen), kSubtract,
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen), kSubtract,
                     bright17, (uint8_t *)(row + i));
   }
   memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
@@ -813,8 +813,15 @@ void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_o
   const bool trivial = cs.fixed == 0 && !cs.halve && !cs.sub_drawn;
   const bool math_span = math_ok && (cs.cgadsub & 0x3F) && !trivial;
   if (math_span) {
-    if (cs.subtract) compose_math<true>(cs, x0, x1, keep, row_col0);
-    else compose_math<false>(cs, x0, x1, keep, row_col0);
+    // Full brightness, the usual case, needs no scaling.
+    const bool full = cs.normal[31] == 255;
+    if (cs.subtract) {
+      if (full) compose_math<true, true>(cs, x0, x1, keep, row_col0);
+      else compose_math<true, false>(cs, x0, x1, keep, row_col0);
+    } else {
+      if (full) compose_math<false, true>(cs, x0, x1, keep, row_col0);
+      else compose_math<false, false>(cs, x0, x1, keep, row_col0);
+    }
   } else if (keep) {
     const uint16_t *main = cs.main + kOrigin;
     const uint32_t *plain = cs.plain;

@@ -35,7 +35,8 @@ void random_scene(Ppu *p, Rng &rng) {
   for (uint16_t &w : p->vram) w = rng.one_in(4) ? 0 : (uint16_t)rng.next();
   for (uint16_t &c : p->cgram) c = (uint16_t)(rng.next() & 0x7FFF);
   for (int i = 0; i < 128; i++) {
-    p->oam[2 * i] = (uint16_t)((rng.next() & 0xFF) | (rng.next() % 240) << 8);
+    const uint32_t x = rng.next() & 0xFF, y = rng.next() % 240;
+    p->oam[2 * i] = (uint16_t)(x | y << 8);
     p->oam[2 * i + 1] = (uint16_t)rng.next();
   }
   for (uint8_t &h : p->high_oam) h = (uint8_t)rng.next();
@@ -50,25 +51,30 @@ void random_scene(Ppu *p, Rng &rng) {
   for (uint8_t r = 0x23; r <= 0x2B; r++) ppu_write(p, r, (uint8_t)rng.next());
   // Mostly layers on both screens, the sub screen added.
   const uint8_t both = (uint8_t)(rng.next() & 0x1F);
-  ppu_write(p, 0x2C, (uint8_t)(both | (rng.next() & 0x1F)));
+  const uint8_t main_only = (uint8_t)(rng.next() & 0x1F);
+  ppu_write(p, 0x2C, (uint8_t)(both | main_only));
   ppu_write(p, 0x2D, (uint8_t)(both | (rng.one_in(2) ? rng.next() & 0x1F : 0)));
   ppu_write(p, 0x2E, rng.one_in(2) ? (uint8_t)rng.next() : 0);
   ppu_write(p, 0x2F, rng.one_in(2) ? (uint8_t)rng.next() : 0);
-  ppu_write(p, 0x30, (uint8_t)((rng.next() & 0xF1) | (rng.one_in(6) ? 0 : 2)));
+  const uint8_t cgwsel = (uint8_t)(rng.next() & 0xF1);
+  ppu_write(p, 0x30, (uint8_t)(cgwsel | (rng.one_in(6) ? 0 : 2)));
   ppu_write(p, 0x31, (uint8_t)rng.next());
   for (int i = 0; i < 3; i++) ppu_write(p, 0x32, (uint8_t)rng.next());
   ppu_write(p, 0x00, (uint8_t)(rng.next() & 0x0F));
 }
 
+// The draws of one write are taken one statement at a time: the order in
+// which a call's arguments are worked out differs between compilers.
 void between_lines(Ppu *p, Rng &rng) {
-  switch (rng.next() % 10) {
-    case 0: w16(p, (uint8_t)(0x0D + rng.next() % 8), (uint16_t)rng.next()); break;
-    case 1: ppu_write(p, (uint8_t)(0x2C + rng.next() % 4), (uint8_t)rng.next()); break;  // TM, TS, TMW, TSW
-    case 2: ppu_write(p, (uint8_t)(0x23 + rng.next() % 9), (uint8_t)rng.next()); break;  // windows
-    case 3: ppu_write(p, 0x30, (uint8_t)rng.next()); break;
-    case 4: ppu_write(p, 0x31, (uint8_t)rng.next()); break;
-    case 5: ppu_write(p, 0x06, (uint8_t)rng.next()); break;
-    case 6: ppu_write(p, 0x32, (uint8_t)rng.next()); break;
+  const uint32_t what = rng.next() % 10, which = rng.next(), value = rng.next();
+  switch (what) {
+    case 0: w16(p, (uint8_t)(0x0D + which % 8), (uint16_t)value); break;  // scrolls
+    case 1: ppu_write(p, (uint8_t)(0x2C + which % 4), (uint8_t)value); break;  // TM, TS, TMW, TSW
+    case 2: ppu_write(p, (uint8_t)(0x23 + which % 9), (uint8_t)value); break;  // windows
+    case 3: ppu_write(p, 0x30, (uint8_t)value); break;
+    case 4: ppu_write(p, 0x31, (uint8_t)value); break;
+    case 5: ppu_write(p, 0x06, (uint8_t)value); break;
+    case 6: ppu_write(p, 0x32, (uint8_t)value); break;
     default: break;
   }
 }
@@ -141,7 +147,7 @@ TEST(AltRendererReuse, WideMarginFramesKeepTheirDigest) {
     PpuBeginDrawing(p, nullptr, 0, 0);
     ppu_free(p);
   }
-  EXPECT_EQ(digest(all), 0x6C4FCB665D21187Bull) << std::hex << digest(all);
+  EXPECT_EQ(digest(all), 0x9CC5D02639ABC6B6ull) << std::hex << digest(all);
 }
 
 }  // namespace

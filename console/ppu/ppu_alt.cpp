@@ -700,8 +700,11 @@ struct ComposeState {
   uint8_t cgadsub;
   uint16_t fixed;             // fixed colour, BGR555
   bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
-  uint32_t plain[256];        // output pixel of each CGRAM colour without math
-  // The CGRAM and brightness table the two tables were built from.
+  const uint16_t *cgram;      // the PPU's CGRAM
+  // Output pixel of each CGRAM colour without math, made when a span
+  // without math needs it, and the CGRAM and brightness table it was made
+  // from (lines of colour math alone never compare or make it).
+  uint32_t plain[256];
   uint16_t built_cgram[256];
   uint8_t built_lut[32];
   bool built = false;
@@ -721,18 +724,23 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->subtract = ppu->cgadsub & 0x80;
   cs->fixed = ppu->fixed_color & 0x7FFF;
   for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+  cs->cgram = ppu->cgram;
+}
+
+const uint32_t *plain_pixels(ComposeState &cs) {
   // Palettes rarely change between lines: rebuild only when they did.
-  if (cs->built && memcmp(cs->built_lut, cs->normal, sizeof cs->built_lut) == 0 &&
-      memcmp(cs->built_cgram, ppu->cgram, sizeof cs->built_cgram) == 0)
-    return;
-  cs->built = true;
-  memcpy(cs->built_lut, cs->normal, sizeof cs->built_lut);
-  memcpy(cs->built_cgram, ppu->cgram, sizeof cs->built_cgram);
-  const uint8_t *N = cs->normal;
+  if (cs.built && memcmp(cs.built_lut, cs.normal, sizeof cs.built_lut) == 0 &&
+      memcmp(cs.built_cgram, cs.cgram, sizeof cs.built_cgram) == 0)
+    return cs.plain;
+  cs.built = true;
+  memcpy(cs.built_lut, cs.normal, sizeof cs.built_lut);
+  memcpy(cs.built_cgram, cs.cgram, sizeof cs.built_cgram);
+  const uint8_t *N = cs.normal;
   for (int i = 0; i < 256; i++) {
-    const uint16_t c = ppu->cgram[i];
-    cs->plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
+    const uint16_t c = cs.cgram[i];
+    cs.plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
   }
+  return cs.plain;
 }
 
 // Columns beyond the current margins in the HUD-always-visible layout show
@@ -767,7 +775,7 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
   // own: stores into the frame buffer could alias the set-up and would make
   // the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
-  const uint16_t *cgram = cs.built_cgram;
+  const uint16_t *cgram = cs.cgram;
   // The layer codes that take part in math (6, sprites of palettes 0-3,
   // never does), matched against each entry's code eight at a time.
   Lanes16 math_codes[6];
@@ -802,13 +810,13 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
     const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen), kSubtract,
-                    bright17, (uint8_t *)(row + i));
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen),
+                                 kSubtract, bright17, (uint8_t *)(row + i));
   }
   memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
 }
 
-void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
+void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
                   uint8_t *row_col0) {
   const bool trivial = cs.fixed == 0 && !cs.halve && !cs.sub_drawn;
   const bool math_span = math_ok && (cs.cgadsub & 0x3F) && !trivial;
@@ -824,7 +832,7 @@ void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_o
     }
   } else if (keep) {
     const uint16_t *main = cs.main + kOrigin;
-    const uint32_t *plain = cs.plain;
+    const uint32_t *plain = plain_pixels(cs);
     uint32_t row[kPpuLineEntries];
     for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
     if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);

@@ -16,6 +16,8 @@
 #include "console/ppu/widescreen.h"
 #include "console/ppu/ws_shadow.h"
 
+bool g_ppu_alt_reuse = true;
+
 namespace {
 
 using namespace ppu_tiles;
@@ -76,15 +78,45 @@ struct SpanList {
   int n = 0;
 };
 
+// PpuWindows_CalcWithExtra of layer 0-5. Without margins the spans depend
+// on the window registers alone, which games seldom change within a frame:
+// the last result of each layer is kept with the registers it came from.
+void layer_windows(PpuWindows *w, const Ppu *ppu, int layer, int line, int left, int right) {
+  if (left || right || !g_ppu_alt_reuse) {
+    PpuWindows_CalcWithExtra(w, ppu, layer, line, left, right);
+    return;
+  }
+  struct Kept {
+    uint64_t key = ~0ull;
+    PpuWindows w;
+  };
+  static Kept kept[6];
+  const uint32_t sels = ppu->w12sel | (ppu->w34sel << 8) | (ppu->wobjsel << 16);
+  const uint32_t logic = ppu->wbglog | (ppu->wobjlog << 8);
+  const uint64_t key = (uint64_t)(ppu->wh0 | ppu->wh1 << 8 | ppu->wh2 << 16 | (uint32_t)ppu->wh3 << 24) |
+                       (uint64_t)((sels >> (4 * layer)) & 15) << 32 | (uint64_t)((logic >> (2 * layer)) & 3) << 36;
+  Kept &k = kept[layer];
+  if (k.key != key) {
+    PpuWindows_CalcWithExtra(&k.w, ppu, layer, line, 0, 0);
+    k.key = key;
+  }
+  *w = k.w;
+}
+
 SpanList layer_spans(const Ppu *ppu, int line, int screen, int layer, bool direct) {
   PpuWindows w;
   const uint8_t windows = screen ? ppu->tsw : ppu->tmw;
-  if ((windows >> layer) & 1) PpuWindows_CalcWithExtra(&w, ppu, layer, line, ppu->extra_left_cur, ppu->extra_right_cur);
+  SpanList out;
+  if (!((windows >> layer) & 1) && !ppu->extra_left_cur && !ppu->extra_right_cur && !ppu->extra_left_right) {
+    // No window and no margins: the console columns, as they are.
+    out.s[out.n++] = {0, 256, 0};
+    return out;
+  }
+  if ((windows >> layer) & 1) layer_windows(&w, ppu, layer, line, ppu->extra_left_cur, ppu->extra_right_cur);
   else PpuWindows_Clear(&w, ppu, layer, line);
   int values[kPpuWindowsMaxEdges] = {};
   PpuApplyMarginGap(ppu, layer, &w, values);
 
-  SpanList out;
   const int M = full_margin(ppu);
   const int split = ppu->ws_hud_flags & 0x7F;
   if (layer == 2 && direct && line < split && M && ((ppu->ws_hud_flags & 0x80) || w.nr == 1)) {
@@ -234,37 +266,47 @@ inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
   store_lanes(e, select_lanes(zero_lanes(c) | (Lanes16)(old >= z), old, c + z));
 }
 
-// Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles).
-template <int D>
+// Tile by tile over screen columns [x0, x1) of a span (8 x 8 tiles). Every
+// tile is written as a whole row of eight entries: the entries beside the
+// span that the first and last tiles cover are kept aside and put back
+// after the walk, so the loop has no test for cut tiles. kShadow: margin
+// tiles come from the world-tile shadow.
+template <int D, bool kShadow>
 PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
   if (x0 >= x1) return;
   const int lx0 = x0 + offset + L.hofs;
-  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1, last = tiles - 1;
   const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
-  const bool shadow = L.shadow;
+  // With margins reaching the line buffer's ends the rows of the end tiles
+  // may stick out of it: the line is drawn in a copy with room on both
+  // sides then.
+  uint16_t spare[kPpuLineEntries + 16];
+  const bool in_buffer = tile_x0 + kOrigin >= 0 && tile_x0 + 8 * tiles + kOrigin <= kPpuLineEntries;
+  uint16_t *line = dst;
+  if (!in_buffer) {
+    memcpy(spare + 8, dst, sizeof(uint16_t) * kPpuLineEntries);
+    line = spare + 8;
+  }
+  uint16_t *row = line + kOrigin + tile_x0;  // entry of the first tile's first pixel
+  const Lanes16 head = load_lanes(row), tail = load_lanes(row + 8 * last);
   auto draw_tile = [&](int n, uint16_t N, uint64_t colours) {
-    const int tile_x = tile_x0 + 8 * n;
-    const int from = std::max(tile_x, x0), to = std::min(tile_x + 8, x1);
-    if (shadow && (tile_x < 0 || tile_x + 8 > 256)) {
-      const int lx = from + offset + L.hofs;
-      uint16_t addr = 0;
-      N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
-      colours = row_colours_of<D>(L, N, lx);
+    if (kShadow) {
+      const int tile_x = tile_x0 + 8 * n;
+      if (tile_x < 0 || tile_x + 8 > 256) {
+        const int lx = std::max(tile_x, x0) + offset + L.hofs;
+        uint16_t addr = 0;
+        N = shadowed(L, map_entry(L, lx, &addr), addr, tile_x, offset);
+        colours = row_colours_of<D>(L, N, lx);
+      }
     }
-    if (!colours) return;
-    const uint16_t z = depth_of_bpp(D, N, hi, lo);
-    if (to - from == 8) {
-      put8(dst + tile_x + kOrigin, z, colours);
-    } else if (tile_x + kOrigin >= 0 && tile_x + 8 + kOrigin <= kPpuLineEntries) {
-      // A tile cut by the span's ends: its pixels outside the span made
-      // transparent, which writes nothing there.
-      const int a = from - tile_x, b = to - tile_x;  // 0 <= a < b <= 8
-      put8(dst + tile_x + kOrigin, z, colours & (~0ull << (8 * a)) & (~0ull >> (8 * (8 - b))));
-    } else {
-      for (int x = from; x < to; x++) put(dst, x, z, (int)((colours >> (8 * (x - tile_x))) & 0xFF));
-    }
+    put8(row + 8 * n, depth_of_bpp(D, N, hi, lo), colours);
   };
   for_each_tile<D>(L.vram, L.sc, L.base, false, L.ly & 0x3FF, lx0 & ~7, tiles, draw_tile);
+  const Lanes16 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  store_lanes(row, select_lanes((Lanes16)(lane < (uint16_t)(x0 - tile_x0)), head, load_lanes(row)));
+  uint16_t *end_row = row + 8 * last;
+  store_lanes(end_row, select_lanes((Lanes16)(lane >= (uint16_t)(x1 - tile_x0 - 8 * last)), tail, load_lanes(end_row)));
+  if (!in_buffer) memcpy(dst, spare + 8, sizeof(uint16_t) * kPpuLineEntries);
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
@@ -305,8 +347,10 @@ struct DrawOpts {
   bool insets = false;   // viewport insets while the line enhancer runs
 };
 
-// The common 8 x 8 / 16 x 16 layer drawer.
-void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o) {
+// The common 8 x 8 / 16 x 16 layer drawer. `direct`: dst is the screen's
+// own line, or stands in for it (the HUD split applies).
+void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
+                bool direct) {
   if (!layer_enabled(ppu, screen, k)) return;
   const int y = (o.mosaic ? ppu->mosaic_x_table[line] : line) + ppu->vofs[k];
   BgLayer L = bg_layer(ppu, k, o.bpp, o.big, y);
@@ -314,14 +358,19 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
   const bool anchors = o.anchors && anchors_on_line(ppu, k, line);
   int lo_src, hi_src;
   source_limits(ppu, k, o.insets, &lo_src, &hi_src);
-  const SpanList spans = layer_spans(ppu, line, screen, k, dst == ppu->bg_line[screen]);
+  const SpanList spans = layer_spans(ppu, line, screen, k, direct);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
     const int x0 = std::max(s.x0, lo_src - s.offset), x1 = std::min(s.x1, hi_src - s.offset);
     if (x0 >= x1) continue;
     if (!o.mosaic && !anchors && !o.big) {
-      if (o.bpp == 2) draw_run_tiles<2>(L, dst, x0, x1, s.offset, hi, lo);
-      else draw_run_tiles<4>(L, dst, x0, x1, s.offset, hi, lo);
+      if (L.shadow) {
+        if (o.bpp == 2) draw_run_tiles<2, true>(L, dst, x0, x1, s.offset, hi, lo);
+        else draw_run_tiles<4, true>(L, dst, x0, x1, s.offset, hi, lo);
+      } else {
+        if (o.bpp == 2) draw_run_tiles<2, false>(L, dst, x0, x1, s.offset, hi, lo);
+        else draw_run_tiles<4, false>(L, dst, x0, x1, s.offset, hi, lo);
+      }
       continue;
     }
     PixelSampler ps{L, s.offset};
@@ -368,9 +417,27 @@ struct PolicyChoice {
   int slot = 0;
 };
 
+// Whether some layer may have a merge policy on some line: each policy
+// needs a non-zero count, band bottom or layer bit, so most lines of most
+// games are told apart by a few loads.
+bool any_policy(const PpuWsSettings &ws) {
+  auto word = [](const void *p, size_t n) {
+    uint64_t v = 0;
+    memcpy(&v, p, n);
+    return v;
+  };
+  static_assert(sizeof ws.ws_elastic_count == 24 && sizeof ws.ws_world_mirror_bottom == 8, "byte blocks");
+  const uint64_t any = (ws.ws_layer_mirror | ws.ws_layer_repeat) | word(ws.ws_stretch_band_bottom, 4) |
+                       word(ws.ws_repeat_band_bottom, 4) | word(ws.ws_world_mirror_bottom, 8) |
+                       word(ws.ws_elastic_count, 8) | word(ws.ws_elastic_count[2], 8) |
+                       word(ws.ws_elastic_count[4], 8);
+  return any != 0;
+}
+
 PolicyChoice layer_policy(const Ppu *ppu, int k, int line) {
   const PpuWsSettings &ws = ppu->ws;
   PolicyChoice p;
+  if (!any_policy(ws)) return p;
   for (int s = 0; s < 6; s++) {
     if (ws.ws_elastic_count[s][k] && in_band(line, ws.ws_elastic_top[s][k], ws.ws_elastic_bottom[s][k])) {
       p.policy = kElastic;
@@ -411,16 +478,16 @@ void merge_stretched(const Ppu *ppu, uint16_t *dst, const uint16_t *src) {
 uint16_t s_scratch[kPpuLineEntries];
 
 void draw_with_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, int bpp,
-                      bool mosaic) {
+                      bool mosaic, bool direct) {
   const DrawOpts o = ((ppu->bgmode >> (4 + k)) & 1) ? big_opts(ppu, k, bpp) : mosaic ? mosaic_opts(bpp) : plain_opts(bpp);
   const PolicyChoice p = layer_policy(ppu, k, line);
   if (p.policy == kNone) {
-    draw_layer(ppu, dst, line, screen, k, hi, lo, o);
+    draw_layer(ppu, dst, line, screen, k, hi, lo, o, direct);
     return;
   }
   const int M = full_margin(ppu);
   fill(s_scratch, kEmpty, -kOrigin, kPpuLineEntries - kOrigin);
-  draw_layer(ppu, s_scratch, line, screen, k, hi, lo, o);
+  draw_layer(ppu, s_scratch, line, screen, k, hi, lo, o, false);
   const PpuWsSettings &ws = ppu->ws;
   switch (p.policy) {
     case kElastic:
@@ -531,36 +598,91 @@ void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
 // ---------------------------------------------------------------------------
 // Overlay slots 0-3: a layer lifted into its own surface
 
-using DrawFn = void (*)(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic);
+using DrawFn = void (*)(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                       bool direct);
+
+// Layers that both screens show through the same windows give the same
+// entries on both: the main screen's pass draws such a layer alone into
+// its line here and merges it, and the sub screen merges the same line
+// instead of drawing the layer a second time. Merging by the larger entry
+// equals drawing in place, since the entries a layer writes never share
+// their depth and layer code (the top byte) with another layer's.
+struct SharedLayers {
+  uint8_t mask = 0;  // layers of the line being drawn that are shared
+  uint16_t line[4][kPpuLineEntries];
+};
+SharedLayers s_shared;
+
+// dst = the larger of dst and src over columns [x0, x1), sixteen entries
+// at a time (one AVX2 register, or two SSE2 ones).
+PPU_HOT void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1) {
+  typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
+  int x = x0 + kOrigin;
+  const int end = x1 + kOrigin;
+  for (; x + 16 <= end; x += 16) {
+    Lanes16x16 v, d;
+    memcpy(&v, src + x, sizeof v);
+    memcpy(&d, dst + x, sizeof d);
+    d = v > d ? v : d;
+    memcpy(dst + x, &d, sizeof d);
+  }
+  for (; x < end; x++) dst[x] = std::max(dst[x], src[x]);
+}
 
 // Draws layer k into the screen buffer, through its overlay slot when the
 // slot's rectangle covers the line.
 void draw_layer_maybe_overlay(Ppu *ppu, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
                               DrawFn draw) {
   uint16_t *target = ppu->bg_line[screen];
+  const int M = full_margin(ppu);
+  if ((s_shared.mask >> k) & 1) {
+    uint16_t *layer = s_shared.line[k];
+    if (screen == 0) {
+      fill(layer, kEmpty, -M, 256 + M);
+      draw(ppu, layer, line, screen, k, hi, lo, mosaic, true);
+    }
+    merge_larger(target, layer, -M, 256 + M);
+    return;
+  }
   if (!PpuOverlayCoversLine(ppu, k, line)) {
-    draw(ppu, target, line, screen, k, hi, lo, mosaic);
+    draw(ppu, target, line, screen, k, hi, lo, mosaic, true);
     return;
   }
   uint16_t *ov = ppu->overlay_line[k];
   memset(ov, 0, sizeof ppu->overlay_line[k]);
-  draw(ppu, ov, line, screen, k, hi, lo, mosaic);
+  draw(ppu, ov, line, screen, k, hi, lo, mosaic, false);
   if (screen == 0 && line != 0) PpuWriteOverlayRenderLine(ppu, k, line);
   const OverlayCapture &c = ppu->overlay_capture[k];
-  const int M = full_margin(ppu);
   for (int x = -M; x < 256 + M; x++) {
     if ((c.cut & 1) && x >= c.x0 && x < c.x1) continue;
     if (ov[x + kOrigin] > target[x + kOrigin]) target[x + kOrigin] = ov[x + kOrigin];
   }
 }
 
-void draw_2bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic) {
-  PpuDrawBackground_2bpp_policy(ppu, dst, line, screen, k, hi, lo, mosaic);
+// The layers of modes 0 and 1 whose line the sub screen can take from the
+// main screen's pass: on both screens through the same windows, drawn
+// straight into the screen (no overlay slot, no widescreen merge), and not
+// through the world-tile shadow, which counts the tiles it is asked for.
+uint8_t shareable_layers(const Ppu *ppu, int line) {
+  if (!g_ppu_alt_reuse || (ppu->bgmode & 7) > 1) return 0;
+  uint8_t mask = (uint8_t)(ppu->tm & ppu->ts & g_snes_ppu_dbg_layer_mask & ~(ppu->tmw ^ ppu->tsw) & 0x0F);
+  for (int k = 0; k < 4; k++) {
+    if (!((mask >> k) & 1)) continue;
+    if (PpuOverlayCoversLine(ppu, k, line) || WsShadowLayerActive(k) || layer_policy(ppu, k, line).policy != kNone)
+      mask &= (uint8_t)~(1u << k);
+  }
+  return mask;
 }
-void draw_4bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic) {
-  PpuDrawBackground_4bpp_policy(ppu, dst, line, screen, k, hi, lo, mosaic);
+
+void draw_2bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                  bool direct) {
+  draw_with_policy(ppu, dst, line, screen, k, hi, lo, 2, mosaic, direct);
 }
-void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t, uint16_t, bool) {
+void draw_4bpp_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, bool mosaic,
+                  bool direct) {
+  draw_with_policy(ppu, dst, line, screen, k, hi, lo, 4, mosaic, direct);
+}
+void draw_mode7_fn(Ppu *ppu, uint16_t *dst, int line, int screen, int, uint16_t, uint16_t, bool, bool) {
   draw_mode7(ppu, dst, line, screen);
 }
 
@@ -578,8 +700,11 @@ struct ComposeState {
   uint8_t cgadsub;
   uint16_t fixed;             // fixed colour, BGR555
   bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
-  uint32_t plain[256];        // output pixel of each CGRAM colour without math
-  // The CGRAM and brightness table the two tables were built from.
+  const uint16_t *cgram;      // the PPU's CGRAM
+  // Output pixel of each CGRAM colour without math, made when a span
+  // without math needs it, and the CGRAM and brightness table it was made
+  // from (lines of colour math alone never compare or make it).
+  uint32_t plain[256];
   uint16_t built_cgram[256];
   uint8_t built_lut[32];
   bool built = false;
@@ -599,18 +724,23 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->subtract = ppu->cgadsub & 0x80;
   cs->fixed = ppu->fixed_color & 0x7FFF;
   for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+  cs->cgram = ppu->cgram;
+}
+
+const uint32_t *plain_pixels(ComposeState &cs) {
   // Palettes rarely change between lines: rebuild only when they did.
-  if (cs->built && memcmp(cs->built_lut, cs->normal, sizeof cs->built_lut) == 0 &&
-      memcmp(cs->built_cgram, ppu->cgram, sizeof cs->built_cgram) == 0)
-    return;
-  cs->built = true;
-  memcpy(cs->built_lut, cs->normal, sizeof cs->built_lut);
-  memcpy(cs->built_cgram, ppu->cgram, sizeof cs->built_cgram);
-  const uint8_t *N = cs->normal;
+  if (cs.built && memcmp(cs.built_lut, cs.normal, sizeof cs.built_lut) == 0 &&
+      memcmp(cs.built_cgram, cs.cgram, sizeof cs.built_cgram) == 0)
+    return cs.plain;
+  cs.built = true;
+  memcpy(cs.built_lut, cs.normal, sizeof cs.built_lut);
+  memcpy(cs.built_cgram, cs.cgram, sizeof cs.built_cgram);
+  const uint8_t *N = cs.normal;
   for (int i = 0; i < 256; i++) {
-    const uint16_t c = ppu->cgram[i];
-    cs->plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
+    const uint16_t c = cs.cgram[i];
+    cs.plain[i] = out_pixel(N[c & 31], N[(c >> 5) & 31], N[(c >> 10) & 31]);
   }
+  return cs.plain;
 }
 
 // Columns beyond the current margins in the HUD-always-visible layout show
@@ -638,14 +768,14 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
 // loads into small arrays and the math itself runs on vectors
 // (blend_and_scale), since layers with and without math interleave
 // unpredictably. The brightness is that of brightness_lut, whose entry 31
-// is 17 times it.
-template <bool kSubtract>
+// is 17 times it; kFullBright: that entry is 255.
+template <bool kSubtract, bool kFullBright>
 PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
   // Everything the loop reads in locals, and the pixels into a row of its
   // own: stores into the frame buffer could alias the set-up and would make
   // the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
-  const uint16_t *cgram = cs.built_cgram;
+  const uint16_t *cgram = cs.cgram;
   // The layer codes that take part in math (6, sprites of palettes 0-3,
   // never does), matched against each entry's code eight at a time.
   Lanes16 math_codes[6];
@@ -680,22 +810,29 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
     const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-    blend_and_scale(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen), kSubtract,
-                    bright17, (uint8_t *)(row + i));
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen),
+                                 kSubtract, bright17, (uint8_t *)(row + i));
   }
   memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
 }
 
-void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
+void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
                   uint8_t *row_col0) {
   const bool trivial = cs.fixed == 0 && !cs.halve && !cs.sub_drawn;
   const bool math_span = math_ok && (cs.cgadsub & 0x3F) && !trivial;
   if (math_span) {
-    if (cs.subtract) compose_math<true>(cs, x0, x1, keep, row_col0);
-    else compose_math<false>(cs, x0, x1, keep, row_col0);
+    // Full brightness, the usual case, needs no scaling.
+    const bool full = cs.normal[31] == 255;
+    if (cs.subtract) {
+      if (full) compose_math<true, true>(cs, x0, x1, keep, row_col0);
+      else compose_math<true, false>(cs, x0, x1, keep, row_col0);
+    } else {
+      if (full) compose_math<false, true>(cs, x0, x1, keep, row_col0);
+      else compose_math<false, false>(cs, x0, x1, keep, row_col0);
+    }
   } else if (keep) {
     const uint16_t *main = cs.main + kOrigin;
-    const uint32_t *plain = cs.plain;
+    const uint32_t *plain = plain_pixels(cs);
     uint32_t row[kPpuLineEntries];
     for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
     if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
@@ -714,18 +851,22 @@ void compose_span(const ComposeState &cs, int x0, int x1, bool keep, bool math_o
 // Layer drawers
 
 void PpuDrawBackground_2bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(2));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(2),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(4));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, plain_opts(4),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_2bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(2));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(2),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp_mosaic(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(4));
+  if (ppu && dst && layer >= 0 && layer < 4) draw_layer(ppu, dst, line, screen, layer, hi, lo, mosaic_opts(4),
+                                                        dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp_opt(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo) {
   if (!ppu || !dst || layer < 0 || layer > 1) return;
@@ -735,15 +876,18 @@ void PpuDrawBackground_4bpp_opt(Ppu *ppu, uint16_t *dst, int line, int screen, i
 void PpuDrawBackgroundBig(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi, uint16_t lo,
                           int bpp) {
   if (!ppu || !dst || layer < 0 || layer > 3) return;
-  draw_layer(ppu, dst, line, screen, layer, hi, lo, big_opts(ppu, layer, bpp == 4 ? 4 : 2));
+  draw_layer(ppu, dst, line, screen, layer, hi, lo, big_opts(ppu, layer, bpp == 4 ? 4 : 2),
+             dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_2bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo, bool mosaic) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 2, mosaic);
+  if (ppu && dst && layer >= 0 && layer < 4)
+    draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 2, mosaic, dst == ppu->bg_line[screen]);
 }
 void PpuDrawBackground_4bpp_policy(Ppu *ppu, uint16_t *dst, int line, int screen, int layer, uint16_t hi,
                                    uint16_t lo, bool mosaic) {
-  if (ppu && dst && layer >= 0 && layer < 4) draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 4, mosaic);
+  if (ppu && dst && layer >= 0 && layer < 4)
+    draw_with_policy(ppu, dst, line, screen, layer, hi, lo, 4, mosaic, dst == ppu->bg_line[screen]);
 }
 
 // ---------------------------------------------------------------------------
@@ -754,7 +898,7 @@ void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
   PpuWindows w;
   const uint8_t windows = screen ? ppu->tsw : ppu->tmw;
   if ((windows >> 4) & 1) {
-    PpuWindows_CalcWithExtra(&w, ppu, 4, line, ppu->extra_left_cur, ppu->extra_right_cur);
+    layer_windows(&w, ppu, 4, line, ppu->extra_left_cur, ppu->extra_right_cur);
   } else {
     w.nr = 1;
     w.bits = 0;
@@ -770,16 +914,10 @@ void PpuDrawSprites(Ppu *ppu, int line, int screen, bool copy) {
   const uint16_t *obj = ppu->obj_line;
   for (int i = 0; i < w.nr; i++) {
     if ((w.bits >> i) & 1) continue;
-    int x = w.edges[i];
-    for (; x + 8 <= w.edges[i + 1]; x += 8) {
-      const Lanes16 v = load_lanes(obj + x + kOrigin), d = load_lanes(dst + x + kOrigin);
-      store_lanes(dst + x + kOrigin, copy ? v : select_lanes((Lanes16)(v > d), v, d));
-    }
-    for (; x < w.edges[i + 1]; x++) {
-      const uint16_t v = obj[x + kOrigin];
-      uint16_t &d = dst[x + kOrigin];
-      if (copy || v > d) d = v;
-    }
+    const int x0 = w.edges[i], x1 = w.edges[i + 1];
+    if (x0 >= x1) continue;
+    if (copy) memcpy(dst + x0 + kOrigin, obj + x0 + kOrigin, sizeof *dst * (x1 - x0));
+    else merge_larger(dst, obj, x0, x1);
   }
 }
 
@@ -836,9 +974,14 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
     return;
   }
 
+  // A host line enhancer may change registers between the two screens, so
+  // with one each screen draws all its own layers.
+  const bool margins = has_margins(ppu);
+  const bool sub_shown = ((ppu->cgwsel >> 4) & 3) != 3 && (ppu->cgwsel & 2) && (ppu->cgadsub & 0x3F) && ppu->ts;
+  s_shared.mask = sub_shown && !(ppu->ws_line_enhancer && margins) ? shareable_layers(ppu, line) : 0;
+
   fill(ppu->bg_line[0], kEmpty, -M, 256 + M);
   PpuDrawBackgrounds(ppu, line, 0);
-  const bool margins = has_margins(ppu);
   if (ppu->ws_line_enhancer && margins) ppu->ws_line_enhancer(ppu, line, 0, ppu->ws_line_enhancer_ctx);
 
   bool sub_drawn = false;
@@ -851,6 +994,7 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
       if (ppu->ws_line_enhancer && margins) ppu->ws_line_enhancer(ppu, line, 1, ppu->ws_line_enhancer_ctx);
     }
   }
+  s_shared.mask = 0;
 
   // Colour-window spans and the widescreen layouts.
   PpuWindows cw;
@@ -858,7 +1002,7 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
   hud.lo = INT_MIN;
   hud.hi = INT_MAX;
   if ((ppu->ws_hud_flags & 0x80) && M) {
-    PpuWindows_CalcWithExtra(&cw, ppu, 5, line, M, M);
+    layer_windows(&cw, ppu, 5, line, M, M);
     hud.on = true;
     hud.lo = -L;
     hud.hi = 256 + R;
@@ -870,7 +1014,7 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
       }
     hud.sprites = hud_sprite_line(ppu, line);
   } else {
-    PpuWindows_CalcWithExtra(&cw, ppu, 5, line, L, R);
+    layer_windows(&cw, ppu, 5, line, L, R);
     bool band = false;
     for (int k = 0; k < 4; k++)
       band |= in_band(line, ppu->ws.ws_repeat_band_top[k], ppu->ws.ws_repeat_band_bottom[k]) ||

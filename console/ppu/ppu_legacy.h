@@ -36,6 +36,13 @@ void PpuWindows_CalcWithExtra(PpuWindows *win, const Ppu *ppu, int layer, int li
 // pixel of colour c is written as z + c, z being the layer's depth word for
 // the tile's priority plus the palette base, where the entry is below z.
 
+// Whether the alternative renderer reuses work (true; tests turn it off to
+// hold the two against each other): the sub screen takes a layer that both
+// screens show alike from the main screen's pass instead of drawing it
+// again, and window spans are kept from an earlier line whose window
+// registers were the same.
+extern bool g_ppu_alt_reuse;
+
 // One screen's (0 main, 1 sub) layers of the line by BG mode, into
 // bg_line[screen] (which the caller has cleared to 0x0500).
 void PpuDrawBackgrounds(Ppu *ppu, int line, int screen);

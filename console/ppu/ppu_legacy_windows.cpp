@@ -32,7 +32,9 @@ struct Extent {
 Extent layer_extent(const Ppu *ppu, int layer, int line, int left, int right) {
   left = std::clamp(left, 0, kMaxMargin);
   right = std::clamp(right, 0, kMaxMargin);
-  if (layer < 0 || layer > 5) return {0, 256, false};
+  // Without margins every layer keeps to the console columns, whatever its
+  // widescreen settings.
+  if (layer < 0 || layer > 5 || (left == 0 && right == 0)) return {0, 256, false};
   if (layer < 4 && bg_kept_to_screen(ppu, layer, line)) return {0, 256, false};
   return {-left, 256 + right, true};
 }

@@ -141,9 +141,13 @@ typedef int16_t Words16 __attribute__((vector_size(16)));
 // With x = expand5(v) * bright (at most 3825), x / 15 rounded down is
 // (x + 1) * 0x1111 >> 16; written as y = (x + 1) * 17 (fits 16 bits) and
 // y * 257 >> 16 = (y >> 8) + ((y >> 8) + (y & 255) >> 8), it needs no
-// widening multiply.
+// widening multiply. At full brightness (m = 255) that is expand5(v)
+// itself: kFullBright leaves the scaling out.
+template <bool kFullBright = false>
 inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
-  const Lanes16 y = ((v << 3) | (v >> 2)) * m + 17;
+  const Lanes16 e = (v << 3) | (v >> 2);
+  if (kFullBright) return e;
+  const Lanes16 y = e * m + 17;
   const Lanes16 hi = y >> 8;
   return hi + ((hi + (y & 255)) >> 8);
 }
@@ -154,7 +158,8 @@ inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
 // component is expanded to 8 bits and scaled by the brightness (bright17 =
 // 17 * brightness in every lane). The pixels are stored as B, G, R, 0.
 // Each component of the eight pixels is one vector, so pixels with and
-// without math cost the same and no branch.
+// without math cost the same and no branch. kFullBright: bright17 is 255.
+template <bool kFullBright = false>
 inline void blend_and_scale(Lanes16 c, Lanes16 o, Lanes16 math, Lanes16 halve, bool subtract, Lanes16 bright17,
                             uint8_t *out) {
   auto component = [&](int shift) -> Lanes16 {
@@ -168,7 +173,7 @@ inline void blend_and_scale(Lanes16 c, Lanes16 o, Lanes16 math, Lanes16 halve, b
     }
     m = (Words16)select_lanes(halve, (Lanes16)(m >> 1), (Lanes16)m);
     if (!subtract) m = m < 31 ? m : 31;
-    return scaled_lanes(select_lanes(math, (Lanes16)m, a), bright17);
+    return scaled_lanes<kFullBright>(select_lanes(math, (Lanes16)m, a), bright17);
   };
   const Lanes16 lo = component(10) | (component(5) << 8), hi = component(0);
   const Lanes16 px[2] = {__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11),

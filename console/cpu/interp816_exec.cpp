@@ -46,11 +46,18 @@ namespace {
 // record it reaches through a pointer. PC and the map, which every access
 // uses, are therefore copies in the step's locals, kept in registers; PC
 // goes back at the end. The callbacks never look at it during a step (the
-// open bus they see is passed on before each call). The other fields are
+// open bus they see is passed on before each call). The other registers are
 // references to the record's: copying them in and out too costs more than
-// it saves, each being used once or twice by an instruction. kDirect: the
-// map may have direct pages; the step over a map without any leaves the
-// page look-ups out.
+// it saves, each being used once or twice by an instruction.
+//
+// The step's cycles and what its direct accesses owe (the latched byte, the
+// tally, the stores) are locals as well, so that the compiler adds them up
+// in registers, often to constants. The owed ones go to the record and the
+// open bus before every callback and at the end of the step (settle), which
+// leaves them zero across the call: they cost no register the call has to
+// keep. The cycles reach the record at the end; the callbacks never look at
+// them. kDirect: the map may have direct pages; the step over a map without
+// any leaves the page look-ups out.
 template <bool kDirectPages>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
@@ -82,14 +89,9 @@ struct Step {
         waiting(r->waiting),
         stopped(r->stopped),
         brk_hook_enabled(r->brk_hook_enabled),
-        cycles(r->cycles),
-        bus_latch(r->bus_latch),
-        direct_tally(r->direct_tally),
-        direct_writes(r->direct_writes),
         map(r->map),
-        pc(r->pc) {}
-
-  void put_back() const { record->pc = pc; }
+        pc(r->pc),
+        cycles(r->cycles) {}
 
   InterpCpu *record;
   void *const &owner;
@@ -103,13 +105,37 @@ struct Step {
   uint8_t &c, &z, &v, &n, &i, &dflag, &xflag, &m, &e;
   uint8_t &waiting, &stopped;
   const uint8_t &brk_hook_enabled;
-  uint8_t &cycles;
-  uint16_t &bus_latch;
-  uint32_t &direct_tally, &direct_writes;
 
   const Interp816Map *map;
   uint16_t pc;
+  uint8_t &cycles;
+  // Owed by the direct accesses: the last byte (bit 8 set while it waits
+  // for the open bus), accesses x 65536 + clocks, and the stores.
+  uint16_t bus_latch = 0;
+  uint32_t direct_tally = 0;
+  uint32_t direct_writes = 0;
 };
+
+// Passes what the direct accesses owe on to the owner: the latched byte to
+// its open bus, the tally and the stores to the record.
+template <class C>
+inline void settle(C *c) {
+  if (!C::kDirect) return;
+  if (c->bus_latch & 0x100) {
+    *c->open_bus = (uint8_t)c->bus_latch;
+    c->bus_latch = 0;
+  }
+  c->record->direct_tally += c->direct_tally;
+  c->record->direct_writes += c->direct_writes;
+  c->direct_tally = c->direct_writes = 0;
+}
+
+// The end of a step: the owed costs settled, PC and the cycles back.
+template <class C>
+inline void put_back(C *c) {
+  settle(c);
+  c->record->pc = c->pc;
+}
 
 // ---- bus ----
 
@@ -123,17 +149,6 @@ inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->bus_latch = (uint16_t)(0x100 | v);
 }
 
-// Passes a latched byte on to the owner's open bus. Only direct accesses
-// latch one, and every step passes its byte on before it ends.
-template <class C>
-inline void pass_bus(C *c) {
-  if (!C::kDirect) return;
-  if (c->bus_latch & 0x100) {
-    *c->open_bus = (uint8_t)c->bus_latch;
-    c->bus_latch = 0;
-  }
-}
-
 template <class C>
 inline uint8_t rd(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
@@ -142,7 +157,7 @@ inline uint8_t rd(C *c, uint32_t adr) {
       note_direct(c, adr, v);
       return v;
     }
-    pass_bus(c);
+    settle(c);
   }
   return c->read(c->owner, adr);
 }
@@ -156,7 +171,7 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
       p[adr & kInterp816PageMask] = v;
       return;
     }
-    pass_bus(c);
+    settle(c);
   }
   c->write(c->owner, adr, v);
 }
@@ -204,7 +219,7 @@ template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   uint16_t v;
   if (!direct_read(c, lo) && c->read_word) {
-    pass_bus(c);
+    settle(c);
     if (c->read_word(c->owner, lo, hi, &v)) return v;
   }
   return rdPair(c, lo, hi);
@@ -222,7 +237,7 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
-    pass_bus(c);
+    settle(c);
     if (c->write_word(c->owner, lo, hi, v, 0)) return;
   }
   wr(c, lo, (uint8_t)v);
@@ -241,7 +256,7 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
-    pass_bus(c);
+    settle(c);
     if (c->write_word(c->owner, lo, hi, v, 1)) return;
   }
   wr(c, hi, (uint8_t)(v >> 8));
@@ -641,8 +656,12 @@ inline void softwareInterrupt(C *c, bool push_bank, uint8_t p, uint16_t vector) 
 
 // ---- addressing routines ----
 
+// Always inlined: otherwise the compiler may share a copy specialised on
+// `write` between the instructions and the shared body, with a call and
+// saved registers on every use.
+
 template <class C>
-inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
   uint16_t adr = fetchWord(c);
   uint32_t full = (uint32_t)fetch(c) << 16 | adr;
   *low = full;
@@ -650,19 +669,19 @@ inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrAbx(C *c, uint32_t *low, bool write) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAbx(C *c, uint32_t *low, bool write) {
   uint16_t adr = fetchWord(c);
   return indexed(c, c->db, adr, c->x, write, low);
 }
 
 template <class C>
-inline uint32_t interp816_adrAby(C *c, uint32_t *low, bool write) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAby(C *c, uint32_t *low, bool write) {
   uint16_t adr = fetchWord(c);
   return indexed(c, c->db, adr, c->y, write, low);
 }
 
 template <class C>
-inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
   uint16_t adr = fetchWord(c);
   uint32_t full = (((uint32_t)fetch(c) << 16 | adr) + c->x) & 0xFFFFFF;
   *low = full;
@@ -670,7 +689,7 @@ inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
@@ -678,7 +697,7 @@ inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c) + c->x));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
@@ -686,13 +705,13 @@ inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIdy(C *c, uint32_t *low, bool write) {
+[[gnu::always_inline]] inline uint32_t interp816_adrIdy(C *c, uint32_t *low, bool write) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
   return indexed(c, c->db, ptr, c->y, write, low);
 }
 
 template <class C>
-inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
   uint16_t at = (uint16_t)(c->d + dpOffset(c));
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
@@ -701,7 +720,7 @@ inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
   uint16_t at = (uint16_t)(c->d + dpOffset(c));
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
@@ -710,7 +729,7 @@ inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIsy(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrIsy(C *c, uint32_t *low, bool) {
   uint16_t ptr = ptrBank0(c, (uint16_t)(c->s + fetch(c)));
   uint32_t adr = (((uint32_t)c->db << 16 | ptr) + c->y) & 0xFFFFFF;
   *low = adr;
@@ -1477,16 +1496,14 @@ void interp816_doInterrupt(InterpCpu *cpu, Interp816Interrupt kind) {
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   Step<true> s(cpu);
   interrupt_entry(&s, kind);
-  pass_bus(&s);
-  s.put_back();
+  put_back(&s);
 }
 
 void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode) {
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   Step<true> s(cpu);
   execute(&s, opcode);
-  pass_bus(&s);
-  s.put_back();
+  put_back(&s);
 }
 
 static uint64_t s_interp816_insns;
@@ -1591,7 +1608,7 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
   {
     Step<true> s(cpu);
     opcode = fetch(&s);
-    s.put_back();
+    put_back(&s);
   }
   cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
   if (s_oh_on > 0)
@@ -1606,22 +1623,26 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // The ordinary step, one function per opcode: the dispatch with a constant
 // opcode keeps only its case, and each instruction gets registers of its
 // own instead of the ones the busiest path through a shared body needs.
-// `pc` is past the opcode byte. Flattened: the routines of the case are
-// inlined into it.
+// `pc` is past the opcode byte. With direct pages the opcode was read off
+// one, which owes `fetched` and leaves the opcode, a constant here, in the
+// latch. Flattened: the routines of the case are inlined into it.
 template <bool kDirect, int kOpcode>
-__attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc) {
+__attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
   Step<kDirect> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
+  if (kDirect) {
+    s.direct_tally = fetched;
+    s.bus_latch = 0x100 | kOpcode;
+  }
   execute(&s, (uint8_t)kOpcode);
-  pass_bus(&s);
-  s.put_back();
+  put_back(&s);
   s_interp816_insns++;
   s_interp816_cycles += s.cycles;
   return s.cycles;
 }
 
-typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc);
+typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc, uint32_t fetched);
 
 template <bool kDirect, size_t... kOpcodes>
 constexpr std::array<Instruction, 256> instructions(std::index_sequence<kOpcodes...>) {
@@ -1630,23 +1651,37 @@ constexpr std::array<Instruction, 256> instructions(std::index_sequence<kOpcodes
 template <bool kDirect>
 constexpr std::array<Instruction, 256> kInstructions = instructions<kDirect>(std::make_index_sequence<256>());
 
-// Fetches the opcode and hands the step to its instruction.
-template <bool kDirect>
+// Without direct pages: fetches the opcode through the read callback and
+// hands the step to its instruction.
 __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
-  Step<kDirect> s(cpu);
-  uint8_t opcode = fetch(&s);
-  return kInstructions<kDirect>[opcode](cpu, s.pc);
+  const uint16_t pc = cpu->pc;
+  const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
+  return kInstructions<false>[opcode](cpu, (uint16_t)(pc + 1), 0);
+}
+
+// An opcode read through the callback while the map has direct pages (code
+// outside them, which is rare): the instruction runs through the shared
+// body of interp816_doOpcode.
+__attribute__((noinline)) static int run_called_opcode(InterpCpu *cpu) {
+  const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | cpu->pc);
+  cpu->pc++;
+  cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
+  interp816_doOpcode(cpu, opcode);
+  s_interp816_insns++;
+  s_interp816_cycles += cpu->cycles;
+  return cpu->cycles;
 }
 
 // The same for an opcode on a direct page, read without a call: the
 // ordinary step then saves no registers before it jumps on.
 inline int dispatch(InterpCpu *cpu) {
   const Interp816Map *map = cpu->map;
-  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
-  Step<true> s(cpu);
-  if (!direct_read(&s, (uint32_t)s.pb << 16 | s.pc)) return dispatch_any<true>(cpu);
-  uint8_t opcode = fetch(&s);
-  return kInstructions<true>[opcode](cpu, s.pc);
+  if (map == &kInterp816NoDirectPages) return dispatch_any(cpu);
+  const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
+  const uint8_t *page = map->read[page_of(adr)];
+  if (!page) return run_called_opcode(cpu);
+  const uint8_t opcode = page[adr & kInterp816PageMask];
+  return kInstructions<true>[opcode](cpu, (uint16_t)(cpu->pc + 1), 0x10000u + map->clocks[page_of(adr)]);
 }
 
 // A step with a request line raised or a halt state set.

@@ -866,7 +866,8 @@ TEST_F(Exec816, EveryOpcodeKeepsAddressesInRangeFromExtremeStates) {
 // ---- direct pages ----
 
 // A 16 MiB memory behind byte callbacks that keep an open bus the way the
-// console's owners do, with a log of the accesses that reach them.
+// console's owners do, with a log of the accesses that reach them and of
+// the open bus each one finds (in adr_hi).
 struct LoggedMemory {
   std::unique_ptr<uint8_t[]> mem{new uint8_t[1u << 24]};
   uint8_t open_bus = 0;
@@ -874,14 +875,14 @@ struct LoggedMemory {
   static uint8_t Read(void *owner, uint32_t adr) {
     auto *m = static_cast<LoggedMemory *>(owner);
     const uint8_t v = m->mem[adr];
-    m->log.push_back({'r', adr, 0, v, 0});
+    m->log.push_back({'r', adr, m->open_bus, v, 0});
     m->open_bus = v;
     return v;
   }
   static void Write(void *owner, uint32_t adr, uint8_t v) {
     auto *m = static_cast<LoggedMemory *>(owner);
     m->mem[adr] = v;
-    m->log.push_back({'w', adr, 0, v, 0});
+    m->log.push_back({'w', adr, m->open_bus, v, 0});
     m->open_bus = v;
   }
 };
@@ -890,8 +891,8 @@ struct LoggedMemory {
 // with a map whose pages are, at random, direct for reads, for writes, both
 // or neither. Step for step the two agree on the registers, the cycles, the
 // memory and the open bus; the accesses to pages without a direct pointer
-// reach the callbacks in the same order, and the tallies add up what the
-// direct pages served.
+// reach the callbacks in the same order and find the same open bus, and
+// the tallies add up what the direct pages served.
 TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
   std::mt19937 rng(816);
   const uint32_t kSize = 1u << 24;

@@ -130,6 +130,25 @@ inline void settle(C *c) {
   c->direct_tally = c->direct_writes = 0;
 }
 
+// Around a call of the owner's callbacks: what the direct accesses owe is
+// settled first; PC and the map go through the record around the call
+// (the callbacks change neither), so that none of the three is live across
+// it: the compiler then keeps them in scratch registers, and an instruction
+// saves only the registers its own values across the call need, rather
+// than one for each of these on every step.
+template <class C>
+inline void before_call(C *c) {
+  if (!C::kDirect) return;
+  settle(c);
+  c->record->pc = c->pc;
+}
+template <class C>
+inline void after_call(C *c) {
+  if (!C::kDirect) return;
+  c->pc = c->record->pc;
+  c->map = c->record->map;
+}
+
 // The end of a step: the owed costs settled, PC and the cycles back.
 template <class C>
 inline void put_back(C *c) {
@@ -157,9 +176,11 @@ inline uint8_t rd(C *c, uint32_t adr) {
       note_direct(c, adr, v);
       return v;
     }
-    settle(c);
   }
-  return c->read(c->owner, adr);
+  before_call(c);
+  const uint8_t v = c->read(c->owner, adr);
+  after_call(c);
+  return v;
 }
 
 template <class C>
@@ -171,9 +192,10 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
       p[adr & kInterp816PageMask] = v;
       return;
     }
-    settle(c);
   }
+  before_call(c);
   c->write(c->owner, adr, v);
+  after_call(c);
 }
 
 // The two bytes of a word that lie next to each other on one direct page:
@@ -219,8 +241,10 @@ template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   uint16_t v;
   if (!direct_read(c, lo) && c->read_word) {
-    settle(c);
-    if (c->read_word(c->owner, lo, hi, &v)) return v;
+    before_call(c);
+    const bool done = c->read_word(c->owner, lo, hi, &v);
+    after_call(c);
+    if (done) return v;
   }
   return rdPair(c, lo, hi);
 }
@@ -237,8 +261,10 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
-    settle(c);
-    if (c->write_word(c->owner, lo, hi, v, 0)) return;
+    before_call(c);
+    const bool done = c->write_word(c->owner, lo, hi, v, 0);
+    after_call(c);
+    if (done) return;
   }
   wr(c, lo, (uint8_t)v);
   wr(c, hi, (uint8_t)(v >> 8));
@@ -256,8 +282,10 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
-    settle(c);
-    if (c->write_word(c->owner, lo, hi, v, 1)) return;
+    before_call(c);
+    const bool done = c->write_word(c->owner, lo, hi, v, 1);
+    after_call(c);
+    if (done) return;
   }
   wr(c, hi, (uint8_t)(v >> 8));
   wr(c, lo, (uint8_t)v);
@@ -341,37 +369,52 @@ inline uint32_t adrImm(C *c, uint32_t *low, bool wide) {
   return high;
 }
 
+// D + the operand byte in bank 0, and the cycle a D off a page boundary
+// costs. D and the index are read after the operand's fetch, so that they
+// need not be kept across a callback.
 template <class C>
-inline uint8_t dpOffset(C *c) {
-  uint8_t off = fetch(c);
+inline uint16_t dpAdr(C *c) {
+  const uint8_t off = fetch(c);
   if (c->d & 0xFF) c->cycles++;
-  return off;
+  return (uint16_t)(c->d + off);
+}
+template <class C>
+inline uint16_t dpAdr(C *c, const uint16_t &index) {
+  const uint16_t adr = dpAdr(c);
+  return (uint16_t)(adr + index);
+}
+
+// S + the operand byte in bank 0.
+template <class C>
+inline uint16_t srAdr(C *c) {
+  const uint8_t off = fetch(c);
+  return (uint16_t)(c->s + off);
 }
 
 template <class C>
 inline uint32_t adrDp(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->d + dpOffset(c));
+  uint32_t adr = dpAdr(c);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
 template <class C>
 inline uint32_t adrDpx(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->x);
+  uint32_t adr = dpAdr(c, c->x);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
 template <class C>
 inline uint32_t adrDpy(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->y);
+  uint32_t adr = dpAdr(c, c->y);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
 template <class C>
 inline uint32_t adrSr(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->s + fetch(c));
+  uint32_t adr = srAdr(c);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
@@ -690,7 +733,7 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
+  uint16_t ptr = ptrBank0(c, dpAdr(c));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
@@ -698,7 +741,7 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c) + c->x));
+  uint16_t ptr = ptrBank0(c, dpAdr(c, c->x));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
@@ -706,13 +749,13 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIdy(C *c, uint32_t *low, bool write) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
+  uint16_t ptr = ptrBank0(c, dpAdr(c));
   return indexed(c, c->db, ptr, c->y, write, low);
 }
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
-  uint16_t at = (uint16_t)(c->d + dpOffset(c));
+  uint16_t at = dpAdr(c);
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
   *low = adr;
@@ -721,7 +764,7 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
-  uint16_t at = (uint16_t)(c->d + dpOffset(c));
+  uint16_t at = dpAdr(c);
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
   *low = adr;
@@ -730,7 +773,7 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIsy(C *c, uint32_t *low, bool) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->s + fetch(c)));
+  uint16_t ptr = ptrBank0(c, srAdr(c));
   uint32_t adr = (((uint32_t)c->db << 16 | ptr) + c->y) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
@@ -1374,7 +1417,7 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
       break;
     }
     case 0xD4: {  // PEI
-      uint16_t at = (uint16_t)(c->d + dpOffset(c));
+      uint16_t at = dpAdr(c);
       pushWord(c, ptrBank0(c, at));
       break;
     }
@@ -1624,15 +1667,15 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // opcode keeps only its case, and each instruction gets registers of its
 // own instead of the ones the busiest path through a shared body needs.
 // `pc` is past the opcode byte. With direct pages the opcode was read off
-// one, which owes `fetched` and leaves the opcode, a constant here, in the
-// latch. Flattened: the routines of the case are inlined into it.
+// one, whose clocks are `fetched`, and left the opcode, a constant here, in
+// the latch. Flattened: the routines of the case are inlined into it.
 template <bool kDirect, int kOpcode>
 __attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
   Step<kDirect> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kDirect) {
-    s.direct_tally = fetched;
+    s.direct_tally = 0x10000u + fetched;
     s.bus_latch = 0x100 | kOpcode;
   }
   execute(&s, (uint8_t)kOpcode);
@@ -1653,10 +1696,13 @@ constexpr std::array<Instruction, 256> kInstructions = instructions<kDirect>(std
 
 // Without direct pages: fetches the opcode through the read callback and
 // hands the step to its instruction.
+// The record's PC is past the opcode already while its read is under way,
+// so that no register has to keep PC across the call.
 __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
   const uint16_t pc = cpu->pc;
+  cpu->pc = (uint16_t)(pc + 1);
   const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
-  return kInstructions<false>[opcode](cpu, (uint16_t)(pc + 1), 0);
+  return kInstructions<false>[opcode](cpu, cpu->pc, 0);
 }
 
 // An opcode read through the callback while the map has direct pages (code
@@ -1681,24 +1727,30 @@ inline int dispatch(InterpCpu *cpu) {
   const uint8_t *page = map->read[page_of(adr)];
   if (!page) return run_called_opcode(cpu);
   const uint8_t opcode = page[adr & kInterp816PageMask];
-  return kInstructions<true>[opcode](cpu, (uint16_t)(cpu->pc + 1), 0x10000u + map->clocks[page_of(adr)]);
+  return kInstructions<true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
 }
 
-// A step with a request line raised or a halt state set.
+// A step with profiling on (or its switches not read yet), a request line
+// raised, a halt state set or no map.
 __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
-  cpu->cycles = 0;
-  if (int halted = halted_or_interrupted(cpu)) return halted;
+  if (s_profiling != 0) return run_profiled_step(cpu);
+  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  if (lines != 0) {
+    cpu->cycles = 0;
+    if (int halted = halted_or_interrupted(cpu)) return halted;
+  }
   return dispatch(cpu);
 }
 
-// The rare paths leave through calls of their own: the ordinary one then
-// needs no registers saved before it jumps on to the instruction.
+// The rare cases share one test and leave through a call of their own: the
+// ordinary step then needs no registers saved before it jumps on to the
+// instruction.
 int interp816_runOpcode(InterpCpu *cpu) {
-  if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
-  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect(lines != 0, 0)) return run_rare_step(cpu);
+  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0 || !cpu->map, 0)) return run_rare_step(cpu);
   return dispatch(cpu);
 }
 

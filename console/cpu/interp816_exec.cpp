@@ -45,19 +45,20 @@ namespace {
 // store that may alias anything; after either it reloads every field of the
 // record it reaches through a pointer. PC and the map, which every access
 // uses, are therefore copies in the step's locals, kept in registers; PC
-// goes back at the end. The callbacks never look at it during a step (the
-// open bus they see is passed on before each call). The other registers are
-// references to the record's: copying them in and out too costs more than
-// it saves, each being used once or twice by an instruction.
+// goes back at the end, and through the record around a callback (see
+// before_call). The callbacks never look at it during a step. The other
+// registers and the cycles are references to the record's: copying them in
+// and out costs more than it saves, each being used once or twice by an
+// instruction.
 //
-// The step's cycles and what its direct accesses owe (the latched byte, the
-// tally, the stores) are locals as well, so that the compiler adds them up
-// in registers, often to constants. The owed ones go to the record and the
-// open bus before every callback and at the end of the step (settle), which
-// leaves them zero across the call: they cost no register the call has to
-// keep. The cycles reach the record at the end; the callbacks never look at
-// them. kDirect: the map may have direct pages; the step over a map without
-// any leaves the page look-ups out.
+// What the direct accesses owe, the latched byte for the open bus and the
+// tally, are locals as well, so that the compiler adds them up in
+// registers, often to constants. They go to the open bus and the record
+// before every callback and at the end of the step (settle), which leaves
+// them zero across the call: they cost no register the call has to keep.
+// The count of direct stores goes straight to the record (one add each).
+// kDirect: the map may have direct pages; the step over a map without any
+// leaves the page look-ups out.
 template <bool kDirectPages>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
@@ -110,14 +111,13 @@ struct Step {
   uint16_t pc;
   uint8_t &cycles;
   // Owed by the direct accesses: the last byte (bit 8 set while it waits
-  // for the open bus), accesses x 65536 + clocks, and the stores.
+  // for the open bus) and accesses x 65536 + clocks.
   uint16_t bus_latch = 0;
   uint32_t direct_tally = 0;
-  uint32_t direct_writes = 0;
 };
 
 // Passes what the direct accesses owe on to the owner: the latched byte to
-// its open bus, the tally and the stores to the record.
+// its open bus, the tally to the record.
 template <class C>
 inline void settle(C *c) {
   if (!C::kDirect) return;
@@ -126,8 +126,7 @@ inline void settle(C *c) {
     c->bus_latch = 0;
   }
   c->record->direct_tally += c->direct_tally;
-  c->record->direct_writes += c->direct_writes;
-  c->direct_tally = c->direct_writes = 0;
+  c->direct_tally = 0;
 }
 
 // Around a call of the owner's callbacks: what the direct accesses owe is
@@ -188,7 +187,7 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
     if (uint8_t *p = c->map->write[page_of(adr)]) {
       note_direct(c, adr, v);
-      c->direct_writes++;
+      c->record->direct_writes++;
       p[adr & kInterp816PageMask] = v;
       return;
     }
@@ -199,16 +198,19 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
 }
 
 // The two bytes of a word that lie next to each other on one direct page:
-// one look-up for both. Null when they do not.
+// one look-up for both. Null when they do not. The high byte's address is
+// the low one's + 1 but where the low one ends a bank or the 64 KiB that
+// the direct page and the stack wrap in; such a byte ends its page too, so
+// the low address alone tells.
 template <class C>
-inline const uint8_t *read_pair(const C *c, uint32_t lo, uint32_t hi) {
-  if (!C::kDirect || hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+inline const uint8_t *read_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   const uint8_t *p = c->map->read[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
 template <class C>
-inline uint8_t *write_pair(const C *c, uint32_t lo, uint32_t hi) {
-  if (!C::kDirect || hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+inline uint8_t *write_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   uint8_t *p = c->map->write[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
@@ -226,7 +228,7 @@ inline bool direct_write(const C *c, uint32_t adr) {
 // The two bytes of lo and hi, the word callbacks aside.
 template <class C>
 inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo, hi)) {
+  if (const uint8_t *p = read_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->bus_latch = (uint16_t)(0x100 | p[1]);
     return (uint16_t)(p[0] | p[1] << 8);
@@ -252,9 +254,9 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
 // Stores of a word's bytes, low first; the latch holds the one stored last.
 template <class C>
 inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo, hi)) {
+  if (uint8_t *p = write_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->direct_writes += 2;
+    c->record->direct_writes += 2;
     c->bus_latch = (uint16_t)(0x100 | (v >> 8));
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
@@ -273,9 +275,9 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 // Write-back of a 16-bit read-modify-write: high byte first.
 template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo, hi)) {
+  if (uint8_t *p = write_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->direct_writes += 2;
+    c->record->direct_writes += 2;
     c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
     p[1] = (uint8_t)(v >> 8);
     p[0] = (uint8_t)v;

@@ -320,14 +320,41 @@ inline uint8_t pull(C *c) {
   return rd(c, c->s);
 }
 
+// A word pushed, high byte first at S, then the low one at S - 1. Where the
+// two lie on one direct page, which they do unless S starts a 256-byte
+// page (emulation mode wraps there), one look-up serves both.
 template <class C>
 inline void pushWord(C *c, uint16_t v) {
+  const uint16_t s = c->s;
+  if (C::kDirect && (s & 0xFF) != 0) {
+    if (uint8_t *p = c->map->write[page_of(s)]) {
+      c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
+      c->record->direct_writes += 2;
+      c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+      p[s & kInterp816PageMask] = (uint8_t)(v >> 8);
+      p[(s - 1) & kInterp816PageMask] = (uint8_t)v;
+      c->s = c->e ? (uint16_t)(0x0100 | ((s - 2) & 0xFF)) : (uint16_t)(s - 2);
+      return;
+    }
+  }
   push(c, (uint8_t)(v >> 8));
   push(c, (uint8_t)v);
 }
 
+// A word pulled, low byte first from S + 1, then S + 2; one look-up for
+// both unless S + 1 ends a 256-byte page.
 template <class C>
 inline uint16_t pullWord(C *c) {
+  const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
+  if (C::kDirect && (lo & 0xFF) != 0xFF) {
+    if (const uint8_t *p = c->map->read[page_of(lo)]) {
+      c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+      const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
+      c->bus_latch = (uint16_t)(0x100 | h);
+      c->s = (uint16_t)(lo + 1);
+      return (uint16_t)(l | h << 8);
+    }
+  }
   uint8_t l = pull(c);
   return (uint16_t)(l | pull(c) << 8);
 }

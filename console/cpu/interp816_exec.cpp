@@ -1695,15 +1695,16 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // The ordinary step, one function per opcode: the dispatch with a constant
 // opcode keeps only its case, and each instruction gets registers of its
 // own instead of the ones the busiest path through a shared body needs.
-// `pc` is past the opcode byte. With direct pages the opcode was read off
-// one, whose clocks are `fetched`, and left the opcode, a constant here, in
-// the latch. Flattened: the routines of the case are inlined into it.
-template <bool kDirect, int kOpcode>
+// `pc` is past the opcode byte. kOffPage: the opcode was read off a direct
+// page, whose clocks are `fetched`, and left itself, a constant here, in
+// the latch (an instruction for each case, so that the latch needs no test
+// of its own). Flattened: the routines of the case are inlined into it.
+template <bool kDirect, bool kOffPage, int kOpcode>
 __attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
   Step<kDirect> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
-  if (kDirect) {
+  if (kOffPage) {
     s.direct_tally = 0x10000u + fetched;
     s.bus_latch = 0x100 | kOpcode;
   }
@@ -1716,47 +1717,35 @@ __attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc,
 
 typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc, uint32_t fetched);
 
-template <bool kDirect, size_t... kOpcodes>
+template <bool kDirect, bool kOffPage, size_t... kOpcodes>
 constexpr std::array<Instruction, 256> instructions(std::index_sequence<kOpcodes...>) {
-  return {&run_instruction<kDirect, (int)kOpcodes>...};
+  return {&run_instruction<kDirect, kOffPage, (int)kOpcodes>...};
 }
-template <bool kDirect>
-constexpr std::array<Instruction, 256> kInstructions = instructions<kDirect>(std::make_index_sequence<256>());
+template <bool kDirect, bool kOffPage>
+constexpr std::array<Instruction, 256> kInstructions =
+    instructions<kDirect, kOffPage>(std::make_index_sequence<256>());
 
-// Without direct pages: fetches the opcode through the read callback and
-// hands the step to its instruction.
-// The record's PC is past the opcode already while its read is under way,
-// so that no register has to keep PC across the call.
+// Fetches the opcode through the read callback and hands the step to its
+// instruction. The record's PC is past the opcode already while its read
+// is under way, so that no register has to keep PC across the call.
+template <bool kDirect>
 __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
   const uint16_t pc = cpu->pc;
   cpu->pc = (uint16_t)(pc + 1);
   const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
-  return kInstructions<false>[opcode](cpu, cpu->pc, 0);
-}
-
-// An opcode read through the callback while the map has direct pages (code
-// outside them, which is rare): the instruction runs through the shared
-// body of interp816_doOpcode.
-__attribute__((noinline)) static int run_called_opcode(InterpCpu *cpu) {
-  const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | cpu->pc);
-  cpu->pc++;
-  cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
-  interp816_doOpcode(cpu, opcode);
-  s_interp816_insns++;
-  s_interp816_cycles += cpu->cycles;
-  return cpu->cycles;
+  return kInstructions<kDirect, false>[opcode](cpu, cpu->pc, 0);
 }
 
 // The same for an opcode on a direct page, read without a call: the
 // ordinary step then saves no registers before it jumps on.
 inline int dispatch(InterpCpu *cpu) {
   const Interp816Map *map = cpu->map;
-  if (map == &kInterp816NoDirectPages) return dispatch_any(cpu);
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
   const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
   const uint8_t *page = map->read[page_of(adr)];
-  if (!page) return run_called_opcode(cpu);
+  if (!page) return dispatch_any<true>(cpu);
   const uint8_t opcode = page[adr & kInterp816PageMask];
-  return kInstructions<true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
+  return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
 }
 
 // A step with profiling on (or its switches not read yet), a request line

@@ -241,14 +241,16 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
+  if (direct_read(c, lo)) return rdPair(c, lo, hi);
   uint16_t v;
-  if (!direct_read(c, lo) && c->read_word) {
+  if (c->read_word) {
     before_call(c);
     const bool done = c->read_word(c->owner, lo, hi, &v);
     after_call(c);
     if (done) return v;
   }
-  return rdPair(c, lo, hi);
+  uint8_t l = rd(c, lo);
+  return (uint16_t)(l | rd(c, hi) << 8);
 }
 
 // Stores of a word's bytes, low first; the latch holds the one stored last.

@@ -43,15 +43,15 @@ struct InterpCpu {
   Interp816WriteWord write_word;  // optional
   // Direct pages (see Interp816Map); null stands for kInterp816NoDirectPages.
   const Interp816Map *map;
-  // The owner's open-bus byte, kept up to date for direct accesses: each
-  // leaves its byte in bus_latch with bit 8 set, and the interpreter passes
-  // it on before it calls the owner back and at the end of every step.
-  // Needed only with a map that has direct pages.
+  // The owner's open-bus byte, kept up to date for direct accesses: the
+  // step holds the last one's byte and passes it on before it calls the
+  // owner back and at the end. Needed only with a map that has direct pages.
   uint8_t *open_bus;
-  uint16_t bus_latch;
+  uint16_t bus_latch;  // unused (the step's latch is its own); left at 0
   // What direct accesses cost, added up for the owner, which clears it once
   // charged: accesses x 65536 + the clocks of their pages. direct_writes
-  // counts the stores among them.
+  // counts the stores among them. Both are brought up to date before each
+  // callback and at the end of the step.
   uint32_t direct_tally;
   uint32_t direct_writes;
   uint16_t a, x, y;

@@ -45,12 +45,20 @@ namespace {
 // store that may alias anything; after either it reloads every field of the
 // record it reaches through a pointer. PC and the map, which every access
 // uses, are therefore copies in the step's locals, kept in registers; PC
-// goes back at the end. The callbacks never look at it during a step (the
-// open bus they see is passed on before each call). The other fields are
-// references to the record's: copying them in and out too costs more than
-// it saves, each being used once or twice by an instruction. kDirect: the
-// map may have direct pages; the step over a map without any leaves the
-// page look-ups out.
+// goes back at the end, and through the record around a callback (see
+// before_call). The callbacks never look at it during a step. The other
+// registers and the cycles are references to the record's: copying them in
+// and out costs more than it saves, each being used once or twice by an
+// instruction.
+//
+// What the direct accesses owe, the latched byte for the open bus and the
+// tally, are locals as well, so that the compiler adds them up in
+// registers, often to constants. They go to the open bus and the record
+// before every callback and at the end of the step (settle), which leaves
+// them zero across the call: they cost no register the call has to keep.
+// The count of direct stores goes straight to the record (one add each).
+// kDirect: the map may have direct pages; the step over a map without any
+// leaves the page look-ups out.
 template <bool kDirectPages>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
@@ -82,14 +90,9 @@ struct Step {
         waiting(r->waiting),
         stopped(r->stopped),
         brk_hook_enabled(r->brk_hook_enabled),
-        cycles(r->cycles),
-        bus_latch(r->bus_latch),
-        direct_tally(r->direct_tally),
-        direct_writes(r->direct_writes),
         map(r->map),
-        pc(r->pc) {}
-
-  void put_back() const { record->pc = pc; }
+        pc(r->pc),
+        cycles(r->cycles) {}
 
   InterpCpu *record;
   void *const &owner;
@@ -103,13 +106,54 @@ struct Step {
   uint8_t &c, &z, &v, &n, &i, &dflag, &xflag, &m, &e;
   uint8_t &waiting, &stopped;
   const uint8_t &brk_hook_enabled;
-  uint8_t &cycles;
-  uint16_t &bus_latch;
-  uint32_t &direct_tally, &direct_writes;
 
   const Interp816Map *map;
   uint16_t pc;
+  uint8_t &cycles;
+  // Owed by the direct accesses: the last byte (bit 8 set while it waits
+  // for the open bus) and accesses x 65536 + clocks.
+  uint16_t bus_latch = 0;
+  uint32_t direct_tally = 0;
 };
+
+// Passes what the direct accesses owe on to the owner: the latched byte to
+// its open bus, the tally to the record.
+template <class C>
+inline void settle(C *c) {
+  if (!C::kDirect) return;
+  if (c->bus_latch & 0x100) {
+    *c->open_bus = (uint8_t)c->bus_latch;
+    c->bus_latch = 0;
+  }
+  c->record->direct_tally += c->direct_tally;
+  c->direct_tally = 0;
+}
+
+// Around a call of the owner's callbacks: what the direct accesses owe is
+// settled first; PC and the map go through the record around the call
+// (the callbacks change neither), so that none of the three is live across
+// it: the compiler then keeps them in scratch registers, and an instruction
+// saves only the registers its own values across the call need, rather
+// than one for each of these on every step.
+template <class C>
+inline void before_call(C *c) {
+  if (!C::kDirect) return;
+  settle(c);
+  c->record->pc = c->pc;
+}
+template <class C>
+inline void after_call(C *c) {
+  if (!C::kDirect) return;
+  c->pc = c->record->pc;
+  c->map = c->record->map;
+}
+
+// The end of a step: the owed costs settled, PC and the cycles back.
+template <class C>
+inline void put_back(C *c) {
+  settle(c);
+  c->record->pc = c->pc;
+}
 
 // ---- bus ----
 
@@ -123,17 +167,6 @@ inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->bus_latch = (uint16_t)(0x100 | v);
 }
 
-// Passes a latched byte on to the owner's open bus. Only direct accesses
-// latch one, and every step passes its byte on before it ends.
-template <class C>
-inline void pass_bus(C *c) {
-  if (!C::kDirect) return;
-  if (c->bus_latch & 0x100) {
-    *c->open_bus = (uint8_t)c->bus_latch;
-    c->bus_latch = 0;
-  }
-}
-
 template <class C>
 inline uint8_t rd(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
@@ -142,9 +175,11 @@ inline uint8_t rd(C *c, uint32_t adr) {
       note_direct(c, adr, v);
       return v;
     }
-    pass_bus(c);
   }
-  return c->read(c->owner, adr);
+  before_call(c);
+  const uint8_t v = c->read(c->owner, adr);
+  after_call(c);
+  return v;
 }
 
 template <class C>
@@ -152,26 +187,30 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
     if (uint8_t *p = c->map->write[page_of(adr)]) {
       note_direct(c, adr, v);
-      c->direct_writes++;
+      c->record->direct_writes++;
       p[adr & kInterp816PageMask] = v;
       return;
     }
-    pass_bus(c);
   }
+  before_call(c);
   c->write(c->owner, adr, v);
+  after_call(c);
 }
 
 // The two bytes of a word that lie next to each other on one direct page:
-// one look-up for both. Null when they do not.
+// one look-up for both. Null when they do not. The high byte's address is
+// the low one's + 1 but where the low one ends a bank or the 64 KiB that
+// the direct page and the stack wrap in; such a byte ends its page too, so
+// the low address alone tells.
 template <class C>
-inline const uint8_t *read_pair(const C *c, uint32_t lo, uint32_t hi) {
-  if (!C::kDirect || hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+inline const uint8_t *read_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   const uint8_t *p = c->map->read[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
 template <class C>
-inline uint8_t *write_pair(const C *c, uint32_t lo, uint32_t hi) {
-  if (!C::kDirect || hi != lo + 1 || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+inline uint8_t *write_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   uint8_t *p = c->map->write[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
@@ -189,7 +228,7 @@ inline bool direct_write(const C *c, uint32_t adr) {
 // The two bytes of lo and hi, the word callbacks aside.
 template <class C>
 inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo, hi)) {
+  if (const uint8_t *p = read_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->bus_latch = (uint16_t)(0x100 | p[1]);
     return (uint16_t)(p[0] | p[1] << 8);
@@ -202,28 +241,34 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
+  if (direct_read(c, lo)) return rdPair(c, lo, hi);
   uint16_t v;
-  if (!direct_read(c, lo) && c->read_word) {
-    pass_bus(c);
-    if (c->read_word(c->owner, lo, hi, &v)) return v;
+  if (c->read_word) {
+    before_call(c);
+    const bool done = c->read_word(c->owner, lo, hi, &v);
+    after_call(c);
+    if (done) return v;
   }
-  return rdPair(c, lo, hi);
+  uint8_t l = rd(c, lo);
+  return (uint16_t)(l | rd(c, hi) << 8);
 }
 
 // Stores of a word's bytes, low first; the latch holds the one stored last.
 template <class C>
 inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo, hi)) {
+  if (uint8_t *p = write_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->direct_writes += 2;
+    c->record->direct_writes += 2;
     c->bus_latch = (uint16_t)(0x100 | (v >> 8));
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
-    pass_bus(c);
-    if (c->write_word(c->owner, lo, hi, v, 0)) return;
+    before_call(c);
+    const bool done = c->write_word(c->owner, lo, hi, v, 0);
+    after_call(c);
+    if (done) return;
   }
   wr(c, lo, (uint8_t)v);
   wr(c, hi, (uint8_t)(v >> 8));
@@ -232,17 +277,19 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 // Write-back of a 16-bit read-modify-write: high byte first.
 template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo, hi)) {
+  if (uint8_t *p = write_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->direct_writes += 2;
+    c->record->direct_writes += 2;
     c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
     p[1] = (uint8_t)(v >> 8);
     p[0] = (uint8_t)v;
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
-    pass_bus(c);
-    if (c->write_word(c->owner, lo, hi, v, 1)) return;
+    before_call(c);
+    const bool done = c->write_word(c->owner, lo, hi, v, 1);
+    after_call(c);
+    if (done) return;
   }
   wr(c, hi, (uint8_t)(v >> 8));
   wr(c, lo, (uint8_t)v);
@@ -275,14 +322,41 @@ inline uint8_t pull(C *c) {
   return rd(c, c->s);
 }
 
+// A word pushed, high byte first at S, then the low one at S - 1. Where the
+// two lie on one direct page, which they do unless S starts a 256-byte
+// page (emulation mode wraps there), one look-up serves both.
 template <class C>
 inline void pushWord(C *c, uint16_t v) {
+  const uint16_t s = c->s;
+  if (C::kDirect && (s & 0xFF) != 0) {
+    if (uint8_t *p = c->map->write[page_of(s)]) {
+      c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
+      c->record->direct_writes += 2;
+      c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+      p[s & kInterp816PageMask] = (uint8_t)(v >> 8);
+      p[(s - 1) & kInterp816PageMask] = (uint8_t)v;
+      c->s = c->e ? (uint16_t)(0x0100 | ((s - 2) & 0xFF)) : (uint16_t)(s - 2);
+      return;
+    }
+  }
   push(c, (uint8_t)(v >> 8));
   push(c, (uint8_t)v);
 }
 
+// A word pulled, low byte first from S + 1, then S + 2; one look-up for
+// both unless S + 1 ends a 256-byte page.
 template <class C>
 inline uint16_t pullWord(C *c) {
+  const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
+  if (C::kDirect && (lo & 0xFF) != 0xFF) {
+    if (const uint8_t *p = c->map->read[page_of(lo)]) {
+      c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+      const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
+      c->bus_latch = (uint16_t)(0x100 | h);
+      c->s = (uint16_t)(lo + 1);
+      return (uint16_t)(l | h << 8);
+    }
+  }
   uint8_t l = pull(c);
   return (uint16_t)(l | pull(c) << 8);
 }
@@ -326,37 +400,52 @@ inline uint32_t adrImm(C *c, uint32_t *low, bool wide) {
   return high;
 }
 
+// D + the operand byte in bank 0, and the cycle a D off a page boundary
+// costs. D and the index are read after the operand's fetch, so that they
+// need not be kept across a callback.
 template <class C>
-inline uint8_t dpOffset(C *c) {
-  uint8_t off = fetch(c);
+inline uint16_t dpAdr(C *c) {
+  const uint8_t off = fetch(c);
   if (c->d & 0xFF) c->cycles++;
-  return off;
+  return (uint16_t)(c->d + off);
+}
+template <class C>
+inline uint16_t dpAdr(C *c, const uint16_t &index) {
+  const uint16_t adr = dpAdr(c);
+  return (uint16_t)(adr + index);
+}
+
+// S + the operand byte in bank 0.
+template <class C>
+inline uint16_t srAdr(C *c) {
+  const uint8_t off = fetch(c);
+  return (uint16_t)(c->s + off);
 }
 
 template <class C>
 inline uint32_t adrDp(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->d + dpOffset(c));
+  uint32_t adr = dpAdr(c);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
 template <class C>
 inline uint32_t adrDpx(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->x);
+  uint32_t adr = dpAdr(c, c->x);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
 template <class C>
 inline uint32_t adrDpy(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->d + dpOffset(c) + c->y);
+  uint32_t adr = dpAdr(c, c->y);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
 
 template <class C>
 inline uint32_t adrSr(C *c, uint32_t *low) {
-  uint32_t adr = (uint16_t)(c->s + fetch(c));
+  uint32_t adr = srAdr(c);
   *low = adr;
   return (uint16_t)(adr + 1);
 }
@@ -641,8 +730,12 @@ inline void softwareInterrupt(C *c, bool push_bank, uint8_t p, uint16_t vector) 
 
 // ---- addressing routines ----
 
+// Always inlined: otherwise the compiler may share a copy specialised on
+// `write` between the instructions and the shared body, with a call and
+// saved registers on every use.
+
 template <class C>
-inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
   uint16_t adr = fetchWord(c);
   uint32_t full = (uint32_t)fetch(c) << 16 | adr;
   *low = full;
@@ -650,19 +743,19 @@ inline uint32_t interp816_adrAbl(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrAbx(C *c, uint32_t *low, bool write) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAbx(C *c, uint32_t *low, bool write) {
   uint16_t adr = fetchWord(c);
   return indexed(c, c->db, adr, c->x, write, low);
 }
 
 template <class C>
-inline uint32_t interp816_adrAby(C *c, uint32_t *low, bool write) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAby(C *c, uint32_t *low, bool write) {
   uint16_t adr = fetchWord(c);
   return indexed(c, c->db, adr, c->y, write, low);
 }
 
 template <class C>
-inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
+[[gnu::always_inline]] inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
   uint16_t adr = fetchWord(c);
   uint32_t full = (((uint32_t)fetch(c) << 16 | adr) + c->x) & 0xFFFFFF;
   *low = full;
@@ -670,30 +763,30 @@ inline uint32_t interp816_adrAlx(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
+[[gnu::always_inline]] inline uint32_t interp816_adrIdp(C *c, uint32_t *low, bool) {
+  uint16_t ptr = ptrBank0(c, dpAdr(c));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
 template <class C>
-inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c) + c->x));
+[[gnu::always_inline]] inline uint32_t interp816_adrIdx(C *c, uint32_t *low, bool) {
+  uint16_t ptr = ptrBank0(c, dpAdr(c, c->x));
   uint32_t adr = (uint32_t)c->db << 16 | ptr;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
 template <class C>
-inline uint32_t interp816_adrIdy(C *c, uint32_t *low, bool write) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->d + dpOffset(c)));
+[[gnu::always_inline]] inline uint32_t interp816_adrIdy(C *c, uint32_t *low, bool write) {
+  uint16_t ptr = ptrBank0(c, dpAdr(c));
   return indexed(c, c->db, ptr, c->y, write, low);
 }
 
 template <class C>
-inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
-  uint16_t at = (uint16_t)(c->d + dpOffset(c));
+[[gnu::always_inline]] inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
+  uint16_t at = dpAdr(c);
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
   *low = adr;
@@ -701,8 +794,8 @@ inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
-  uint16_t at = (uint16_t)(c->d + dpOffset(c));
+[[gnu::always_inline]] inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
+  uint16_t at = dpAdr(c);
   uint16_t ptr = ptrBank0(c, at);
   uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
   *low = adr;
@@ -710,8 +803,8 @@ inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
 }
 
 template <class C>
-inline uint32_t interp816_adrIsy(C *c, uint32_t *low, bool) {
-  uint16_t ptr = ptrBank0(c, (uint16_t)(c->s + fetch(c)));
+[[gnu::always_inline]] inline uint32_t interp816_adrIsy(C *c, uint32_t *low, bool) {
+  uint16_t ptr = ptrBank0(c, srAdr(c));
   uint32_t adr = (((uint32_t)c->db << 16 | ptr) + c->y) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
@@ -1355,7 +1448,7 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
       break;
     }
     case 0xD4: {  // PEI
-      uint16_t at = (uint16_t)(c->d + dpOffset(c));
+      uint16_t at = dpAdr(c);
       pushWord(c, ptrBank0(c, at));
       break;
     }
@@ -1477,16 +1570,14 @@ void interp816_doInterrupt(InterpCpu *cpu, Interp816Interrupt kind) {
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   Step<true> s(cpu);
   interrupt_entry(&s, kind);
-  pass_bus(&s);
-  s.put_back();
+  put_back(&s);
 }
 
 void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode) {
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   Step<true> s(cpu);
   execute(&s, opcode);
-  pass_bus(&s);
-  s.put_back();
+  put_back(&s);
 }
 
 static uint64_t s_interp816_insns;
@@ -1591,7 +1682,7 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
   {
     Step<true> s(cpu);
     opcode = fetch(&s);
-    s.put_back();
+    put_back(&s);
   }
   cpu->cycles = (uint8_t)cyclesPerOpcode[opcode];
   if (s_oh_on > 0)
@@ -1606,36 +1697,45 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // The ordinary step, one function per opcode: the dispatch with a constant
 // opcode keeps only its case, and each instruction gets registers of its
 // own instead of the ones the busiest path through a shared body needs.
-// `pc` is past the opcode byte. Flattened: the routines of the case are
-// inlined into it.
-template <bool kDirect, int kOpcode>
-__attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc) {
+// `pc` is past the opcode byte. kOffPage: the opcode was read off a direct
+// page, whose clocks are `fetched`, and left itself, a constant here, in
+// the latch (an instruction for each case, so that the latch needs no test
+// of its own). Flattened: the routines of the case are inlined into it.
+template <bool kDirect, bool kOffPage, int kOpcode>
+__attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
   Step<kDirect> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
+  if (kOffPage) {
+    s.direct_tally = 0x10000u + fetched;
+    s.bus_latch = 0x100 | kOpcode;
+  }
   execute(&s, (uint8_t)kOpcode);
-  pass_bus(&s);
-  s.put_back();
+  put_back(&s);
   s_interp816_insns++;
   s_interp816_cycles += s.cycles;
   return s.cycles;
 }
 
-typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc);
+typedef int (*Instruction)(InterpCpu *cpu, uint16_t pc, uint32_t fetched);
 
-template <bool kDirect, size_t... kOpcodes>
+template <bool kDirect, bool kOffPage, size_t... kOpcodes>
 constexpr std::array<Instruction, 256> instructions(std::index_sequence<kOpcodes...>) {
-  return {&run_instruction<kDirect, (int)kOpcodes>...};
+  return {&run_instruction<kDirect, kOffPage, (int)kOpcodes>...};
 }
-template <bool kDirect>
-constexpr std::array<Instruction, 256> kInstructions = instructions<kDirect>(std::make_index_sequence<256>());
+template <bool kDirect, bool kOffPage>
+constexpr std::array<Instruction, 256> kInstructions =
+    instructions<kDirect, kOffPage>(std::make_index_sequence<256>());
 
-// Fetches the opcode and hands the step to its instruction.
+// Fetches the opcode through the read callback and hands the step to its
+// instruction. The record's PC is past the opcode already while its read
+// is under way, so that no register has to keep PC across the call.
 template <bool kDirect>
 __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
-  Step<kDirect> s(cpu);
-  uint8_t opcode = fetch(&s);
-  return kInstructions<kDirect>[opcode](cpu, s.pc);
+  const uint16_t pc = cpu->pc;
+  cpu->pc = (uint16_t)(pc + 1);
+  const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
+  return kInstructions<kDirect, false>[opcode](cpu, cpu->pc, 0);
 }
 
 // The same for an opcode on a direct page, read without a call: the
@@ -1643,27 +1743,34 @@ __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
 inline int dispatch(InterpCpu *cpu) {
   const Interp816Map *map = cpu->map;
   if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
-  Step<true> s(cpu);
-  if (!direct_read(&s, (uint32_t)s.pb << 16 | s.pc)) return dispatch_any<true>(cpu);
-  uint8_t opcode = fetch(&s);
-  return kInstructions<true>[opcode](cpu, s.pc);
+  const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
+  const uint8_t *page = map->read[page_of(adr)];
+  if (!page) return dispatch_any<true>(cpu);
+  const uint8_t opcode = page[adr & kInterp816PageMask];
+  return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
 }
 
-// A step with a request line raised or a halt state set.
+// A step with profiling on (or its switches not read yet), a request line
+// raised, a halt state set or no map.
 __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
-  cpu->cycles = 0;
-  if (int halted = halted_or_interrupted(cpu)) return halted;
+  if (s_profiling != 0) return run_profiled_step(cpu);
+  if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  if (lines != 0) {
+    cpu->cycles = 0;
+    if (int halted = halted_or_interrupted(cpu)) return halted;
+  }
   return dispatch(cpu);
 }
 
-// The rare paths leave through calls of their own: the ordinary one then
-// needs no registers saved before it jumps on to the instruction.
+// The rare cases share one test and leave through a call of their own: the
+// ordinary step then needs no registers saved before it jumps on to the
+// instruction.
 int interp816_runOpcode(InterpCpu *cpu) {
-  if (__builtin_expect(s_profiling != 0, 0)) return run_profiled_step(cpu);
-  if (__builtin_expect(!cpu->map, 0)) cpu->map = &kInterp816NoDirectPages;
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect(lines != 0, 0)) return run_rare_step(cpu);
+  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0 || !cpu->map, 0)) return run_rare_step(cpu);
   return dispatch(cpu);
 }
 

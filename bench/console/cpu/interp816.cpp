@@ -1,7 +1,9 @@
 // Emulated 65816 instructions per host second: a mixed loop of loads,
 // stores, arithmetic, branches and a JSR/RTS pair on flat memory, reached
 // through the byte callbacks, the byte and word callbacks, or direct pages
-// (the way the interpreter bridge serves work RAM and ROM).
+// (the way the interpreter bridge serves work RAM and ROM), or direct pages
+// for the data only (code in the low work-RAM mirror, which the bridge
+// reads through its callback).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -56,7 +58,7 @@ const uint8_t kSubroutine[] = {
     0x60,              // 8038 RTS
 };
 
-enum class Access { kBytes, kWords, kDirect };
+enum class Access { kBytes, kWords, kDirect, kDirectData };
 
 void run_mixed_loop(benchmark::State &state, Access access) {
   Flat flat;
@@ -75,11 +77,12 @@ void run_mixed_loop(benchmark::State &state, Access access) {
   }
   static Interp816Map map;
   uint8_t open_bus = 0;
-  if (access == Access::kDirect) {
+  if (access == Access::kDirect || access == Access::kDirectData) {
     for (int p = 0; p < kInterp816Pages; p++) {
       map.read[p] = map.write[p] = &flat.mem[(size_t)p << kInterp816PageShift];
       map.clocks[p] = 8;
     }
+    if (access == Access::kDirectData) map.read[0x8000 >> kInterp816PageShift] = nullptr;
     cpu->map = &map;
     cpu->open_bus = &open_bus;
   }
@@ -101,9 +104,11 @@ void run_mixed_loop(benchmark::State &state, Access access) {
 void BM_Interp816MixedLoop(benchmark::State &state) { run_mixed_loop(state, Access::kBytes); }
 void BM_Interp816MixedLoopWordCallbacks(benchmark::State &state) { run_mixed_loop(state, Access::kWords); }
 void BM_Interp816MixedLoopDirectPages(benchmark::State &state) { run_mixed_loop(state, Access::kDirect); }
+void BM_Interp816MixedLoopDirectData(benchmark::State &state) { run_mixed_loop(state, Access::kDirectData); }
 
 }  // namespace
 
 BENCHMARK(BM_Interp816MixedLoop);
 BENCHMARK(BM_Interp816MixedLoopWordCallbacks);
 BENCHMARK(BM_Interp816MixedLoopDirectPages);
+BENCHMARK(BM_Interp816MixedLoopDirectData);

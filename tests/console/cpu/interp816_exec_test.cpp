@@ -866,7 +866,8 @@ TEST_F(Exec816, EveryOpcodeKeepsAddressesInRangeFromExtremeStates) {
 // ---- direct pages ----
 
 // A 16 MiB memory behind byte callbacks that keep an open bus the way the
-// console's owners do, with a log of the accesses that reach them.
+// console's owners do, with a log of the accesses that reach them and of
+// the open bus each one finds (in adr_hi).
 struct LoggedMemory {
   std::unique_ptr<uint8_t[]> mem{new uint8_t[1u << 24]};
   uint8_t open_bus = 0;
@@ -874,24 +875,52 @@ struct LoggedMemory {
   static uint8_t Read(void *owner, uint32_t adr) {
     auto *m = static_cast<LoggedMemory *>(owner);
     const uint8_t v = m->mem[adr];
-    m->log.push_back({'r', adr, 0, v, 0});
+    m->log.push_back({'r', adr, m->open_bus, v, 0});
     m->open_bus = v;
     return v;
   }
   static void Write(void *owner, uint32_t adr, uint8_t v) {
     auto *m = static_cast<LoggedMemory *>(owner);
     m->mem[adr] = v;
-    m->log.push_back({'w', adr, 0, v, 0});
+    m->log.push_back({'w', adr, m->open_bus, v, 0});
     m->open_bus = v;
   }
 };
 
+// One step on `a` through the callbacks alone and on `b` with a map: the
+// two agree on the registers, the cycles, the open bus, and the accesses to
+// pages without a direct pointer reach the callbacks in the same order and
+// find the same open bus; the tallies add up what the direct pages served.
+void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemory *mapped, const Interp816Map &map) {
+  plain->log.clear();
+  mapped->log.clear();
+  const int cycles_a = interp816_runOpcode(a);
+  const int cycles_b = interp816_runOpcode(b);
+  ASSERT_EQ(cycles_a, cycles_b);
+  ASSERT_EQ(memcmp(&a->a, &b->a, offsetof(InterpCpu, cycles) + 1 - offsetof(InterpCpu, a)), 0);
+  ASSERT_EQ(plain->open_bus, mapped->open_bus);
+  Log through_callbacks;
+  uint32_t tally = 0, writes = 0;
+  for (const BusAccess &x : plain->log) {
+    const int page = (int)(x.adr >> kInterp816PageShift);
+    if (x.kind == 'r' ? map.read[page] != nullptr : map.write[page] != nullptr) {
+      tally += 0x10000u + map.clocks[page];
+      writes += x.kind == 'w';
+    } else {
+      through_callbacks.push_back(x);
+    }
+  }
+  ASSERT_EQ(mapped->log, through_callbacks);
+  ASSERT_EQ(b->direct_tally, tally);
+  ASSERT_EQ(b->direct_writes, writes);
+  ASSERT_EQ(b->bus_latch, 0);
+  b->direct_tally = b->direct_writes = 0;
+}
+
 // Random code from random states, once through the callbacks alone and once
 // with a map whose pages are, at random, direct for reads, for writes, both
-// or neither. Step for step the two agree on the registers, the cycles, the
-// memory and the open bus; the accesses to pages without a direct pointer
-// reach the callbacks in the same order, and the tallies add up what the
-// direct pages served.
+// or neither. Step for step the two agree (ExpectSameStep), and so does the
+// memory at the end.
 TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
   std::mt19937 rng(816);
   const uint32_t kSize = 1u << 24;
@@ -931,31 +960,69 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
     b.open_bus = &mapped.open_bus;
     for (int step = 0; step < 64; step++) {
       SCOPED_TRACE(testing::Message() << "step " << step << " at $" << std::hex << (a.pb << 16 | a.pc));
-      plain.log.clear();
-      mapped.log.clear();
-      const int cycles_a = interp816_runOpcode(&a);
-      const int cycles_b = interp816_runOpcode(&b);
-      ASSERT_EQ(cycles_a, cycles_b);
-      ASSERT_EQ(memcmp(&a.a, &b.a, offsetof(InterpCpu, cycles) + 1 - offsetof(InterpCpu, a)), 0);
-      ASSERT_EQ(plain.open_bus, mapped.open_bus);
-      Log through_callbacks;
-      uint32_t tally = 0, writes = 0;
-      for (const BusAccess &x : plain.log) {
-        const int page = (int)(x.adr >> kInterp816PageShift);
-        if (x.kind == 'r' ? map->read[page] != nullptr : map->write[page] != nullptr) {
-          tally += 0x10000u + map->clocks[page];
-          writes += x.kind == 'w';
-        } else {
-          through_callbacks.push_back(x);
-        }
-      }
-      ASSERT_EQ(mapped.log, through_callbacks);
-      ASSERT_EQ(b.direct_tally, tally);
-      ASSERT_EQ(b.direct_writes, writes);
-      ASSERT_EQ(b.bus_latch, 0);
-      b.direct_tally = b.direct_writes = 0;
+      ExpectSameStep(&a, &plain, &b, &mapped, *map);
+      if (testing::Test::HasFatalFailure()) return;
     }
     ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), kSize), 0);
+  }
+}
+
+// The words that calls, returns, pushes and pulls move on the stack, with S
+// at and around the ends of 256-byte and 8 KiB pages (where emulation mode
+// wraps and a word may straddle two pages), over stack pages that are
+// direct for reads, writes, both or neither, next to pages of each kind.
+TEST(Interp816DirectPages, StackWordsAtPageEnds) {
+  const uint8_t kOps[] = {0x20, 0x22, 0xFC, 0x60, 0x6B, 0x40, 0x48, 0x68, 0xDA, 0xFA, 0x5A, 0x7A,
+                          0x0B, 0x2B, 0xF4, 0xD4, 0x62, 0x08, 0x28, 0x8B, 0xAB, 0x4B, 0x02, 0x00};
+  const uint16_t kStacks[] = {0x0100, 0x0101, 0x0102, 0x01FE, 0x01FF, 0x0000, 0x0001, 0xFFFF, 0xFFFE,
+                              0x1FFE, 0x1FFF, 0x2000, 0x2001, 0x3F00, 0x3FFF, 0x40FF};
+  std::mt19937 rng(63);
+  LoggedMemory plain, mapped;
+  memset(plain.mem.get(), 0, 1u << 24);
+  memset(mapped.mem.get(), 0, 1u << 24);
+  auto map = std::make_unique<Interp816Map>();
+  for (int kind = 0; kind < 16; kind++) {
+    // Bank 0's pages alternate between two kinds; code and data elsewhere
+    // come through the callbacks.
+    for (int p = 0; p < kInterp816Pages; p++) {
+      const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : 0;
+      map->read[p] = k & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+      map->write[p] = k & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+      map->clocks[p] = (uint8_t)(6 + p % 7);
+    }
+    for (uint32_t i = 0; i < 0x10000; i++) plain.mem[i] = mapped.mem[i] = (uint8_t)rng();
+    for (const uint8_t op : kOps) {
+      for (const uint16_t s : kStacks) {
+        for (int e = 0; e < 2; e++) {
+          SCOPED_TRACE(testing::Message() << "kind " << kind << " op $" << std::hex << (int)op << " S $" << s
+                                          << " e " << e);
+          // The code in bank 1; bank 0 random (and the same in both).
+          const uint8_t code[] = {op, (uint8_t)rng(), (uint8_t)rng(), (uint8_t)rng()};
+          for (uint32_t i = 0; i < sizeof code; i++) plain.mem[0x18000 + i] = mapped.mem[0x18000 + i] = code[i];
+          plain.open_bus = mapped.open_bus = 0;
+          InterpCpu start{};
+          start.e = (uint8_t)e;
+          interp816_setFlags(&start, (uint8_t)(rng() & 0xCF));
+          start.s = e ? (uint16_t)(0x0100 | (s & 0xFF)) : s;
+          start.a = (uint16_t)rng();
+          start.x = (uint16_t)(e ? rng() & 0xFF : rng());
+          start.y = (uint16_t)(e ? rng() & 0xFF : rng());
+          start.d = (uint16_t)(rng() & 0xFF00);
+          start.pb = 1;
+          start.pc = 0x8000;
+          InterpCpu a = start, b = start;
+          a.owner = &plain;
+          b.owner = &mapped;
+          a.read = b.read = LoggedMemory::Read;
+          a.write = b.write = LoggedMemory::Write;
+          b.map = map.get();
+          b.open_bus = &mapped.open_bus;
+          ExpectSameStep(&a, &plain, &b, &mapped, *map);
+          if (testing::Test::HasFatalFailure()) return;
+          ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), 0x10000), 0);
+        }
+      }
+    }
   }
 }
 

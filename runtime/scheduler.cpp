@@ -64,15 +64,19 @@ bool coprocessor_irq(const Cart *cart) {
 
 bool bad_program_bank(uint8_t pb) { return !(pb <= 0x3F || (pb >= 0x7E && pb <= 0xBF)); }
 
-// Per-run traces: the first instructions of the run and a ring of the last.
+// Per-run traces: the first instructions of the run (the step cap's report
+// prints them) and a ring of the last, kept only for the traces that print
+// it (with_ring).
 struct RunTrace {
   InterpTraceStep path[8];
   int path_count;
+  bool with_ring;
   InterpTraceStep ring[kInterpTraceRing];
   long total;
 
   void note(uint32_t pc24, uint8_t op) {
     if (path_count < 8) path[path_count++] = InterpTraceStep{pc24, op};
+    if (!with_ring) return;
     static_assert((kInterpTraceRing & (kInterpTraceRing - 1)) == 0, "the ring index is masked");
     ring[(unsigned long)total & (kInterpTraceRing - 1)] = InterpTraceStep{pc24, op};
     total++;
@@ -250,6 +254,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   ring.cleared = false;
   RunCoreDiag diag;
   run_core_diag_begin(&diag, cpu, args.start_pc24);
+  trace.with_ring = diag.any || trap_badpb || present("QUELLFORGE_INTERP_TRACE", &s_interp_trace);
 
   // A lean run does the bookkeeping between instructions only where it
   // matters, with the same result cycle for cycle. The CpuState's registers
@@ -480,8 +485,14 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       exit(43);
     }
     if (diag.any) run_core_diag_before(diag, cpu, &ic, pc24, op, trace.ring, trace.total);
-    const uint16_t d_before = ic.d, s_before = ic.s;
-    const uint8_t e_before = ic.e;
+    // What the traces compare after the instruction (taken only for them).
+    uint16_t d_before = 0, s_before = 0;
+    uint8_t e_before = 0;
+    if (diag.any) {
+      d_before = ic.d;
+      s_before = ic.s;
+      e_before = ic.e;
+    }
 
     // 7. One instruction and its time.
     const uint64_t before = cpu->master;

@@ -33,9 +33,6 @@ namespace {
 
 InterpBridgeState &B = g_interp_bridge;
 
-// 17088 audio-unit cycles per 357,368 master clocks.
-constexpr double kApuCyclesPerMaster = 0.0478162566318193;
-
 // ---- Value slots of volatile locations ----
 struct ValueSlot {
   uint32_t addr;
@@ -441,12 +438,9 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
 // catch-up keeps it going (the boot loader must answer before any write).
 namespace {
 
-// How much audio work a deferred flush may leave owed: 128 cycles, four
-// samples, about 6 µs of the console's time.
-constexpr uint32_t kApuDeferBatch = 128;
-
 void apu_flush(bool defer) {
   Snes *const snes = g_snes;
+  if (defer && snes && bridge_apu_owe_catchup(snes)) return;
   Apu *const apu = snes ? snes->apu : nullptr;
   const bool timeline = g_apu_frame_time_valid;
   // Running the unit never anchors it: only a port write does.

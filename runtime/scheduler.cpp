@@ -274,6 +274,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   uint64_t beam_due = 0;  // bring the console up at the first instruction's end
   uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
 
+  // The deferred audio flush; a lean run has the bus shortcuts on, so its
+  // usual case is the inline one.
+  auto flush_deferred = [&] {
+    if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) bridge_apu_flush_deferred();
+  };
+
   // Steps 3 to 5 and the gates, each in effect only now and then: looked
   // at again whenever something outside the loop has run.
   bool rare_steps = false;
@@ -542,12 +548,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
     // 8. Audio time.
     if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
-    if (B.apu_pending_master >= thresh) bridge_apu_flush_deferred();
+    if (B.apu_pending_master >= thresh) flush_deferred();
 
     // 9. Progress and WAI.
     if (scheduler) {
       if (g_interp_bridge_write_epoch != seen_write || B.dynamic_progress_epoch != seen_progress) {
-        bridge_apu_flush_deferred();
+        flush_deferred();
         seen_write = g_interp_bridge_write_epoch;
         seen_progress = B.dynamic_progress_epoch;
         steps = 0;

@@ -280,6 +280,23 @@ __attribute__((noinline)) uint8_t bus_read_elsewhere(CpuState *cpu, uint8_t bank
   return v;
 }
 
+// Reads of the low work-RAM mirror (direct-page variables, mostly) that
+// the callbacks answer themselves, without cpu_read8.
+inline bool fast_mirror(const CpuState *cpu, uint8_t bank, uint16_t a) {
+  return !(bank & 0x40) && a < 0x2000 && cpu->ram == g_ram && cpu_bus_shortcuts();
+}
+
+// One such read: what cpu_read8 does there, and the volatile read.
+inline uint8_t mirror_read(CpuState *cpu, uint8_t bank, uint16_t a) {
+  count_access(0);  // the mirror's speed, as at $00:0000
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, a);
+  const uint8_t v = g_ram[a];
+  cpu->open_bus = v;
+  B.continuous_read_epoch++;
+  note_value(bank, a, v);
+  return v;
+}
+
 }  // namespace
 
 uint8_t bridge_bus_read(void *owner, uint32_t adr) {
@@ -287,17 +304,7 @@ uint8_t bridge_bus_read(void *owner, uint32_t adr) {
   adr &= 0xFFFFFF;
   const uint8_t bank = (uint8_t)(adr >> 16);
   const uint16_t a = (uint16_t)adr;
-  if (!(bank & 0x40) && a < 0x2000 && cpu->ram == g_ram && cpu_bus_shortcuts()) {
-    // The low work-RAM mirror (direct-page variables, mostly): what
-    // cpu_read8 does there, and the volatile read.
-    count_access(0);  // the mirror's speed, as at $00:0000
-    if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, a);
-    const uint8_t v = g_ram[a];
-    cpu->open_bus = v;
-    B.continuous_read_epoch++;
-    note_value(bank, a, v);
-    return v;
-  }
+  if (fast_mirror(cpu, bank, a)) return mirror_read(cpu, bank, a);
   count_access(adr);
   return bus_read_elsewhere(cpu, bank, a);
 }
@@ -329,6 +336,12 @@ bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_
   adr_hi &= 0xFFFFFF;
   const uint8_t bank = (uint8_t)(adr_lo >> 16);
   const uint16_t a = (uint16_t)adr_lo;
+  // A word on the mirror: its two byte reads in one call, low byte first.
+  if (a < 0x1FFF && adr_hi == adr_lo + 1 && fast_mirror(cpu, bank, a)) {
+    const uint8_t lo = mirror_read(cpu, bank, a);
+    *out = (uint16_t)(lo | mirror_read(cpu, bank, (uint16_t)(a + 1)) << 8);
+    return true;
+  }
   if ((bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
   count_access(adr_lo);
   count_access(adr_hi);

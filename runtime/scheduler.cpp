@@ -83,6 +83,24 @@ struct RunTrace {
   }
 };
 
+// The jumps and calls into code without a body that this run has already
+// told the tier-2 records about: telling them again finds the record and
+// changes nothing, so a loop's calls are told once (a record that could
+// not be made is tried again).
+struct GapsTold {
+  struct Gap {
+    uint32_t site, target;
+    uint8_t mode, kind;
+    bool valid;
+  } slot[16];
+
+  void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
+    Gap &g = slot[(site ^ site >> 4) & 15];
+    if (g.valid && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
+    if (tier2_discover(site, target, mode, kind, -1) >= 0) g = Gap{site, target, mode, kind, true};
+  }
+};
+
 // What the loop looks at after an instruction, by opcode.
 enum : uint8_t { kAfterRti = 1, kAfterIndirectJump = 2, kAfterCall = 4, kAfterReturn = 8 };
 constexpr auto kAfterOpcode = [] {
@@ -240,6 +258,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
+  GapsTold gaps{};
   RunTrace trace;
   trace.path_count = 0;
   trace.total = 0;
@@ -586,7 +605,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     if (after & kAfterIndirectJump) {
       const uint32_t target = pc_of(ic);
       sync_interp_to_cpu(&ic, cpu);
-      if (!cpu_dispatch_has_entry(cpu, target)) tier2_discover(pc24, target, mode_of(ic), kTier2GotoGap, -1);
+      if (!cpu_dispatch_has_entry(cpu, target)) gaps.note(pc24, target, mode_of(ic), kTier2GotoGap);
     }
 
     // 12. Calls: bounce into the translated routine when there is one.
@@ -595,7 +614,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       sync_interp_to_cpu(&ic, cpu);
       const bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
       const bool may_bounce = !scheduler || interp_bridge_scheduler_aot_enabled();
-      if (!has_body) tier2_discover(pc24, target, mode_of(ic), kTier2CallGap, -1);
+      if (!has_body) gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
       if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {
         const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
         uint32_t result = 0;

@@ -290,6 +290,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // interrupts or follows the bus keep the full bookkeeping.
   const bool lean = cpu_bus_shortcuts() && !publish_pc && !diag.any && !with_yield_pc &&
                     !(plain && B.sched_yield_pc != 0) && lean_board(cart) && !cpu_bus_off_rails_reports();
+  // Runs that look at every instruction besides the loop's own work.
+  const bool traced_steps = !lean || publish_pc || trap_badpb || diag.any;
   uint64_t beam_due = 0;  // bring the console up at the first instruction's end
   uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
 
@@ -400,8 +402,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     uint32_t pc24 = pc_of(ic);
     // 1. Outside lean runs the CpuState is current at every instruction
     // boundary.
-    if (!lean) sync_interp_to_cpu(&ic, cpu);
-    if (publish_pc) g_interp_wlog_pc24 = pc24;
+    if (traced_steps) {
+      if (!lean) sync_interp_to_cpu(&ic, cpu);
+      if (publish_pc) g_interp_wlog_pc24 = pc24;
+    }
 
     // 2. Where a slice stops.
     if (scheduler) {
@@ -500,23 +504,25 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       op = cpu_read8(cpu, ic.pb, ic.pc);
     }
     trace.note(pc24, op);
-    if (trap_badpb && bad_program_bank(ic.pb)) {
-      fprintf(stderr,
-              "[trap-badpb] interp entered PB=$%02X at pc=$%06X op=$%02X frame=%d sp=$%04X \xE2\x80\x94 corrupted "
-              "control transfer\n",
-              ic.pb, pc24, op, snes_frame_counter, ic.s);
-      itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
-      fflush(stderr);
-      exit(43);
-    }
-    if (diag.any) run_core_diag_before(diag, cpu, &ic, pc24, op, trace.ring, trace.total);
     // What the traces compare after the instruction (taken only for them).
     uint16_t d_before = 0, s_before = 0;
     uint8_t e_before = 0;
-    if (diag.any) {
-      d_before = ic.d;
-      s_before = ic.s;
-      e_before = ic.e;
+    if (traced_steps) {
+      if (trap_badpb && bad_program_bank(ic.pb)) {
+        fprintf(stderr,
+                "[trap-badpb] interp entered PB=$%02X at pc=$%06X op=$%02X frame=%d sp=$%04X \xE2\x80\x94 corrupted "
+                "control transfer\n",
+                ic.pb, pc24, op, snes_frame_counter, ic.s);
+        itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
+        fflush(stderr);
+        exit(43);
+      }
+      if (diag.any) {
+        run_core_diag_before(diag, cpu, &ic, pc24, op, trace.ring, trace.total);
+        d_before = ic.d;
+        s_before = ic.s;
+        e_before = ic.e;
+      }
     }
 
     // 7. One instruction and its time.

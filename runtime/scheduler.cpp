@@ -297,7 +297,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
   // The deferred audio flush; a lean run has the bus shortcuts on, so its
   // usual case is the inline one.
-  auto flush_deferred = [&] {
+  auto flush_deferred = [lean] {
     if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) bridge_apu_flush_deferred();
   };
 
@@ -398,7 +398,115 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     return false;
   };
 
+  // Step 7: one instruction, its time charged to the clock, and the
+  // console brought up where the instruction reached it or passed a beam
+  // event (else owed, lean runs only). `due` and `memsel` are beam_due and
+  // map_memsel, given so that the lean loop below can keep its own copies.
+  struct Executed {
+    uint64_t before;  // the clock before the instruction
+    uint32_t cycles, internal;
+  };
+  // (The helpers take the run's constants by value: their copies stay in
+  // registers where the loops inline them.)
+  auto execute = [&ic, cpu, lean, cart](uint64_t &due, uint8_t &memsel) -> Executed {
+    const uint64_t before = cpu->master;
+    B.bus_cycles = 0;
+    B.bus_master = 0;
+    B.bus_timing_active = true;
+    cpu->master_at_block = cpu->master;
+    const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
+    B.bus_timing_active = false;
+    // The accesses of the callbacks and of the direct pages together.
+    B.bus_cycles += ic.direct_tally >> 16;
+    B.bus_master += ic.direct_tally & 0xFFFF;
+    ic.direct_tally = 0;
+    g_interp_bridge_write_epoch += ic.direct_writes;
+    ic.direct_writes = 0;
+    cpu->cycles += cycles;
+    const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
+    cpu->master += B.bus_master + 6ull * internal;
+    snes_refresh_charge();
+    cpu->master_at_block = cpu->master;
+    if (g_snes) {
+      if (!lean || B.console_touched || cpu->master >= due) {
+        B.sync_owed = false;
+        snes_sync_master_clock(g_snes, cpu->master);
+        if (cart) cart_sync_coprocessors(cart, cpu->master);
+        // A beam stopped at an interrupt (or held) is brought up again
+        // after every instruction until it has caught up.
+        due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
+        B.console_touched = false;
+        // A store to $420D switches the speed of ROM pages.
+        if (g_memsel != memsel) {
+          ic.map = bridge_direct_map(cpu);
+          memsel = g_memsel;
+        }
+      } else {
+        B.sync_owed = true;
+        B.sync_owed_to = cpu->master;
+      }
+    }
+    return Executed{before, cycles, internal};
+  };
+  // Step 8: the instruction's time owed to the audio unit.
+  auto owe_audio_time = [cpu, sa1_cart, thresh, flush_deferred](uint64_t before) {
+    if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
+    if (B.apu_pending_master >= thresh) flush_deferred();
+  };
+  // Step 9 of scheduler runs: progress (a store, or a volatile read that
+  // saw a new value) flushes the audio time; true when there was some.
+  auto progress_seen = [flush_deferred](uint64_t &write, uint64_t &progress) {
+    if (g_interp_bridge_write_epoch == write && B.dynamic_progress_epoch == progress) return false;
+    flush_deferred();
+    write = g_interp_bridge_write_epoch;
+    progress = B.dynamic_progress_epoch;
+    return true;
+  };
+
+  // The lean loop: the main line's slices spend nearly all their time in
+  // instructions that need nothing of steps 2 to 6 but the interrupt and
+  // deadline tests and an opcode on a direct page, and nothing after them
+  // but steps 7 to 9 (a scheduler run has no work after returns). This
+  // loop runs those with the loop's state in its own locals (the ordinary
+  // loop's locals live in memory, shared with the bounce); it leaves,
+  // before touching anything, at the first instruction that needs more,
+  // which the ordinary loop then takes from the start, so every
+  // instruction gets the same work in the same order either way.
+  const bool lean_loop =
+      lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring && g_snes && !sa1_cart;
+  auto run_lean = [&, cpu, cart, cap, irq_coprocessor] {
+    uint32_t n = steps;
+    uint64_t due = beam_due, write = seen_write, progress = seen_progress;
+    uint8_t memsel = map_memsel;
+    while (n < cap) {
+      if (n != 0 && !ic.i && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
+      const uint64_t deadline = B.lle_master_deadline;
+      if (!deadline || cpu->master >= deadline) break;
+      const uint32_t pc24 = pc_of(ic);
+      if (pc24 >= 0xC00000 && pc24 <= 0xCCFFFF) break;
+      const uint8_t *code = direct_code(ic);
+      if (!code) break;
+      const uint8_t op = code[ic.pc & kInterp816PageMask];
+      // Calls and indirect jumps have work after them (returns and RTI only
+      // in plain and interrupt runs), and WAI ends the slice.
+      if ((kAfterOpcode.of[op] & (kAfterCall | kAfterIndirectJump)) || op == 0xCB) break;
+      trace.note(pc24, op);
+      owe_audio_time(execute(due, memsel).before);
+      if (progress_seen(write, progress)) n = 0;
+      n++;
+    }
+    steps = n;
+    beam_due = due;
+    seen_write = write;
+    seen_progress = progress;
+    map_memsel = memsel;
+  };
+
   while (steps < cap) {
+    if (lean_loop && !rare_steps && !first_step) {
+      run_lean();
+      if (steps >= cap) break;
+    }
     uint32_t pc24 = pc_of(ic);
     // 1. Outside lean runs the CpuState is current at every instruction
     // boundary.
@@ -526,63 +634,21 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 7. One instruction and its time.
-    const uint64_t before = cpu->master;
-    B.bus_cycles = 0;
-    B.bus_master = 0;
-    B.bus_timing_active = true;
-    cpu->master_at_block = cpu->master;
-    const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
-    B.bus_timing_active = false;
-    // The accesses of the callbacks and of the direct pages together.
-    B.bus_cycles += ic.direct_tally >> 16;
-    B.bus_master += ic.direct_tally & 0xFFFF;
-    ic.direct_tally = 0;
-    g_interp_bridge_write_epoch += ic.direct_writes;
-    ic.direct_writes = 0;
-    cpu->cycles += cycles;
-    const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
-    cpu->master += B.bus_master + 6ull * internal;
-    snes_refresh_charge();
-    cpu->master_at_block = cpu->master;
-    if (g_snes) {
-      if (!lean || B.console_touched || cpu->master >= beam_due) {
-        B.sync_owed = false;
-        snes_sync_master_clock(g_snes, cpu->master);
-        if (cart) cart_sync_coprocessors(cart, cpu->master);
-        // A beam stopped at an interrupt (or held) is brought up again
-        // after every instruction until it has caught up.
-        beam_due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
-        B.console_touched = false;
-        // A store to $420D switches the speed of ROM pages.
-        if (g_memsel != map_memsel) {
-          ic.map = bridge_direct_map(cpu);
-          map_memsel = g_memsel;
-        }
-      } else {
-        B.sync_owed = true;
-        B.sync_owed_to = cpu->master;
-      }
-    }
+    const Executed done = execute(beam_due, map_memsel);
     if (diag.any)
-      run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, cycles, B.bus_cycles, B.bus_master,
-                          internal, cpu->master - before);
+      run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, done.cycles, B.bus_cycles,
+                          B.bus_master, done.internal, cpu->master - done.before);
     if (first_step) {
       first_step = false;
       out->first_pc24 = pc_of(ic);
     }
 
     // 8. Audio time.
-    if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
-    if (B.apu_pending_master >= thresh) flush_deferred();
+    owe_audio_time(done.before);
 
     // 9. Progress and WAI.
     if (scheduler) {
-      if (g_interp_bridge_write_epoch != seen_write || B.dynamic_progress_epoch != seen_progress) {
-        flush_deferred();
-        seen_write = g_interp_bridge_write_epoch;
-        seen_progress = B.dynamic_progress_epoch;
-        steps = 0;
-      }
+      if (progress_seen(seen_write, seen_progress)) steps = 0;
       if (ic.waiting) {
         B.lle_wai_yield = true;
         B.lle_resume_pc24 = pc_of(ic);

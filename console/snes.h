@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "console/audio/apu.h"
+
 struct Cpu;
 struct Apu;
 struct Ppu;
@@ -142,9 +144,27 @@ uint32_t snes_master_clocks_until_irq(Snes *snes);
 uint32_t snes_master_clocks_until_line(Snes *snes, int line);
 bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out);
 double snes_catchupApu(Snes *snes);
+// Takes of the catch-up accumulator and the cycles they took
+// (snes_catchup_stats).
+extern uint64_t g_catchup_calls;
+extern uint64_t g_catchup_cycles_total;
+// The whole cycles of the catch-up accumulator, taken out of it.
+inline uint32_t snes_takeCatchup(Snes *snes) {
+  if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
+  const uint32_t cycles = snes->apu_catchup >= 1 ? (uint32_t)snes->apu_catchup : 0;
+  snes->apu_catchup -= cycles;
+  g_catchup_cycles_total += cycles;
+  g_catchup_calls++;
+  if (snes->apu_catchup < 0) snes->apu_catchup = 0;
+  return cycles;
+}
 // The catch-up's whole cycles owed to the audio unit instead of run: it
-// runs them once `batch` are owed, or when anything looks at it.
-void snes_oweApu(Snes *snes, uint32_t batch);
+// runs them once `batch` are owed, or when anything looks at it. Inline:
+// the interpreter owes its time thousands of times a frame.
+inline void snes_oweApu(Snes *snes, uint32_t batch) {
+  if (!snes || !snes->apu) return;
+  if (const uint32_t cycles = snes_takeCatchup(snes)) apu_deferCycles(snes->apu, cycles, batch);
+}
 void snes_catchup_stats(uint64_t *calls, uint64_t *cycles);
 
 // ROM header scoring and cartridge loading.

@@ -21,8 +21,6 @@ constexpr uint32_t kAutoJoyClocks = 4224;
 constexpr uint32_t kMaxHTimer = 340;  // 340 x 4 = 1360, the last point on a line
 
 int32_t s_beam_hold;
-uint64_t s_catchup_calls;
-uint64_t s_catchup_cycles_total;
 
 void tick_auto_joy(Snes *snes, uint32_t clocks) {
   if (!snes->auto_joy_timer) return;
@@ -211,27 +209,15 @@ bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out) {
   return false;
 }
 
-namespace {
-
-// The whole cycles of the catch-up accumulator, taken out of it.
-uint32_t take_catchup(Snes *snes) {
-  if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
-  const uint32_t cycles = snes->apu_catchup >= 1 ? (uint32_t)snes->apu_catchup : 0;
-  snes->apu_catchup -= cycles;
-  s_catchup_cycles_total += cycles;
-  s_catchup_calls++;
-  if (snes->apu_catchup < 0) snes->apu_catchup = 0;
-  return cycles;
-}
-
-}  // namespace
+uint64_t g_catchup_calls;
+uint64_t g_catchup_cycles_total;
 
 double snes_catchupApu(Snes *snes) {
   if (!snes) return 0;
   if (snes->apu) apu_settle(snes->apu);
   // Most calls come with less than a cycle to run (the interpreter gives
   // its time in small pieces).
-  if (const uint32_t cycles = take_catchup(snes)) {
+  if (const uint32_t cycles = snes_takeCatchup(snes)) {
     audio_trace_set_producer(1);
     apu_runCycles(snes->apu, cycles);
     audio_trace_set_producer(0);
@@ -239,12 +225,7 @@ double snes_catchupApu(Snes *snes) {
   return snes->apu_catchup;
 }
 
-void snes_oweApu(Snes *snes, uint32_t batch) {
-  if (!snes || !snes->apu) return;
-  if (const uint32_t cycles = take_catchup(snes)) apu_deferCycles(snes->apu, cycles, batch);
-}
-
 void snes_catchup_stats(uint64_t *calls, uint64_t *cycles) {
-  if (calls) *calls = s_catchup_calls;
-  if (cycles) *cycles = s_catchup_cycles_total;
+  if (calls) *calls = g_catchup_calls;
+  if (cycles) *cycles = g_catchup_cycles_total;
 }

@@ -33,9 +33,6 @@ namespace {
 
 InterpBridgeState &B = g_interp_bridge;
 
-// 17088 audio-unit cycles per 357,368 master clocks.
-constexpr double kApuCyclesPerMaster = 0.0478162566318193;
-
 // ---- Value slots of volatile locations ----
 struct ValueSlot {
   uint32_t addr;
@@ -271,27 +268,45 @@ void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
 
 // ---- Bus callbacks ----
 
-uint8_t bridge_bus_read(void *owner, uint32_t adr) {
-  CpuState *cpu = static_cast<CpuState *>(owner);
-  adr &= 0xFFFFFF;
-  count_access(adr);
-  const uint8_t bank = (uint8_t)(adr >> 16);
-  const uint16_t a = (uint16_t)adr;
-  if (!(bank & 0x40) && a < 0x2000 && cpu->ram == g_ram && cpu_bus_shortcuts()) {
-    // The low work-RAM mirror (direct-page variables, mostly): what
-    // cpu_read8 does there, and the volatile read.
-    if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, a);
-    const uint8_t v = g_ram[a];
-    cpu->open_bus = v;
-    B.continuous_read_epoch++;
-    note_value(bank, a, v);
-    return v;
-  }
+namespace {
+
+// Every read but those of the low work-RAM mirror; apart, so that the
+// mirror's reads, most of the callback's calls, pay for nothing more.
+__attribute__((noinline)) uint8_t bus_read_elsewhere(CpuState *cpu, uint8_t bank, uint16_t a) {
   note_console_access(bank, a);
   if (is_audio_port(bank, a)) bridge_apu_flush();
   const uint8_t v = cpu_read8(cpu, bank, a);
   after_read(bank, a, v);
   return v;
+}
+
+// Reads of the low work-RAM mirror (direct-page variables, mostly) that
+// the callbacks answer themselves, without cpu_read8.
+inline bool fast_mirror(const CpuState *cpu, uint8_t bank, uint16_t a) {
+  return !(bank & 0x40) && a < 0x2000 && cpu->ram == g_ram && cpu_bus_shortcuts();
+}
+
+// One such read: what cpu_read8 does there, and the volatile read.
+inline uint8_t mirror_read(CpuState *cpu, uint8_t bank, uint16_t a) {
+  count_access(0);  // the mirror's speed, as at $00:0000
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, a);
+  const uint8_t v = g_ram[a];
+  cpu->open_bus = v;
+  B.continuous_read_epoch++;
+  note_value(bank, a, v);
+  return v;
+}
+
+}  // namespace
+
+uint8_t bridge_bus_read(void *owner, uint32_t adr) {
+  CpuState *cpu = static_cast<CpuState *>(owner);
+  adr &= 0xFFFFFF;
+  const uint8_t bank = (uint8_t)(adr >> 16);
+  const uint16_t a = (uint16_t)adr;
+  if (fast_mirror(cpu, bank, a)) return mirror_read(cpu, bank, a);
+  count_access(adr);
+  return bus_read_elsewhere(cpu, bank, a);
 }
 
 void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
@@ -321,6 +336,12 @@ bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_
   adr_hi &= 0xFFFFFF;
   const uint8_t bank = (uint8_t)(adr_lo >> 16);
   const uint16_t a = (uint16_t)adr_lo;
+  // A word on the mirror: its two byte reads in one call, low byte first.
+  if (a < 0x1FFF && adr_hi == adr_lo + 1 && fast_mirror(cpu, bank, a)) {
+    const uint8_t lo = mirror_read(cpu, bank, a);
+    *out = (uint16_t)(lo | mirror_read(cpu, bank, (uint16_t)(a + 1)) << 8);
+    return true;
+  }
   if ((bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
   count_access(adr_lo);
   count_access(adr_hi);
@@ -430,31 +451,31 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
 // catch-up keeps it going (the boot loader must answer before any write).
 namespace {
 
-// How much audio work a deferred flush may leave owed: 128 cycles, four
-// samples, about 6 µs of the console's time.
-constexpr uint32_t kApuDeferBatch = 128;
-
 void apu_flush(bool defer) {
+  Snes *const snes = g_snes;
+  if (defer && snes && bridge_apu_owe_catchup(snes)) return;
+  Apu *const apu = snes ? snes->apu : nullptr;
   const bool timeline = g_apu_frame_time_valid;
-  const bool own_timeline = timeline && (g_extended_frame_timing || sa1_board());
-  const bool anchored = timeline && g_snes && g_snes->apu && g_snes->apu->anchor_valid;
+  // Running the unit never anchors it: only a port write does.
+  const bool anchored = timeline && apu && apu->anchor_valid;
   // Owing takes no lock: the audio thread never looks at what it changes,
   // and running what is owed locks for itself.
   if (!defer) RtlApuLock();
-  if (!own_timeline && !anchored) {
+  if (!anchored && !(timeline && (g_extended_frame_timing || sa1_board()))) {
     g_apu_last_sync_master = g_cpu.master;
-    if (g_snes) {
-      g_snes->apu_catchup += (double)B.apu_pending_master * kApuCyclesPerMaster;
-      if (g_snes->apu) {
+    if (snes) {
+      snes->apu_catchup += (double)B.apu_pending_master * kApuCyclesPerMaster;
+      if (apu) {
         if (defer)
-          snes_oweApu(g_snes, kApuDeferBatch);
+          snes_oweApu(snes, kApuDeferBatch);
         else
-          snes_catchupApu(g_snes);
+          snes_catchupApu(snes);
       }
     }
   }
   if (defer) {
-    rtl_apu_defer_sync(kApuDeferBatch);
+    // On the timeline an unanchored unit has no sync to owe.
+    if (apu && (anchored || !timeline)) rtl_apu_defer_sync(kApuDeferBatch);
   } else {
     rtl_sync_apu_to_cpu_locked();
     RtlApuUnlock();

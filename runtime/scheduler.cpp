@@ -64,18 +64,40 @@ bool coprocessor_irq(const Cart *cart) {
 
 bool bad_program_bank(uint8_t pb) { return !(pb <= 0x3F || (pb >= 0x7E && pb <= 0xBF)); }
 
-// Per-run traces: the first instructions of the run and a ring of the last.
+// Per-run traces: the first instructions of the run (the step cap's report
+// prints them) and a ring of the last, kept only for the traces that print
+// it (with_ring).
 struct RunTrace {
   InterpTraceStep path[8];
   int path_count;
+  bool with_ring;
   InterpTraceStep ring[kInterpTraceRing];
   long total;
 
   void note(uint32_t pc24, uint8_t op) {
     if (path_count < 8) path[path_count++] = InterpTraceStep{pc24, op};
+    if (!with_ring) return;
     static_assert((kInterpTraceRing & (kInterpTraceRing - 1)) == 0, "the ring index is masked");
     ring[(unsigned long)total & (kInterpTraceRing - 1)] = InterpTraceStep{pc24, op};
     total++;
+  }
+};
+
+// The jumps and calls into code without a body that this run has already
+// told the tier-2 records about: telling them again finds the record and
+// changes nothing, so a loop's calls are told once (a record that could
+// not be made is tried again).
+struct GapsTold {
+  struct Gap {
+    uint32_t site, target;
+    uint8_t mode, kind;
+    bool valid;
+  } slot[16];
+
+  void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
+    Gap &g = slot[(site ^ site >> 4) & 15];
+    if (g.valid && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
+    if (tier2_discover(site, target, mode, kind, -1) >= 0) g = Gap{site, target, mode, kind, true};
   }
 };
 
@@ -236,6 +258,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
+  GapsTold gaps{};
   RunTrace trace;
   trace.path_count = 0;
   trace.total = 0;
@@ -250,6 +273,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   ring.cleared = false;
   RunCoreDiag diag;
   run_core_diag_begin(&diag, cpu, args.start_pc24);
+  trace.with_ring = diag.any || trap_badpb || present("QUELLFORGE_INTERP_TRACE", &s_interp_trace);
 
   // A lean run does the bookkeeping between instructions only where it
   // matters, with the same result cycle for cycle. The CpuState's registers
@@ -266,8 +290,16 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // interrupts or follows the bus keep the full bookkeeping.
   const bool lean = cpu_bus_shortcuts() && !publish_pc && !diag.any && !with_yield_pc &&
                     !(plain && B.sched_yield_pc != 0) && lean_board(cart) && !cpu_bus_off_rails_reports();
+  // Runs that look at every instruction besides the loop's own work.
+  const bool traced_steps = !lean || publish_pc || trap_badpb || diag.any;
   uint64_t beam_due = 0;  // bring the console up at the first instruction's end
   uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
+
+  // The deferred audio flush; a lean run has the bus shortcuts on, so its
+  // usual case is the inline one.
+  auto flush_deferred = [lean] {
+    if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) bridge_apu_flush_deferred();
+  };
 
   // Steps 3 to 5 and the gates, each in effect only now and then: looked
   // at again whenever something outside the loop has run.
@@ -366,12 +398,122 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     return false;
   };
 
+  // Step 7: one instruction, its time charged to the clock, and the
+  // console brought up where the instruction reached it or passed a beam
+  // event (else owed, lean runs only). `due` and `memsel` are beam_due and
+  // map_memsel, given so that the lean loop below can keep its own copies.
+  struct Executed {
+    uint64_t before;  // the clock before the instruction
+    uint32_t cycles, internal;
+  };
+  // (The helpers take the run's constants by value: their copies stay in
+  // registers where the loops inline them.)
+  auto execute = [&ic, cpu, lean, cart](uint64_t &due, uint8_t &memsel) -> Executed {
+    const uint64_t before = cpu->master;
+    B.bus_cycles = 0;
+    B.bus_master = 0;
+    B.bus_timing_active = true;
+    cpu->master_at_block = cpu->master;
+    const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
+    B.bus_timing_active = false;
+    // The accesses of the callbacks and of the direct pages together.
+    B.bus_cycles += ic.direct_tally >> 16;
+    B.bus_master += ic.direct_tally & 0xFFFF;
+    ic.direct_tally = 0;
+    g_interp_bridge_write_epoch += ic.direct_writes;
+    ic.direct_writes = 0;
+    cpu->cycles += cycles;
+    const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
+    cpu->master += B.bus_master + 6ull * internal;
+    snes_refresh_charge();
+    cpu->master_at_block = cpu->master;
+    if (g_snes) {
+      if (!lean || B.console_touched || cpu->master >= due) {
+        B.sync_owed = false;
+        snes_sync_master_clock(g_snes, cpu->master);
+        if (cart) cart_sync_coprocessors(cart, cpu->master);
+        // A beam stopped at an interrupt (or held) is brought up again
+        // after every instruction until it has caught up.
+        due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
+        B.console_touched = false;
+        // A store to $420D switches the speed of ROM pages.
+        if (g_memsel != memsel) {
+          ic.map = bridge_direct_map(cpu);
+          memsel = g_memsel;
+        }
+      } else {
+        B.sync_owed = true;
+        B.sync_owed_to = cpu->master;
+      }
+    }
+    return Executed{before, cycles, internal};
+  };
+  // Step 8: the instruction's time owed to the audio unit.
+  auto owe_audio_time = [cpu, sa1_cart, thresh, flush_deferred](uint64_t before) {
+    if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
+    if (B.apu_pending_master >= thresh) flush_deferred();
+  };
+  // Step 9 of scheduler runs: progress (a store, or a volatile read that
+  // saw a new value) flushes the audio time; true when there was some.
+  auto progress_seen = [flush_deferred](uint64_t &write, uint64_t &progress) {
+    if (g_interp_bridge_write_epoch == write && B.dynamic_progress_epoch == progress) return false;
+    flush_deferred();
+    write = g_interp_bridge_write_epoch;
+    progress = B.dynamic_progress_epoch;
+    return true;
+  };
+
+  // The lean loop: the main line's slices spend nearly all their time in
+  // instructions that need nothing of steps 2 to 6 but the interrupt and
+  // deadline tests and an opcode on a direct page, and nothing after them
+  // but steps 7 to 9 (a scheduler run has no work after returns). This
+  // loop runs those with the loop's state in its own locals (the ordinary
+  // loop's locals live in memory, shared with the bounce); it leaves,
+  // before touching anything, at the first instruction that needs more,
+  // which the ordinary loop then takes from the start, so every
+  // instruction gets the same work in the same order either way.
+  const bool lean_loop =
+      lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring && g_snes && !sa1_cart;
+  auto run_lean = [&, cpu, cart, cap, irq_coprocessor] {
+    uint32_t n = steps;
+    uint64_t due = beam_due, write = seen_write, progress = seen_progress;
+    uint8_t memsel = map_memsel;
+    while (n < cap) {
+      if (n != 0 && !ic.i && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
+      const uint64_t deadline = B.lle_master_deadline;
+      if (!deadline || cpu->master >= deadline) break;
+      const uint32_t pc24 = pc_of(ic);
+      if (pc24 >= 0xC00000 && pc24 <= 0xCCFFFF) break;
+      const uint8_t *code = direct_code(ic);
+      if (!code) break;
+      const uint8_t op = code[ic.pc & kInterp816PageMask];
+      // Calls and indirect jumps have work after them (returns and RTI only
+      // in plain and interrupt runs), and WAI ends the slice.
+      if ((kAfterOpcode.of[op] & (kAfterCall | kAfterIndirectJump)) || op == 0xCB) break;
+      trace.note(pc24, op);
+      owe_audio_time(execute(due, memsel).before);
+      if (progress_seen(write, progress)) n = 0;
+      n++;
+    }
+    steps = n;
+    beam_due = due;
+    seen_write = write;
+    seen_progress = progress;
+    map_memsel = memsel;
+  };
+
   while (steps < cap) {
+    if (lean_loop && !rare_steps && !first_step) {
+      run_lean();
+      if (steps >= cap) break;
+    }
     uint32_t pc24 = pc_of(ic);
     // 1. Outside lean runs the CpuState is current at every instruction
     // boundary.
-    if (!lean) sync_interp_to_cpu(&ic, cpu);
-    if (publish_pc) g_interp_wlog_pc24 = pc24;
+    if (traced_steps) {
+      if (!lean) sync_interp_to_cpu(&ic, cpu);
+      if (publish_pc) g_interp_wlog_pc24 = pc24;
+    }
 
     // 2. Where a slice stops.
     if (scheduler) {
@@ -470,77 +612,43 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       op = cpu_read8(cpu, ic.pb, ic.pc);
     }
     trace.note(pc24, op);
-    if (trap_badpb && bad_program_bank(ic.pb)) {
-      fprintf(stderr,
-              "[trap-badpb] interp entered PB=$%02X at pc=$%06X op=$%02X frame=%d sp=$%04X \xE2\x80\x94 corrupted "
-              "control transfer\n",
-              ic.pb, pc24, op, snes_frame_counter, ic.s);
-      itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
-      fflush(stderr);
-      exit(43);
-    }
-    if (diag.any) run_core_diag_before(diag, cpu, &ic, pc24, op, trace.ring, trace.total);
-    const uint16_t d_before = ic.d, s_before = ic.s;
-    const uint8_t e_before = ic.e;
-
-    // 7. One instruction and its time.
-    const uint64_t before = cpu->master;
-    B.bus_cycles = 0;
-    B.bus_master = 0;
-    B.bus_timing_active = true;
-    cpu->master_at_block = cpu->master;
-    const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
-    B.bus_timing_active = false;
-    // The accesses of the callbacks and of the direct pages together.
-    B.bus_cycles += ic.direct_tally >> 16;
-    B.bus_master += ic.direct_tally & 0xFFFF;
-    ic.direct_tally = 0;
-    g_interp_bridge_write_epoch += ic.direct_writes;
-    ic.direct_writes = 0;
-    cpu->cycles += cycles;
-    const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
-    cpu->master += B.bus_master + 6ull * internal;
-    snes_refresh_charge();
-    cpu->master_at_block = cpu->master;
-    if (g_snes) {
-      if (!lean || B.console_touched || cpu->master >= beam_due) {
-        B.sync_owed = false;
-        snes_sync_master_clock(g_snes, cpu->master);
-        if (cart) cart_sync_coprocessors(cart, cpu->master);
-        // A beam stopped at an interrupt (or held) is brought up again
-        // after every instruction until it has caught up.
-        beam_due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
-        B.console_touched = false;
-        // A store to $420D switches the speed of ROM pages.
-        if (g_memsel != map_memsel) {
-          ic.map = bridge_direct_map(cpu);
-          map_memsel = g_memsel;
-        }
-      } else {
-        B.sync_owed = true;
-        B.sync_owed_to = cpu->master;
+    // What the traces compare after the instruction (taken only for them).
+    uint16_t d_before = 0, s_before = 0;
+    uint8_t e_before = 0;
+    if (traced_steps) {
+      if (trap_badpb && bad_program_bank(ic.pb)) {
+        fprintf(stderr,
+                "[trap-badpb] interp entered PB=$%02X at pc=$%06X op=$%02X frame=%d sp=$%04X \xE2\x80\x94 corrupted "
+                "control transfer\n",
+                ic.pb, pc24, op, snes_frame_counter, ic.s);
+        itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
+        fflush(stderr);
+        exit(43);
+      }
+      if (diag.any) {
+        run_core_diag_before(diag, cpu, &ic, pc24, op, trace.ring, trace.total);
+        d_before = ic.d;
+        s_before = ic.s;
+        e_before = ic.e;
       }
     }
+
+    // 7. One instruction and its time.
+    const Executed done = execute(beam_due, map_memsel);
     if (diag.any)
-      run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, cycles, B.bus_cycles, B.bus_master,
-                          internal, cpu->master - before);
+      run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, done.cycles, B.bus_cycles,
+                          B.bus_master, done.internal, cpu->master - done.before);
     if (first_step) {
       first_step = false;
       out->first_pc24 = pc_of(ic);
     }
 
     // 8. Audio time.
-    if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
-    if (B.apu_pending_master >= thresh) bridge_apu_flush_deferred();
+    owe_audio_time(done.before);
 
     // 9. Progress and WAI.
     if (scheduler) {
-      if (g_interp_bridge_write_epoch != seen_write || B.dynamic_progress_epoch != seen_progress) {
-        bridge_apu_flush_deferred();
-        seen_write = g_interp_bridge_write_epoch;
-        seen_progress = B.dynamic_progress_epoch;
-        steps = 0;
-      }
+      if (progress_seen(seen_write, seen_progress)) steps = 0;
       if (ic.waiting) {
         B.lle_wai_yield = true;
         B.lle_resume_pc24 = pc_of(ic);
@@ -569,7 +677,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     if (after & kAfterIndirectJump) {
       const uint32_t target = pc_of(ic);
       sync_interp_to_cpu(&ic, cpu);
-      if (!cpu_dispatch_has_entry(cpu, target)) tier2_discover(pc24, target, mode_of(ic), kTier2GotoGap, -1);
+      if (!cpu_dispatch_has_entry(cpu, target)) gaps.note(pc24, target, mode_of(ic), kTier2GotoGap);
     }
 
     // 12. Calls: bounce into the translated routine when there is one.
@@ -578,7 +686,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       sync_interp_to_cpu(&ic, cpu);
       const bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
       const bool may_bounce = !scheduler || interp_bridge_scheduler_aot_enabled();
-      if (!has_body) tier2_discover(pc24, target, mode_of(ic), kTier2CallGap, -1);
+      if (!has_body) gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
       if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {
         const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
         uint32_t result = 0;

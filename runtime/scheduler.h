@@ -4,6 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "console/audio/apu.h"
+#include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
+#include "console/snes.h"
+#include "runtime/cpu_state.h"
+
 struct CpuState;
 struct Interp816Map;
 
@@ -95,6 +101,30 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 uint32_t interp_step_cap();         // QUELLFORGE_INTERP_STEP_CAP, default 2,000,000, at least 1000
 uint64_t interp_apu_flush_thresh();  // QUELLFORGE_LLE_APU_FLUSH_THRESH, default 1024
 void interp_run_core_reload_switches();
+
+// 17088 audio-unit cycles per 357,368 master clocks.
+constexpr double kApuCyclesPerMaster = 0.0478162566318193;
+// How much audio work a deferred flush may leave owed: 128 cycles, four
+// samples, about 6 µs of the console's time.
+constexpr uint32_t kApuDeferBatch = 128;
+
+// The deferred audio flush (bridge_apu_flush_deferred with the bus
+// shortcuts on) in its usual case, inline because the interpreter flushes
+// at nearly every store: on the frame timeline of an ordinary board, a unit
+// that no port write has anchored yet follows the catch-up alone, and the
+// flush owes it the whole cycles of the pending time. False, with nothing
+// done, in every other case.
+inline bool bridge_apu_owe_catchup(Snes *snes) {
+  Apu *const apu = snes->apu;
+  if (!apu || apu->anchor_valid || !g_apu_frame_time_valid || g_extended_frame_timing ||
+      (snes->cart && snes->cart->kind == kCartSa1))
+    return false;
+  g_apu_last_sync_master = g_cpu.master;
+  snes->apu_catchup += (double)g_interp_bridge.apu_pending_master * kApuCyclesPerMaster;
+  snes_oweApu(snes, kApuDeferBatch);
+  g_interp_bridge.apu_pending_master = 0;
+  return true;
+}
 
 // Brings the beam and the coprocessors to the time a lean run owes them.
 void bridge_settle_console();

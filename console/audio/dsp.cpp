@@ -349,6 +349,16 @@ void dsp_cycle(Dsp *dsp) {
     }
     if (v->pitch_counter + p > 0xFFFF) decode_next_block(dsp, v, ch);
     v->pitch_counter = (uint16_t)(v->pitch_counter + p);
+    // A silent voice in release that no key-on wakes this sample stays
+    // silent: its envelope step changes nothing and its output is 0
+    // whatever the sample, and adding 0 to the clamped mixes keeps them.
+    if (v->env_state == 4 && v->envelope == 0 && !(dsp->even_sample && v->key_on && !v->key_off)) {
+      v->output = 0;
+      dsp->regs[ch * 16 + 8] = 0;
+      dsp->regs[ch * 16 + 9] = 0;
+      prev_output = 0;
+      continue;
+    }
     int s = v->use_noise
                 ? dsp->noise_sample
                 : dsp_getSample(dsp, ch, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);

@@ -38,7 +38,9 @@ namespace {
 struct ApuBus {
   Apu *apu;
   uint8_t read(uint16_t adr) const {
-    if ((adr & 0xFFF0) == 0x00F0 || adr >= 0xFFC0) return apu_cpuRead(apu, adr);
+    if ((adr & 0xFFF0) == 0x00F0) return apu_cpuRead(apu, adr);
+    // The boot ROM, where the unit waits for its program: as apu_cpuRead.
+    if (adr >= 0xFFC0 && apu->rom_readable) return bootRom[adr - 0xFFC0];
     return apu->ram[adr];
   }
   void write(uint16_t adr, uint8_t val) const {

@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "console/audio/apu_sync.h"
+#include "console/cart/cart.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
@@ -110,6 +112,58 @@ TEST_F(BridgeTest, WordAccessesOnlyForRegisterWords) {
     EXPECT_EQ(bridge_bus_read_word(&g_cpu, c.lo, c.hi, &v), c.read_taken);
     EXPECT_EQ(bridge_bus_write_word(&g_cpu, c.lo, c.hi, 0, c.high_first), c.write_taken);
   }
+}
+
+// The word callback answers a word on the low work-RAM mirror itself: it
+// must leave everything as the two byte reads it replaces would, over
+// random words, values and repeats (the progress slots see both).
+TEST_F(BridgeTest, MirrorWordReadIsItsTwoByteReads) {
+  struct Read {
+    uint32_t adr;
+    uint8_t lo, hi;
+  };
+  std::vector<Read> reads;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int i = 0; i < 3000; i++) {
+    const uint32_t bank = next() % 0x80, a = next() % 0x1FFF;  // a + 1 stays on the mirror
+    const uint32_t adr = (bank < 0x40 ? bank : bank + 0x40) << 16 | (i % 4 == 0 ? 0x10 : a);
+    reads.push_back(Read{adr, (uint8_t)(next() % 3), (uint8_t)next()});  // few low values: slot hits
+  }
+  struct After {
+    uint16_t value;
+    uint8_t open_bus;
+    uint32_t cycles, cart_addr;
+    uint64_t master, continuous, progress;
+    bool operator==(const After &) const = default;
+  };
+  auto run = [&](bool as_word) {
+    interp_bridge_reset_dynamic_cache();
+    g_interp_bridge.bus_timing_active = true;
+    g_interp_bridge.bus_cycles = 0;
+    g_interp_bridge.bus_master = 0;
+    std::vector<After> seen;
+    for (const Read &r : reads) {
+      g_ram[r.adr & 0x1FFF] = r.lo;
+      g_ram[(r.adr + 1) & 0x1FFF] = r.hi;
+      uint16_t v = 0;
+      if (as_word) {
+        EXPECT_TRUE(bridge_bus_read_word(&g_cpu, r.adr, r.adr + 1, &v));
+      } else {
+        const uint8_t lo = bridge_bus_read(&g_cpu, r.adr);
+        v = (uint16_t)(lo | bridge_bus_read(&g_cpu, r.adr + 1) << 8);
+      }
+      seen.push_back(After{v, g_cpu.open_bus, g_interp_bridge.bus_cycles, g_snes->cart->cpu_bus_addr,
+                           g_interp_bridge.bus_master, interp_bridge_continuous_read_epoch(),
+                           interp_bridge_dynamic_progress_epoch()});
+    }
+    g_interp_bridge.bus_timing_active = false;
+    return seen;
+  };
+  const std::vector<After> bytes = run(false), words = run(true);
+  ASSERT_EQ(bytes.size(), words.size());
+  for (size_t i = 0; i < bytes.size(); i++) ASSERT_TRUE(bytes[i] == words[i]) << "read " << i;
+  EXPECT_EQ(bytes.back().cycles, 2 * reads.size());
 }
 
 TEST_F(BridgeTest, EachInstructionCostsItsAccessesPlusSixPerInternalCycle) {

@@ -319,6 +319,36 @@ TEST(DspKeys, KeyOnWaitsWhileKeyOffIsSet) {
   EXPECT_EQ(r.voice(0).key_on, 0);
 }
 
+// Released to silence, a voice still walks its sample at its pitch, shows
+// zero envelope and output, and starts again at its next key-on.
+TEST(DspKeys, SilentVoiceKeepsItsPitchAndStartsAgain) {
+  DspRig r;
+  r.dir_entry(kDir, 0, kStart, kStart);
+  for (int b = 0; b < 300; b++) r.block((uint16_t)(kStart + 9 * b), 0xB0, 1);
+  r.setup_voice(0, 0, 0x1000, kDir);
+  r.w(0x05, 0x00);
+  r.w(0x07, 0x7F);  // direct gain $7F0
+  r.w(0x4C, 0x01);
+  r.run(2);
+  r.w(0x5C, 0x01);
+  while (r.voice(0).envelope != 0) r.run(1);
+  r.run(1);  // now silent on entry as well
+  const uint16_t at = r.voice(0).brr_addr;
+  r.run(32);  // a block every 16 samples
+  EXPECT_EQ(r.voice(0).brr_addr, at + 2 * 9);
+  EXPECT_EQ(r.voice(0).output, 0);
+  EXPECT_EQ(r.r(0x08), 0);
+  EXPECT_EQ(r.r(0x09), 0);
+  r.w(0x5C, 0x00);
+  r.w(0x4C, 0x01);
+  r.run(2);
+  EXPECT_EQ(r.voice(0).env_state, 0);
+  EXPECT_EQ(r.voice(0).brr_addr, kStart);
+  r.run(40);  // past the first decoded block
+  EXPECT_NE(r.voice(0).output, 0);
+  EXPECT_NE(r.r(0x08), 0);
+}
+
 TEST(DspKeys, KeyOnCancelledBeforeEvenSampleNeverStarts) {
   DspRig r;
   constant_looping_voice(r, 0, 0xB0, 1, 0x1000);

@@ -168,7 +168,6 @@ uint8_t *resolve_pointer(uint32_t addr24) {
 
 CpuBusMap s_map;
 const CpuBusMap s_no_pages{};
-bool s_shortcuts = true;
 
 // The cartridge the map was built for; its ROM, size and kind decide the
 // ROM pages, and a new cartridge record that repeats all four finds the
@@ -228,7 +227,7 @@ void build_map(Cart *cart) {
 }
 
 inline const CpuBusMap &map_for(Cart *cart) {
-  if (__builtin_expect(!s_shortcuts, 0)) return s_no_pages;
+  if (__builtin_expect(!g_cpu_bus_shortcuts, 0)) return s_no_pages;
   const bool same = cart ? cart == s_map_key.cart && cart->rom == s_map_key.rom &&
                                cart->rom_size == s_map_key.rom_size && cart->kind == s_map_key.kind
                          : !s_map_key.cart;
@@ -245,8 +244,8 @@ inline bool plain_store(const CpuState *cpu) {
 
 const CpuBusMap &cpu_bus_map() { return map_for(bus_cart()); }
 
-void cpu_bus_set_shortcuts(bool on) { s_shortcuts = on; }
-bool cpu_bus_shortcuts() { return s_shortcuts; }
+bool g_cpu_bus_shortcuts = true;
+void cpu_bus_set_shortcuts(bool on) { g_cpu_bus_shortcuts = on; }
 
 bool cpu_bus_off_rails_reports() {
   if (s_offrails_stderr < 0) s_offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;

@@ -70,7 +70,10 @@ const CpuBusMap &cpu_bus_map();
 // byte through its callbacks and its runs do the full bookkeeping after
 // every instruction. On at start.
 void cpu_bus_set_shortcuts(bool on);
-bool cpu_bus_shortcuts();
+// Read inline: every read of the low work-RAM mirror by the interpreter's
+// callbacks asks.
+extern bool g_cpu_bus_shortcuts;
+inline bool cpu_bus_shortcuts() { return g_cpu_bus_shortcuts; }
 inline uint32_t cpu_bus_page(uint8_t bank, uint16_t addr) {
   return (uint32_t)bank << 3 | (uint32_t)addr >> kCpuBusPageShift;
 }

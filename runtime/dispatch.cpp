@@ -144,6 +144,15 @@ KorvexRoutine _cpu_dispatch_lookup(CpuState *cpu, uint32_t pc) {
 
 int cpu_dispatch_has_entry(CpuState *cpu, uint32_t pc) { return lookup_mirrored(cpu, pc) ? 1 : 0; }
 
+bool cpu_dispatch_has_any_body(uint32_t pc) {
+  auto any = [](uint32_t at) {
+    const DispatchEntry *row = find_row(at);
+    return row && (row->body[0] || row->body[1] || row->body[2] || row->body[3]);
+  };
+  pc &= 0xFFFFFF;
+  return any(pc) || (mirror_bank(pc) && any(pc ^ 0x800000));
+}
+
 uint32_t cpu_dispatch_pc_paired(CpuState *cpu, uint32_t pc, uint8_t frame_kind) {
   KorvexRoutine body = lookup_mirrored(cpu, pc);
   if (!body) {

@@ -53,6 +53,10 @@ extern uint64_t g_dispatch_found0;
 KorvexRoutine _cpu_dispatch_lookup(CpuState *cpu, uint32_t pc);
 // Non-zero when pc or its mirror twin has a body for the live mode.
 int cpu_dispatch_has_entry(CpuState *cpu, uint32_t pc);
+// False when neither pc nor its mirror twin has a body in any mode, so that
+// cpu_dispatch_has_entry would say no whatever the registers: callers that
+// would copy the registers out only for that query skip both.
+bool cpu_dispatch_has_any_body(uint32_t pc);
 // Runs the body for pc (mirror rule) with host_return_valid = frame_kind;
 // 0 on a miss.
 uint32_t cpu_dispatch_pc_paired(CpuState *cpu, uint32_t pc, uint8_t frame_kind);

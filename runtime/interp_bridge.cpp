@@ -297,6 +297,21 @@ inline uint8_t mirror_read(CpuState *cpu, uint8_t bank, uint16_t a) {
   return v;
 }
 
+// A word there, a (below $1FFF): the two byte reads above, low byte first,
+// with what the low byte's read leaves that the high byte's overwrites (the
+// cartridge's bus address, open bus) stored once.
+inline uint16_t mirror_read_word(CpuState *cpu, uint8_t bank, uint16_t a) {
+  count_access(0);
+  count_access(0);
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, (uint16_t)(a + 1));
+  const uint8_t lo = g_ram[a], hi = g_ram[a + 1];
+  cpu->open_bus = hi;
+  B.continuous_read_epoch += 2;
+  note_value(bank, a, lo);
+  note_value(bank, (uint16_t)(a + 1), hi);
+  return (uint16_t)(lo | hi << 8);
+}
+
 }  // namespace
 
 uint8_t bridge_bus_read(void *owner, uint32_t adr) {
@@ -330,18 +345,14 @@ void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
   sync_apu_after_port_write();
 }
 
-bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t *out) {
-  CpuState *cpu = static_cast<CpuState *>(owner);
-  adr_lo &= 0xFFFFFF;
-  adr_hi &= 0xFFFFFF;
+namespace {
+
+// The word callback's other words; apart, like bus_read_elsewhere, so that
+// the mirror's words need no more registers than they use.
+__attribute__((noinline)) bool bus_read_word_elsewhere(CpuState *cpu, uint32_t adr_lo, uint32_t adr_hi,
+                                                       uint16_t *out) {
   const uint8_t bank = (uint8_t)(adr_lo >> 16);
   const uint16_t a = (uint16_t)adr_lo;
-  // A word on the mirror: its two byte reads in one call, low byte first.
-  if (a < 0x1FFF && adr_hi == adr_lo + 1 && fast_mirror(cpu, bank, a)) {
-    const uint8_t lo = mirror_read(cpu, bank, a);
-    *out = (uint16_t)(lo | mirror_read(cpu, bank, (uint16_t)(a + 1)) << 8);
-    return true;
-  }
   if ((bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
   count_access(adr_lo);
   count_access(adr_hi);
@@ -356,6 +367,22 @@ bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_
             (unsigned long long)B.apu_pending_master);
   *out = v;
   return true;
+}
+
+}  // namespace
+
+bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t *out) {
+  CpuState *cpu = static_cast<CpuState *>(owner);
+  adr_lo &= 0xFFFFFF;
+  adr_hi &= 0xFFFFFF;
+  const uint8_t bank = (uint8_t)(adr_lo >> 16);
+  const uint16_t a = (uint16_t)adr_lo;
+  // A word on the mirror: its two byte reads in one call, low byte first.
+  if (a < 0x1FFF && adr_hi == adr_lo + 1 && fast_mirror(cpu, bank, a)) {
+    *out = mirror_read_word(cpu, bank, a);
+    return true;
+  }
+  return bus_read_word_elsewhere(cpu, adr_lo, adr_hi, out);
 }
 
 bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t val, int high_first) {

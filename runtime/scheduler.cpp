@@ -673,18 +673,25 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       return 1;
     }
 
+    // The dispatch look-up reads the mode off the CpuState, so the registers
+    // are copied out for it; a target without a body in any mode needs
+    // neither (most calls of interpreted code go to such targets).
+    auto has_entry = [&ic, cpu](uint32_t target) {
+      if (!cpu_dispatch_has_any_body(target)) return false;
+      sync_interp_to_cpu(&ic, cpu);
+      return cpu_dispatch_has_entry(cpu, target) != 0;
+    };
+
     // 11. Indirect jumps into code without a body.
     if (after & kAfterIndirectJump) {
       const uint32_t target = pc_of(ic);
-      sync_interp_to_cpu(&ic, cpu);
-      if (!cpu_dispatch_has_entry(cpu, target)) gaps.note(pc24, target, mode_of(ic), kTier2GotoGap);
+      if (!has_entry(target)) gaps.note(pc24, target, mode_of(ic), kTier2GotoGap);
     }
 
     // 12. Calls: bounce into the translated routine when there is one.
     if (after & kAfterCall) {
       const uint32_t target = pc_of(ic);
-      sync_interp_to_cpu(&ic, cpu);
-      const bool has_body = cpu_dispatch_has_entry(cpu, target) != 0;
+      const bool has_body = has_entry(target);
       const bool may_bounce = !scheduler || interp_bridge_scheduler_aot_enabled();
       if (!has_body) gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
       if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {

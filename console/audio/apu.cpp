@@ -100,21 +100,6 @@ void apu_reset(Apu *apu) {
   apu->total_cycles = 0;
 }
 
-static inline void timer_step(ApuTimer *t, uint8_t reload) {
-  if (t->prescale == 0) {
-    if (t->enabled) {
-      t->divider++;
-      if (t->divider == t->target) {
-        t->divider = 0;
-        t->counter = (t->counter + 1) & 15;
-      }
-    }
-    t->prescale = reload;
-  } else {
-    t->prescale--;
-  }
-}
-
 // Queued writes due by now reach the input ports.
 static void apply_due_port_writes(Apu *apu) {
   while (apu->port_queue_write != apu->port_queue_read) {
@@ -126,14 +111,27 @@ static void apply_due_port_writes(Apu *apu) {
   }
 }
 
-// `k` timer steps at once.
+// `k` timer steps at once. A step counts the prescaler down, and at 0
+// reloads it and ticks the timer, if enabled: the divider counts to the
+// target, then the 4-bit counter goes up. The prescaler's wraps are
+// counted rather than stepped to (a disabled timer, the usual case, has
+// nothing else to do); an enabled timer's ticks are made one by one.
 static inline void timer_advance(ApuTimer *t, uint8_t reload, uint32_t k) {
-  while (k > t->prescale) {
-    k -= t->prescale + 1u;
-    t->prescale = 0;
-    timer_step(t, reload);
+  if (k <= t->prescale) {
+    t->prescale = (uint8_t)(t->prescale - k);
+    return;
   }
-  t->prescale = (uint8_t)(t->prescale - k);
+  k -= t->prescale + 1u;  // the steps after the first wrap
+  const uint32_t period = reload + 1u;
+  t->prescale = (uint8_t)(reload - k % period);
+  if (!t->enabled) return;
+  for (uint32_t ticks = 1 + k / period; ticks; ticks--) {
+    t->divider++;
+    if (t->divider == t->target) {
+      t->divider = 0;
+      t->counter = (t->counter + 1) & 15;
+    }
+  }
 }
 
 // A cycle: queued writes due by now reach the ports, the SPC700 starts its

@@ -90,6 +90,27 @@ TEST_F(DispatchTest, MirrorRuleAndModes) {
   }
 }
 
+// The mode-free query says no exactly where no mode has an entry (the run
+// core skips copying the registers out on its no).
+TEST_F(DispatchTest, AnyBodyAgreesWithTheEntriesOfAllModes) {
+  const uint32_t pcs[] = {0x008096, 0x808096, 0xC08096, 0x408096, 0x80803A, 0x00803A, 0x00A000, 0x80A000,
+                          0x00B000, 0x80B000, 0x009632, 0x809632, 0x009000, 0x809000, 0xC13000, 0x413000,
+                          0x001234, 0x1008096};
+  for (uint32_t pc : pcs) {
+    SCOPED_TRACE(testing::Message() << std::hex << "pc=$" << pc);
+    bool some_mode = false;
+    for (int mode = 0; mode < 4; mode++) {
+      set_mode(mode >> 1, mode & 1);
+      some_mode |= cpu_dispatch_has_entry(cpu, pc) != 0;
+    }
+    EXPECT_EQ(cpu_dispatch_has_any_body(pc), some_mode);
+  }
+  // A work-RAM routine has a body even where its guard refuses it.
+  EXPECT_TRUE(cpu_dispatch_has_any_body(0x7E2000));
+  EXPECT_TRUE(cpu_dispatch_has_any_body(0x7E3000));
+  EXPECT_FALSE(cpu_dispatch_has_any_body(0x7E2001));
+}
+
 TEST_F(DispatchTest, PlainLookupNeverRetriesTheMirror) {
   EXPECT_EQ(_cpu_dispatch_lookup(cpu, 0x008096), &body_8096);
   EXPECT_EQ(_cpu_dispatch_lookup(cpu, 0x808096), nullptr);

@@ -146,6 +146,59 @@ TEST(ApuDefer, CyclesRunInSpansAsOneByOne) {
   }
 }
 
+// The timers over random runs of cycles against a step-by-step model of
+// the prescaler (reload 127 for timers 0 and 1, 15 for timer 2) and its
+// ticks, some timers disabled, while the SPC700 spins on a branch that
+// never looks at them.
+TEST(ApuDefer, TimersStepAsTheirPrescalerCounts) {
+  struct Model {
+    uint8_t prescale, divider, target, counter, enabled;
+  };
+  auto step = [](Model &t, uint8_t reload) {
+    if (t.prescale != 0) {
+      t.prescale--;
+      return;
+    }
+    if (t.enabled && ++t.divider == t.target) {
+      t.divider = 0;
+      t.counter = (uint8_t)((t.counter + 1) & 15);
+    }
+    t.prescale = reload;
+  };
+  const uint8_t reload[3] = {127, 127, 15};
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Rng rng{seed};
+    Apu *apu = apu_init();
+    apu_reset(apu);
+    apu->ram[0x0200] = 0x2F;  // bra $0200
+    apu->ram[0x0201] = 0xFE;
+    apu->spc->pc = 0x0200;
+    Model model[3];
+    for (int i = 0; i < 3; i++) {
+      ApuTimer &t = apu->timer[i];
+      t.prescale = (uint8_t)rng.below(reload[i] + 1u);
+      t.divider = 0;
+      t.target = (uint8_t)rng.below(4);  // 0 counts to 256
+      t.counter = 0;
+      t.enabled = (uint8_t)(seed % 3 != (uint32_t)i);
+      model[i] = Model{t.prescale, t.divider, t.target, t.counter, t.enabled};
+    }
+    for (int run = 0; run < 400; run++) {
+      const uint32_t n = rng.below(rng.below(4) == 0 ? 600 : 40);
+      apu_runCycles(apu, n);
+      for (int i = 0; i < 3; i++) {
+        for (uint32_t k = 0; k < n; k++) step(model[i], reload[i]);
+        const ApuTimer &t = apu->timer[i];
+        ASSERT_EQ(t.prescale, model[i].prescale) << "timer " << i << " run " << run;
+        ASSERT_EQ(t.divider, model[i].divider) << "timer " << i << " run " << run;
+        ASSERT_EQ(t.counter, model[i].counter) << "timer " << i << " run " << run;
+      }
+    }
+    apu_free(apu);
+  }
+}
+
 // Owing stops at the batch: no more than `batch` cycles are left unrun.
 TEST(ApuDefer, OwedCyclesRunOnceTheBatchIsReached) {
   Apu *apu = apu_init();

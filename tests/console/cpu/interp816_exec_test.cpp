@@ -917,6 +917,19 @@ void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemor
   b->direct_tally = b->direct_writes = 0;
 }
 
+// The pair the direct-page tests compare: `a` from `start` through the
+// callbacks alone, `b` from the same state with `map`.
+void MakePair(const InterpCpu &start, LoggedMemory *plain, LoggedMemory *mapped, Interp816Map *map, InterpCpu *a,
+              InterpCpu *b) {
+  *a = *b = start;
+  a->owner = plain;
+  b->owner = mapped;
+  a->read = b->read = LoggedMemory::Read;
+  a->write = b->write = LoggedMemory::Write;
+  b->map = map;
+  b->open_bus = &mapped->open_bus;
+}
+
 // Random code from random states, once through the callbacks alone and once
 // with a map whose pages are, at random, direct for reads, for writes, both
 // or neither. Step for step the two agree (ExpectSameStep), and so does the
@@ -951,13 +964,8 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
     start.brk_hook_enabled = (uint8_t)(rng() & 1);
     start.s = (uint16_t)rng();
     interp816_setFlags(&start, (uint8_t)rng());
-    InterpCpu a = start, b = start;
-    a.owner = &plain;
-    b.owner = &mapped;
-    a.read = b.read = LoggedMemory::Read;
-    a.write = b.write = LoggedMemory::Write;
-    b.map = map.get();
-    b.open_bus = &mapped.open_bus;
+    InterpCpu a, b;
+    MakePair(start, &plain, &mapped, map.get(), &a, &b);
     for (int step = 0; step < 64; step++) {
       SCOPED_TRACE(testing::Message() << "step " << step << " at $" << std::hex << (a.pb << 16 | a.pc));
       ExpectSameStep(&a, &plain, &b, &mapped, *map);
@@ -1010,13 +1018,8 @@ TEST(Interp816DirectPages, StackWordsAtPageEnds) {
           start.d = (uint16_t)(rng() & 0xFF00);
           start.pb = 1;
           start.pc = 0x8000;
-          InterpCpu a = start, b = start;
-          a.owner = &plain;
-          b.owner = &mapped;
-          a.read = b.read = LoggedMemory::Read;
-          a.write = b.write = LoggedMemory::Write;
-          b.map = map.get();
-          b.open_bus = &mapped.open_bus;
+          InterpCpu a, b;
+          MakePair(start, &plain, &mapped, map.get(), &a, &b);
           ExpectSameStep(&a, &plain, &b, &mapped, *map);
           if (testing::Test::HasFatalFailure()) return;
           ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), 0x10000), 0);

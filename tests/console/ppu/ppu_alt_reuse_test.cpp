@@ -14,17 +14,11 @@
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_legacy.h"
 #include "console/ppu/widescreen.h"
+#include "support/scene_rng.h"
 
 namespace {
 
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  }
-  bool one_in(uint32_t n) { return next() % n == 0; }
-};
+using testkit::Rng;
 
 void w16(Ppu *p, uint8_t adr, uint16_t v) {
   ppu_write(p, adr, (uint8_t)v);

@@ -17,17 +17,11 @@
 #include <vector>
 
 #include "console/ppu/ppu.h"
+#include "support/scene_rng.h"
 
 namespace {
 
-struct Rng {
-  uint32_t s;
-  uint32_t next() {
-    s = s * 1664525u + 1013904223u;
-    return s >> 8;
-  }
-  bool one_in(uint32_t n) { return next() % n == 0; }
-};
+using testkit::Rng;
 
 // FNV-1a, 64 bits.
 struct Digest {

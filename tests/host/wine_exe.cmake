@@ -47,6 +47,18 @@ endforeach()
 bwk_wine_exe_test(launcher_exe_screenshot_vs_linux bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh
                   screenshot_vs_linux ${_bwk_host_tools} $<TARGET_FILE:bwk_png_probe>)
 set_tests_properties(launcher_exe_screenshot_vs_linux PROPERTIES SKIP_RETURN_CODE 77)
+# Every program under one Wine server shares one pointer, whichever X display
+# its window is on, and the launcher takes the pointer's place from it each
+# frame while its window has the focus. A case that clicks (the click moves
+# the pointer) would otherwise put the pointer of a case running beside it
+# over a button: the dashboard's screenshot then shows Play's hover note, or
+# a click lands where the other case put the pointer. These cases take
+# turns.
+foreach(_case screenshot screenshot_vs_linux volume refused_rom play)
+  if(TEST launcher_exe_${_case})
+    set_tests_properties(launcher_exe_${_case} PROPERTIES RESOURCE_LOCK wine_pointer)
+  endif()
+endforeach()
 
 if(BWK_ROM_SHA256 STREQUAL "")
   foreach(_case battery window)

@@ -316,10 +316,16 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
   // The deferred audio flush; a lean run has the bus shortcuts on, so its
   // usual case is the inline one.
-  // In the lean loop (in_lean) the run is lean and has a console.
-  auto flush_deferred = [lean](auto in_lean) {
+  // In the lean loop (in_lean) the run is lean and has a console, and
+  // whether the flush is the inline one is asked when the loop starts and
+  // after every instruction that reached the console (lean_owes_inline).
+  bool lean_owes_inline = false;
+  auto flush_deferred = [lean, &lean_owes_inline](auto in_lean) {
     if constexpr (decltype(in_lean)::value) {
-      if (!bridge_apu_owe_catchup(g_snes)) bridge_apu_flush_deferred();
+      if (lean_owes_inline)
+        bridge_apu_owe_catchup_now(g_snes);
+      else
+        bridge_apu_flush_deferred();
     } else if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) {
       bridge_apu_flush_deferred();
     }
@@ -439,7 +445,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // bus timing on for as long as it runs, finds the block's clock already
   // at the end of the instruction before, and leaves the bus totals in
   // the bridge state once, as its last instruction has them.
-  auto execute = [&ic, cpu, lean, cart](uint64_t &due, uint8_t &memsel, auto in_lean) -> Executed {
+  auto execute = [&ic, cpu, lean, cart, &lean_owes_inline](uint64_t &due, uint8_t &memsel, auto in_lean) -> Executed {
     constexpr bool kLeanLoop = decltype(in_lean)::value;
     const uint64_t before = cpu->master;
     B.bus_cycles = 0;
@@ -479,6 +485,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           ic.map = bridge_direct_map(cpu);
           memsel = g_memsel;
         }
+        if constexpr (kLeanLoop) lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
       } else {
         B.sync_owed = true;
         B.sync_owed_to = cpu->master;
@@ -526,6 +533,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     last.bus_master = B.bus_master;
     B.bus_timing_active = true;
     cpu->master_at_block = cpu->master;
+    lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
     while (n < cap) {
       if (n != 0 && !ic.i && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
       const uint64_t deadline = B.lle_master_deadline;

@@ -311,7 +311,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
                     !(plain && B.sched_yield_pc != 0) && lean_board(cart) && !cpu_bus_off_rails_reports();
   // Runs that look at every instruction besides the loop's own work.
   const bool traced_steps = !lean || publish_pc || trap_badpb || diag.any;
-  uint64_t beam_due = 0;  // bring the console up at the first instruction's end
+  // A beam that has come up to the CPU's clock owes nothing yet: the first
+  // instruction brings it along only at its next event, as after any
+  // instruction that brought it up (else at the first instruction's end).
+  uint64_t beam_due = 0;
+  if (lean && g_snes && !B.sync_owed && g_snes->master_clock >= cpu->master) beam_due = snes_beam_next_event(g_snes);
   uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
 
   // The deferred audio flush; a lean run has the bus shortcuts on, so its

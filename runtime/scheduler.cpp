@@ -472,8 +472,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     ic.direct_writes = 0;
     cpu->cycles += cycles;
     const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
-    cpu->master += bus_master + 6ull * internal;
-    snes_refresh_charge();
+    const uint64_t now = cpu->master + bus_master + 6ull * internal;
+    cpu->master = now;
+    if constexpr (kLeanLoop)
+      snes_refresh_charge_at(now);  // the lean loop runs the linked CPU
+    else
+      snes_refresh_charge();
     cpu->master_at_block = cpu->master;
     if (kLeanLoop || g_snes) {
       if (!(kLeanLoop || lean) || B.console_touched || cpu->master >= due) {
@@ -526,8 +530,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // same work in the same order either way. A JSR abs or JSL names its
   // target in its operand, so whether the call may bounce is known before
   // it runs: only calls to a target with a body in some mode leave.
-  const bool lean_loop =
-      lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring && g_snes && !sa1_cart;
+  const bool lean_loop = lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring &&
+                         g_snes && !sa1_cart && g_snes_cpu_link.master == &cpu->master;
   auto run_lean = [&, cpu, cart, cap, irq_coprocessor] {
     uint32_t n = steps;
     uint64_t due = beam_due, write = seen_write, progress = seen_progress;
@@ -538,10 +542,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     B.bus_timing_active = true;
     cpu->master_at_block = cpu->master;
     lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
+    // Nothing the loop runs moves the deadline; without one (0) it leaves
+    // at once.
+    const uint64_t deadline = B.lle_master_deadline;
     while (n < cap) {
       if (n != 0 && !ic.i && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
-      const uint64_t deadline = B.lle_master_deadline;
-      if (!deadline || cpu->master >= deadline) break;
+      if (cpu->master >= deadline) break;
       if ((uint8_t)(ic.pb - 0xC0) <= 0xCC - 0xC0) break;  // the fast paths' banks
       const uint8_t *code = direct_code(ic);
       if (!code) break;

@@ -4,6 +4,7 @@
 // questions translated code asks (deadline, yield, return ownership).
 #include "runtime/interp_bridge.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -310,7 +311,14 @@ inline uint16_t mirror_read_word(CpuState *cpu, uint8_t bank, uint16_t a) {
   count_access(0);
   count_access(0);
   if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, (uint16_t)(a + 1));
-  const uint8_t lo = g_ram[a], hi = g_ram[a + 1];
+  // Both bytes in one load (the compiler does not merge the two byte
+  // loads here), then apart.
+  uint16_t w;
+  if constexpr (std::endian::native == std::endian::little)
+    memcpy(&w, g_ram + a, sizeof w);
+  else
+    w = (uint16_t)(g_ram[a] | g_ram[a + 1] << 8);
+  const uint8_t lo = (uint8_t)w, hi = (uint8_t)(w >> 8);
   cpu->open_bus = hi;
   B.continuous_read_epoch += 2;
   note_value(bank, a, lo);

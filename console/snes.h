@@ -152,13 +152,16 @@ double snes_catchupApu(Snes *snes);
 extern uint64_t g_catchup_calls;
 extern uint64_t g_catchup_cycles_total;
 // The whole cycles of the catch-up accumulator, taken out of it.
+// (Worked in a local and stored once: the same steps on the same double.)
 inline uint32_t snes_takeCatchup(Snes *snes) {
-  if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
-  const uint32_t cycles = snes->apu_catchup >= 1 ? (uint32_t)snes->apu_catchup : 0;
-  snes->apu_catchup -= cycles;
+  double c = snes->apu_catchup;
+  if (c > 10000) c = 10000;
+  const uint32_t cycles = c >= 1 ? (uint32_t)c : 0;
+  c -= cycles;
   g_catchup_cycles_total += cycles;
   g_catchup_calls++;
-  if (snes->apu_catchup < 0) snes->apu_catchup = 0;
+  if (c < 0) c = 0;
+  snes->apu_catchup = c;
   return cycles;
 }
 // The catch-up's whole cycles owed to the audio unit instead of run: it

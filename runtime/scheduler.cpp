@@ -546,7 +546,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     // at once.
     const uint64_t deadline = B.lle_master_deadline;
     while (n < cap) {
-      if (n != 0 && !ic.i && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
+      // (I first: with interrupts held one flag test decides.)
+      if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
       if (cpu->master >= deadline) break;
       if ((uint8_t)(ic.pb - 0xC0) <= 0xCC - 0xC0) break;  // the fast paths' banks
       const uint8_t *code = direct_code(ic);

@@ -109,8 +109,10 @@ uint32_t SwapInputBits(uint32_t w);
 // case, still inside the same line, is inline.
 extern uint64_t g_refresh_phase;  // master clocks into the refresh line
 void snes_refresh_charge_rest();
-inline void snes_refresh_charge() {
-  const uint64_t m = *g_snes_cpu_link.master, c = g_refresh_charged_upto;
+// snes_refresh_charge_at: the same for a caller that has the clock at hand
+// (`m`, the value g_snes_cpu_link.master points at).
+inline void snes_refresh_charge_at(uint64_t m) {
+  const uint64_t c = g_refresh_charged_upto;
   if (c != 0 && c <= m && g_refresh_phase + (m - c) <= 1363) {
     g_refresh_phase += m - c;
     g_refresh_charged_upto = m;
@@ -118,6 +120,7 @@ inline void snes_refresh_charge() {
   }
   snes_refresh_charge_rest();
 }
+inline void snes_refresh_charge() { snes_refresh_charge_at(*g_snes_cpu_link.master); }
 void snes_refresh_exempt();
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
 void snes_refresh_state_set(uint64_t phase, uint64_t charged);
@@ -149,13 +152,16 @@ double snes_catchupApu(Snes *snes);
 extern uint64_t g_catchup_calls;
 extern uint64_t g_catchup_cycles_total;
 // The whole cycles of the catch-up accumulator, taken out of it.
+// (Worked in a local and stored once: the same steps on the same double.)
 inline uint32_t snes_takeCatchup(Snes *snes) {
-  if (snes->apu_catchup > 10000) snes->apu_catchup = 10000;
-  const uint32_t cycles = snes->apu_catchup >= 1 ? (uint32_t)snes->apu_catchup : 0;
-  snes->apu_catchup -= cycles;
+  double c = snes->apu_catchup;
+  if (c > 10000) c = 10000;
+  const uint32_t cycles = c >= 1 ? (uint32_t)c : 0;
+  c -= cycles;
   g_catchup_cycles_total += cycles;
   g_catchup_calls++;
-  if (snes->apu_catchup < 0) snes->apu_catchup = 0;
+  if (c < 0) c = 0;
+  snes->apu_catchup = c;
   return cycles;
 }
 // The catch-up's whole cycles owed to the audio unit instead of run: it

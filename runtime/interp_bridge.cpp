@@ -4,6 +4,7 @@
 // questions translated code asks (deadline, yield, return ownership).
 #include "runtime/interp_bridge.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,10 +35,17 @@ namespace {
 InterpBridgeState &B = g_interp_bridge;
 
 // ---- Value slots of volatile locations ----
+// A slot's address, value and validity in one word, so that a read that
+// finds its slot unchanged costs one comparison: bit 40 valid, bits 8-39
+// the address, bits 0-7 the value.
 struct ValueSlot {
-  uint32_t addr;
-  uint8_t value;
-  bool valid;
+  uint64_t tag;
+  static uint64_t of(bool valid, uint32_t addr, uint8_t value) {
+    return (uint64_t)valid << 40 | (uint64_t)addr << 8 | value;
+  }
+  uint32_t addr() const { return (uint32_t)(tag >> 8); }
+  uint8_t value() const { return (uint8_t)tag; }
+  bool valid() const { return (tag >> 40 & 1) != 0; }
 };
 ValueSlot s_bridge_dynamic_values[64];
 
@@ -117,11 +125,10 @@ inline void note_console_access(uint8_t bank, uint16_t a) {
 inline void note_value(uint8_t bank, uint16_t a, uint8_t value) {
   const uint32_t adr = (uint32_t)bank << 16 | a;
   ValueSlot &slot = s_bridge_dynamic_values[((a >> 8) ^ bank ^ a) & 0x3F];
-  if (!slot.valid || slot.addr != adr || slot.value != value) {
+  const uint64_t tag = ValueSlot::of(true, adr, value);
+  if (slot.tag != tag) {
     B.dynamic_progress_epoch++;
-    slot.addr = adr;
-    slot.value = value;
-    slot.valid = true;
+    slot.tag = tag;
   }
 }
 
@@ -304,7 +311,14 @@ inline uint16_t mirror_read_word(CpuState *cpu, uint8_t bank, uint16_t a) {
   count_access(0);
   count_access(0);
   if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, (uint16_t)(a + 1));
-  const uint8_t lo = g_ram[a], hi = g_ram[a + 1];
+  // Both bytes in one load (the compiler does not merge the two byte
+  // loads here), then apart.
+  uint16_t w;
+  if constexpr (std::endian::native == std::endian::little)
+    memcpy(&w, g_ram + a, sizeof w);
+  else
+    w = (uint16_t)(g_ram[a] | g_ram[a + 1] << 8);
+  const uint8_t lo = (uint8_t)w, hi = (uint8_t)(w >> 8);
   cpu->open_bus = hi;
   B.continuous_read_epoch += 2;
   note_value(bank, a, lo);
@@ -861,9 +875,9 @@ void interp_bridge_rb_state_save(uint8_t *dst) {
   put_u64(dst + 64, B.lle_master_deadline);
   for (int i = 0; i < 64; i++) {
     uint8_t *e = dst + 72 + 8 * i;
-    put_u32(e, s_bridge_dynamic_values[i].addr);
-    e[4] = s_bridge_dynamic_values[i].value;
-    e[5] = s_bridge_dynamic_values[i].valid ? 1 : 0;
+    put_u32(e, s_bridge_dynamic_values[i].addr());
+    e[4] = s_bridge_dynamic_values[i].value();
+    e[5] = s_bridge_dynamic_values[i].valid() ? 1 : 0;
   }
 }
 
@@ -881,9 +895,7 @@ void interp_bridge_rb_state_load(const uint8_t *src) {
   B.lle_master_deadline = get_u64(src + 64);
   for (int i = 0; i < 64; i++) {
     const uint8_t *e = src + 72 + 8 * i;
-    s_bridge_dynamic_values[i].addr = get_u32(e);
-    s_bridge_dynamic_values[i].value = e[4];
-    s_bridge_dynamic_values[i].valid = e[5] != 0;
+    s_bridge_dynamic_values[i].tag = ValueSlot::of(e[5] != 0, get_u32(e), e[4]);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 
 #include "console/audio/apu_sync.h"
 #include "console/cart/cart.h"
@@ -74,8 +75,11 @@ struct RunTrace {
   InterpTraceStep ring[kInterpTraceRing];
   long total;
 
-  void note(uint32_t pc24, uint8_t op) {
+  void note_path(uint32_t pc24, uint8_t op) {
     if (path_count < 8) path[path_count++] = InterpTraceStep{pc24, op};
+  }
+  void note(uint32_t pc24, uint8_t op) {
+    note_path(pc24, op);
     if (!with_ring) return;
     static_assert((kInterpTraceRing & (kInterpTraceRing - 1)) == 0, "the ring index is masked");
     ring[(unsigned long)total & (kInterpTraceRing - 1)] = InterpTraceStep{pc24, op};
@@ -111,6 +115,21 @@ constexpr auto kAfterOpcode = [] {
   t.of[0x6C] = t.of[0x7C] = t.of[0xDC] = kAfterIndirectJump;
   t.of[0x20] = t.of[0x22] = t.of[0xFC] = kAfterCall;
   t.of[0x60] = t.of[0x6B] = kAfterReturn;
+  return t;
+}();
+
+// How the lean loop (see _interp_run_core) takes an opcode: as it comes,
+// as a call whose target it reads off the code before the instruction
+// (JSR abs, JSL), or not at all (the other calls and the indirect jumps,
+// whose targets only the instruction finds, and WAI).
+enum : uint8_t { kLeanPlain = 0, kLeanCallAbs = 1, kLeanCallLong = 2, kLeanLeave = 3 };
+constexpr auto kLeanOpcode = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  t.of[0x20] = kLeanCallAbs;
+  t.of[0x22] = kLeanCallLong;
+  t.of[0xFC] = t.of[0x6C] = t.of[0x7C] = t.of[0xDC] = t.of[0xCB] = kLeanLeave;
   return t;
 }();
 
@@ -292,14 +311,31 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
                     !(plain && B.sched_yield_pc != 0) && lean_board(cart) && !cpu_bus_off_rails_reports();
   // Runs that look at every instruction besides the loop's own work.
   const bool traced_steps = !lean || publish_pc || trap_badpb || diag.any;
-  uint64_t beam_due = 0;  // bring the console up at the first instruction's end
+  // A beam that has come up to the CPU's clock owes nothing yet: the first
+  // instruction brings it along only at its next event, as after any
+  // instruction that brought it up (else at the first instruction's end).
+  uint64_t beam_due = 0;
+  if (lean && g_snes && !B.sync_owed && g_snes->master_clock >= cpu->master) beam_due = snes_beam_next_event(g_snes);
   uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
 
   // The deferred audio flush; a lean run has the bus shortcuts on, so its
   // usual case is the inline one.
-  auto flush_deferred = [lean] {
-    if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) bridge_apu_flush_deferred();
+  // In the lean loop (in_lean) the run is lean and has a console, and
+  // whether the flush is the inline one is asked when the loop starts and
+  // after every instruction that reached the console (lean_owes_inline).
+  bool lean_owes_inline = false;
+  auto flush_deferred = [lean, &lean_owes_inline](auto in_lean) {
+    if constexpr (decltype(in_lean)::value) {
+      if (lean_owes_inline)
+        bridge_apu_owe_catchup_now(g_snes);
+      else
+        bridge_apu_flush_deferred();
+    } else if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) {
+      bridge_apu_flush_deferred();
+    }
   };
+  constexpr std::true_type kInLean{};
+  constexpr std::false_type kOrdinary{};
 
   // Steps 3 to 5 and the gates, each in effect only now and then: looked
   // at again whenever something outside the loop has run.
@@ -405,30 +441,46 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   struct Executed {
     uint64_t before;  // the clock before the instruction
     uint32_t cycles, internal;
+    uint32_t bus_cycles;  // its accesses and their master clocks
+    uint64_t bus_master;
   };
   // (The helpers take the run's constants by value: their copies stay in
-  // registers where the loops inline them.)
-  auto execute = [&ic, cpu, lean, cart](uint64_t &due, uint8_t &memsel) -> Executed {
+  // registers where the loops inline them.) The lean loop switches the
+  // bus timing on for as long as it runs, finds the block's clock already
+  // at the end of the instruction before, and leaves the bus totals in
+  // the bridge state once, as its last instruction has them.
+  auto execute = [&ic, cpu, lean, cart, &lean_owes_inline](uint64_t &due, uint8_t &memsel, auto in_lean) -> Executed {
+    constexpr bool kLeanLoop = decltype(in_lean)::value;
     const uint64_t before = cpu->master;
     B.bus_cycles = 0;
     B.bus_master = 0;
-    B.bus_timing_active = true;
-    cpu->master_at_block = cpu->master;
+    if constexpr (!kLeanLoop) {
+      B.bus_timing_active = true;
+      cpu->master_at_block = cpu->master;
+    }
     const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
-    B.bus_timing_active = false;
+    if constexpr (!kLeanLoop) B.bus_timing_active = false;
     // The accesses of the callbacks and of the direct pages together.
-    B.bus_cycles += ic.direct_tally >> 16;
-    B.bus_master += ic.direct_tally & 0xFFFF;
+    const uint32_t bus_cycles = B.bus_cycles + (ic.direct_tally >> 16);
+    const uint64_t bus_master = B.bus_master + (ic.direct_tally & 0xFFFF);
+    if constexpr (!kLeanLoop) {
+      B.bus_cycles = bus_cycles;
+      B.bus_master = bus_master;
+    }
     ic.direct_tally = 0;
     g_interp_bridge_write_epoch += ic.direct_writes;
     ic.direct_writes = 0;
     cpu->cycles += cycles;
-    const uint32_t internal = cycles > B.bus_cycles ? cycles - B.bus_cycles : 0;
-    cpu->master += B.bus_master + 6ull * internal;
-    snes_refresh_charge();
+    const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
+    const uint64_t now = cpu->master + bus_master + 6ull * internal;
+    cpu->master = now;
+    if constexpr (kLeanLoop)
+      snes_refresh_charge_at(now);  // the lean loop runs the linked CPU
+    else
+      snes_refresh_charge();
     cpu->master_at_block = cpu->master;
-    if (g_snes) {
-      if (!lean || B.console_touched || cpu->master >= due) {
+    if (kLeanLoop || g_snes) {
+      if (!(kLeanLoop || lean) || B.console_touched || cpu->master >= due) {
         B.sync_owed = false;
         snes_sync_master_clock(g_snes, cpu->master);
         if (cart) cart_sync_coprocessors(cart, cpu->master);
@@ -441,23 +493,26 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           ic.map = bridge_direct_map(cpu);
           memsel = g_memsel;
         }
+        if constexpr (kLeanLoop) lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
       } else {
         B.sync_owed = true;
         B.sync_owed_to = cpu->master;
       }
     }
-    return Executed{before, cycles, internal};
+    return Executed{before, cycles, internal, bus_cycles, bus_master};
   };
-  // Step 8: the instruction's time owed to the audio unit.
-  auto owe_audio_time = [cpu, sa1_cart, thresh, flush_deferred](uint64_t before) {
-    if (!(sa1_cart && rtl_apu_frame_timeline_active())) B.apu_pending_master += cpu->master - before;
-    if (B.apu_pending_master >= thresh) flush_deferred();
+  // Step 8: the instruction's time owed to the audio unit (the lean loop
+  // runs no SA-1 board).
+  auto owe_audio_time = [cpu, sa1_cart, thresh, flush_deferred](uint64_t before, auto in_lean) {
+    if (decltype(in_lean)::value || !(sa1_cart && rtl_apu_frame_timeline_active()))
+      B.apu_pending_master += cpu->master - before;
+    if (B.apu_pending_master >= thresh) flush_deferred(in_lean);
   };
   // Step 9 of scheduler runs: progress (a store, or a volatile read that
   // saw a new value) flushes the audio time; true when there was some.
-  auto progress_seen = [flush_deferred](uint64_t &write, uint64_t &progress) {
+  auto progress_seen = [flush_deferred](uint64_t &write, uint64_t &progress, auto in_lean) {
     if (g_interp_bridge_write_epoch == write && B.dynamic_progress_epoch == progress) return false;
-    flush_deferred();
+    flush_deferred(in_lean);
     write = g_interp_bridge_write_epoch;
     progress = B.dynamic_progress_epoch;
     return true;
@@ -466,35 +521,65 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // The lean loop: the main line's slices spend nearly all their time in
   // instructions that need nothing of steps 2 to 6 but the interrupt and
   // deadline tests and an opcode on a direct page, and nothing after them
-  // but steps 7 to 9 (a scheduler run has no work after returns). This
-  // loop runs those with the loop's state in its own locals (the ordinary
-  // loop's locals live in memory, shared with the bounce); it leaves,
-  // before touching anything, at the first instruction that needs more,
-  // which the ordinary loop then takes from the start, so every
-  // instruction gets the same work in the same order either way.
-  const bool lean_loop =
-      lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring && g_snes && !sa1_cart;
+  // but steps 7 to 9 (a scheduler run has no work after returns) and, after
+  // a call into code without a body, the tier-2 note of step 12. This loop
+  // runs those with the loop's state in its own locals (the ordinary loop's
+  // locals live in memory, shared with the bounce); it leaves, before
+  // touching anything, at the first instruction that needs more, which the
+  // ordinary loop then takes from the start, so every instruction gets the
+  // same work in the same order either way. A JSR abs or JSL names its
+  // target in its operand, so whether the call may bounce is known before
+  // it runs: only calls to a target with a body in some mode leave.
+  const bool lean_loop = lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring &&
+                         g_snes && !sa1_cart && g_snes_cpu_link.master == &cpu->master;
   auto run_lean = [&, cpu, cart, cap, irq_coprocessor] {
     uint32_t n = steps;
     uint64_t due = beam_due, write = seen_write, progress = seen_progress;
     uint8_t memsel = map_memsel;
+    Executed last{};  // the bus totals as they stand when nothing runs
+    last.bus_cycles = B.bus_cycles;
+    last.bus_master = B.bus_master;
+    B.bus_timing_active = true;
+    cpu->master_at_block = cpu->master;
+    lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
+    // Nothing the loop runs moves the deadline; without one (0) it leaves
+    // at once.
+    const uint64_t deadline = B.lle_master_deadline;
     while (n < cap) {
-      if (n != 0 && !ic.i && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
-      const uint64_t deadline = B.lle_master_deadline;
-      if (!deadline || cpu->master >= deadline) break;
-      const uint32_t pc24 = pc_of(ic);
-      if (pc24 >= 0xC00000 && pc24 <= 0xCCFFFF) break;
+      // (I first: with interrupts held one flag test decides.)
+      if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
+      if (cpu->master >= deadline) break;
+      if ((uint8_t)(ic.pb - 0xC0) <= 0xCC - 0xC0) break;  // the fast paths' banks
       const uint8_t *code = direct_code(ic);
       if (!code) break;
-      const uint8_t op = code[ic.pc & kInterp816PageMask];
-      // Calls and indirect jumps have work after them (returns and RTI only
-      // in plain and interrupt runs), and WAI ends the slice.
-      if ((kAfterOpcode.of[op] & (kAfterCall | kAfterIndirectJump)) || op == 0xCB) break;
-      trace.note(pc24, op);
-      owe_audio_time(execute(due, memsel).before);
-      if (progress_seen(write, progress)) n = 0;
+      const uint32_t at = ic.pc & kInterp816PageMask;
+      const uint8_t op = code[at];
+      const uint8_t how = kLeanOpcode.of[op];
+      if (how) {
+        // The operand within the page; else the ordinary loop reads it.
+        if (how == kLeanLeave || at + 3 > kInterp816PageMask) break;
+        const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
+        const uint32_t target =
+            how == kLeanCallLong ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
+        if (cpu_dispatch_has_any_body(target)) break;
+      }
+      const uint32_t pc24 = pc_of(ic);
+      trace.note_path(pc24, op);  // a lean loop keeps no ring
+      last = execute(due, memsel, kInLean);
+      if (first_step) {
+        first_step = false;
+        out->first_pc24 = pc_of(ic);
+      }
+      owe_audio_time(last.before, kInLean);
+      if (progress_seen(write, progress, kInLean)) n = 0;
+      // Step 12 of a call into code without a body (the target the
+      // operand named).
+      if (how) gaps.note(pc24, pc_of(ic), mode_of(ic), kTier2CallGap);
       n++;
     }
+    B.bus_timing_active = false;
+    B.bus_cycles = last.bus_cycles;
+    B.bus_master = last.bus_master;
     steps = n;
     beam_due = due;
     seen_write = write;
@@ -503,7 +588,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   };
 
   while (steps < cap) {
-    if (lean_loop && !rare_steps && !first_step) {
+    if (lean_loop && !rare_steps) {
       run_lean();
       if (steps >= cap) break;
     }
@@ -634,7 +719,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 7. One instruction and its time.
-    const Executed done = execute(beam_due, map_memsel);
+    const Executed done = execute(beam_due, map_memsel, kOrdinary);
     if (diag.any)
       run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, done.cycles, B.bus_cycles,
                           B.bus_master, done.internal, cpu->master - done.before);
@@ -644,11 +729,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 8. Audio time.
-    owe_audio_time(done.before);
+    owe_audio_time(done.before, kOrdinary);
 
     // 9. Progress and WAI.
     if (scheduler) {
-      if (progress_seen(seen_write, seen_progress)) steps = 0;
+      if (progress_seen(seen_write, seen_progress, kOrdinary)) steps = 0;
       if (ic.waiting) {
         B.lle_wai_yield = true;
         B.lle_resume_pc24 = pc_of(ic);

@@ -114,15 +114,25 @@ constexpr uint32_t kApuDeferBatch = 128;
 // that no port write has anchored yet follows the catch-up alone, and the
 // flush owes it the whole cycles of the pending time. False, with nothing
 // done, in every other case.
-inline bool bridge_apu_owe_catchup(Snes *snes) {
-  Apu *const apu = snes->apu;
-  if (!apu || apu->anchor_valid || !g_apu_frame_time_valid || g_extended_frame_timing ||
-      (snes->cart && snes->cart->kind == kCartSa1))
-    return false;
+//
+// The test and the work apart: the run core's lean loop asks the test
+// again only after an instruction that reached the console (only a port
+// write anchors the unit; the frame timeline and the board do not change
+// within a run).
+inline bool bridge_apu_may_owe_catchup(const Snes *snes) {
+  const Apu *const apu = snes->apu;
+  return apu && !apu->anchor_valid && g_apu_frame_time_valid && !g_extended_frame_timing &&
+         !(snes->cart && snes->cart->kind == kCartSa1);
+}
+inline void bridge_apu_owe_catchup_now(Snes *snes) {
   g_apu_last_sync_master = g_cpu.master;
   snes->apu_catchup += (double)g_interp_bridge.apu_pending_master * kApuCyclesPerMaster;
-  snes_oweApu(snes, kApuDeferBatch);
+  if (const uint32_t cycles = snes_takeCatchup(snes)) apu_deferCycles(snes->apu, cycles, kApuDeferBatch);
   g_interp_bridge.apu_pending_master = 0;
+}
+inline bool bridge_apu_owe_catchup(Snes *snes) {
+  if (!bridge_apu_may_owe_catchup(snes)) return false;
+  bridge_apu_owe_catchup_now(snes);
   return true;
 }
 

@@ -458,7 +458,10 @@ class Shortcuts : public ::testing::Test {
   void boot(const std::vector<uint8_t> &image) {
     snes_free(g_snes);
     static const DispatchEntry kNone[1] = {};
-    cpu_select_program(kNone, 0, nullptr, 0);
+    if (rows_.empty())
+      cpu_select_program(kNone, 0, nullptr, 0);
+    else
+      cpu_select_program(rows_.data(), (uint32_t)rows_.size(), nullptr, 0);
     RtlRegisterGame(&kGameInfo);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -516,6 +519,7 @@ class Shortcuts : public ::testing::Test {
   }
 
   std::vector<uint8_t> frame_;
+  std::vector<DispatchEntry> rows_;  // the translated routines the runs may bounce into
 };
 
 const char *board_name(Board b) { return b == Board::kDspHiRom ? "DSP-1 HiROM" : b == Board::kLoRom ? "LoROM" : "HiROM"; }
@@ -542,6 +546,45 @@ TEST_F(Shortcuts, RandomProgramsLeaveTheSameMachineSliceBySlice) {
       for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
     }
   }
+}
+
+// Stand-ins for translated subroutines: they run the routine's own code
+// through the bridge, as a routine that falls back to the interpreter does.
+int s_sub_runs;
+uint32_t interpreted_sub(CpuState *cpu) {
+  s_sub_runs++;
+  interp_bridge_run(cpu, 0x00A000);
+  return 0;
+}
+uint32_t interpreted_long_sub(CpuState *cpu) {
+  s_sub_runs++;
+  interp_bridge_run(cpu, 0x00A100);
+  return 0;
+}
+
+// Calls into code with a body: the subroutine at $A000 has one in every
+// mode (every JSR to it bounces), the one at $A100 in 8-bit widths only
+// (the other calls find a body, just not for their widths, and are
+// interpreted), so that the runs leave their lean bookkeeping at calls
+// that may bounce and come back to it after.
+TEST_F(Shortcuts, CallsIntoTranslatedRoutinesLeaveTheSameMachine) {
+  rows_ = {DispatchEntry{0x00A000, 0, {interpreted_sub, interpreted_sub, interpreted_sub, interpreted_sub}, 0, {}},
+           DispatchEntry{0x00A100, 0, {nullptr, nullptr, nullptr, interpreted_long_sub}, 0, {}}};
+  for (Board board : {Board::kDspHiRom, Board::kLoRom}) {
+    for (uint32_t seed = 1; seed <= 3; seed++) {
+      SCOPED_TRACE(std::string(board_name(board)) + ", seed " + std::to_string(seed));
+      const std::vector<uint8_t> image = program_image(board, seed * 15485863);
+      const std::vector<MachineState> plain = slices(image, false, Rng{seed}, 300);
+      s_sub_runs = 0;
+      const std::vector<MachineState> fast = slices(image, true, Rng{seed}, 300);
+      EXPECT_GT(s_sub_runs, 0);
+      for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
+      const std::vector<MachineState> plain_frames = frames(image, false, 4);
+      const std::vector<MachineState> fast_frames = frames(image, true, 4);
+      for (size_t f = 0; f < plain_frames.size(); f++) ASSERT_EQ(fast_frames[f], plain_frames[f]) << "frame " << f;
+    }
+  }
+  rows_.clear();
 }
 
 // The bus of translated code: random byte and word accesses over the whole

@@ -56,6 +56,9 @@ struct Apu {
   uint32_t deferred_cycles;
   uint8_t deferred_sync;
   uint64_t deferred_guest;
+  // Timer steps apu_runCycles has counted but not yet made; 0 outside it.
+  // Not saved.
+  uint32_t timer_lag;
 };
 
 Apu *apu_init();

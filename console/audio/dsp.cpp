@@ -204,17 +204,6 @@ void envelope_step(Dsp *dsp, DspVoice *v) {
     v->env_state = 2;
 }
 
-// Sum of the eight FIR taps for one side; slot fir_index is the newest.
-inline int fir_sum(const int16_t *buf, const int8_t *coeff, int newest) {
-  int16_t sum = 0;
-  for (int k = 0; k < 7; k++) {
-    int16_t term = (int16_t)((buf[(newest + 1 + k) & 7] * coeff[k]) >> 6);
-    sum = (int16_t)(sum + term);
-  }
-  int r = sum + ((buf[newest] * coeff[7]) >> 6);
-  return clamp16(r) & ~1;
-}
-
 }  // namespace
 
 Dsp *dsp_init(uint8_t *apu_ram) {
@@ -324,6 +313,21 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
   }
 }
 
+// The seven older taps wrap at 16 bits as they are added; addition that
+// wraps does not care about order, so the taps are read as one run, oldest
+// first, from a doubled copy of the ring instead of slot by slot through a
+// wrapped index, summed wide and wrapped once.
+int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
+  int16_t twice[16];
+  memcpy(twice, buf, 8 * sizeof *buf);
+  memcpy(twice + 8, buf, 8 * sizeof *buf);
+  const int16_t *run = twice + (newest & 7) + 1;  // run[7] is the newest
+  int all = 0;
+  for (int k = 0; k < 8; k++) all += (run[k] * coeff[k]) >> 6;
+  const int last = (run[7] * coeff[7]) >> 6;
+  return clamp16((int16_t)(all - last) + last) & ~1;
+}
+
 int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
   const int16_t *g = gaussValues;
   const int16_t *d = dsp->voice[ch & 7].decode_buf + (i & 15);
@@ -340,6 +344,9 @@ int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
 void dsp_cycle(Dsp *dsp) {
   int mix_l = 0, mix_r = 0, echo_l = 0, echo_r = 0;
   int prev_output = 0;
+  // Read once: the byte stores below (registers) could otherwise be taken
+  // to change them.
+  const bool even_sample = dsp->even_sample;
   for (int ch = 0; ch < 8; ch++) {
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;
@@ -347,12 +354,13 @@ void dsp_cycle(Dsp *dsp) {
       int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
       p = (uint16_t)r > 0x3FFF ? 0x3FFF : (uint16_t)r;
     }
-    if (v->pitch_counter + p > 0xFFFF) decode_next_block(dsp, v, ch);
-    v->pitch_counter = (uint16_t)(v->pitch_counter + p);
+    const uint32_t counter = v->pitch_counter + p;  // the next block leaves the counter alone
+    if (counter > 0xFFFF) decode_next_block(dsp, v, ch);
+    v->pitch_counter = (uint16_t)counter;
     // A silent voice in release that no key-on wakes this sample stays
     // silent: its envelope step changes nothing and its output is 0
     // whatever the sample, and adding 0 to the clamped mixes keeps them.
-    if (v->env_state == 4 && v->envelope == 0 && !(dsp->even_sample && v->key_on && !v->key_off)) {
+    if (v->env_state == 4 && v->envelope == 0 && !(even_sample && v->key_on && !v->key_off)) {
       v->output = 0;
       dsp->regs[ch * 16 + 8] = 0;
       dsp->regs[ch * 16 + 9] = 0;
@@ -390,8 +398,8 @@ void dsp_cycle(Dsp *dsp) {
   int newest = dsp->fir_index & 7;
   dsp->fir_buf_l[newest] = (int16_t)((int16_t)ram_word(ram, a) >> 1);
   dsp->fir_buf_r[newest] = (int16_t)((int16_t)ram_word(ram, (uint16_t)(a + 2)) >> 1);
-  int fir_l = fir_sum(dsp->fir_buf_l, dsp->fir_coeff, newest);
-  int fir_r = fir_sum(dsp->fir_buf_r, dsp->fir_coeff, newest);
+  int fir_l = dsp_echoFir(dsp->fir_buf_l, dsp->fir_coeff, newest);
+  int fir_r = dsp_echoFir(dsp->fir_buf_r, dsp->fir_coeff, newest);
   if (dsp->echo_writes) {
     int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
     int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;

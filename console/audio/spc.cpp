@@ -575,12 +575,13 @@ template <class Bus>
 }
 
 template <class Bus, int kOp>
-void exec_op(Spc *s, Bus bus) {
+int exec_op(Spc *s, Bus bus) {
   Core<Bus>{s, bus}.exec((uint8_t)kOp);
+  return s->op_cycles;
 }
 
 template <class Bus>
-using OpFn = void (*)(Spc *, Bus);
+using OpFn = int (*)(Spc *, Bus);
 
 template <class Bus, size_t... kOps>
 constexpr std::array<OpFn<Bus>, 256> op_table(std::index_sequence<kOps...>) {
@@ -591,19 +592,32 @@ constexpr std::array<OpFn<Bus>, 256> op_table(std::index_sequence<kOps...>) {
 template <class Bus>
 constexpr std::array<OpFn<Bus>, 256> kOpTable = op_table<Bus>(std::make_index_sequence<256>());
 
+// An instruction while the trace is on.
+template <class Bus>
+[[gnu::noinline]] int run_traced(Spc *s, Bus bus) {
+  const uint16_t at = s->pc;
+  const uint8_t op = bus.read(at);
+  s->pc = (uint16_t)(at + 1);
+  trace_record(at, op);
+  s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
+  kOpTable<Bus>[op](s, bus);
+  if (s->stopped) trace_halt_report(at, op);
+  return s->op_cycles;
+}
+
+// The trace apart, so that an instruction is a fetch and then its opcode's
+// function, which ends the call.
 template <class Bus>
 int run_one(Spc *s, Bus bus) {
   s->op_cycles = 0;
   if (s->stopped) return 1;
-  uint16_t at = s->pc;
-  uint8_t op = bus.read(at);
+  if (s_trace_on != 0 && trace_enabled()) [[unlikely]]
+    return run_traced(s, bus);
+  const uint16_t at = s->pc;
+  const uint8_t op = bus.read(at);
   s->pc = (uint16_t)(at + 1);
-  bool tracing = trace_enabled();
-  if (tracing) trace_record(at, op);
   s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
-  kOpTable<Bus>[op](s, bus);
-  if (s->stopped && tracing) trace_halt_report(at, op);
-  return s->op_cycles;
+  return kOpTable<Bus>[op](s, bus);
 }
 
 }  // namespace

@@ -238,11 +238,7 @@ uint8_t apu_cpuRead(Apu *apu, uint16_t adr) {
       case 0xF4:
       case 0xF5:
       case 0xF6:
-      case 0xF7: {
-        uint8_t v = apu->in_ports[adr - 0xF4];
-        audio_trace_on_spc_port_read(adr - 0xF4, v);
-        return v;
-      }
+      case 0xF7: return apu_readInPort(apu, adr - 0xF4);
       case 0xF8:
       case 0xF9: return apu->ram_regs[adr - 0xF8];
       case 0xFD:

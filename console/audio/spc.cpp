@@ -41,7 +41,10 @@ namespace {
 struct ApuBus {
   Apu *apu;
   [[gnu::always_inline]] uint8_t read(uint16_t adr) const {
-    if ((adr & 0xFFF0) == 0x00F0) return apu_cpuRead(apu, adr);
+    if ((adr & 0xFFF0) == 0x00F0) {
+      if ((adr & 0xFC) == 0xF4) return apu_readInPort(apu, adr & 3);  // polled: no call
+      return apu_cpuRead(apu, adr);
+    }
     // The boot ROM, where the unit waits for its program: as apu_cpuRead.
     if (adr >= 0xFFC0 && apu->rom_readable) return bootRom[adr - 0xFFC0];
     return apu->ram[adr];

@@ -347,6 +347,9 @@ void dsp_cycle(Dsp *dsp) {
   // Read once: the byte stores below (registers) could otherwise be taken
   // to change them.
   const bool even_sample = dsp->even_sample;
+  // Unrolled: each voice's fields are then at fixed places and the first
+  // voice's pitch-modulation test goes away.
+#pragma GCC unroll 8
   for (int ch = 0; ch < 8; ch++) {
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;

@@ -45,6 +45,10 @@ struct ApuBus {
       if ((adr & 0xFC) == 0xF4) return apu_readInPort(apu, adr & 3);  // polled: no call
       return apu_cpuRead(apu, adr);
     }
+    return read_mem(adr);
+  }
+  // A read outside the I/O registers.
+  [[gnu::always_inline]] uint8_t read_mem(uint16_t adr) const {
     // The boot ROM, where the unit waits for its program: as apu_cpuRead.
     if (adr >= 0xFFC0 && apu->rom_readable) return bootRom[adr - 0xFFC0];
     return apu->ram[adr];
@@ -60,6 +64,7 @@ struct ApuBus {
 struct FlatBus {
   uint8_t *mem;
   [[gnu::always_inline]] uint8_t read(uint16_t adr) const { return mem[adr]; }
+  [[gnu::always_inline]] uint8_t read_mem(uint16_t adr) const { return mem[adr]; }
   [[gnu::always_inline]] void write(uint16_t adr, uint8_t val) const { mem[adr] = val; }
 };
 
@@ -595,29 +600,32 @@ constexpr std::array<OpFn<Bus>, 256> op_table(std::index_sequence<kOps...>) {
 template <class Bus>
 constexpr std::array<OpFn<Bus>, 256> kOpTable = op_table<Bus>(std::make_index_sequence<256>());
 
-// An instruction while the trace is on.
+// An instruction while the trace is on (or not yet looked up), or one
+// whose opcode is fetched from the I/O registers.
 template <class Bus>
-[[gnu::noinline]] int run_traced(Spc *s, Bus bus) {
+[[gnu::noinline]] int run_slow(Spc *s, Bus bus) {
   const uint16_t at = s->pc;
   const uint8_t op = bus.read(at);
   s->pc = (uint16_t)(at + 1);
-  trace_record(at, op);
+  const bool tracing = trace_enabled();
+  if (tracing) trace_record(at, op);
   s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
   kOpTable<Bus>[op](s, bus);
-  if (s->stopped) trace_halt_report(at, op);
+  if (s->stopped && tracing) trace_halt_report(at, op);
   return s->op_cycles;
 }
 
-// The trace apart, so that an instruction is a fetch and then its opcode's
-// function, which ends the call.
+// The trace and fetches from the I/O registers apart, so that an ordinary
+// instruction is a fetch from memory and a jump to its opcode's function,
+// which ends the call.
 template <class Bus>
 int run_one(Spc *s, Bus bus) {
   s->op_cycles = 0;
   if (s->stopped) return 1;
-  if (s_trace_on != 0 && trace_enabled()) [[unlikely]]
-    return run_traced(s, bus);
   const uint16_t at = s->pc;
-  const uint8_t op = bus.read(at);
+  if (s_trace_on != 0 || (at & 0xFFF0) == 0x00F0) [[unlikely]]
+    return run_slow(s, bus);
+  const uint8_t op = bus.read_mem(at);
   s->pc = (uint16_t)(at + 1);
   s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
   return kOpTable<Bus>[op](s, bus);

@@ -169,15 +169,13 @@ void apu_runCycles(Apu *apu, uint32_t n) {
     uint32_t cycles = apu->cycles;
     uint32_t left = apu->cpu_cycles_left;
     while (block) {
-      if (left == 0) left = (uint8_t)spc_runOpcode(spc);
+      if (left == 0) left = (uint32_t)spc_runOpcode(spc);  // 1 to 14 cycles
       if ((cycles & 31) == 0) dsp_cycle(dsp);
       uint32_t span = block;
-      // A count of 0 wraps to 255 at the first cycle: the next instruction is 256 cycles away.
-      const uint32_t to_op = left ? left : 256;
-      if (to_op < span) span = to_op;
+      if (left < span) span = left;
       const uint32_t to_dsp = 32 - (cycles & 31);
       if (to_dsp < span) span = to_dsp;
-      left = (uint8_t)(left - span);
+      left -= span;
       apu->timer_lag += span;
       cycles += span;
       block -= span;

@@ -163,9 +163,10 @@ void apu_runCycles(Apu *apu, uint32_t n) {
       const uint64_t due = apu->port_queue[apu->port_queue_read & 0x3FF].due_cycle;  // after this cycle
       if (due - apu->total_cycles < block) block = (uint32_t)(due - apu->total_cycles);
     }
+    // Nothing an instruction or the S-DSP does looks at the cycle counts,
+    // so the block is counted at once and the rest kept in locals.
     n -= block;
     apu->total_cycles += block;
-    // Nothing an instruction or the S-DSP does looks at these two.
     uint32_t cycles = apu->cycles;
     uint32_t left = apu->cpu_cycles_left;
     while (block) {

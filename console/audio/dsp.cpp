@@ -71,7 +71,13 @@ namespace {
 
 constexpr uint32_t kRingMask = kDspRingFrames - 1;
 
-inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+// The value in range is the usual case (the mixes clamp at every voice):
+// one unsigned compare for it.
+inline int clamp16(int v) {
+  if ((uint32_t)v + 32768u <= 0xFFFFu) [[likely]]
+    return v;
+  return v < 0 ? -32768 : 32767;
+}
 
 inline uint16_t ram_word(const uint8_t *ram, uint16_t adr) {
   return (uint16_t)(ram[adr] | (ram[(uint16_t)(adr + 1)] << 8));

@@ -334,9 +334,11 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 
-int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
+// dsp_getSample, inline in the voice loop: a call per voice and sample
+// costs about as much as the four taps.
+[[gnu::always_inline]] static inline int16_t interpolate(const DspVoice *v, int i, int f) {
   const int16_t *g = gaussValues;
-  const int16_t *d = dsp->voice[ch & 7].decode_buf + (i & 15);
+  const int16_t *d = v->decode_buf + (i & 15);
   f &= 0xFF;
   int t = (g[255 - f] * d[0]) >> 10;
   t += (g[511 - f] * d[1]) >> 10;
@@ -346,6 +348,8 @@ int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
   t = clamp16(t);
   return (int16_t)(t >> 1);
 }
+
+int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) { return interpolate(&dsp->voice[ch & 7], i, f); }
 
 void dsp_cycle(Dsp *dsp) {
   int mix_l = 0, mix_r = 0, echo_l = 0, echo_r = 0;
@@ -378,7 +382,7 @@ void dsp_cycle(Dsp *dsp) {
     }
     int s = v->use_noise
                 ? dsp->noise_sample
-                : dsp_getSample(dsp, ch, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);
+                : interpolate(v, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);
     envelope_step(dsp, v);
     v->output = (int16_t)((v->envelope * s) >> 11);
     dsp->regs[ch * 16 + 8] = (uint8_t)(v->envelope >> 4);

@@ -103,15 +103,19 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
     }
     dsp->regs[0x7C] |= (uint8_t)(1 << ch);
   }
-  uint8_t h = ram[v->brr_addr++];
+  // The address and the samples in locals: the stores into the block
+  // would otherwise be taken to change the voice's address.
+  uint16_t adr = v->brr_addr;
+  uint8_t h = ram[adr++];
   int shift = h >> 4;
   int filter = (h >> 2) & 3;
   v->brr_flags = h & 3;
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
+  int16_t *out = v->decode_buf + 3;
   for (int i = 0; i < 16; i++) {
-    uint8_t b = ram[v->brr_addr];
+    uint8_t b = ram[adr];
     int nib = (i & 1) ? (b & 15) : (b >> 4);
-    if (i & 1) v->brr_addr++;
+    if (i & 1) adr++;
     int n = nib >= 8 ? nib - 16 : nib;
     int s;
     if (h < 0xD0)
@@ -126,10 +130,11 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
     }
     s = clamp16(s);
     s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
-    v->decode_buf[3 + i] = (int16_t)s;
+    out[i] = (int16_t)s;
     p2 = p1;
     p1 = s;
   }
+  v->brr_addr = adr;
   v->brr_prev1 = (int16_t)p1;
   v->brr_prev2 = (int16_t)p2;
 }

@@ -134,36 +134,57 @@ static inline void timer_advance(ApuTimer *t, uint8_t reload, uint32_t k) {
   }
 }
 
+// The timer steps owed (Apu::timer_lag), made now.
+static void timers_catch_up(Apu *apu) {
+  if (const uint32_t k = apu->timer_lag) {
+    apu->timer_lag = 0;
+    timer_advance(&apu->timer[0], 127, k);
+    timer_advance(&apu->timer[1], 127, k);
+    timer_advance(&apu->timer[2], 15, k);
+  }
+}
+
 // A cycle: queued writes due by now reach the ports, the SPC700 starts its
 // next instruction when the last one's cycles are used up (it runs whole at
 // its first cycle), the S-DSP makes a sample every 32 cycles, and the timers
-// step. n cycles are run a span at a time: within a span nothing but the
-// timers moves. It starts where an instruction starts, the S-DSP runs or a
-// queued write falls due, and ends before the next of them; the timers are
-// only read and written by instructions, at a span's start.
+// step. n cycles are run in blocks that end where a queued write falls due;
+// within a block, a span at a time: it starts where an instruction starts
+// or the S-DSP runs, and ends before the next of them, and in it nothing
+// but the timers moves. Only instructions look at the timers, through
+// their registers, so their steps are counted up (timer_lag) and made
+// when a register is touched, and at the end.
 void apu_runCycles(Apu *apu, uint32_t n) {
+  Spc *const spc = apu->spc;
+  Dsp *const dsp = apu->dsp;
   while (n) {
     apply_due_port_writes(apu);
-    if (apu->cpu_cycles_left == 0) apu->cpu_cycles_left = (uint8_t)spc_runOpcode(apu->spc);
-    if ((apu->cycles & 31) == 0) dsp_cycle(apu->dsp);
-    uint32_t span = n;
-    // A count of 0 wraps to 255 at the first cycle: the next instruction is 256 cycles away.
-    const uint32_t left = apu->cpu_cycles_left ? apu->cpu_cycles_left : 256;
-    if (left < span) span = left;
-    const uint32_t to_dsp = 32 - (apu->cycles & 31);
-    if (to_dsp < span) span = to_dsp;
+    uint32_t block = n;
     if (apu->port_queue_write != apu->port_queue_read) {
       const uint64_t due = apu->port_queue[apu->port_queue_read & 0x3FF].due_cycle;  // after this cycle
-      if (due - apu->total_cycles < span) span = (uint32_t)(due - apu->total_cycles);
+      if (due - apu->total_cycles < block) block = (uint32_t)(due - apu->total_cycles);
     }
-    apu->cpu_cycles_left = (uint8_t)(apu->cpu_cycles_left - span);
-    timer_advance(&apu->timer[0], 127, span);
-    timer_advance(&apu->timer[1], 127, span);
-    timer_advance(&apu->timer[2], 15, span);
-    apu->cycles += span;
-    apu->total_cycles += span;
-    n -= span;
+    // Nothing an instruction or the S-DSP does looks at the cycle counts,
+    // so the block is counted at once and the rest kept in locals.
+    n -= block;
+    apu->total_cycles += block;
+    uint32_t cycles = apu->cycles;
+    uint32_t left = apu->cpu_cycles_left;
+    while (block) {
+      if (left == 0) left = (uint32_t)spc_runOpcode(spc);  // 1 to 14 cycles
+      if ((cycles & 31) == 0) dsp_cycle(dsp);
+      uint32_t span = block;
+      if (left < span) span = left;
+      const uint32_t to_dsp = 32 - (cycles & 31);
+      if (to_dsp < span) span = to_dsp;
+      left -= span;
+      apu->timer_lag += span;
+      cycles += span;
+      block -= span;
+    }
+    apu->cycles = cycles;
+    apu->cpu_cycles_left = (uint8_t)left;
   }
+  timers_catch_up(apu);
 }
 
 void apu_cycle(Apu *apu) { apu_runCycles(apu, 1); }
@@ -216,16 +237,13 @@ uint8_t apu_cpuRead(Apu *apu, uint16_t adr) {
       case 0xF4:
       case 0xF5:
       case 0xF6:
-      case 0xF7: {
-        uint8_t v = apu->in_ports[adr - 0xF4];
-        audio_trace_on_spc_port_read(adr - 0xF4, v);
-        return v;
-      }
+      case 0xF7: return apu_readInPort(apu, adr - 0xF4);
       case 0xF8:
       case 0xF9: return apu->ram_regs[adr - 0xF8];
       case 0xFD:
       case 0xFE:
       case 0xFF: {
+        timers_catch_up(apu);
         ApuTimer &t = apu->timer[adr - 0xFD];
         uint8_t v = t.counter;
         t.counter = 0;
@@ -243,6 +261,7 @@ void apu_cpuWrite(Apu *apu, uint16_t adr, uint8_t val) {
   if ((adr & 0xFFF0) != 0x00F0) return;
   switch (adr) {
     case 0xF1:
+      timers_catch_up(apu);
       for (int i = 0; i < 3; i++) {
         bool on = (val >> i) & 1;
         if (!apu->timer[i].enabled && on) {
@@ -270,7 +289,10 @@ void apu_cpuWrite(Apu *apu, uint16_t adr, uint8_t val) {
     case 0xF9: apu->ram_regs[adr - 0xF8] = val; break;
     case 0xFA:
     case 0xFB:
-    case 0xFC: apu->timer[adr - 0xFA].target = val; break;
+    case 0xFC:
+      timers_catch_up(apu);
+      apu->timer[adr - 0xFA].target = val;
+      break;
     default: break;  // $F0, $FD-$FF: the RAM store only
   }
 }

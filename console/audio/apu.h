@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "console/audio/audio_trace.h"
+
 struct Spc;
 struct Dsp;
 struct SaveLoadStream;
@@ -56,6 +58,9 @@ struct Apu {
   uint32_t deferred_cycles;
   uint8_t deferred_sync;
   uint64_t deferred_guest;
+  // Timer steps apu_runCycles has counted but not yet made; 0 outside it.
+  // Not saved.
+  uint32_t timer_lag;
 };
 
 Apu *apu_init();
@@ -64,6 +69,13 @@ void apu_reset(Apu *apu);
 void apu_cycle(Apu *apu);
 void apu_runCycles(Apu *apu, uint32_t n);  // n cycles at once, as n calls of apu_cycle
 uint8_t apu_cpuRead(Apu *apu, uint16_t adr);
+// apu_cpuRead of input port `port` ($F4 + port, port 0-3); inline for the
+// SPC700's bus, as sound drivers spend their time polling these.
+inline uint8_t apu_readInPort(Apu *apu, int port) {
+  const uint8_t v = apu->in_ports[port];
+  audio_trace_on_spc_port_read(port, v);
+  return v;
+}
 void apu_cpuWrite(Apu *apu, uint16_t adr, uint8_t val);
 bool apu_schedulePortWrite(Apu *apu, uint8_t port, uint8_t value, uint64_t guest_cycle);
 void apu_writePortNow(Apu *apu, uint8_t port, uint8_t value);

@@ -24,9 +24,6 @@ AudioTraceSnap s_snaps[kAudioTraceSnaps];
 uint32_t s_pcm[kAudioTracePcm];
 uint8_t s_producer;
 
-bool s_cpu_wr_pending[4];
-bool s_spc_rd_fresh[4];
-uint8_t s_spc_rd_last[4];
 bool s_cpu_rd_fresh[4];
 uint8_t s_cpu_rd_last[4];
 uint8_t s_spc_wr_last[4];
@@ -125,6 +122,8 @@ void put_le(uint8_t *p, uint32_t v, int n) {
 
 }  // namespace
 
+AudioTraceSpcReads g_audio_trace_spc_reads;
+
 void audio_trace_set_clock(uint64_t (*now_ms)()) { s_now_ms = now_ms ? now_ms : host_tick_ms; }
 
 void audio_trace_set_producer(int producer) { s_producer = (uint8_t)producer; }
@@ -138,22 +137,20 @@ void audio_trace_on_cpu_port_write(int port, uint8_t value) {
 
 void audio_trace_on_cpu_port_apply(int port, uint8_t value) {
   port &= 3;
-  if (s_cpu_wr_pending[port] && value != 0) s_stats.cpu_port_replaced[port]++;
-  s_cpu_wr_pending[port] = value != 0;
-  s_spc_rd_fresh[port] = true;
+  AudioTraceSpcReads &r = g_audio_trace_spc_reads;
+  if (r.cpu_write_pending[port] && value != 0) s_stats.cpu_port_replaced[port]++;
+  r.cpu_write_pending[port] = value != 0;
+  r.fresh[port] = true;
   record_event(kAudioEvCpuApply, (uint8_t)port, value, frame_aux());
 }
 
-void audio_trace_on_spc_port_read(int port, uint8_t value) {
+void audio_trace_on_spc_port_read_changed(int port, uint8_t value) {
+  AudioTraceSpcReads &r = g_audio_trace_spc_reads;
   port &= 3;
-  s_stats.spc_port_reads++;
-  s_cpu_wr_pending[port] = false;
-  if (s_spc_rd_fresh[port] || value != s_spc_rd_last[port]) {
-    s_stats.spc_port_reads_changed++;
-    record_event(kAudioEvSpcRead, (uint8_t)port, value, 0);
-  }
-  s_spc_rd_fresh[port] = false;
-  s_spc_rd_last[port] = value;
+  s_stats.spc_port_reads_changed++;
+  record_event(kAudioEvSpcRead, (uint8_t)port, value, 0);
+  r.fresh[port] = false;
+  r.last[port] = value;
 }
 
 void audio_trace_on_spc_port_write(int port, uint8_t value) {
@@ -270,6 +267,7 @@ void audio_trace_get_stats(AudioTraceStats *dst) {
   if (!dst) return;
   RtlApuLock();
   *dst = s_stats;
+  dst->spc_port_reads = g_audio_trace_spc_reads.count;
   RtlApuUnlock();
 }
 

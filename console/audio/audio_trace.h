@@ -108,7 +108,7 @@ int audio_trace_producer();
 void audio_trace_on_cpu_port_read(int port, uint8_t value);
 void audio_trace_on_cpu_port_write(int port, uint8_t value);
 void audio_trace_on_cpu_port_apply(int port, uint8_t value);
-void audio_trace_on_spc_port_read(int port, uint8_t value);
+inline void audio_trace_on_spc_port_read(int port, uint8_t value);
 void audio_trace_on_spc_port_write(int port, uint8_t value);
 void audio_trace_on_pace(int throttled, uint64_t cycles);
 // frame_boundary: 1 for the frame-end advance, 0 for a port-read sync.
@@ -150,3 +150,27 @@ int audio_trace_dump_wav(const char *path, int64_t first, uint32_t count, uint64
 // Millisecond tick source of the snapshots; null restores the host's tick
 // count. Only differences are used.
 void audio_trace_set_clock(uint64_t (*now_ms)());
+
+// ---- The SPC700's port reads ----
+//
+// A sound driver polls its input ports, so that hook runs on most of the
+// SPC700's instructions, nearly always for a port that has not changed.
+// Its state is kept here rather than with the rest, and the hook is inline
+// up to the rare read that records something.
+struct AudioTraceSpcReads {
+  uint64_t count;            // the statistics' spc_port_reads
+  bool fresh[4];             // a value was applied since the SPC700 last read the port
+  uint8_t last[4];           // the value the SPC700 last read
+  bool cpu_write_pending[4]; // a non-zero value applied and not yet read
+};
+extern AudioTraceSpcReads g_audio_trace_spc_reads;
+// A read that is fresh or sees a changed value: counted and recorded.
+void audio_trace_on_spc_port_read_changed(int port, uint8_t value);
+
+inline void audio_trace_on_spc_port_read(int port, uint8_t value) {
+  AudioTraceSpcReads &r = g_audio_trace_spc_reads;
+  port &= 3;
+  r.count++;
+  r.cpu_write_pending[port] = false;
+  if (r.fresh[port] || value != r.last[port]) audio_trace_on_spc_port_read_changed(port, value);
+}

@@ -71,7 +71,13 @@ namespace {
 
 constexpr uint32_t kRingMask = kDspRingFrames - 1;
 
-inline int clamp16(int v) { return v < -32768 ? -32768 : (v > 32767 ? 32767 : v); }
+// The value in range is the usual case (the mixes clamp at every voice):
+// one unsigned compare for it.
+inline int clamp16(int v) {
+  if ((uint32_t)v + 32768u <= 0xFFFFu) [[likely]]
+    return v;
+  return v < 0 ? -32768 : 32767;
+}
 
 inline uint16_t ram_word(const uint8_t *ram, uint16_t adr) {
   return (uint16_t)(ram[adr] | (ram[(uint16_t)(adr + 1)] << 8));
@@ -97,15 +103,19 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
     }
     dsp->regs[0x7C] |= (uint8_t)(1 << ch);
   }
-  uint8_t h = ram[v->brr_addr++];
+  // The address and the samples in locals: the stores into the block
+  // would otherwise be taken to change the voice's address.
+  uint16_t adr = v->brr_addr;
+  uint8_t h = ram[adr++];
   int shift = h >> 4;
   int filter = (h >> 2) & 3;
   v->brr_flags = h & 3;
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
+  int16_t *out = v->decode_buf + 3;
   for (int i = 0; i < 16; i++) {
-    uint8_t b = ram[v->brr_addr];
+    uint8_t b = ram[adr];
     int nib = (i & 1) ? (b & 15) : (b >> 4);
-    if (i & 1) v->brr_addr++;
+    if (i & 1) adr++;
     int n = nib >= 8 ? nib - 16 : nib;
     int s;
     if (h < 0xD0)
@@ -120,10 +130,11 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
     }
     s = clamp16(s);
     s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
-    v->decode_buf[3 + i] = (int16_t)s;
+    out[i] = (int16_t)s;
     p2 = p1;
     p1 = s;
   }
+  v->brr_addr = adr;
   v->brr_prev1 = (int16_t)p1;
   v->brr_prev2 = (int16_t)p2;
 }
@@ -202,17 +213,6 @@ void envelope_step(Dsp *dsp, DspVoice *v) {
     v->env_state = 1;
   else if (v->env_state == 1 && e < v->sustain_level)
     v->env_state = 2;
-}
-
-// Sum of the eight FIR taps for one side; slot fir_index is the newest.
-inline int fir_sum(const int16_t *buf, const int8_t *coeff, int newest) {
-  int16_t sum = 0;
-  for (int k = 0; k < 7; k++) {
-    int16_t term = (int16_t)((buf[(newest + 1 + k) & 7] * coeff[k]) >> 6);
-    sum = (int16_t)(sum + term);
-  }
-  int r = sum + ((buf[newest] * coeff[7]) >> 6);
-  return clamp16(r) & ~1;
 }
 
 }  // namespace
@@ -324,9 +324,26 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
   }
 }
 
-int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
+// The seven older taps wrap at 16 bits as they are added; addition that
+// wraps does not care about order, so the taps are read as one run, oldest
+// first, from a doubled copy of the ring instead of slot by slot through a
+// wrapped index, summed wide and wrapped once.
+int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
+  int16_t twice[16];
+  memcpy(twice, buf, 8 * sizeof *buf);
+  memcpy(twice + 8, buf, 8 * sizeof *buf);
+  const int16_t *run = twice + (newest & 7) + 1;  // run[7] is the newest
+  int all = 0;
+  for (int k = 0; k < 8; k++) all += (run[k] * coeff[k]) >> 6;
+  const int last = (run[7] * coeff[7]) >> 6;
+  return clamp16((int16_t)(all - last) + last) & ~1;
+}
+
+// dsp_getSample, inline in the voice loop: a call per voice and sample
+// costs about as much as the four taps.
+[[gnu::always_inline]] static inline int16_t interpolate(const DspVoice *v, int i, int f) {
   const int16_t *g = gaussValues;
-  const int16_t *d = dsp->voice[ch & 7].decode_buf + (i & 15);
+  const int16_t *d = v->decode_buf + (i & 15);
   f &= 0xFF;
   int t = (g[255 - f] * d[0]) >> 10;
   t += (g[511 - f] * d[1]) >> 10;
@@ -337,9 +354,17 @@ int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) {
   return (int16_t)(t >> 1);
 }
 
+int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) { return interpolate(&dsp->voice[ch & 7], i, f); }
+
 void dsp_cycle(Dsp *dsp) {
   int mix_l = 0, mix_r = 0, echo_l = 0, echo_r = 0;
   int prev_output = 0;
+  // Read once: the byte stores below (registers) could otherwise be taken
+  // to change them.
+  const bool even_sample = dsp->even_sample;
+  // Unrolled: each voice's fields are then at fixed places and the first
+  // voice's pitch-modulation test goes away.
+#pragma GCC unroll 8
   for (int ch = 0; ch < 8; ch++) {
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;
@@ -347,12 +372,13 @@ void dsp_cycle(Dsp *dsp) {
       int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
       p = (uint16_t)r > 0x3FFF ? 0x3FFF : (uint16_t)r;
     }
-    if (v->pitch_counter + p > 0xFFFF) decode_next_block(dsp, v, ch);
-    v->pitch_counter = (uint16_t)(v->pitch_counter + p);
+    const uint32_t counter = v->pitch_counter + p;  // the next block leaves the counter alone
+    if (counter > 0xFFFF) decode_next_block(dsp, v, ch);
+    v->pitch_counter = (uint16_t)counter;
     // A silent voice in release that no key-on wakes this sample stays
     // silent: its envelope step changes nothing and its output is 0
     // whatever the sample, and adding 0 to the clamped mixes keeps them.
-    if (v->env_state == 4 && v->envelope == 0 && !(dsp->even_sample && v->key_on && !v->key_off)) {
+    if (v->env_state == 4 && v->envelope == 0 && !(even_sample && v->key_on && !v->key_off)) {
       v->output = 0;
       dsp->regs[ch * 16 + 8] = 0;
       dsp->regs[ch * 16 + 9] = 0;
@@ -361,7 +387,7 @@ void dsp_cycle(Dsp *dsp) {
     }
     int s = v->use_noise
                 ? dsp->noise_sample
-                : dsp_getSample(dsp, ch, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);
+                : interpolate(v, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);
     envelope_step(dsp, v);
     v->output = (int16_t)((v->envelope * s) >> 11);
     dsp->regs[ch * 16 + 8] = (uint8_t)(v->envelope >> 4);
@@ -390,8 +416,8 @@ void dsp_cycle(Dsp *dsp) {
   int newest = dsp->fir_index & 7;
   dsp->fir_buf_l[newest] = (int16_t)((int16_t)ram_word(ram, a) >> 1);
   dsp->fir_buf_r[newest] = (int16_t)((int16_t)ram_word(ram, (uint16_t)(a + 2)) >> 1);
-  int fir_l = fir_sum(dsp->fir_buf_l, dsp->fir_coeff, newest);
-  int fir_r = fir_sum(dsp->fir_buf_r, dsp->fir_coeff, newest);
+  int fir_l = dsp_echoFir(dsp->fir_buf_l, dsp->fir_coeff, newest);
+  int fir_r = dsp_echoFir(dsp->fir_buf_r, dsp->fir_coeff, newest);
   if (dsp->echo_writes) {
     int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
     int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;

@@ -85,6 +85,11 @@ uint8_t dsp_read(Dsp *dsp, uint8_t reg);
 void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val);
 void dsp_cycle(Dsp *dsp);
 void dsp_saveload(Dsp *dsp, SaveLoadStream *s);
+// The echo filter over one side's eight-slot history ring, slot `newest`
+// the newest: the seven older taps (coefficients 0-6, oldest first), each
+// (sample x coefficient) >> 6, summed with 16-bit wrap-around; the newest
+// tap (coefficient 7) added without it; clamped to 16 bits, low bit clear.
+int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest);
 // Gaussian interpolation of voice v at block sample i (0-15), phase f (0-255).
 int16_t dsp_getSample(Dsp *dsp, int v, int i, int f);
 

@@ -4,9 +4,12 @@
 // plain 64 KiB memory.
 #include "console/audio/spc.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/audio/apu.h"
 #include "console/saveload.h"
@@ -37,13 +40,20 @@ namespace {
 // window go through the unit.
 struct ApuBus {
   Apu *apu;
-  uint8_t read(uint16_t adr) const {
-    if ((adr & 0xFFF0) == 0x00F0) return apu_cpuRead(apu, adr);
+  [[gnu::always_inline]] uint8_t read(uint16_t adr) const {
+    if ((adr & 0xFFF0) == 0x00F0) {
+      if ((adr & 0xFC) == 0xF4) return apu_readInPort(apu, adr & 3);  // polled: no call
+      return apu_cpuRead(apu, adr);
+    }
+    return read_mem(adr);
+  }
+  // A read outside the I/O registers.
+  [[gnu::always_inline]] uint8_t read_mem(uint16_t adr) const {
     // The boot ROM, where the unit waits for its program: as apu_cpuRead.
     if (adr >= 0xFFC0 && apu->rom_readable) return bootRom[adr - 0xFFC0];
     return apu->ram[adr];
   }
-  void write(uint16_t adr, uint8_t val) const {
+  [[gnu::always_inline]] void write(uint16_t adr, uint8_t val) const {
     if ((adr & 0xFFF0) == 0x00F0)
       apu_cpuWrite(apu, adr, val);
     else
@@ -53,8 +63,9 @@ struct ApuBus {
 
 struct FlatBus {
   uint8_t *mem;
-  uint8_t read(uint16_t adr) const { return mem[adr]; }
-  void write(uint16_t adr, uint8_t val) const { mem[adr] = val; }
+  [[gnu::always_inline]] uint8_t read(uint16_t adr) const { return mem[adr]; }
+  [[gnu::always_inline]] uint8_t read_mem(uint16_t adr) const { return mem[adr]; }
+  [[gnu::always_inline]] void write(uint16_t adr, uint8_t val) const { mem[adr] = val; }
 };
 
 // Instruction trace: (address, opcode) of every instruction while
@@ -97,7 +108,7 @@ void trace_halt_report(uint16_t pc, uint8_t op) {
   s_trace_count = 0;
 }
 
-inline uint8_t adc8(Spc *s, uint8_t a, uint8_t b) {
+[[gnu::always_inline]] inline uint8_t adc8(Spc *s, uint8_t a, uint8_t b) {
   int r = a + b + s->c;
   s->v = (~(a ^ b) & (a ^ r) & 0x80) != 0;
   s->h = ((a & 15) + (b & 15) + s->c) > 15;
@@ -113,42 +124,42 @@ struct Core {
   Spc *s;
   Bus bus;
 
-  uint8_t rd(uint16_t adr) { return bus.read(adr); }
-  void wr(uint16_t adr, uint8_t v) { bus.write(adr, v); }
-  uint8_t imm() { return rd(s->pc++); }
-  uint16_t abs16() {
+  [[gnu::always_inline]] uint8_t rd(uint16_t adr) { return bus.read(adr); }
+  [[gnu::always_inline]] void wr(uint16_t adr, uint8_t v) { bus.write(adr, v); }
+  [[gnu::always_inline]] uint8_t imm() { return rd(s->pc++); }
+  [[gnu::always_inline]] uint16_t abs16() {
     uint8_t lo = imm();
     uint8_t hi = imm();
     return (uint16_t)(lo | hi << 8);
   }
-  uint16_t dp(uint8_t off) { return (uint16_t)((s->p ? 0x100 : 0) | off); }
-  uint16_t rdw_dp(uint8_t off) {
+  [[gnu::always_inline]] uint16_t dp(uint8_t off) { return (uint16_t)((s->p ? 0x100 : 0) | off); }
+  [[gnu::always_inline]] uint16_t rdw_dp(uint8_t off) {
     uint8_t lo = rd(dp(off));
     uint8_t hi = rd(dp((uint8_t)(off + 1)));
     return (uint16_t)(lo | hi << 8);
   }
-  uint16_t rdw(uint16_t adr) {
+  [[gnu::always_inline]] uint16_t rdw(uint16_t adr) {
     uint8_t lo = rd(adr);
     uint8_t hi = rd((uint16_t)(adr + 1));
     return (uint16_t)(lo | hi << 8);
   }
-  void push(uint8_t v) {
+  [[gnu::always_inline]] void push(uint8_t v) {
     wr((uint16_t)(0x100 | s->sp), v);
     s->sp--;
   }
-  uint8_t pop() {
+  [[gnu::always_inline]] uint8_t pop() {
     s->sp++;
     return rd((uint16_t)(0x100 | s->sp));
   }
-  void push_pc() {
+  [[gnu::always_inline]] void push_pc() {
     push((uint8_t)(s->pc >> 8));
     push((uint8_t)s->pc);
   }
-  void nz(uint8_t v) {
+  [[gnu::always_inline]] void nz(uint8_t v) {
     s->n = v >> 7;
     s->z = v == 0;
   }
-  void branch(bool take) {
+  [[gnu::always_inline]] void branch(bool take) {
     int8_t rel = (int8_t)imm();
     if (take) {
       s->pc = (uint16_t)(s->pc + rel);
@@ -157,19 +168,19 @@ struct Core {
   }
 
   // Effective addresses of the ALU operand modes.
-  uint16_t ea_dp() { return dp(imm()); }
-  uint16_t ea_dpx() { return dp((uint8_t)(imm() + s->x)); }
-  uint16_t ea_dpy() { return dp((uint8_t)(imm() + s->y)); }
-  uint16_t ea_abs() { return abs16(); }
-  uint16_t ea_absx() { return (uint16_t)(abs16() + s->x); }
-  uint16_t ea_absy() { return (uint16_t)(abs16() + s->y); }
-  uint16_t ea_ix() { return dp(s->x); }
-  uint16_t ea_idpx() { return rdw_dp((uint8_t)(imm() + s->x)); }
-  uint16_t ea_idpy() { return (uint16_t)(rdw_dp(imm()) + s->y); }
+  [[gnu::always_inline]] uint16_t ea_dp() { return dp(imm()); }
+  [[gnu::always_inline]] uint16_t ea_dpx() { return dp((uint8_t)(imm() + s->x)); }
+  [[gnu::always_inline]] uint16_t ea_dpy() { return dp((uint8_t)(imm() + s->y)); }
+  [[gnu::always_inline]] uint16_t ea_abs() { return abs16(); }
+  [[gnu::always_inline]] uint16_t ea_absx() { return (uint16_t)(abs16() + s->x); }
+  [[gnu::always_inline]] uint16_t ea_absy() { return (uint16_t)(abs16() + s->y); }
+  [[gnu::always_inline]] uint16_t ea_ix() { return dp(s->x); }
+  [[gnu::always_inline]] uint16_t ea_idpx() { return rdw_dp((uint8_t)(imm() + s->x)); }
+  [[gnu::always_inline]] uint16_t ea_idpy() { return (uint16_t)(rdw_dp(imm()) + s->y); }
 
   // OR, AND, EOR, CMP, ADC, SBC on a destination value; returns the result
   // (CMP returns the destination unchanged).
-  uint8_t alu(int g, uint8_t d, uint8_t v) {
+  [[gnu::always_inline]] uint8_t alu(int g, uint8_t d, uint8_t v) {
     switch (g) {
       case 0: d |= v; nz(d); return d;
       case 1: d &= v; nz(d); return d;
@@ -179,16 +190,16 @@ struct Core {
       default: return adc8(s, d, (uint8_t)~v);
     }
   }
-  void cmp(uint8_t a, uint8_t b) {
+  [[gnu::always_inline]] void cmp(uint8_t a, uint8_t b) {
     int r = a - b;
     s->c = r >= 0;
     nz((uint8_t)r);
   }
-  uint8_t asl(uint8_t v) { s->c = v >> 7; v = (uint8_t)(v << 1); nz(v); return v; }
-  uint8_t lsr(uint8_t v) { s->c = v & 1; v >>= 1; nz(v); return v; }
-  uint8_t rol(uint8_t v) { bool c = v >> 7; v = (uint8_t)(v << 1 | s->c); s->c = c; nz(v); return v; }
-  uint8_t ror(uint8_t v) { bool c = v & 1; v = (uint8_t)(v >> 1 | s->c << 7); s->c = c; nz(v); return v; }
-  uint8_t shift(int kind, uint8_t v) {
+  [[gnu::always_inline]] uint8_t asl(uint8_t v) { s->c = v >> 7; v = (uint8_t)(v << 1); nz(v); return v; }
+  [[gnu::always_inline]] uint8_t lsr(uint8_t v) { s->c = v & 1; v >>= 1; nz(v); return v; }
+  [[gnu::always_inline]] uint8_t rol(uint8_t v) { bool c = v >> 7; v = (uint8_t)(v << 1 | s->c); s->c = c; nz(v); return v; }
+  [[gnu::always_inline]] uint8_t ror(uint8_t v) { bool c = v & 1; v = (uint8_t)(v >> 1 | s->c << 7); s->c = c; nz(v); return v; }
+  [[gnu::always_inline]] uint8_t shift(int kind, uint8_t v) {
     switch (kind) {
       case 0: return asl(v);
       case 1: return rol(v);
@@ -196,24 +207,27 @@ struct Core {
       default: return ror(v);
     }
   }
-  void rmw(uint16_t adr, int kind) { wr(adr, shift(kind, rd(adr))); }
+  [[gnu::always_inline]] void rmw(uint16_t adr, int kind) { wr(adr, shift(kind, rd(adr))); }
   // Reads the destination of a store before writing it.
-  void store(uint16_t adr, uint8_t v) {
+  [[gnu::always_inline]] void store(uint16_t adr, uint8_t v) {
     rd(adr);
     wr(adr, v);
   }
   // mem.bit operand: low 13 bits the address, top 3 the bit.
-  uint8_t membit(uint16_t *adr) {
+  [[gnu::always_inline]] uint8_t membit(uint16_t *adr) {
     uint16_t w = abs16();
     *adr = w & 0x1FFF;
     return (uint8_t)(w >> 13);
   }
 
-  void exec(uint8_t op);
+  [[gnu::always_inline]] void exec(uint8_t op);
 };
 
+// Decodes and executes one opcode. It is written once, over a run-time
+// opcode, and instantiated per opcode below: with the opcode a constant the
+// decoding folds away and each instance is only its own instruction.
 template <class Bus>
-void Core<Bus>::exec(uint8_t op) {
+[[gnu::always_inline]] inline void Core<Bus>::exec(uint8_t op) {
   Spc *s = this->s;
   // The ALU block: rows 0-B, columns 4-9.
   uint8_t col = op & 15, row = op >> 4;
@@ -568,19 +582,53 @@ void Core<Bus>::exec(uint8_t op) {
   }
 }
 
+template <class Bus, int kOp>
+int exec_op(Spc *s, Bus bus) {
+  Core<Bus>{s, bus}.exec((uint8_t)kOp);
+  return s->op_cycles;
+}
+
+template <class Bus>
+using OpFn = int (*)(Spc *, Bus);
+
+template <class Bus, size_t... kOps>
+constexpr std::array<OpFn<Bus>, 256> op_table(std::index_sequence<kOps...>) {
+  return {&exec_op<Bus, (int)kOps>...};
+}
+
+// One function per opcode, for each bus.
+template <class Bus>
+constexpr std::array<OpFn<Bus>, 256> kOpTable = op_table<Bus>(std::make_index_sequence<256>());
+
+// An instruction while the trace is on (or not yet looked up), or one
+// whose opcode is fetched from the I/O registers.
+template <class Bus>
+[[gnu::noinline]] int run_slow(Spc *s, Bus bus) {
+  const uint16_t at = s->pc;
+  const uint8_t op = bus.read(at);
+  s->pc = (uint16_t)(at + 1);
+  const bool tracing = trace_enabled();
+  if (tracing) trace_record(at, op);
+  s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
+  kOpTable<Bus>[op](s, bus);
+  if (s->stopped && tracing) trace_halt_report(at, op);
+  return s->op_cycles;
+}
+
+// The trace and fetches from the I/O registers apart, so that an ordinary
+// instruction is a fetch from memory and a jump to its opcode's function,
+// which ends the call.
 template <class Bus>
 int run_one(Spc *s, Bus bus) {
   s->op_cycles = 0;
   if (s->stopped) return 1;
-  Core<Bus> core{s, bus};
-  uint16_t at = s->pc;
-  uint8_t op = core.imm();
-  bool tracing = trace_enabled();
-  if (tracing) trace_record(at, op);
+  const uint16_t at = s->pc;
+  if (s_trace_on != 0 || (at & 0xFFF0) == 0x00F0) [[unlikely]]
+    return run_slow(s, bus);
+  const uint8_t op = bus.read_mem(at);
+  s->pc = (uint16_t)(at + 1);
   s->op_cycles = (uint8_t)spc700::cyclesPerOpcode[op];
-  core.exec(op);
-  if (s->stopped && tracing) trace_halt_report(at, op);
-  return s->op_cycles;
+  return kOpTable<Bus>[op](s, bus);
 }
 
 }  // namespace
@@ -622,10 +670,7 @@ int spc_runOpcode(Spc *s) { return run_one(s, ApuBus{s->apu}); }
 
 int spc_runOpcodeFlat(Spc *s, uint8_t *mem) { return run_one(s, FlatBus{mem}); }
 
-void spc_doOpcode(Spc *s, uint8_t opcode) {
-  Core<ApuBus> core{s, ApuBus{s->apu}};
-  core.exec(opcode);
-}
+void spc_doOpcode(Spc *s, uint8_t opcode) { kOpTable<ApuBus>[opcode](s, ApuBus{s->apu}); }
 
 uint8_t spc_adcm(Spc *s, uint8_t dst, uint8_t src) { return adc8(s, dst, src); }
 

@@ -199,6 +199,64 @@ TEST(ApuDefer, TimersStepAsTheirPrescalerCounts) {
   }
 }
 
+// Timers switched on and off and given new targets while they run, by a
+// program that takes the control and target values from the input ports
+// and shows the counters on its output ports: runs of cycles against the
+// same cycles one by one, as the steps a run puts off must be made before
+// each of those accesses.
+TEST(ApuDefer, TimersSwitchedAndRetargetedInARunAsOneByOne) {
+  static const uint8_t kCode[] = {
+      0xE4, 0xF5,  // 0200 mov a,$F5
+      0x28, 0x07,  // 0202 and a,#$07
+      0xC4, 0xF1,  // 0204 mov $F1,a   timers on or off, boot ROM off
+      0xE4, 0xFD,  // 0206 mov a,$FD
+      0xC4, 0xF4,  // 0208 mov $F4,a
+      0xE4, 0xF6,  // 020A mov a,$F6
+      0xC4, 0xFA,  // 020C mov $FA,a   timer 0 target
+      0xE4, 0xFF,  // 020E mov a,$FF
+      0xC4, 0xF5,  // 0210 mov $F5,a
+      0xE4, 0xF7,  // 0212 mov a,$F7
+      0xC4, 0xFC,  // 0214 mov $FC,a   timer 2 target
+      0xE4, 0xFE,  // 0216 mov a,$FE
+      0xC4, 0xF6,  // 0218 mov $F6,a
+      0x2F, 0xE4,  // 021A bra $0200
+  };
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Apu *single = apu_init(), *runs = apu_init();
+    for (Apu *apu : {single, runs}) {
+      apu_reset(apu);
+      memcpy(apu->ram + 0x0200, kCode, sizeof kCode);
+      apu->spc->pc = 0x0200;
+    }
+    Rng rng{seed};
+    uint64_t guest = 0;
+    int counts_shown = 0;  // looks at which the program showed a non-zero count
+    for (int step = 0; step < 3000; step++) {
+      if (rng.below(3) == 0) {
+        guest += rng.below(300);
+        // Mostly small targets, so that the counters move.
+        const uint8_t port = (uint8_t)(1 + rng.below(3));
+        const uint8_t value = (uint8_t)(rng.below(4) == 0 ? rng.below(256) : rng.below(6));
+        ASSERT_TRUE(apu_schedulePortWrite(single, port, value, guest));
+        ASSERT_TRUE(apu_schedulePortWrite(runs, port, value, guest));
+      } else {
+        const uint32_t n = rng.below(rng.below(8) == 0 ? 3000 : 90);
+        for (uint32_t k = 0; k < n; k++) apu_cycle(single);
+        apu_runCycles(runs, n);
+      }
+      if (step % 40 == 39) {
+        ASSERT_EQ(seen(runs), seen(single)) << "step " << step;
+        if (single->out_ports[0] | single->out_ports[1] | single->out_ports[2]) counts_shown++;
+      }
+    }
+    EXPECT_GT(single->total_cycles, 100000u);
+    EXPECT_GT(counts_shown, 3);  // the counters moved
+    apu_free(single);
+    apu_free(runs);
+  }
+}
+
 // Owing stops at the batch: no more than `batch` cycles are left unrun.
 TEST(ApuDefer, OwedCyclesRunOnceTheBatchIsReached) {
   Apu *apu = apu_init();

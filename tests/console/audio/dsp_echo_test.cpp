@@ -101,6 +101,48 @@ TEST(DspEcho, FirSumWrapsInSixteenBitsExceptTheLastTap) {
   }
 }
 
+// The filter against a slot-by-slot model that wraps the index at every
+// tap and the sum at every add, over random histories and coefficients,
+// every position of the newest slot, and the extremes that make a tap's
+// product reach 32768 or the wrapped sum overflow.
+TEST(DspEcho, FirMatchesTheSlotBySlotSumOverRandomRings) {
+  auto model = [](const int16_t *buf, const int8_t *coeff, int newest) {
+    int16_t sum = 0;
+    for (int k = 0; k < 7; k++) sum = (int16_t)(sum + (int16_t)((buf[(newest + 1 + k) & 7] * coeff[k]) >> 6));
+    const int r = sum + ((buf[newest] * coeff[7]) >> 6);
+    return (r < -32768 ? -32768 : r > 32767 ? 32767 : r) & ~1;
+  };
+  uint32_t seed = 7;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  // History values are the delay line's words halved: -16384 to 16383.
+  auto pick_sample = [&] {
+    switch (next() % 4) {
+      case 0: return (int16_t)(next() % 2 ? -16384 : 16383);
+      case 1: return (int16_t)((int)(next() % 64) - 32);
+      default: return (int16_t)((int)(next() % 32768) - 16384);
+    }
+  };
+  auto pick_coeff = [&] {
+    switch (next() % 4) {
+      case 0: return (int8_t)(next() % 2 ? -128 : 127);
+      default: return (int8_t)(int)(next() % 256 - 128);
+    }
+  };
+  for (int trial = 0; trial < 20000; trial++) {
+    int16_t buf[8];
+    int8_t coeff[8];
+    for (int k = 0; k < 8; k++) {
+      buf[k] = pick_sample();
+      coeff[k] = pick_coeff();
+    }
+    const int newest = trial & 7;
+    ASSERT_EQ(dsp_echoFir(buf, coeff, newest), model(buf, coeff, newest)) << "trial " << trial;
+  }
+}
+
 TEST(DspEcho, FeedbackWritesFilteredEchoBack) {
   DspRig r;
   r.w(0x6C, 0x00);

@@ -322,19 +322,21 @@ inline uint8_t pull(C *c) {
   return rd(c, c->s);
 }
 
-// A word pushed, high byte first at S, then the low one at S - 1. Where the
-// two lie on one direct page, which they do unless S starts a 256-byte
-// page (emulation mode wraps there), one look-up serves both.
+// A word pushed, high byte first at S, then the low one at S - 1, which
+// emulation mode keeps in page 1 (where S itself need not be, after TXS or
+// TCS). Where the two lie next to each other on one direct page, one
+// look-up serves both.
 template <class C>
 inline void pushWord(C *c, uint16_t v) {
   const uint16_t s = c->s;
-  if (C::kDirect && (s & 0xFF) != 0) {
+  const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((s - 1) & 0xFF)) : (uint16_t)(s - 1);
+  if (C::kDirect && lo == (uint16_t)(s - 1) && (s & kInterp816PageMask) != 0) {
     if (uint8_t *p = c->map->write[page_of(s)]) {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
       c->record->direct_writes += 2;
       c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
       p[s & kInterp816PageMask] = (uint8_t)(v >> 8);
-      p[(s - 1) & kInterp816PageMask] = (uint8_t)v;
+      p[lo & kInterp816PageMask] = (uint8_t)v;
       c->s = c->e ? (uint16_t)(0x0100 | ((s - 2) & 0xFF)) : (uint16_t)(s - 2);
       return;
     }

@@ -58,10 +58,12 @@ namespace {
 // them zero across the call: they cost no register the call has to keep.
 // The count of direct stores goes straight to the record (one add each).
 // kDirect: the map may have direct pages; the step over a map without any
-// leaves the page look-ups out.
-template <bool kDirectPages>
+// leaves the page look-ups out. kOutOfLine: an access that misses the
+// direct pages is finished by a function of its own (see out_of_line).
+template <bool kDirectPages, bool kOutOfLineCalls = false>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
+  static constexpr bool kOutOfLine = kOutOfLineCalls;
 
   explicit Step(InterpCpu *r)
       : record(r),
@@ -155,6 +157,36 @@ inline void put_back(C *c) {
   c->record->pc = c->pc;
 }
 
+// An instruction whose opcode lay on a direct page mostly finds its data
+// there too. Its accesses that do not are finished out of line: `called`
+// runs the access over the record the way the shared body would, with the
+// callbacks in it, handed what the instruction's direct accesses owe so
+// far, and settles all of it at its end. The instruction then keeps nothing
+// across the call but the record (PC and the map go through it), so that
+// its body, the direct accesses alone, needs no saved registers beyond
+// that one: a call in the body would otherwise make it save one register
+// for every value some access path holds across its callback.
+template <class Access>
+[[gnu::noinline]] auto called(InterpCpu *cpu, uint16_t owed_latch, uint32_t owed_tally, Access access) {
+  Step<true> s(cpu);
+  s.bus_latch = owed_latch;
+  s.direct_tally = owed_tally;
+  const auto v = access(&s);
+  put_back(&s);
+  return v;
+}
+
+// What `access` returns, or true for a store.
+template <class C, class Access>
+inline auto out_of_line(C *c, Access access) {
+  c->record->pc = c->pc;
+  const auto v = called(c->record, c->bus_latch, c->direct_tally, access);
+  c->bus_latch = 0;
+  c->direct_tally = 0;
+  after_call(c);
+  return v;
+}
+
 // ---- bus ----
 
 inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (kInterp816Pages - 1); }
@@ -167,14 +199,25 @@ inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->bus_latch = (uint16_t)(0x100 | v);
 }
 
+// A byte read off, or stored to, the direct page p (the map's pointer).
+template <class C>
+inline uint8_t direct_byte(C *c, const uint8_t *p, uint32_t adr) {
+  const uint8_t v = p[adr & kInterp816PageMask];
+  note_direct(c, adr, v);
+  return v;
+}
+template <class C>
+inline void direct_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
+  note_direct(c, adr, v);
+  c->record->direct_writes++;
+  p[adr & kInterp816PageMask] = v;
+}
+
 template <class C>
 inline uint8_t rd(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) {
-      const uint8_t v = p[adr & kInterp816PageMask];
-      note_direct(c, adr, v);
-      return v;
-    }
+    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if constexpr (C::kOutOfLine) return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
   before_call(c);
   const uint8_t v = c->read(c->owner, adr);
@@ -186,9 +229,11 @@ template <class C>
 inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
     if (uint8_t *p = c->map->write[page_of(adr)]) {
-      note_direct(c, adr, v);
-      c->record->direct_writes++;
-      p[adr & kInterp816PageMask] = v;
+      direct_store(c, p, adr, v);
+      return;
+    }
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [adr, v](auto *s) { return wr(s, adr, v), true; });
       return;
     }
   }
@@ -225,14 +270,19 @@ inline bool direct_write(const C *c, uint32_t adr) {
   return C::kDirect && c->map->write[page_of(adr)];
 }
 
+// Both bytes of a word off one direct page (p from read_pair).
+template <class C>
+inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
+  c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+  c->bus_latch = (uint16_t)(0x100 | p[1]);
+  return (uint16_t)(p[0] | p[1] << 8);
+}
+
 // The two bytes of lo and hi, the word callbacks aside.
 template <class C>
 inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo)) {
-    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->bus_latch = (uint16_t)(0x100 | p[1]);
-    return (uint16_t)(p[0] | p[1] << 8);
-  }
+  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if constexpr (C::kOutOfLine) return out_of_line(c, [lo, hi](auto *s) { return rdPair(s, lo, hi); });
   uint8_t l = rd(c, lo);
   return (uint16_t)(l | rd(c, hi) << 8);
 }
@@ -241,6 +291,10 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
+  if constexpr (C::kOutOfLine) {
+    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
+  }
   if (direct_read(c, lo)) return rdPair(c, lo, hi);
   uint16_t v;
   if (c->read_word) {
@@ -264,6 +318,10 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     p[1] = (uint8_t)(v >> 8);
     return;
   }
+  if constexpr (C::kOutOfLine) {
+    out_of_line(c, [lo, hi, v](auto *s) { return wrWord(s, lo, hi, v), true; });
+    return;
+  }
   if (!direct_write(c, lo) && c->write_word) {
     before_call(c);
     const bool done = c->write_word(c->owner, lo, hi, v, 0);
@@ -276,13 +334,21 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 
 // Write-back of a 16-bit read-modify-write: high byte first.
 template <class C>
+inline void direct_store_rmw(C *c, uint8_t *p, uint32_t lo, uint16_t v) {
+  c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+  c->record->direct_writes += 2;
+  c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+  p[1] = (uint8_t)(v >> 8);
+  p[0] = (uint8_t)v;
+}
+template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo)) {
-    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->record->direct_writes += 2;
-    c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
-    p[1] = (uint8_t)(v >> 8);
-    p[0] = (uint8_t)v;
+    direct_store_rmw(c, p, lo, v);
+    return;
+  }
+  if constexpr (C::kOutOfLine) {
+    out_of_line(c, [lo, hi, v](auto *s) { return wrWordRmw(s, lo, hi, v), true; });
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
@@ -341,6 +407,10 @@ inline void pushWord(C *c, uint16_t v) {
       return;
     }
   }
+  if constexpr (C::kOutOfLine) {
+    out_of_line(c, [v](auto *t) { return pushWord(t, v), true; });
+    return;
+  }
   push(c, (uint8_t)(v >> 8));
   push(c, (uint8_t)v);
 }
@@ -359,6 +429,7 @@ inline uint16_t pullWord(C *c) {
       return (uint16_t)(l | h << 8);
     }
   }
+  if constexpr (C::kOutOfLine) return out_of_line(c, [](auto *t) { return pullWord(t); });
   uint8_t l = pull(c);
   return (uint16_t)(l | pull(c) << 8);
 }
@@ -473,6 +544,25 @@ inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool
 template <class C>
 inline uint16_t ptrBank0(C *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
 
+// 24-bit pointer in bank 0 at adr .. adr + 2: the word, then the bank byte.
+// Out of line, the three bytes go as one unless they lie on one direct page.
+template <class C>
+inline uint32_t ptrLong(C *c, uint16_t adr) {
+  if constexpr (C::kOutOfLine) {
+    if ((adr & kInterp816PageMask) < kInterp816PageMask - 1) {
+      if (const uint8_t *p = c->map->read[page_of(adr)]) {
+        p += adr & kInterp816PageMask;
+        c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
+        c->bus_latch = (uint16_t)(0x100 | p[2]);
+        return (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
+      }
+    }
+    return out_of_line(c, [adr](auto *s) { return ptrLong(s, adr); });
+  }
+  const uint16_t ptr = ptrBank0(c, adr);
+  return (uint32_t)rd(c, (uint16_t)(adr + 2)) << 16 | ptr;
+}
+
 // ---- operations on A, X, Y that are not memory routines ----
 
 // An ADC or SBC result at the width of m: C and V from the arithmetic, the
@@ -490,16 +580,38 @@ inline void setSum(C *c, Alu816Result r) {
   }
 }
 
+// Decimal sums are rare and their digit steps long: done out of line, on
+// the record, like a callback, they take none of the registers of the
+// instruction around them.
+[[gnu::noinline]] void adc_decimal(InterpCpu *cpu, uint16_t value) {
+  setSum(cpu, cpu->m ? alu816_adc8((uint8_t)cpu->a, (uint8_t)value, cpu->c, true)
+                     : alu816_adc16(cpu->a, value, cpu->c, true));
+}
+[[gnu::noinline]] void sbc_decimal(InterpCpu *cpu, uint16_t value) {
+  setSum(cpu, cpu->m ? alu816_sbc8((uint8_t)cpu->a, (uint8_t)value, cpu->c, true)
+                     : alu816_sbc16(cpu->a, value, cpu->c, true));
+}
+
 template <class C>
 inline void adcValue(C *c, uint16_t value) {
-  setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
-                 : alu816_adc16(c->a, value, c->c, c->dflag));
+  if (c->dflag) {
+    before_call(c);
+    adc_decimal(c->record, value);
+    after_call(c);
+    return;
+  }
+  setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, false) : alu816_adc16(c->a, value, c->c, false));
 }
 
 template <class C>
 inline void sbcValue(C *c, uint16_t value) {
-  setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
-                 : alu816_sbc16(c->a, value, c->c, c->dflag));
+  if (c->dflag) {
+    before_call(c);
+    sbc_decimal(c->record, value);
+    after_call(c);
+    return;
+  }
+  setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, false) : alu816_sbc16(c->a, value, c->c, false));
 }
 
 template <class C>
@@ -533,16 +645,35 @@ inline void storeOperand(C *c, uint32_t low, uint32_t high, uint16_t v, bool nar
   wrWord(c, low, high, v);
 }
 
-// Read-modify-write on memory at the width of m: op(value) -> result.
+// Read-modify-write on memory at the width of m: op(step, value, narrow)
+// -> result. Out of line, the read and the write-back go as one when either
+// misses the direct pages, so that the address is not kept across a call.
+// The pages are looked up once for both: op's flags, byte stores to the
+// record, would otherwise have the compiler look them up again for the
+// write-back, and keep a callback path for it.
 template <class C, typename Op>
-inline void modify(C *c, uint32_t low, uint32_t high, Op op) {
+[[gnu::always_inline]] inline void modify(C *c, uint32_t low, uint32_t high, Op op) {
+  if constexpr (C::kOutOfLine) {
+    const bool narrow = c->m;
+    const uint8_t *r = narrow ? c->map->read[page_of(low)] : read_pair(c, low);
+    uint8_t *w = narrow ? c->map->write[page_of(low)] : write_pair(c, low);
+    if (!r || !w) {
+      out_of_line(c, [low, high, op](auto *s) { return modify(s, low, high, op), true; });
+    } else if (narrow) {
+      direct_store(c, w, low, (uint8_t)op(c, direct_byte(c, r, low), true));
+    } else {
+      c->cycles += 2;
+      direct_store_rmw(c, w, low, op(c, direct_pair(c, r, low), false));
+    }
+    return;
+  }
   if (c->m) {
     uint8_t v = rd(c, low);
-    wr(c, low, (uint8_t)op(v, true));
+    wr(c, low, (uint8_t)op(c, v, true));
   } else {
     c->cycles += 2;
     uint16_t v = rdWord(c, low, high);
-    wrWordRmw(c, low, high, op(v, false));
+    wrWordRmw(c, low, high, op(c, v, false));
   }
 }
 
@@ -669,10 +800,12 @@ inline void toA(C *c, uint16_t v) {
   }
 }
 
-template <class C>
-inline void branch(C *c, bool taken) {
+// The condition is looked at once the offset is in, so that it is not
+// kept across the fetch's callback.
+template <class C, class Taken>
+inline void branch(C *c, Taken taken) {
   int8_t off = (int8_t)fetch(c);
-  if (taken) {
+  if (taken(c)) {
     c->pc = (uint16_t)(c->pc + off);
     c->cycles++;
   }
@@ -788,18 +921,14 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
-  uint16_t at = dpAdr(c);
-  uint16_t ptr = ptrBank0(c, at);
-  uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
+  uint32_t adr = ptrLong(c, dpAdr(c));
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
-  uint16_t at = dpAdr(c);
-  uint16_t ptr = ptrBank0(c, at);
-  uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
+  uint32_t adr = (ptrLong(c, dpAdr(c)) + c->y) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
@@ -903,47 +1032,47 @@ inline void interp816_stz(C *c, uint32_t low, uint32_t high) { storeOperand(c, l
 
 template <class C>
 inline void interp816_asl(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return aslValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return aslValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_lsr(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return lsrValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return lsrValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_rol(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return rolValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return rolValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_ror(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return rorValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return rorValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_inc(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return incValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return incValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_dec(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return decValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return decValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_tsb(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
-    c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
-    return (uint16_t)(v | (narrow ? (c->a & 0xFF) : c->a));
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) -> uint16_t {
+    s->z = (narrow ? (s->a & v & 0xFF) : (s->a & v)) == 0;
+    return (uint16_t)(v | (narrow ? (s->a & 0xFF) : s->a));
   });
 }
 
 template <class C>
 inline void interp816_trb(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
-    c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
-    return (uint16_t)(v & ~c->a);
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) -> uint16_t {
+    s->z = (narrow ? (s->a & v & 0xFF) : (s->a & v)) == 0;
+    return (uint16_t)(v & ~s->a);
   });
 }
 
@@ -1264,28 +1393,28 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
 
     // Branches.
     case 0x10:
-      branch(c, !c->n);
+      branch(c, [](auto *s) { return !s->n; });
       break;
     case 0x30:
-      branch(c, c->n);
+      branch(c, [](auto *s) { return s->n; });
       break;
     case 0x50:
-      branch(c, !c->v);
+      branch(c, [](auto *s) { return !s->v; });
       break;
     case 0x70:
-      branch(c, c->v);
+      branch(c, [](auto *s) { return s->v; });
       break;
     case 0x90:
-      branch(c, !c->c);
+      branch(c, [](auto *s) { return !s->c; });
       break;
     case 0xB0:
-      branch(c, c->c);
+      branch(c, [](auto *s) { return s->c; });
       break;
     case 0xD0:
-      branch(c, !c->z);
+      branch(c, [](auto *s) { return !s->z; });
       break;
     case 0xF0:
-      branch(c, c->z);
+      branch(c, [](auto *s) { return s->z; });
       break;
     case 0x80: {  // BRA
       int8_t off = (int8_t)fetch(c);
@@ -1323,10 +1452,11 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
       c->pc = target;
       break;
     }
-    case 0x20: {  // JSR
-      uint16_t target = fetchWord(c);
-      pushWord(c, (uint16_t)(c->pc - 1));
+    case 0x20: {  // JSR; PC is the target before the push, which keeps neither
+      const uint16_t target = fetchWord(c);
+      const uint16_t back = (uint16_t)(c->pc - 1);
       c->pc = target;
+      pushWord(c, back);
       break;
     }
     case 0x22: {  // JSL
@@ -1339,9 +1469,10 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
       break;
     }
     case 0xFC: {  // JSR (a,X)
-      uint16_t target = interp816_adrIax(c);
-      pushWord(c, (uint16_t)(c->pc - 1));
+      const uint16_t target = interp816_adrIax(c);
+      const uint16_t back = (uint16_t)(c->pc - 1);
       c->pc = target;
+      pushWord(c, back);
       break;
     }
     case 0x60:  // RTS
@@ -1705,7 +1836,7 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // of its own). Flattened: the routines of the case are inlined into it.
 template <bool kDirect, bool kOffPage, int kOpcode>
 __attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
-  Step<kDirect> s(cpu);
+  Step<kDirect, kOffPage> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {

@@ -45,8 +45,9 @@ namespace {
 // store that may alias anything; after either it reloads every field of the
 // record it reaches through a pointer. PC and the map, which every access
 // uses, are therefore copies in the step's locals, kept in registers; PC
-// goes back at the end, and through the record around a callback (see
-// before_call). The callbacks never look at it during a step. The other
+// goes back at the end, and through the record around an out-of-line
+// access (see before_call). The callbacks never look at it during a step.
+// The other
 // registers and the cycles are references to the record's: copying them in
 // and out costs more than it saves, each being used once or twice by an
 // instruction.
@@ -132,21 +133,24 @@ inline void settle(C *c) {
 }
 
 // Around a call of the owner's callbacks: what the direct accesses owe is
-// settled first; PC and the map go through the record around the call
-// (the callbacks change neither), so that none of the three is live across
-// it: the compiler then keeps them in scratch registers, and an instruction
-// saves only the registers its own values across the call need, rather
-// than one for each of these on every step.
+// settled first, and the map is read again from the record after the call
+// (the callbacks change neither), so that neither is live across it. PC
+// stays in its register, which a callee that does not touch it keeps
+// without a store: through the record, each callback of an instruction
+// whose code comes through the callbacks would put a store and a load on
+// the chain of PCs from step to step. Only around an out-of-line access,
+// the rare path of a body that should need no saved registers, does PC go
+// through the record as well.
 template <class C>
 inline void before_call(C *c) {
   if (!C::kDirect) return;
   settle(c);
-  c->record->pc = c->pc;
+  if (C::kOutOfLine) c->record->pc = c->pc;
 }
 template <class C>
 inline void after_call(C *c) {
   if (!C::kDirect) return;
-  c->pc = c->record->pc;
+  if (C::kOutOfLine) c->pc = c->record->pc;
   c->map = c->record->map;
 }
 
@@ -525,7 +529,8 @@ inline uint32_t adrSr(C *c, uint32_t *low) {
 
 template <class C>
 inline uint32_t adrAbs(C *c, uint32_t *low) {
-  uint32_t adr = (uint32_t)c->db << 16 | fetchWord(c);
+  const uint16_t operand = fetchWord(c);  // before DB is read: DB is not kept across its callbacks
+  uint32_t adr = (uint32_t)c->db << 16 | operand;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
@@ -1861,14 +1866,14 @@ constexpr std::array<Instruction, 256> kInstructions =
     instructions<kDirect, kOffPage>(std::make_index_sequence<256>());
 
 // Fetches the opcode through the read callback and hands the step to its
-// instruction. The record's PC is past the opcode already while its read
-// is under way, so that no register has to keep PC across the call.
+// instruction. PC is kept in a register across the call, not stored and
+// read back: that would put a store and a load on the chain of PCs from
+// step to step (the record's PC is brought up to date at the step's end).
 template <bool kDirect>
 __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
   const uint16_t pc = cpu->pc;
-  cpu->pc = (uint16_t)(pc + 1);
   const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
-  return kInstructions<kDirect, false>[opcode](cpu, cpu->pc, 0);
+  return kInstructions<kDirect, false>[opcode](cpu, (uint16_t)(pc + 1), 0);
 }
 
 // The same for an opcode on a direct page, read without a call: the

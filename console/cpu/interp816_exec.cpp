@@ -1878,14 +1878,17 @@ __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
 
 // The same for an opcode on a direct page, read without a call: the
 // ordinary step then saves no registers before it jumps on.
-inline int dispatch(InterpCpu *cpu) {
-  const Interp816Map *map = cpu->map;
-  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+inline int dispatch_mapped(InterpCpu *cpu, const Interp816Map *map) {
   const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
   const uint8_t *page = map->read[page_of(adr)];
   if (!page) return dispatch_any<true>(cpu);
   const uint8_t opcode = page[adr & kInterp816PageMask];
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
+}
+inline int dispatch(InterpCpu *cpu) {
+  const Interp816Map *map = cpu->map;
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+  return dispatch_mapped(cpu, map);
 }
 
 // A step with profiling on (or its switches not read yet), a request line
@@ -1905,11 +1908,15 @@ __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
 // The rare cases share one test and leave through a call of their own: the
 // ordinary step then needs no registers saved before it jumps on to the
 // instruction.
+// A map without direct pages is told apart first: it is not null either.
 int interp816_runOpcode(InterpCpu *cpu) {
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0 || !cpu->map, 0)) return run_rare_step(cpu);
-  return dispatch(cpu);
+  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  const Interp816Map *map = cpu->map;
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+  if (__builtin_expect(!map, 0)) return run_rare_step(cpu);
+  return dispatch_mapped(cpu, map);
 }
 
 void interp816_perf_dump() {

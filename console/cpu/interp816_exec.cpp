@@ -47,10 +47,9 @@ namespace {
 // uses, are therefore copies in the step's locals, kept in registers; PC
 // goes back at the end, and through the record around an out-of-line
 // access (see before_call). The callbacks never look at it during a step.
-// The other
-// registers and the cycles are references to the record's: copying them in
-// and out costs more than it saves, each being used once or twice by an
-// instruction.
+// The other registers and the cycles are references to the record's:
+// copying them in and out costs more than it saves, each being used once
+// or twice by an instruction.
 //
 // What the direct accesses owe, the latched byte for the open bus and the
 // tally, are locals as well, so that the compiler adds them up in

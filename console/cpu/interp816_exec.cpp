@@ -58,12 +58,15 @@ namespace {
 // them zero across the call: they cost no register the call has to keep.
 // The count of direct stores goes straight to the record (one add each).
 // kDirect: the map may have direct pages; the step over a map without any
-// leaves the page look-ups out. kOutOfLine: an access that misses the
+// leaves the page look-ups out. kOutOfLine: a data access that misses the
 // direct pages is finished by a function of its own (see out_of_line).
-template <bool kDirectPages, bool kOutOfLineCalls = false>
+// kCodeCalled: the code comes through the callbacks, and so do its operand
+// bytes, inline even with kOutOfLine.
+template <bool kDirectPages, bool kOutOfLineCalls = false, bool kCodeThroughCalls = false>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
-  static constexpr bool kOutOfLine = kOutOfLineCalls;
+  static constexpr bool kOutOfLine = kDirectPages && kOutOfLineCalls;
+  static constexpr bool kCodeCalled = kCodeThroughCalls;
 
   explicit Step(InterpCpu *r)
       : record(r),
@@ -142,15 +145,11 @@ inline void settle(C *c) {
 // through the record as well.
 template <class C>
 inline void before_call(C *c) {
-  if (!C::kDirect) return;
-  settle(c);
-  if (C::kOutOfLine) c->record->pc = c->pc;
+  if (C::kDirect) settle(c);
 }
 template <class C>
 inline void after_call(C *c) {
-  if (!C::kDirect) return;
-  if (C::kOutOfLine) c->pc = c->record->pc;
-  c->map = c->record->map;
+  if (C::kDirect) c->map = c->record->map;
 }
 
 // The end of a step: the owed costs settled, PC and the cycles back.
@@ -186,6 +185,7 @@ inline auto out_of_line(C *c, Access access) {
   const auto v = called(c->record, c->bus_latch, c->direct_tally, access);
   c->bus_latch = 0;
   c->direct_tally = 0;
+  c->pc = c->record->pc;
   after_call(c);
   return v;
 }
@@ -216,16 +216,25 @@ inline void direct_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
   p[adr & kInterp816PageMask] = v;
 }
 
+// A byte off a direct page or through the read callback, inline.
 template <class C>
-inline uint8_t rd(C *c, uint32_t adr) {
+inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
     if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
-    if constexpr (C::kOutOfLine) return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
   before_call(c);
   const uint8_t v = c->read(c->owner, adr);
   after_call(c);
   return v;
+}
+
+template <class C>
+inline uint8_t rd(C *c, uint32_t adr) {
+  if constexpr (C::kOutOfLine) {
+    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
+  }
+  return rd_inline(c, adr);
 }
 
 template <class C>
@@ -293,21 +302,25 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // A word whose low byte lies on a direct page never reaches the word
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
-inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
-  if constexpr (C::kOutOfLine) {
-    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
-    return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
-  }
-  if (direct_read(c, lo)) return rdPair(c, lo, hi);
-  uint16_t v;
-  if (c->read_word) {
+inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
+  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if (!direct_read(c, lo) && c->read_word) {
+    uint16_t v;
     before_call(c);
     const bool done = c->read_word(c->owner, lo, hi, &v);
     after_call(c);
     if (done) return v;
   }
-  uint8_t l = rd(c, lo);
-  return (uint16_t)(l | rd(c, hi) << 8);
+  uint8_t l = rd_inline(c, lo);
+  return (uint16_t)(l | rd_inline(c, hi) << 8);
+}
+template <class C>
+inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
+  if constexpr (C::kOutOfLine) {
+    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
+  }
+  return rdWord_inline(c, lo, hi);
 }
 
 // Stores of a word's bytes, low first; the latch holds the one stored last.
@@ -364,11 +377,15 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   wr(c, lo, (uint8_t)v);
 }
 
+// Operand bytes. Code that comes through the callbacks has them read
+// inline: out of line, each would pass PC through the record.
 template <class C>
 inline uint8_t fetch(C *c) {
   uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 1);
-  return rd(c, (uint32_t)c->pb << 16 | pc);
+  const uint32_t adr = (uint32_t)c->pb << 16 | pc;
+  if constexpr (C::kCodeCalled) return rd_inline(c, adr);
+  return rd(c, adr);
 }
 
 template <class C>
@@ -376,6 +393,10 @@ inline uint16_t fetchWord(C *c) {
   const uint32_t k = (uint32_t)c->pb << 16;
   const uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 2);
+  if constexpr (C::kCodeCalled) {
+    const uint8_t l = rd_inline(c, k | pc);
+    return (uint16_t)(l | rd_inline(c, k | (uint16_t)(pc + 1)) << 8);
+  }
   return rdPair(c, k | pc, k | (uint16_t)(pc + 1));
 }
 
@@ -599,9 +620,13 @@ inline void setSum(C *c, Alu816Result r) {
 template <class C>
 inline void adcValue(C *c, uint16_t value) {
   if (c->dflag) {
-    before_call(c);
-    adc_decimal(c->record, value);
-    after_call(c);
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [value](auto *s) { return adc_decimal(s->record, value), true; });
+    } else {
+      before_call(c);
+      adc_decimal(c->record, value);
+      after_call(c);
+    }
     return;
   }
   setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, false) : alu816_adc16(c->a, value, c->c, false));
@@ -610,9 +635,13 @@ inline void adcValue(C *c, uint16_t value) {
 template <class C>
 inline void sbcValue(C *c, uint16_t value) {
   if (c->dflag) {
-    before_call(c);
-    sbc_decimal(c->record, value);
-    after_call(c);
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [value](auto *s) { return sbc_decimal(s->record, value), true; });
+    } else {
+      before_call(c);
+      sbc_decimal(c->record, value);
+      after_call(c);
+    }
     return;
   }
   setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, false) : alu816_sbc16(c->a, value, c->c, false));
@@ -632,10 +661,16 @@ inline void compare(C *c, uint16_t reg, uint16_t value, bool narrow) {
 }
 
 // Reads the operand of a read routine at the width given by `narrow`.
-template <class C>
+// kInCode: an immediate, read like the other operand bytes (see fetch).
+template <bool kInCode = false, class C>
 inline uint16_t readOperand(C *c, uint32_t low, uint32_t high, bool narrow) {
-  if (narrow) return rd(c, low);
+  constexpr bool kInline = kInCode && C::kCodeCalled;
+  if (narrow) {
+    if constexpr (kInline) return rd_inline(c, low);
+    return rd(c, low);
+  }
   c->cycles++;
+  if constexpr (kInline) return rdWord_inline(c, low, high);
   return rdWord(c, low, high);
 }
 
@@ -954,27 +989,27 @@ inline uint16_t interp816_adrIax(C *c) {
 
 // ---- operation routines ----
 
-template <class C>
-inline void interp816_adc(C *c, uint32_t low, uint32_t high) { adcValue(c, readOperand(c, low, high, c->m)); }
+template <bool kInCode = false, class C>
+inline void interp816_adc(C *c, uint32_t low, uint32_t high) { adcValue(c, readOperand<kInCode>(c, low, high, c->m)); }
 
-template <class C>
-inline void interp816_sbc(C *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand(c, low, high, c->m)); }
+template <bool kInCode = false, class C>
+inline void interp816_sbc(C *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand<kInCode>(c, low, high, c->m)); }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_and(C *c, uint32_t low, uint32_t high) {
-  uint16_t v = readOperand(c, low, high, c->m);
+  uint16_t v = readOperand<kInCode>(c, low, high, c->m);
   toA(c, c->a & v);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_eor(C *c, uint32_t low, uint32_t high) {
-  uint16_t v = readOperand(c, low, high, c->m);
+  uint16_t v = readOperand<kInCode>(c, low, high, c->m);
   toA(c, c->a ^ v);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_ora(C *c, uint32_t low, uint32_t high) {
-  uint16_t v = readOperand(c, low, high, c->m);
+  uint16_t v = readOperand<kInCode>(c, low, high, c->m);
   toA(c, c->a | v);
 }
 
@@ -994,32 +1029,32 @@ inline void interp816_bit(C *c, uint32_t low, uint32_t high) {
   }
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_cmp(C *c, uint32_t low, uint32_t high) {
-  compare(c, c->a, readOperand(c, low, high, c->m), c->m);
+  compare(c, c->a, readOperand<kInCode>(c, low, high, c->m), c->m);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_cpx(C *c, uint32_t low, uint32_t high) {
-  compare(c, c->x, readOperand(c, low, high, c->xflag), c->xflag);
+  compare(c, c->x, readOperand<kInCode>(c, low, high, c->xflag), c->xflag);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_cpy(C *c, uint32_t low, uint32_t high) {
-  compare(c, c->y, readOperand(c, low, high, c->xflag), c->xflag);
+  compare(c, c->y, readOperand<kInCode>(c, low, high, c->xflag), c->xflag);
 }
 
-template <class C>
-inline void interp816_lda(C *c, uint32_t low, uint32_t high) { toA(c, readOperand(c, low, high, c->m)); }
+template <bool kInCode = false, class C>
+inline void interp816_lda(C *c, uint32_t low, uint32_t high) { toA(c, readOperand<kInCode>(c, low, high, c->m)); }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_ldx(C *c, uint32_t low, uint32_t high) {
-  toIndex(c, &c->x, readOperand(c, low, high, c->xflag));
+  toIndex(c, &c->x, readOperand<kInCode>(c, low, high, c->xflag));
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_ldy(C *c, uint32_t low, uint32_t high) {
-  toIndex(c, &c->y, readOperand(c, low, high, c->xflag));
+  toIndex(c, &c->y, readOperand<kInCode>(c, low, high, c->xflag));
 }
 
 template <class C>
@@ -1200,47 +1235,47 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
     // Immediates.
     case 0x09:
       high = adrImm(c, &low, !c->m);
-      interp816_ora(c, low, high);
+      interp816_ora<true>(c, low, high);
       break;
     case 0x29:
       high = adrImm(c, &low, !c->m);
-      interp816_and(c, low, high);
+      interp816_and<true>(c, low, high);
       break;
     case 0x49:
       high = adrImm(c, &low, !c->m);
-      interp816_eor(c, low, high);
+      interp816_eor<true>(c, low, high);
       break;
     case 0x69:
       high = adrImm(c, &low, !c->m);
-      interp816_adc(c, low, high);
+      interp816_adc<true>(c, low, high);
       break;
     case 0xA9:
       high = adrImm(c, &low, !c->m);
-      interp816_lda(c, low, high);
+      interp816_lda<true>(c, low, high);
       break;
     case 0xC9:
       high = adrImm(c, &low, !c->m);
-      interp816_cmp(c, low, high);
+      interp816_cmp<true>(c, low, high);
       break;
     case 0xE9:
       high = adrImm(c, &low, !c->m);
-      interp816_sbc(c, low, high);
+      interp816_sbc<true>(c, low, high);
       break;
     case 0xA0:
       high = adrImm(c, &low, !c->xflag);
-      interp816_ldy(c, low, high);
+      interp816_ldy<true>(c, low, high);
       break;
     case 0xA2:
       high = adrImm(c, &low, !c->xflag);
-      interp816_ldx(c, low, high);
+      interp816_ldx<true>(c, low, high);
       break;
     case 0xC0:
       high = adrImm(c, &low, !c->xflag);
-      interp816_cpy(c, low, high);
+      interp816_cpy<true>(c, low, high);
       break;
     case 0xE0:
       high = adrImm(c, &low, !c->xflag);
-      interp816_cpx(c, low, high);
+      interp816_cpx<true>(c, low, high);
       break;
     case 0x89:  // BIT #: only Z; both bytes through the byte callback
       if (c->m) {
@@ -1840,7 +1875,7 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // of its own). Flattened: the routines of the case are inlined into it.
 template <bool kDirect, bool kOffPage, int kOpcode>
 __attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
-  Step<kDirect, kOffPage> s(cpu);
+  Step<kDirect, true, !kOffPage> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {

@@ -1071,4 +1071,56 @@ TEST(Interp816DirectPages, StackWordsAtPageEnds) { RunStackWordsAtPageEnds(false
 
 TEST(Interp816DirectPages, StackWordsAtPageEndsWithCodeOnADirectPage) { RunStackWordsAtPageEnds(true); }
 
+// Words, read-modify-writes and 24-bit pointers at D + operand at and
+// around the ends of 8 KiB pages and of bank 0, over bank 0 pages of each
+// kind, with the code through the callbacks or on a direct page, at both
+// accumulator widths.
+TEST(Interp816DirectPages, DirectPageOperandsAtPageEnds) {
+  const uint8_t kOps[] = {0xA5, 0x85, 0xC6, 0x06, 0x04, 0xA7, 0xB7, 0x87, 0x97, 0xB2, 0xA1, 0xD4, 0x65, 0x24};
+  const uint16_t kAt[] = {0x1FFC, 0x1FFD, 0x1FFE, 0x1FFF, 0x2000, 0x3FFF, 0xFFFD, 0xFFFE, 0xFFFF};
+  std::mt19937 rng(65);
+  LoggedMemory plain, mapped;
+  memset(plain.mem.get(), 0, 1u << 24);
+  memset(mapped.mem.get(), 0, 1u << 24);
+  auto map = std::make_unique<Interp816Map>();
+  for (int code_direct = 0; code_direct < 2; code_direct++) {
+    for (int kind = 0; kind < 16; kind++) {
+      // Bank 0's pages alternate between two kinds; the code at $01:8000.
+      for (int p = 0; p < kInterp816Pages; p++) {
+        const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : code_direct && p == 0x18000 >> kInterp816PageShift;
+        map->read[p] = k & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+        map->write[p] = k & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+        map->clocks[p] = (uint8_t)(6 + p % 7);
+      }
+      for (uint32_t i = 0; i < 0x10000; i++) plain.mem[i] = mapped.mem[i] = (uint8_t)rng();
+      for (const uint8_t op : kOps) {
+        for (const uint16_t at : kAt) {
+          for (int m8 = 0; m8 < 2; m8++) {
+            SCOPED_TRACE(testing::Message() << "code direct " << code_direct << " kind " << kind << " op $" << std::hex
+                                            << (int)op << " at $" << at << " m8 " << m8);
+            const uint8_t code[] = {op, 0x00, 0x00};
+            for (uint32_t i = 0; i < sizeof code; i++) plain.mem[0x18000 + i] = mapped.mem[0x18000 + i] = code[i];
+            plain.open_bus = mapped.open_bus = 0;
+            InterpCpu start{};
+            interp816_setFlags(&start, (uint8_t)((rng() & 0xCF) | (m8 ? 0x20 : 0)));
+            start.a = (uint16_t)rng();
+            start.x = (uint16_t)rng();
+            start.y = (uint16_t)rng();
+            start.d = at;
+            start.s = 0x01F0;
+            start.db = (uint8_t)(rng() % 2);
+            start.pb = 1;
+            start.pc = 0x8000;
+            InterpCpu a, b;
+            MakePair(start, &plain, &mapped, map.get(), &a, &b);
+            ExpectSameStep(&a, &plain, &b, &mapped, *map);
+            if (testing::Test::HasFatalFailure()) return;
+            ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), 0x10000), 0);
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

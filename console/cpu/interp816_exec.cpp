@@ -45,11 +45,11 @@ namespace {
 // store that may alias anything; after either it reloads every field of the
 // record it reaches through a pointer. PC and the map, which every access
 // uses, are therefore copies in the step's locals, kept in registers; PC
-// goes back at the end, and through the record around a callback (see
-// before_call). The callbacks never look at it during a step. The other
-// registers and the cycles are references to the record's: copying them in
-// and out costs more than it saves, each being used once or twice by an
-// instruction.
+// goes back at the end, and through the record around an out-of-line
+// access (see before_call). The callbacks never look at it during a step.
+// The other registers and the cycles are references to the record's:
+// copying them in and out costs more than it saves, each being used once
+// or twice by an instruction.
 //
 // What the direct accesses owe, the latched byte for the open bus and the
 // tally, are locals as well, so that the compiler adds them up in
@@ -58,10 +58,15 @@ namespace {
 // them zero across the call: they cost no register the call has to keep.
 // The count of direct stores goes straight to the record (one add each).
 // kDirect: the map may have direct pages; the step over a map without any
-// leaves the page look-ups out.
-template <bool kDirectPages>
+// leaves the page look-ups out. kOutOfLine: a data access that misses the
+// direct pages is finished by a function of its own (see out_of_line).
+// kCodeCalled: the code comes through the callbacks, and so do its operand
+// bytes, inline even with kOutOfLine.
+template <bool kDirectPages, bool kOutOfLineCalls = false, bool kCodeThroughCalls = false>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
+  static constexpr bool kOutOfLine = kDirectPages && kOutOfLineCalls;
+  static constexpr bool kCodeCalled = kCodeThroughCalls;
 
   explicit Step(InterpCpu *r)
       : record(r),
@@ -130,22 +135,21 @@ inline void settle(C *c) {
 }
 
 // Around a call of the owner's callbacks: what the direct accesses owe is
-// settled first; PC and the map go through the record around the call
-// (the callbacks change neither), so that none of the three is live across
-// it: the compiler then keeps them in scratch registers, and an instruction
-// saves only the registers its own values across the call need, rather
-// than one for each of these on every step.
+// settled first, and the map is read again from the record after the call
+// (the callbacks change neither), so that neither is live across it. PC
+// stays in its register, which a callee that does not touch it keeps
+// without a store: through the record, each callback of an instruction
+// whose code comes through the callbacks would put a store and a load on
+// the chain of PCs from step to step. Only around an out-of-line access,
+// the rare path of a body that should need no saved registers, does PC go
+// through the record as well.
 template <class C>
 inline void before_call(C *c) {
-  if (!C::kDirect) return;
-  settle(c);
-  c->record->pc = c->pc;
+  if (C::kDirect) settle(c);
 }
 template <class C>
 inline void after_call(C *c) {
-  if (!C::kDirect) return;
-  c->pc = c->record->pc;
-  c->map = c->record->map;
+  if (C::kDirect) c->map = c->record->map;
 }
 
 // The end of a step: the owed costs settled, PC and the cycles back.
@@ -153,6 +157,37 @@ template <class C>
 inline void put_back(C *c) {
   settle(c);
   c->record->pc = c->pc;
+}
+
+// An instruction whose opcode lay on a direct page mostly finds its data
+// there too. Its accesses that do not are finished out of line: `called`
+// runs the access over the record the way the shared body would, with the
+// callbacks in it, handed what the instruction's direct accesses owe so
+// far, and settles all of it at its end. The instruction then keeps nothing
+// across the call but the record (PC and the map go through it), so that
+// its body, the direct accesses alone, needs no saved registers beyond
+// that one: a call in the body would otherwise make it save one register
+// for every value some access path holds across its callback.
+template <class Access>
+[[gnu::noinline]] auto called(InterpCpu *cpu, uint16_t owed_latch, uint32_t owed_tally, Access access) {
+  Step<true> s(cpu);
+  s.bus_latch = owed_latch;
+  s.direct_tally = owed_tally;
+  const auto v = access(&s);
+  put_back(&s);
+  return v;
+}
+
+// What `access` returns, or true for a store.
+template <class C, class Access>
+inline auto out_of_line(C *c, Access access) {
+  c->record->pc = c->pc;
+  const auto v = called(c->record, c->bus_latch, c->direct_tally, access);
+  c->bus_latch = 0;
+  c->direct_tally = 0;
+  c->pc = c->record->pc;
+  after_call(c);
+  return v;
 }
 
 // ---- bus ----
@@ -167,14 +202,25 @@ inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->bus_latch = (uint16_t)(0x100 | v);
 }
 
+// A byte read off, or stored to, the direct page p (the map's pointer).
 template <class C>
-inline uint8_t rd(C *c, uint32_t adr) {
+inline uint8_t direct_byte(C *c, const uint8_t *p, uint32_t adr) {
+  const uint8_t v = p[adr & kInterp816PageMask];
+  note_direct(c, adr, v);
+  return v;
+}
+template <class C>
+inline void direct_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
+  note_direct(c, adr, v);
+  c->record->direct_writes++;
+  p[adr & kInterp816PageMask] = v;
+}
+
+// A byte off a direct page or through the read callback, inline.
+template <class C>
+inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) {
-      const uint8_t v = p[adr & kInterp816PageMask];
-      note_direct(c, adr, v);
-      return v;
-    }
+    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
   }
   before_call(c);
   const uint8_t v = c->read(c->owner, adr);
@@ -183,12 +229,23 @@ inline uint8_t rd(C *c, uint32_t adr) {
 }
 
 template <class C>
+inline uint8_t rd(C *c, uint32_t adr) {
+  if constexpr (C::kOutOfLine) {
+    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
+  }
+  return rd_inline(c, adr);
+}
+
+template <class C>
 inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
     if (uint8_t *p = c->map->write[page_of(adr)]) {
-      note_direct(c, adr, v);
-      c->record->direct_writes++;
-      p[adr & kInterp816PageMask] = v;
+      direct_store(c, p, adr, v);
+      return;
+    }
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [adr, v](auto *s) { return wr(s, adr, v), true; });
       return;
     }
   }
@@ -225,14 +282,19 @@ inline bool direct_write(const C *c, uint32_t adr) {
   return C::kDirect && c->map->write[page_of(adr)];
 }
 
+// Both bytes of a word off one direct page (p from read_pair).
+template <class C>
+inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
+  c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+  c->bus_latch = (uint16_t)(0x100 | p[1]);
+  return (uint16_t)(p[0] | p[1] << 8);
+}
+
 // The two bytes of lo and hi, the word callbacks aside.
 template <class C>
 inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo)) {
-    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->bus_latch = (uint16_t)(0x100 | p[1]);
-    return (uint16_t)(p[0] | p[1] << 8);
-  }
+  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if constexpr (C::kOutOfLine) return out_of_line(c, [lo, hi](auto *s) { return rdPair(s, lo, hi); });
   uint8_t l = rd(c, lo);
   return (uint16_t)(l | rd(c, hi) << 8);
 }
@@ -240,17 +302,25 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // A word whose low byte lies on a direct page never reaches the word
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
-inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
-  if (direct_read(c, lo)) return rdPair(c, lo, hi);
-  uint16_t v;
-  if (c->read_word) {
+inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
+  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if (!direct_read(c, lo) && c->read_word) {
+    uint16_t v;
     before_call(c);
     const bool done = c->read_word(c->owner, lo, hi, &v);
     after_call(c);
     if (done) return v;
   }
-  uint8_t l = rd(c, lo);
-  return (uint16_t)(l | rd(c, hi) << 8);
+  uint8_t l = rd_inline(c, lo);
+  return (uint16_t)(l | rd_inline(c, hi) << 8);
+}
+template <class C>
+inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
+  if constexpr (C::kOutOfLine) {
+    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
+  }
+  return rdWord_inline(c, lo, hi);
 }
 
 // Stores of a word's bytes, low first; the latch holds the one stored last.
@@ -262,6 +332,10 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     c->bus_latch = (uint16_t)(0x100 | (v >> 8));
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
+    return;
+  }
+  if constexpr (C::kOutOfLine) {
+    out_of_line(c, [lo, hi, v](auto *s) { return wrWord(s, lo, hi, v), true; });
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
@@ -276,13 +350,21 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 
 // Write-back of a 16-bit read-modify-write: high byte first.
 template <class C>
+inline void direct_store_rmw(C *c, uint8_t *p, uint32_t lo, uint16_t v) {
+  c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
+  c->record->direct_writes += 2;
+  c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+  p[1] = (uint8_t)(v >> 8);
+  p[0] = (uint8_t)v;
+}
+template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo)) {
-    c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-    c->record->direct_writes += 2;
-    c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
-    p[1] = (uint8_t)(v >> 8);
-    p[0] = (uint8_t)v;
+    direct_store_rmw(c, p, lo, v);
+    return;
+  }
+  if constexpr (C::kOutOfLine) {
+    out_of_line(c, [lo, hi, v](auto *s) { return wrWordRmw(s, lo, hi, v), true; });
     return;
   }
   if (!direct_write(c, lo) && c->write_word) {
@@ -295,11 +377,15 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   wr(c, lo, (uint8_t)v);
 }
 
+// Operand bytes. Code that comes through the callbacks has them read
+// inline: out of line, each would pass PC through the record.
 template <class C>
 inline uint8_t fetch(C *c) {
   uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 1);
-  return rd(c, (uint32_t)c->pb << 16 | pc);
+  const uint32_t adr = (uint32_t)c->pb << 16 | pc;
+  if constexpr (C::kCodeCalled) return rd_inline(c, adr);
+  return rd(c, adr);
 }
 
 template <class C>
@@ -307,6 +393,10 @@ inline uint16_t fetchWord(C *c) {
   const uint32_t k = (uint32_t)c->pb << 16;
   const uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 2);
+  if constexpr (C::kCodeCalled) {
+    const uint8_t l = rd_inline(c, k | pc);
+    return (uint16_t)(l | rd_inline(c, k | (uint16_t)(pc + 1)) << 8);
+  }
   return rdPair(c, k | pc, k | (uint16_t)(pc + 1));
 }
 
@@ -322,22 +412,28 @@ inline uint8_t pull(C *c) {
   return rd(c, c->s);
 }
 
-// A word pushed, high byte first at S, then the low one at S - 1. Where the
-// two lie on one direct page, which they do unless S starts a 256-byte
-// page (emulation mode wraps there), one look-up serves both.
+// A word pushed, high byte first at S, then the low one at S - 1, which
+// emulation mode keeps in page 1 (where S itself need not be, after TXS or
+// TCS). Where the two lie next to each other on one direct page, one
+// look-up serves both.
 template <class C>
 inline void pushWord(C *c, uint16_t v) {
   const uint16_t s = c->s;
-  if (C::kDirect && (s & 0xFF) != 0) {
+  const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((s - 1) & 0xFF)) : (uint16_t)(s - 1);
+  if (C::kDirect && lo == (uint16_t)(s - 1) && (s & kInterp816PageMask) != 0) {
     if (uint8_t *p = c->map->write[page_of(s)]) {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
       c->record->direct_writes += 2;
       c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
       p[s & kInterp816PageMask] = (uint8_t)(v >> 8);
-      p[(s - 1) & kInterp816PageMask] = (uint8_t)v;
+      p[lo & kInterp816PageMask] = (uint8_t)v;
       c->s = c->e ? (uint16_t)(0x0100 | ((s - 2) & 0xFF)) : (uint16_t)(s - 2);
       return;
     }
+  }
+  if constexpr (C::kOutOfLine) {
+    out_of_line(c, [v](auto *t) { return pushWord(t, v), true; });
+    return;
   }
   push(c, (uint8_t)(v >> 8));
   push(c, (uint8_t)v);
@@ -357,6 +453,7 @@ inline uint16_t pullWord(C *c) {
       return (uint16_t)(l | h << 8);
     }
   }
+  if constexpr (C::kOutOfLine) return out_of_line(c, [](auto *t) { return pullWord(t); });
   uint8_t l = pull(c);
   return (uint16_t)(l | pull(c) << 8);
 }
@@ -452,7 +549,8 @@ inline uint32_t adrSr(C *c, uint32_t *low) {
 
 template <class C>
 inline uint32_t adrAbs(C *c, uint32_t *low) {
-  uint32_t adr = (uint32_t)c->db << 16 | fetchWord(c);
+  const uint16_t operand = fetchWord(c);  // before DB is read: DB is not kept across its callbacks
+  uint32_t adr = (uint32_t)c->db << 16 | operand;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
@@ -471,6 +569,25 @@ inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool
 template <class C>
 inline uint16_t ptrBank0(C *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
 
+// 24-bit pointer in bank 0 at adr .. adr + 2: the word, then the bank byte.
+// Out of line, the three bytes go as one unless they lie on one direct page.
+template <class C>
+inline uint32_t ptrLong(C *c, uint16_t adr) {
+  if constexpr (C::kOutOfLine) {
+    if ((adr & kInterp816PageMask) < kInterp816PageMask - 1) {
+      if (const uint8_t *p = c->map->read[page_of(adr)]) {
+        p += adr & kInterp816PageMask;
+        c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
+        c->bus_latch = (uint16_t)(0x100 | p[2]);
+        return (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
+      }
+    }
+    return out_of_line(c, [adr](auto *s) { return ptrLong(s, adr); });
+  }
+  const uint16_t ptr = ptrBank0(c, adr);
+  return (uint32_t)rd(c, (uint16_t)(adr + 2)) << 16 | ptr;
+}
+
 // ---- operations on A, X, Y that are not memory routines ----
 
 // An ADC or SBC result at the width of m: C and V from the arithmetic, the
@@ -488,16 +605,46 @@ inline void setSum(C *c, Alu816Result r) {
   }
 }
 
+// Decimal sums are rare and their digit steps long: done out of line, on
+// the record, like a callback, they take none of the registers of the
+// instruction around them.
+[[gnu::noinline]] void adc_decimal(InterpCpu *cpu, uint16_t value) {
+  setSum(cpu, cpu->m ? alu816_adc8((uint8_t)cpu->a, (uint8_t)value, cpu->c, true)
+                     : alu816_adc16(cpu->a, value, cpu->c, true));
+}
+[[gnu::noinline]] void sbc_decimal(InterpCpu *cpu, uint16_t value) {
+  setSum(cpu, cpu->m ? alu816_sbc8((uint8_t)cpu->a, (uint8_t)value, cpu->c, true)
+                     : alu816_sbc16(cpu->a, value, cpu->c, true));
+}
+
 template <class C>
 inline void adcValue(C *c, uint16_t value) {
-  setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
-                 : alu816_adc16(c->a, value, c->c, c->dflag));
+  if (c->dflag) {
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [value](auto *s) { return adc_decimal(s->record, value), true; });
+    } else {
+      before_call(c);
+      adc_decimal(c->record, value);
+      after_call(c);
+    }
+    return;
+  }
+  setSum(c, c->m ? alu816_adc8((uint8_t)c->a, (uint8_t)value, c->c, false) : alu816_adc16(c->a, value, c->c, false));
 }
 
 template <class C>
 inline void sbcValue(C *c, uint16_t value) {
-  setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, c->dflag)
-                 : alu816_sbc16(c->a, value, c->c, c->dflag));
+  if (c->dflag) {
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [value](auto *s) { return sbc_decimal(s->record, value), true; });
+    } else {
+      before_call(c);
+      sbc_decimal(c->record, value);
+      after_call(c);
+    }
+    return;
+  }
+  setSum(c, c->m ? alu816_sbc8((uint8_t)c->a, (uint8_t)value, c->c, false) : alu816_sbc16(c->a, value, c->c, false));
 }
 
 template <class C>
@@ -514,10 +661,16 @@ inline void compare(C *c, uint16_t reg, uint16_t value, bool narrow) {
 }
 
 // Reads the operand of a read routine at the width given by `narrow`.
-template <class C>
+// kInCode: an immediate, read like the other operand bytes (see fetch).
+template <bool kInCode = false, class C>
 inline uint16_t readOperand(C *c, uint32_t low, uint32_t high, bool narrow) {
-  if (narrow) return rd(c, low);
+  constexpr bool kInline = kInCode && C::kCodeCalled;
+  if (narrow) {
+    if constexpr (kInline) return rd_inline(c, low);
+    return rd(c, low);
+  }
   c->cycles++;
+  if constexpr (kInline) return rdWord_inline(c, low, high);
   return rdWord(c, low, high);
 }
 
@@ -531,16 +684,35 @@ inline void storeOperand(C *c, uint32_t low, uint32_t high, uint16_t v, bool nar
   wrWord(c, low, high, v);
 }
 
-// Read-modify-write on memory at the width of m: op(value) -> result.
+// Read-modify-write on memory at the width of m: op(step, value, narrow)
+// -> result. Out of line, the read and the write-back go as one when either
+// misses the direct pages, so that the address is not kept across a call.
+// The pages are looked up once for both: op's flags, byte stores to the
+// record, would otherwise have the compiler look them up again for the
+// write-back, and keep a callback path for it.
 template <class C, typename Op>
-inline void modify(C *c, uint32_t low, uint32_t high, Op op) {
+[[gnu::always_inline]] inline void modify(C *c, uint32_t low, uint32_t high, Op op) {
+  if constexpr (C::kOutOfLine) {
+    const bool narrow = c->m;
+    const uint8_t *r = narrow ? c->map->read[page_of(low)] : read_pair(c, low);
+    uint8_t *w = narrow ? c->map->write[page_of(low)] : write_pair(c, low);
+    if (!r || !w) {
+      out_of_line(c, [low, high, op](auto *s) { return modify(s, low, high, op), true; });
+    } else if (narrow) {
+      direct_store(c, w, low, (uint8_t)op(c, direct_byte(c, r, low), true));
+    } else {
+      c->cycles += 2;
+      direct_store_rmw(c, w, low, op(c, direct_pair(c, r, low), false));
+    }
+    return;
+  }
   if (c->m) {
     uint8_t v = rd(c, low);
-    wr(c, low, (uint8_t)op(v, true));
+    wr(c, low, (uint8_t)op(c, v, true));
   } else {
     c->cycles += 2;
     uint16_t v = rdWord(c, low, high);
-    wrWordRmw(c, low, high, op(v, false));
+    wrWordRmw(c, low, high, op(c, v, false));
   }
 }
 
@@ -667,10 +839,12 @@ inline void toA(C *c, uint16_t v) {
   }
 }
 
-template <class C>
-inline void branch(C *c, bool taken) {
+// The condition is looked at once the offset is in, so that it is not
+// kept across the fetch's callback.
+template <class C, class Taken>
+inline void branch(C *c, Taken taken) {
   int8_t off = (int8_t)fetch(c);
-  if (taken) {
+  if (taken(c)) {
     c->pc = (uint16_t)(c->pc + off);
     c->cycles++;
   }
@@ -786,18 +960,14 @@ template <class C>
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIdl(C *c, uint32_t *low, bool) {
-  uint16_t at = dpAdr(c);
-  uint16_t ptr = ptrBank0(c, at);
-  uint32_t adr = (uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr;
+  uint32_t adr = ptrLong(c, dpAdr(c));
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
 
 template <class C>
 [[gnu::always_inline]] inline uint32_t interp816_adrIly(C *c, uint32_t *low, bool) {
-  uint16_t at = dpAdr(c);
-  uint16_t ptr = ptrBank0(c, at);
-  uint32_t adr = (((uint32_t)rd(c, (uint16_t)(at + 2)) << 16 | ptr) + c->y) & 0xFFFFFF;
+  uint32_t adr = (ptrLong(c, dpAdr(c)) + c->y) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
 }
@@ -819,27 +989,27 @@ inline uint16_t interp816_adrIax(C *c) {
 
 // ---- operation routines ----
 
-template <class C>
-inline void interp816_adc(C *c, uint32_t low, uint32_t high) { adcValue(c, readOperand(c, low, high, c->m)); }
+template <bool kInCode = false, class C>
+inline void interp816_adc(C *c, uint32_t low, uint32_t high) { adcValue(c, readOperand<kInCode>(c, low, high, c->m)); }
 
-template <class C>
-inline void interp816_sbc(C *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand(c, low, high, c->m)); }
+template <bool kInCode = false, class C>
+inline void interp816_sbc(C *c, uint32_t low, uint32_t high) { sbcValue(c, readOperand<kInCode>(c, low, high, c->m)); }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_and(C *c, uint32_t low, uint32_t high) {
-  uint16_t v = readOperand(c, low, high, c->m);
+  uint16_t v = readOperand<kInCode>(c, low, high, c->m);
   toA(c, c->a & v);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_eor(C *c, uint32_t low, uint32_t high) {
-  uint16_t v = readOperand(c, low, high, c->m);
+  uint16_t v = readOperand<kInCode>(c, low, high, c->m);
   toA(c, c->a ^ v);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_ora(C *c, uint32_t low, uint32_t high) {
-  uint16_t v = readOperand(c, low, high, c->m);
+  uint16_t v = readOperand<kInCode>(c, low, high, c->m);
   toA(c, c->a | v);
 }
 
@@ -859,32 +1029,32 @@ inline void interp816_bit(C *c, uint32_t low, uint32_t high) {
   }
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_cmp(C *c, uint32_t low, uint32_t high) {
-  compare(c, c->a, readOperand(c, low, high, c->m), c->m);
+  compare(c, c->a, readOperand<kInCode>(c, low, high, c->m), c->m);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_cpx(C *c, uint32_t low, uint32_t high) {
-  compare(c, c->x, readOperand(c, low, high, c->xflag), c->xflag);
+  compare(c, c->x, readOperand<kInCode>(c, low, high, c->xflag), c->xflag);
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_cpy(C *c, uint32_t low, uint32_t high) {
-  compare(c, c->y, readOperand(c, low, high, c->xflag), c->xflag);
+  compare(c, c->y, readOperand<kInCode>(c, low, high, c->xflag), c->xflag);
 }
 
-template <class C>
-inline void interp816_lda(C *c, uint32_t low, uint32_t high) { toA(c, readOperand(c, low, high, c->m)); }
+template <bool kInCode = false, class C>
+inline void interp816_lda(C *c, uint32_t low, uint32_t high) { toA(c, readOperand<kInCode>(c, low, high, c->m)); }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_ldx(C *c, uint32_t low, uint32_t high) {
-  toIndex(c, &c->x, readOperand(c, low, high, c->xflag));
+  toIndex(c, &c->x, readOperand<kInCode>(c, low, high, c->xflag));
 }
 
-template <class C>
+template <bool kInCode = false, class C>
 inline void interp816_ldy(C *c, uint32_t low, uint32_t high) {
-  toIndex(c, &c->y, readOperand(c, low, high, c->xflag));
+  toIndex(c, &c->y, readOperand<kInCode>(c, low, high, c->xflag));
 }
 
 template <class C>
@@ -901,47 +1071,47 @@ inline void interp816_stz(C *c, uint32_t low, uint32_t high) { storeOperand(c, l
 
 template <class C>
 inline void interp816_asl(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return aslValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return aslValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_lsr(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return lsrValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return lsrValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_rol(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return rolValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return rolValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_ror(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return rorValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return rorValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_inc(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return incValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return incValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_dec(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) { return decValue(c, v, narrow); });
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) { return decValue(s, v, narrow); });
 }
 
 template <class C>
 inline void interp816_tsb(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
-    c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
-    return (uint16_t)(v | (narrow ? (c->a & 0xFF) : c->a));
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) -> uint16_t {
+    s->z = (narrow ? (s->a & v & 0xFF) : (s->a & v)) == 0;
+    return (uint16_t)(v | (narrow ? (s->a & 0xFF) : s->a));
   });
 }
 
 template <class C>
 inline void interp816_trb(C *c, uint32_t low, uint32_t high) {
-  modify(c, low, high, [c](uint16_t v, bool narrow) -> uint16_t {
-    c->z = (narrow ? (c->a & v & 0xFF) : (c->a & v)) == 0;
-    return (uint16_t)(v & ~c->a);
+  modify(c, low, high, [](auto *s, uint16_t v, bool narrow) -> uint16_t {
+    s->z = (narrow ? (s->a & v & 0xFF) : (s->a & v)) == 0;
+    return (uint16_t)(v & ~s->a);
   });
 }
 
@@ -1065,47 +1235,47 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
     // Immediates.
     case 0x09:
       high = adrImm(c, &low, !c->m);
-      interp816_ora(c, low, high);
+      interp816_ora<true>(c, low, high);
       break;
     case 0x29:
       high = adrImm(c, &low, !c->m);
-      interp816_and(c, low, high);
+      interp816_and<true>(c, low, high);
       break;
     case 0x49:
       high = adrImm(c, &low, !c->m);
-      interp816_eor(c, low, high);
+      interp816_eor<true>(c, low, high);
       break;
     case 0x69:
       high = adrImm(c, &low, !c->m);
-      interp816_adc(c, low, high);
+      interp816_adc<true>(c, low, high);
       break;
     case 0xA9:
       high = adrImm(c, &low, !c->m);
-      interp816_lda(c, low, high);
+      interp816_lda<true>(c, low, high);
       break;
     case 0xC9:
       high = adrImm(c, &low, !c->m);
-      interp816_cmp(c, low, high);
+      interp816_cmp<true>(c, low, high);
       break;
     case 0xE9:
       high = adrImm(c, &low, !c->m);
-      interp816_sbc(c, low, high);
+      interp816_sbc<true>(c, low, high);
       break;
     case 0xA0:
       high = adrImm(c, &low, !c->xflag);
-      interp816_ldy(c, low, high);
+      interp816_ldy<true>(c, low, high);
       break;
     case 0xA2:
       high = adrImm(c, &low, !c->xflag);
-      interp816_ldx(c, low, high);
+      interp816_ldx<true>(c, low, high);
       break;
     case 0xC0:
       high = adrImm(c, &low, !c->xflag);
-      interp816_cpy(c, low, high);
+      interp816_cpy<true>(c, low, high);
       break;
     case 0xE0:
       high = adrImm(c, &low, !c->xflag);
-      interp816_cpx(c, low, high);
+      interp816_cpx<true>(c, low, high);
       break;
     case 0x89:  // BIT #: only Z; both bytes through the byte callback
       if (c->m) {
@@ -1262,28 +1432,28 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
 
     // Branches.
     case 0x10:
-      branch(c, !c->n);
+      branch(c, [](auto *s) { return !s->n; });
       break;
     case 0x30:
-      branch(c, c->n);
+      branch(c, [](auto *s) { return s->n; });
       break;
     case 0x50:
-      branch(c, !c->v);
+      branch(c, [](auto *s) { return !s->v; });
       break;
     case 0x70:
-      branch(c, c->v);
+      branch(c, [](auto *s) { return s->v; });
       break;
     case 0x90:
-      branch(c, !c->c);
+      branch(c, [](auto *s) { return !s->c; });
       break;
     case 0xB0:
-      branch(c, c->c);
+      branch(c, [](auto *s) { return s->c; });
       break;
     case 0xD0:
-      branch(c, !c->z);
+      branch(c, [](auto *s) { return !s->z; });
       break;
     case 0xF0:
-      branch(c, c->z);
+      branch(c, [](auto *s) { return s->z; });
       break;
     case 0x80: {  // BRA
       int8_t off = (int8_t)fetch(c);
@@ -1321,10 +1491,11 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
       c->pc = target;
       break;
     }
-    case 0x20: {  // JSR
-      uint16_t target = fetchWord(c);
-      pushWord(c, (uint16_t)(c->pc - 1));
+    case 0x20: {  // JSR; PC is the target before the push, which keeps neither
+      const uint16_t target = fetchWord(c);
+      const uint16_t back = (uint16_t)(c->pc - 1);
       c->pc = target;
+      pushWord(c, back);
       break;
     }
     case 0x22: {  // JSL
@@ -1337,9 +1508,10 @@ __attribute__((always_inline, flatten)) inline void execute(C *c, uint8_t opcode
       break;
     }
     case 0xFC: {  // JSR (a,X)
-      uint16_t target = interp816_adrIax(c);
-      pushWord(c, (uint16_t)(c->pc - 1));
+      const uint16_t target = interp816_adrIax(c);
+      const uint16_t back = (uint16_t)(c->pc - 1);
       c->pc = target;
+      pushWord(c, back);
       break;
     }
     case 0x60:  // RTS
@@ -1703,7 +1875,7 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
 // of its own). Flattened: the routines of the case are inlined into it.
 template <bool kDirect, bool kOffPage, int kOpcode>
 __attribute__((flatten)) static int run_instruction(InterpCpu *cpu, uint16_t pc, uint32_t fetched) {
-  Step<kDirect> s(cpu);
+  Step<kDirect, true, !kOffPage> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {
@@ -1728,26 +1900,29 @@ constexpr std::array<Instruction, 256> kInstructions =
     instructions<kDirect, kOffPage>(std::make_index_sequence<256>());
 
 // Fetches the opcode through the read callback and hands the step to its
-// instruction. The record's PC is past the opcode already while its read
-// is under way, so that no register has to keep PC across the call.
+// instruction. PC is kept in a register across the call, not stored and
+// read back: that would put a store and a load on the chain of PCs from
+// step to step (the record's PC is brought up to date at the step's end).
 template <bool kDirect>
 __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
   const uint16_t pc = cpu->pc;
-  cpu->pc = (uint16_t)(pc + 1);
   const uint8_t opcode = cpu->read(cpu->owner, (uint32_t)cpu->pb << 16 | pc);
-  return kInstructions<kDirect, false>[opcode](cpu, cpu->pc, 0);
+  return kInstructions<kDirect, false>[opcode](cpu, (uint16_t)(pc + 1), 0);
 }
 
 // The same for an opcode on a direct page, read without a call: the
 // ordinary step then saves no registers before it jumps on.
-inline int dispatch(InterpCpu *cpu) {
-  const Interp816Map *map = cpu->map;
-  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+inline int dispatch_mapped(InterpCpu *cpu, const Interp816Map *map) {
   const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
   const uint8_t *page = map->read[page_of(adr)];
   if (!page) return dispatch_any<true>(cpu);
   const uint8_t opcode = page[adr & kInterp816PageMask];
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
+}
+inline int dispatch(InterpCpu *cpu) {
+  const Interp816Map *map = cpu->map;
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+  return dispatch_mapped(cpu, map);
 }
 
 // A step with profiling on (or its switches not read yet), a request line
@@ -1767,11 +1942,15 @@ __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
 // The rare cases share one test and leave through a call of their own: the
 // ordinary step then needs no registers saved before it jumps on to the
 // instruction.
+// A map without direct pages is told apart first: it is not null either.
 int interp816_runOpcode(InterpCpu *cpu) {
   uint32_t lines;
   memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0 || !cpu->map, 0)) return run_rare_step(cpu);
-  return dispatch(cpu);
+  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  const Interp816Map *map = cpu->map;
+  if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
+  if (__builtin_expect(!map, 0)) return run_rare_step(cpu);
+  return dispatch_mapped(cpu, map);
 }
 
 void interp816_perf_dump() {

@@ -867,11 +867,32 @@ TEST_F(Exec816, EveryOpcodeKeepsAddressesInRangeFromExtremeStates) {
 
 // A 16 MiB memory behind byte callbacks that keep an open bus the way the
 // console's owners do, with a log of the accesses that reach them and of
-// the open bus each one finds (in adr_hi).
+// the open bus each one finds (in adr_hi; bits 24 and up for words).
+// Installed, its word callbacks decline what the console's owners decline,
+// a word whose low byte lies on a direct page of `map`, and besides that
+// every word whose low address has bit 2 set.
 struct LoggedMemory {
   std::unique_ptr<uint8_t[]> mem{new uint8_t[1u << 24]};
   uint8_t open_bus = 0;
   std::vector<BusAccess> log;
+  const Interp816Map *map = nullptr;
+  static bool ReadWord(void *owner, uint32_t lo, uint32_t hi, uint16_t *out) {
+    auto *m = static_cast<LoggedMemory *>(owner);
+    if (m->map->read[lo >> kInterp816PageShift] || (lo & 4)) return false;
+    *out = (uint16_t)(m->mem[lo] | m->mem[hi] << 8);
+    m->log.push_back({'R', lo, hi | (uint32_t)m->open_bus << 24, *out, 0});
+    m->open_bus = m->mem[hi];
+    return true;
+  }
+  static bool WriteWord(void *owner, uint32_t lo, uint32_t hi, uint16_t v, int high_first) {
+    auto *m = static_cast<LoggedMemory *>(owner);
+    if (m->map->write[lo >> kInterp816PageShift] || (lo & 4)) return false;
+    m->log.push_back({'W', lo, hi | (uint32_t)m->open_bus << 24, v, high_first});
+    m->mem[lo] = (uint8_t)v;
+    m->mem[hi] = (uint8_t)(v >> 8);
+    m->open_bus = (uint8_t)(high_first ? v : v >> 8);
+    return true;
+  }
   static uint8_t Read(void *owner, uint32_t adr) {
     auto *m = static_cast<LoggedMemory *>(owner);
     const uint8_t v = m->mem[adr];
@@ -903,7 +924,9 @@ void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemor
   uint32_t tally = 0, writes = 0;
   for (const BusAccess &x : plain->log) {
     const int page = (int)(x.adr >> kInterp816PageShift);
-    if (x.kind == 'r' ? map.read[page] != nullptr : map.write[page] != nullptr) {
+    if (x.kind == 'R' || x.kind == 'W') {
+      through_callbacks.push_back(x);
+    } else if (x.kind == 'r' ? map.read[page] != nullptr : map.write[page] != nullptr) {
       tally += 0x10000u + map.clocks[page];
       writes += x.kind == 'w';
     } else {
@@ -933,9 +956,9 @@ void MakePair(const InterpCpu &start, LoggedMemory *plain, LoggedMemory *mapped,
 // Random code from random states, once through the callbacks alone and once
 // with a map whose pages are, at random, direct for reads, for writes, both
 // or neither. Step for step the two agree (ExpectSameStep), and so does the
-// memory at the end.
-TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
-  std::mt19937 rng(816);
+// memory at the end. `words`: the word callbacks are installed on both.
+void RunRandomCode(uint32_t seed, bool words) {
+  std::mt19937 rng(seed);
   const uint32_t kSize = 1u << 24;
   std::unique_ptr<uint8_t[]> image(new uint8_t[kSize]);
   for (uint32_t i = 0; i < kSize; i++) image[i] = (uint8_t)rng();
@@ -966,6 +989,11 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
     interp816_setFlags(&start, (uint8_t)rng());
     InterpCpu a, b;
     MakePair(start, &plain, &mapped, map.get(), &a, &b);
+    if (words) {
+      plain.map = mapped.map = map.get();
+      a.read_word = b.read_word = LoggedMemory::ReadWord;
+      a.write_word = b.write_word = LoggedMemory::WriteWord;
+    }
     for (int step = 0; step < 64; step++) {
       SCOPED_TRACE(testing::Message() << "step " << step << " at $" << std::hex << (a.pb << 16 | a.pc));
       ExpectSameStep(&a, &plain, &b, &mapped, *map);
@@ -975,11 +1003,19 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) {
   }
 }
 
+TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) { RunRandomCode(816, false); }
+
+// The same with the word callbacks, which take a word off a page that is
+// not direct or decline it: the words reach them in the same order either
+// way, and a declined one goes on as its two bytes.
+TEST(Interp816DirectPages, GiveTheResultsOfTheWordCallbacks) { RunRandomCode(1816, true); }
+
 // The words that calls, returns, pushes and pulls move on the stack, with S
 // at and around the ends of 256-byte and 8 KiB pages (where emulation mode
 // wraps and a word may straddle two pages), over stack pages that are
-// direct for reads, writes, both or neither, next to pages of each kind.
-TEST(Interp816DirectPages, StackWordsAtPageEnds) {
+// direct for reads, writes, both or neither, next to pages of each kind;
+// the code through the callbacks (`code_direct` false) or off a direct page.
+void RunStackWordsAtPageEnds(bool code_direct) {
   const uint8_t kOps[] = {0x20, 0x22, 0xFC, 0x60, 0x6B, 0x40, 0x48, 0x68, 0xDA, 0xFA, 0x5A, 0x7A,
                           0x0B, 0x2B, 0xF4, 0xD4, 0x62, 0x08, 0x28, 0x8B, 0xAB, 0x4B, 0x02, 0x00};
   const uint16_t kStacks[] = {0x0100, 0x0101, 0x0102, 0x01FE, 0x01FF, 0x0000, 0x0001, 0xFFFF, 0xFFFE,
@@ -990,10 +1026,10 @@ TEST(Interp816DirectPages, StackWordsAtPageEnds) {
   memset(mapped.mem.get(), 0, 1u << 24);
   auto map = std::make_unique<Interp816Map>();
   for (int kind = 0; kind < 16; kind++) {
-    // Bank 0's pages alternate between two kinds; code and data elsewhere
-    // come through the callbacks.
+    // Bank 0's pages alternate between two kinds; code (bank 1's page 4)
+    // and data elsewhere come through the callbacks unless code_direct.
     for (int p = 0; p < kInterp816Pages; p++) {
-      const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : 0;
+      const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : code_direct && p == 0x18000 >> kInterp816PageShift;
       map->read[p] = k & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
       map->write[p] = k & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
       map->clocks[p] = (uint8_t)(6 + p % 7);
@@ -1001,7 +1037,9 @@ TEST(Interp816DirectPages, StackWordsAtPageEnds) {
     for (uint32_t i = 0; i < 0x10000; i++) plain.mem[i] = mapped.mem[i] = (uint8_t)rng();
     for (const uint8_t op : kOps) {
       for (const uint16_t s : kStacks) {
-        for (int e = 0; e < 2; e++) {
+        // e 2: emulation mode with S outside page 1 (TXS and TCS keep all
+        // 16 bits), where a word's second byte wraps into page 1.
+        for (int e = 0; e < 3; e++) {
           SCOPED_TRACE(testing::Message() << "kind " << kind << " op $" << std::hex << (int)op << " S $" << s
                                           << " e " << e);
           // The code in bank 1; bank 0 random (and the same in both).
@@ -1009,9 +1047,9 @@ TEST(Interp816DirectPages, StackWordsAtPageEnds) {
           for (uint32_t i = 0; i < sizeof code; i++) plain.mem[0x18000 + i] = mapped.mem[0x18000 + i] = code[i];
           plain.open_bus = mapped.open_bus = 0;
           InterpCpu start{};
-          start.e = (uint8_t)e;
+          start.e = e > 0;
           interp816_setFlags(&start, (uint8_t)(rng() & 0xCF));
-          start.s = e ? (uint16_t)(0x0100 | (s & 0xFF)) : s;
+          start.s = e == 1 ? (uint16_t)(0x0100 | (s & 0xFF)) : s;
           start.a = (uint16_t)rng();
           start.x = (uint16_t)(e ? rng() & 0xFF : rng());
           start.y = (uint16_t)(e ? rng() & 0xFF : rng());
@@ -1023,6 +1061,62 @@ TEST(Interp816DirectPages, StackWordsAtPageEnds) {
           ExpectSameStep(&a, &plain, &b, &mapped, *map);
           if (testing::Test::HasFatalFailure()) return;
           ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), 0x10000), 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(Interp816DirectPages, StackWordsAtPageEnds) { RunStackWordsAtPageEnds(false); }
+
+TEST(Interp816DirectPages, StackWordsAtPageEndsWithCodeOnADirectPage) { RunStackWordsAtPageEnds(true); }
+
+// Words, read-modify-writes and 24-bit pointers at D + operand at and
+// around the ends of 8 KiB pages and of bank 0, over bank 0 pages of each
+// kind, with the code through the callbacks or on a direct page, at both
+// accumulator widths.
+TEST(Interp816DirectPages, DirectPageOperandsAtPageEnds) {
+  const uint8_t kOps[] = {0xA5, 0x85, 0xC6, 0x06, 0x04, 0xA7, 0xB7, 0x87, 0x97, 0xB2, 0xA1, 0xD4, 0x65, 0x24};
+  const uint16_t kAt[] = {0x1FFC, 0x1FFD, 0x1FFE, 0x1FFF, 0x2000, 0x3FFF, 0xFFFD, 0xFFFE, 0xFFFF};
+  std::mt19937 rng(65);
+  LoggedMemory plain, mapped;
+  memset(plain.mem.get(), 0, 1u << 24);
+  memset(mapped.mem.get(), 0, 1u << 24);
+  auto map = std::make_unique<Interp816Map>();
+  for (int code_direct = 0; code_direct < 2; code_direct++) {
+    for (int kind = 0; kind < 16; kind++) {
+      // Bank 0's pages alternate between two kinds; the code at $01:8000.
+      for (int p = 0; p < kInterp816Pages; p++) {
+        const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : code_direct && p == 0x18000 >> kInterp816PageShift;
+        map->read[p] = k & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+        map->write[p] = k & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+        map->clocks[p] = (uint8_t)(6 + p % 7);
+      }
+      for (uint32_t i = 0; i < 0x10000; i++) plain.mem[i] = mapped.mem[i] = (uint8_t)rng();
+      for (const uint8_t op : kOps) {
+        for (const uint16_t at : kAt) {
+          for (int m8 = 0; m8 < 2; m8++) {
+            SCOPED_TRACE(testing::Message() << "code direct " << code_direct << " kind " << kind << " op $" << std::hex
+                                            << (int)op << " at $" << at << " m8 " << m8);
+            const uint8_t code[] = {op, 0x00, 0x00};
+            for (uint32_t i = 0; i < sizeof code; i++) plain.mem[0x18000 + i] = mapped.mem[0x18000 + i] = code[i];
+            plain.open_bus = mapped.open_bus = 0;
+            InterpCpu start{};
+            interp816_setFlags(&start, (uint8_t)((rng() & 0xCF) | (m8 ? 0x20 : 0)));
+            start.a = (uint16_t)rng();
+            start.x = (uint16_t)rng();
+            start.y = (uint16_t)rng();
+            start.d = at;
+            start.s = 0x01F0;
+            start.db = (uint8_t)(rng() % 2);
+            start.pb = 1;
+            start.pc = 0x8000;
+            InterpCpu a, b;
+            MakePair(start, &plain, &mapped, map.get(), &a, &b);
+            ExpectSameStep(&a, &plain, &b, &mapped, *map);
+            if (testing::Test::HasFatalFailure()) return;
+            ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), 0x10000), 0);
+          }
         }
       }
     }

@@ -1010,6 +1010,19 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) { RunRandomCode(816, fa
 // way, and a declined one goes on as its two bytes.
 TEST(Interp816DirectPages, GiveTheResultsOfTheWordCallbacks) { RunRandomCode(1816, true); }
 
+// The maps of the page-end tests: bank 0's first eight pages alternate
+// between kinds `kind & 3` and `kind >> 2 & 3` (bit 0 direct for reads,
+// bit 1 for writes); the code's page at $01:8000 is direct for reads when
+// `code_direct`; everything else comes through the callbacks.
+void SetPageKinds(Interp816Map *map, LoggedMemory *mapped, int kind, bool code_direct) {
+  for (int p = 0; p < kInterp816Pages; p++) {
+    const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : code_direct && p == 0x18000 >> kInterp816PageShift;
+    map->read[p] = k & 1 ? mapped->mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+    map->write[p] = k & 2 ? mapped->mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
+    map->clocks[p] = (uint8_t)(6 + p % 7);
+  }
+}
+
 // The words that calls, returns, pushes and pulls move on the stack, with S
 // at and around the ends of 256-byte and 8 KiB pages (where emulation mode
 // wraps and a word may straddle two pages), over stack pages that are
@@ -1028,12 +1041,7 @@ void RunStackWordsAtPageEnds(bool code_direct) {
   for (int kind = 0; kind < 16; kind++) {
     // Bank 0's pages alternate between two kinds; code (bank 1's page 4)
     // and data elsewhere come through the callbacks unless code_direct.
-    for (int p = 0; p < kInterp816Pages; p++) {
-      const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : code_direct && p == 0x18000 >> kInterp816PageShift;
-      map->read[p] = k & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
-      map->write[p] = k & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
-      map->clocks[p] = (uint8_t)(6 + p % 7);
-    }
+    SetPageKinds(map.get(), &mapped, kind, code_direct);
     for (uint32_t i = 0; i < 0x10000; i++) plain.mem[i] = mapped.mem[i] = (uint8_t)rng();
     for (const uint8_t op : kOps) {
       for (const uint16_t s : kStacks) {
@@ -1086,12 +1094,7 @@ TEST(Interp816DirectPages, DirectPageOperandsAtPageEnds) {
   for (int code_direct = 0; code_direct < 2; code_direct++) {
     for (int kind = 0; kind < 16; kind++) {
       // Bank 0's pages alternate between two kinds; the code at $01:8000.
-      for (int p = 0; p < kInterp816Pages; p++) {
-        const int k = p < 8 ? (p % 2 ? kind >> 2 : kind) & 3 : code_direct && p == 0x18000 >> kInterp816PageShift;
-        map->read[p] = k & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
-        map->write[p] = k & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
-        map->clocks[p] = (uint8_t)(6 + p % 7);
-      }
+      SetPageKinds(map.get(), &mapped, kind, code_direct);
       for (uint32_t i = 0; i < 0x10000; i++) plain.mem[i] = mapped.mem[i] = (uint8_t)rng();
       for (const uint8_t op : kOps) {
         for (const uint16_t at : kAt) {

@@ -157,9 +157,8 @@ bool lean_board(const Cart *cart) {
   }
 }
 
-inline const uint8_t *direct_code(const InterpCpu &ic) {
-  return ic.map->read[(uint32_t)ic.pb << 3 | ic.pc >> kInterp816PageShift];
-}
+// The map's page of PB:PC.
+inline uint32_t code_page(const InterpCpu &ic) { return (uint32_t)ic.pb << 3 | ic.pc >> kInterp816PageShift; }
 
 // Ends a scheduler slice at pc24.
 uint32_t stop_slice(CpuState *cpu, const InterpCpu &ic, uint32_t pc24, InterpRunOutcome *out) {
@@ -449,7 +448,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // bus timing on for as long as it runs, finds the block's clock already
   // at the end of the instruction before, and leaves the bus totals in
   // the bridge state once, as its last instruction has them.
-  auto execute = [&ic, cpu, lean, cart, &lean_owes_inline](uint64_t &due, uint8_t &memsel, auto in_lean) -> Executed {
+  // The lean loop has read the opcode off its direct page already (`op`,
+  // and the page's `clocks`): the interpreter takes it from there.
+  auto execute = [&ic, cpu, lean, cart, &lean_owes_inline](uint64_t &due, uint8_t &memsel, auto in_lean, uint8_t op,
+                                                          uint8_t clocks) -> Executed {
     constexpr bool kLeanLoop = decltype(in_lean)::value;
     const uint64_t before = cpu->master;
     B.bus_cycles = 0;
@@ -458,7 +460,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       B.bus_timing_active = true;
       cpu->master_at_block = cpu->master;
     }
-    const uint32_t cycles = (uint32_t)interp816_runOpcode(&ic);
+    const uint32_t cycles =
+        (uint32_t)(kLeanLoop ? interp816_runFetchedOpcode(&ic, op, clocks) : interp816_runOpcode(&ic));
     if constexpr (!kLeanLoop) B.bus_timing_active = false;
     // The accesses of the callbacks and of the direct pages together.
     const uint32_t bus_cycles = B.bus_cycles + (ic.direct_tally >> 16);
@@ -550,7 +553,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
       if (cpu->master >= deadline) break;
       if ((uint8_t)(ic.pb - 0xC0) <= 0xCC - 0xC0) break;  // the fast paths' banks
-      const uint8_t *code = direct_code(ic);
+      const uint32_t page = code_page(ic);
+      const uint8_t *code = ic.map->read[page];
       if (!code) break;
       const uint32_t at = ic.pc & kInterp816PageMask;
       const uint8_t op = code[at];
@@ -565,7 +569,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       }
       const uint32_t pc24 = pc_of(ic);
       trace.note_path(pc24, op);  // a lean loop keeps no ring
-      last = execute(due, memsel, kInLean);
+      last = execute(due, memsel, kInLean, op, ic.map->clocks[page]);
       if (first_step) {
         first_step = false;
         out->first_pc24 = pc_of(ic);
@@ -690,7 +694,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     // 6. The opcode (read twice, here and by the interpreter, as the bus
     // sees it: a direct page tells without a bus access).
     uint8_t op;
-    if (const uint8_t *code = direct_code(ic)) {
+    if (const uint8_t *code = ic.map->read[code_page(ic)]) {
       op = code[ic.pc & kInterp816PageMask];
     } else {
       if (!(ic.pb == 0x7E || ic.pb == 0x7F || (!(ic.pb & 0x40) && ic.pc < 0x2000))) bridge_settle_console();
@@ -719,7 +723,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 7. One instruction and its time.
-    const Executed done = execute(beam_due, map_memsel, kOrdinary);
+    const Executed done = execute(beam_due, map_memsel, kOrdinary, 0, 0);
     if (diag.any)
       run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, done.cycles, B.bus_cycles,
                           B.bus_master, done.internal, cpu->master - done.before);

@@ -80,6 +80,12 @@ void interp816_set_brk_hook_enabled(InterpCpu *cpu, int enabled);
 // Returns the step's CPU cycles, at least 1.
 int interp816_runOpcode(InterpCpu *cpu);
 
+// The same step for an owner that has already read the opcode at PB:PC off
+// one of the map's direct pages: `opcode` is that byte and `clocks` the
+// page's clocks. The step is interp816_runOpcode's, without the opcode's
+// second read and the page look-up.
+int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks);
+
 // P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P).
 uint8_t interp816_getFlags(const InterpCpu *cpu);
 // Unpacks P and applies the width rules (emulation forces m = xflag = 1,

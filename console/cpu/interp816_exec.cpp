@@ -1953,6 +1953,15 @@ int interp816_runOpcode(InterpCpu *cpu) {
   return dispatch_mapped(cpu, map);
 }
 
+// The rare cases leave the same way as above; otherwise the instruction
+// runs as dispatch_mapped would hand it on.
+int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks) {
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), clocks);
+}
+
 void interp816_perf_dump() {
   static uint16_t order[4096];
   for (int i = 0; i < 4096; i++) order[i] = (uint16_t)i;

@@ -912,11 +912,18 @@ struct LoggedMemory {
 // two agree on the registers, the cycles, the open bus, and the accesses to
 // pages without a direct pointer reach the callbacks in the same order and
 // find the same open bus; the tallies add up what the direct pages served.
-void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemory *mapped, const Interp816Map &map) {
+// `fetched`: where b's opcode lies on a direct page, b is handed it the way
+// an owner that has read it already would (interp816_runFetchedOpcode).
+void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemory *mapped, const Interp816Map &map,
+                    bool fetched = false) {
   plain->log.clear();
   mapped->log.clear();
   const int cycles_a = interp816_runOpcode(a);
-  const int cycles_b = interp816_runOpcode(b);
+  const uint32_t pc24 = (uint32_t)b->pb << 16 | b->pc;
+  const uint8_t *code = map.read[pc24 >> kInterp816PageShift];
+  const int cycles_b = fetched && code ? interp816_runFetchedOpcode(b, code[pc24 & kInterp816PageMask],
+                                                                    map.clocks[pc24 >> kInterp816PageShift])
+                                       : interp816_runOpcode(b);
   ASSERT_EQ(cycles_a, cycles_b);
   ASSERT_EQ(memcmp(&a->a, &b->a, offsetof(InterpCpu, cycles) + 1 - offsetof(InterpCpu, a)), 0);
   ASSERT_EQ(plain->open_bus, mapped->open_bus);
@@ -956,8 +963,9 @@ void MakePair(const InterpCpu &start, LoggedMemory *plain, LoggedMemory *mapped,
 // Random code from random states, once through the callbacks alone and once
 // with a map whose pages are, at random, direct for reads, for writes, both
 // or neither. Step for step the two agree (ExpectSameStep), and so does the
-// memory at the end. `words`: the word callbacks are installed on both.
-void RunRandomCode(uint32_t seed, bool words) {
+// memory at the end. `words`: the word callbacks are installed on both;
+// `fetched`: see ExpectSameStep.
+void RunRandomCode(uint32_t seed, bool words, bool fetched = false) {
   std::mt19937 rng(seed);
   const uint32_t kSize = 1u << 24;
   std::unique_ptr<uint8_t[]> image(new uint8_t[kSize]);
@@ -996,7 +1004,7 @@ void RunRandomCode(uint32_t seed, bool words) {
     }
     for (int step = 0; step < 64; step++) {
       SCOPED_TRACE(testing::Message() << "step " << step << " at $" << std::hex << (a.pb << 16 | a.pc));
-      ExpectSameStep(&a, &plain, &b, &mapped, *map);
+      ExpectSameStep(&a, &plain, &b, &mapped, *map, fetched);
       if (testing::Test::HasFatalFailure()) return;
     }
     ASSERT_EQ(memcmp(plain.mem.get(), mapped.mem.get(), kSize), 0);
@@ -1009,6 +1017,14 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheCallbacks) { RunRandomCode(816, fa
 // not direct or decline it: the words reach them in the same order either
 // way, and a declined one goes on as its two bytes.
 TEST(Interp816DirectPages, GiveTheResultsOfTheWordCallbacks) { RunRandomCode(1816, true); }
+
+// An opcode its owner has read off a direct page already runs the step the
+// interpreter would have run after reading it (halted and waiting steps
+// included: random code stops and waits too).
+TEST(Interp816DirectPages, OpcodesFetchedByTheOwnerGiveTheSameSteps) {
+  RunRandomCode(2816, false, true);
+  RunRandomCode(3816, true, true);
+}
 
 // The maps of the page-end tests: bank 0's first eight pages alternate
 // between kinds `kind & 3` and `kind >> 2 & 3` (bit 0 direct for reads,

@@ -1811,6 +1811,13 @@ static_assert(offsetof(InterpCpu, nmi_wanted) == offsetof(InterpCpu, irq_wanted)
                   offsetof(InterpCpu, stopped) == offsetof(InterpCpu, irq_wanted) + 3,
               "request lines and halt states are tested as one word");
 
+// The request lines and halt states as that word: 0 when none is set.
+static inline uint32_t lines_and_halts(const InterpCpu *cpu) {
+  uint32_t lines;
+  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
+  return lines;
+}
+
 // Stopped, NMI, IRQ and WAI, in that order. Returns the step's cycles, or 0
 // when the step goes on to execute the instruction at PB:PC.
 static int halted_or_interrupted(InterpCpu *cpu) {
@@ -1843,9 +1850,7 @@ __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
   if (s_profiling < 0) read_profiling_switches();
   if (s_pc_sample_on) sample_pc(cpu);
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
-  uint32_t lines;
-  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect(lines != 0, 0)) {
+  if (__builtin_expect(lines_and_halts(cpu) != 0, 0)) {
     cpu->cycles = 0;
     int halted = halted_or_interrupted(cpu);
     if (halted) return halted;
@@ -1930,9 +1935,7 @@ inline int dispatch(InterpCpu *cpu) {
 __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
   if (s_profiling != 0) return run_profiled_step(cpu);
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
-  uint32_t lines;
-  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (lines != 0) {
+  if (lines_and_halts(cpu) != 0) {
     cpu->cycles = 0;
     if (int halted = halted_or_interrupted(cpu)) return halted;
   }
@@ -1944,9 +1947,7 @@ __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
 // instruction.
 // A map without direct pages is told apart first: it is not null either.
 int interp816_runOpcode(InterpCpu *cpu) {
-  uint32_t lines;
-  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
   const Interp816Map *map = cpu->map;
   if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
   if (__builtin_expect(!map, 0)) return run_rare_step(cpu);
@@ -1956,9 +1957,7 @@ int interp816_runOpcode(InterpCpu *cpu) {
 // The rare cases leave the same way as above; otherwise the instruction
 // runs as dispatch_mapped would hand it on.
 int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks) {
-  uint32_t lines;
-  memcpy(&lines, &cpu->irq_wanted, sizeof lines);
-  if (__builtin_expect((lines | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), clocks);
 }
 

@@ -64,6 +64,27 @@ void render_line(int line) {
 uint16_t nmi_vector() { return g_cpu.e ? 0xFFFA : 0xFFEA; }
 uint16_t irq_vector() { return g_cpu.e ? 0xFFFE : 0xFFEE; }
 
+// A main line parked in WAI sleeps until the interrupt's signal at console
+// clock `signal`: the time up to it is skipped (and not charged refresh),
+// and the console reaches it, so that a flag rising there is up.
+void wake_parked(Snes *snes, uint64_t signal) {
+  if (!parked) return;
+  if (g_cpu.master < signal) {
+    g_cpu.master = signal;
+    g_cpu.master_at_block = signal;
+    snes_refresh_exempt();
+  }
+  snes_sync_master_clock(snes, g_cpu.master);
+}
+
+// The H/V interrupt, at the CPU's clock or, for a parked main line, at its
+// point.
+void deliver_irq(Snes *snes) {
+  bwk_irq_count++;
+  wake_parked(snes, snes->irq_fire_clock);
+  interrupt_at(irq_vector());
+}
+
 bool in_dsp_wait(uint32_t pc) { return pc >= 0x01F900 && pc <= 0x01FA7F; }
 bool in_decompressor(uint32_t pc) { return pc >= 0x84DF00 && pc <= 0x84E1FF; }
 
@@ -297,23 +318,28 @@ void GameRunOneFrame() {
       }
     }
 
-    // The console first, with the interrupts it raises on the way.
+    // The console first, with the interrupts it raises on the way. One
+    // whose point the running CPU has not reached yet rises when it gets
+    // there (its slices then stop for it); a parked CPU is woken at it.
     snes_sync_master_clock(snes, deadline);
-    uint32_t deliveries = 0;
-    while (snes->irq_flag && !g_cpu.i) {
-      // An interrupt that is never acknowledged must not hang the frame.
-      if (++deliveries > kSliceLimit) Die("frame slice limit");
-      bwk_irq_count++;
-      interrupt_at(irq_vector());
+    for (uint32_t deliveries = 0; snes->irq_flag;) {
+      if (!parked && g_cpu.master < snes->irq_fire_clock) {
+        snes_defer_irq(snes, g_cpu.master);
+      } else if (!g_cpu.i) {
+        // An interrupt that is never acknowledged must not hang the frame.
+        if (++deliveries > kSliceLimit) Die("frame slice limit");
+        deliver_irq(snes);
+      } else {
+        break;  // masked: it stays pending
+      }
       snes_sync_master_clock(snes, deadline);
     }
 
     // The CPU's slices.
     for (uint32_t slice = 0; g_cpu.master < deadline;) {
       bwk_total_slices++;
-      if (snes->irq_flag && !g_cpu.i) {
-        bwk_irq_count++;
-        interrupt_at(irq_vector());
+      if (!g_cpu.i && (snes->irq_flag || (parked && snes->irq_deferred))) {
+        deliver_irq(snes);
       } else if (parked) {
         const uint32_t n = snes_master_clocks_until_irq(snes);
         if (n != 0 && !g_cpu.i)

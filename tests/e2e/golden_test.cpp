@@ -145,7 +145,7 @@ TEST_F(GoldenRun, Cartridges) {
       {"input", 40, {0x99AC8AF289BC5325ull, 0x8342614E4FBB1735ull, 0xB0164F29526A2B12ull}},
       {"battery", 20, {0xD02399D9B29A2325ull, 0x5F6A7CE1BB1CA285ull, 0x11248DC9EDE69975ull}},
       {"dma_regs", 20, {0xD02399D9B29A2325ull, 0x17D9C15239D081D5ull, 0x166A1246FB2A88B8ull}},
-      {"busy", 40, {0x7D8E097AA2ED6B1Bull, 0xBA88752508435625ull, 0x8BAEC1658BA320EEull}},
+      {"busy", 40, {0x7D8E097AA2ED6B1Bull, 0xBA88752508435625ull, 0x58978ED9959AEA27ull}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.cart);

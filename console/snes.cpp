@@ -365,6 +365,11 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val) {
         fprintf(stderr, "[CPU_W] $4200=$%02X (NMI=%d IRQ_h=%d IRQ_v=%d AJR=%d)\n", val, val >> 7 & 1, val >> 4 & 1,
                 val >> 5 & 1, val & 1);
       }
+      // Enabled while RDNMI is still set (in vertical blank, before the
+      // flag is read): the NMI starts at the next instruction boundary,
+      // once per vertical blank.
+      if (!snes->nmi_enabled && (val & 0x80) && snes->nmi_flag && !snes->nmi_raised)
+        snes->nmi_pending = snes->nmi_raised = 1;
       snes->nmi_enabled = val >> 7 & 1;
       if (!snes->h_irq_enabled && !snes->v_irq_enabled) snes->irq_flag = snes->irq_deferred = 0;
       break;

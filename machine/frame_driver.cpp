@@ -85,6 +85,14 @@ void deliver_irq(Snes *snes) {
   interrupt_at(irq_vector());
 }
 
+// The NMI that enabling it in vertical blank raised, at the CPU's clock.
+void deliver_pending_nmi(Snes *snes) {
+  snes->nmi_pending = 0;
+  bwk_nmi_count++;
+  wake_parked(snes, g_cpu.master);
+  interrupt_at(nmi_vector());
+}
+
 bool in_dsp_wait(uint32_t pc) { return pc >= 0x01F900 && pc <= 0x01FA7F; }
 bool in_decompressor(uint32_t pc) { return pc >= 0x84DF00 && pc <= 0x84E1FF; }
 
@@ -302,6 +310,7 @@ void GameRunOneFrame() {
     render_line(0);
   }
   snes->nmi_flag = 0;
+  snes->nmi_raised = 0;
 
   for (int line = 0; line < kFrameLines; line++) {
     const uint64_t deadline = s_frame_base_clock + (uint64_t)(line + 1) * kLineClocks;
@@ -313,6 +322,7 @@ void GameRunOneFrame() {
       }
       snes->nmi_flag = 1;
       if (snes->nmi_enabled) {
+        snes->nmi_raised = 1;
         bwk_nmi_count++;
         interrupt_at(nmi_vector());
       }
@@ -321,6 +331,7 @@ void GameRunOneFrame() {
     // The console first, with the interrupts it raises on the way. One
     // whose point the running CPU has not reached yet rises when it gets
     // there (its slices then stop for it); a parked CPU is woken at it.
+    if (snes->nmi_pending) deliver_pending_nmi(snes);
     snes_sync_master_clock(snes, deadline);
     for (uint32_t deliveries = 0; snes->irq_flag;) {
       if (!parked && g_cpu.master < snes->irq_fire_clock) {
@@ -338,7 +349,9 @@ void GameRunOneFrame() {
     // The CPU's slices.
     for (uint32_t slice = 0; g_cpu.master < deadline;) {
       bwk_total_slices++;
-      if (!g_cpu.i && (snes->irq_flag || (parked && snes->irq_deferred))) {
+      if (snes->nmi_pending) {
+        deliver_pending_nmi(snes);
+      } else if (!g_cpu.i && (snes->irq_flag || (parked && snes->irq_deferred))) {
         deliver_irq(snes);
       } else if (parked) {
         const uint32_t n = snes_master_clocks_until_irq(snes);

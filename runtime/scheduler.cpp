@@ -551,6 +551,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     while (n < cap) {
       // (I first: with interrupts held one flag test decides.)
       if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
+      if (g_snes->nmi_pending) break;  // raised by the last store, whatever I
       if (cpu->master >= deadline) break;
       if ((uint8_t)(ic.pb - 0xC0) <= 0xCC - 0xC0) break;  // the fast paths' banks
       const uint32_t page = code_page(ic);
@@ -608,6 +609,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     if (scheduler) {
       if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart))))
         return stop_slice(cpu, ic, pc24, out);
+      // An NMI raised by enabling it in vertical blank: at the next boundary.
+      if (g_snes && g_snes->nmi_pending) return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = B.lle_master_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
       if (until_quiescent) {

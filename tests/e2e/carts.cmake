@@ -11,7 +11,7 @@ set(_e2e_carts ${CMAKE_CURRENT_BINARY_DIR}/e2e_carts)
 set(_e2e_common ${_e2e_src}/header.s ${_e2e_src}/snes.inc ${_e2e_src}/spc700.inc ${_e2e_src}/hirom.cfg)
 set(_e2e_images "")
 if(BWK_CA65 AND BWK_LD65)
-  foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads)
+  foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads nmi_enable)
     set(_image ${_e2e_carts}/${_cart}.sfc)
     add_custom_command(
       OUTPUT ${_image}

@@ -85,6 +85,46 @@ TEST_F(FrameTest, VerticalBlankRaisesTheNmiFlagEvenWithTheNmiOff) {
   EXPECT_EQ(bwk_nmi_count - nmis, 2u);
 }
 
+// Enabling the NMI in vertical blank while RDNMI is still set starts the
+// NMI at the next instruction boundary (whatever I), once per vertical
+// blank; with the flag read first it waits for the next one.
+TEST_F(FrameTest, EnablingTheNmiInVerticalBlankStartsItAtOnce) {
+  // Main line: CLC / XCE / SEP #$20 / wait: LDA $4212 / BPL wait /
+  // <enabling> / LDA $12 / STA $14 / loop: INC $10 / BRA loop.
+  // NMI ($8100): INC $12 / RTI.
+  using Bytes = std::vector<uint8_t>;
+  const Bytes enable = {0xA9, 0x80, 0x8D, 0x00, 0x42};  // LDA #$80 / STA $4200
+  struct Case {
+    const char *name;
+    Bytes enabling;
+    uint8_t seen_after_store, after_frame1, after_frame2;
+  };
+  Bytes read_first = {0xAD, 0x10, 0x42};  // LDA $4210
+  read_first.insert(read_first.end(), enable.begin(), enable.end());
+  Bytes toggled = enable;
+  for (int i = 0; i < 2; i++) toggled.insert(toggled.end(), {0x9C, 0x00, 0x42, 0x8D, 0x00, 0x42});  // STZ / STA $4200
+  const Case cases[] = {
+      {"enabled with the flag set", enable, 1, 1, 2},
+      {"off and on again: one NMI", toggled, 1, 1, 2},
+      {"flag read first", read_first, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CartBuilder cart = busy_program(0x00);
+    Bytes main = {0x18, 0xFB, 0xE2, 0x20, 0xAD, 0x12, 0x42, 0x10, 0xFB};
+    main.insert(main.end(), c.enabling.begin(), c.enabling.end());
+    main.insert(main.end(), {0xA5, 0x12, 0x85, 0x14, 0xE6, 0x10, 0x80, 0xFC});
+    cart.place(0x008000, main);
+    boot(cart);
+    frame();
+    EXPECT_EQ(g_ram[0x14], c.seen_after_store) << "NMIs handled by the instruction after the store";
+    EXPECT_EQ(g_ram[0x12], c.after_frame1);
+    EXPECT_EQ(g_snes->nmi_pending, 0);
+    frame();
+    EXPECT_EQ(g_ram[0x12], c.after_frame2) << "the next vertical blank's NMI as usual";
+  }
+}
+
 TEST_F(FrameTest, AnIrqWaitsWhileTheCpuMasksIt) {
   // Main line: set the V-timer to line 100, enable the V-IRQ, then CLI or
   // NOP, and loop.

@@ -45,6 +45,12 @@ constexpr uint64_t kLineClocks = 1364;
 constexpr int kFrameLines = 262;
 constexpr int kLastVisibleLine = 224;
 constexpr uint32_t kSliceLimit = 100000;
+// An internal cycle of the 65816 takes 6 master clocks.
+constexpr uint64_t kInternalCycle = 6;
+// Leaving WAI: the processor samples the interrupt line at the end of a
+// cycle and is released in the next; the interrupt sequence follows those
+// two internal cycles.
+constexpr uint64_t kWaiWakeClocks = 2 * kInternalCycle;
 
 // Frame-driver state.
 uint32_t resume_pc;  // where the main line continues; 0 = not started
@@ -66,14 +72,16 @@ uint16_t irq_vector() { return g_cpu.e ? 0xFFFE : 0xFFEE; }
 
 // A main line parked in WAI sleeps until the interrupt's signal at console
 // clock `signal`: the time up to it is skipped (and not charged refresh),
-// and the console reaches it, so that a flag rising there is up.
+// then it takes the WAI's wake-up, and the console reaches it there, so
+// that a flag rising on the way is up.
 void wake_parked(Snes *snes, uint64_t signal) {
   if (!parked) return;
   if (g_cpu.master < signal) {
     g_cpu.master = signal;
-    g_cpu.master_at_block = signal;
     snes_refresh_exempt();
   }
+  g_cpu.master += kWaiWakeClocks;
+  g_cpu.master_at_block = g_cpu.master;
   snes_sync_master_clock(snes, g_cpu.master);
 }
 
@@ -270,11 +278,20 @@ void interrupt_at(uint16_t vector) {
 
   cpu_mirrors_to_p(&g_cpu);
   // The interpreter's RTI pulls the program bank in both modes, so the
-  // frame always holds four bytes.
-  push_byte((uint8_t)(resume_pc >> 16));
-  push_byte((uint8_t)(resume_pc >> 8));
-  push_byte((uint8_t)resume_pc);
-  push_byte(g_cpu.p);
+  // frame always holds four bytes. The time is the processor's interrupt
+  // sequence: two internal cycles, its pushes (the program bank in native
+  // mode only: 8 cycles there, 7 in emulation mode) and the vector's two
+  // bytes, each access at its region's speed.
+  const bool native = !g_cpu.e;
+  const uint8_t frame[4] = {(uint8_t)(resume_pc >> 16), (uint8_t)(resume_pc >> 8), (uint8_t)resume_pc, g_cpu.p};
+  uint64_t clocks = 2 * kInternalCycle + cpu_region_speed(vector) + cpu_region_speed((uint16_t)(vector + 1));
+  for (int i = 0; i < 4; i++) {
+    if (native || i > 0) clocks += cpu_region_speed(g_cpu.s);
+    push_byte(frame[i]);
+  }
+  g_cpu.cycles += native ? 8 : 7;
+  g_cpu.master += clocks;
+  g_cpu.master_at_block = g_cpu.master;
 
   interp_bridge_set_master_deadline(0);
   const uint16_t handler = (uint16_t)(snes_read(g_snes, vector) | snes_read(g_snes, (uint16_t)(vector + 1)) << 8);
@@ -324,6 +341,7 @@ void GameRunOneFrame() {
       if (snes->nmi_enabled) {
         snes->nmi_raised = 1;
         bwk_nmi_count++;
+        wake_parked(snes, deadline - kLineClocks);  // vertical blank begins with the line
         interrupt_at(nmi_vector());
       }
     }

@@ -23,32 +23,12 @@ EarlyFlag = $0013
 Log       = $0100
 HBLANKS   = 8
 
-HTIMEL = $4207
-TIMEUP = $4211
-SLHV   = $2137
-OPHCT  = $213C
-OPVCT  = $213D
-STAT78 = $213F
 
 ; Latches the counters and stores them at Log,X; X moves on by 4.
 ; 8-bit A, 16-bit X.
 .macro latch
   lda SLHV
-  lda STAT78                      ; both counters' low bytes first
-  lda OPHCT
-  sta Log,x
-  lda OPHCT
-  and #$01
-  sta Log + 1,x
-  lda OPVCT
-  sta Log + 2,x
-  lda OPVCT
-  and #$01
-  sta Log + 3,x
-  inx
-  inx
-  inx
-  inx
+  store_latched Log
 .endmacro
 
 .segment "CODE"

@@ -24,13 +24,6 @@ Spin  = $0014
 Slot  = $0016
 Log   = $0100
 
-HTIMEL = $4207
-VTIMEL = $4209
-TIMEUP = $4211
-SLHV   = $2137
-OPHCT  = $213C
-OPVCT  = $213D
-STAT78 = $213F
 
 .segment "CODE"
 
@@ -82,21 +75,7 @@ Irq:
   lda SLHV                        ; where the handler starts
   phx
   ldx Slot
-  lda STAT78                      ; both counters' low bytes first
-  lda OPHCT
-  sta Log,x
-  lda OPHCT
-  and #$01
-  sta Log + 1,x
-  lda OPVCT
-  sta Log + 2,x
-  lda OPVCT
-  and #$01
-  sta Log + 3,x
-  inx
-  inx
-  inx
-  inx
+  store_latched Log
   stx Slot
   lda RDNMI
   lda TIMEUP

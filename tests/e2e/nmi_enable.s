@@ -21,9 +21,6 @@ NextFrame   = $0015
 FirstLine   = $0016
 Count       = $0018
 
-SLHV   = $2137
-OPVCT  = $213D
-STAT78 = $213F
 
 .segment "CODE"
 

@@ -24,9 +24,6 @@ Ready     = $0012
 AfterFrom = $0013
 AfterTo   = $0014
 AfterRom  = $0015
-WMDATA    = $2180
-WMADDL    = $2181
-WMADDH    = $2183
 
 ; port bank, address: points WMADD at bank:address (8-bit A, 16-bit X).
 .macro port bank, address

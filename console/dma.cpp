@@ -66,6 +66,14 @@ void write_a(Dma *dma, uint8_t bank, uint16_t adr, uint8_t val) {
   if (!a_bus_reaches_registers(bank, adr)) snes_write(dma->snes, (uint32_t)bank << 16 | adr, val);
 }
 
+// Work RAM cannot answer both buses at once: a general DMA between work RAM
+// on the A bus and its own port WMDATA ($2180) on the B bus does not reach
+// the port. A to B writes nothing there (the port keeps its address); B to
+// A writes the byte last on the bus.
+bool wram_port_conflict(uint8_t b_adr, uint8_t bank, uint16_t adr) {
+  return b_adr == 0x80 && (bank == 0x7E || bank == 0x7F || (!(bank & 0x40) && adr < 0x2000));
+}
+
 // The byte an HDMA pass starts from on the bus: the HDMAEN byte, as the
 // channels hold it. (A general DMA starts from its MDMAEN byte.) Both come
 // from saved state, so a loaded snapshot moves the same bytes.
@@ -346,10 +354,14 @@ void dma_doDma(Dma *dma) {
   DmaChannel &ch = dma->channel[i];
   uint8_t b = (uint8_t)(ch.b_adr + bAdrOffsets[ch.mode][ch.off_index]);
   ch.off_index = (ch.off_index + 1) & 3;
+  const bool conflict = wram_port_conflict(b, ch.a_bank, ch.a_adr);
   if (!ch.from_b) {
-    dma_transferByte(dma, ch.a_adr, ch.a_bank, b, i);
+    if (conflict)
+      read_a(dma, ch.a_bank, ch.a_adr);
+    else
+      dma_transferByte(dma, ch.a_adr, ch.a_bank, b, i);
   } else {
-    write_a(dma, ch.a_bank, ch.a_adr, snes_readBBus(dma->snes, b));
+    write_a(dma, ch.a_bank, ch.a_adr, conflict ? dma->open_bus : snes_readBBus(dma->snes, b));
   }
   dma->dma_wait += 6;
   if (!ch.fixed) ch.a_adr += ch.decrement ? -1 : 1;

@@ -182,6 +182,8 @@ void snes_reset(Snes *snes, bool clear_ram) {
   snes->nmi_flag = snes->irq_flag = 0;
   snes->h_pos = snes->v_pos = 0;
   snes->master_clock = 0;
+  snes->irq_fire_clock = snes->auto_joy_start = 0;
+  snes->irq_deferred = snes->nmi_pending = snes->nmi_raised = 0;
   snes->apu_catchup = 0;
   snes->h_timer = snes->v_timer = 0x1FF;
   snes->in_vblank = 0;
@@ -323,16 +325,20 @@ uint8_t snes_readReg(Snes *snes, uint16_t addr) {
       return val;
     }
     case 0x4211: {
+      snes_reveal_irq(snes, *g_snes_cpu_link.master);
       uint8_t val = (uint8_t)(snes->irq_flag << 7);
       snes->irq_flag = 0;
       return val;
     }
     case 0x4212: {
-      if (!g_interp_apu_driving) snes_sync_master_clock(snes, *g_snes_cpu_link.master);
+      const uint64_t now = *g_snes_cpu_link.master;
+      if (!g_interp_apu_driving) snes_sync_master_clock(snes, now);
+      // At the CPU's clock, also where the console has run ahead of it.
+      const SnesBeamPos at = snes_beam_at(snes, now);
       uint8_t val = 0;
-      if (snes->in_vblank || snes->v_pos > 224) val |= 0x80;
-      if (snes->h_pos >= 1024) val |= 0x40;
-      if (snes->auto_joy_timer) val |= 0x01;
+      if (at.v > 224) val |= 0x80;
+      if (at.h >= 1024) val |= 0x40;
+      if (snes_auto_joy_busy_at(snes, now)) val |= 0x01;
       return val;
     }
     case 0x4213: return joypad_read_iobit();
@@ -359,8 +365,13 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val) {
         fprintf(stderr, "[CPU_W] $4200=$%02X (NMI=%d IRQ_h=%d IRQ_v=%d AJR=%d)\n", val, val >> 7 & 1, val >> 4 & 1,
                 val >> 5 & 1, val & 1);
       }
+      // Enabled while RDNMI is still set (in vertical blank, before the
+      // flag is read): the NMI starts at the next instruction boundary,
+      // once per vertical blank.
+      if (!snes->nmi_enabled && (val & 0x80) && snes->nmi_flag && !snes->nmi_raised)
+        snes->nmi_pending = snes->nmi_raised = 1;
       snes->nmi_enabled = val >> 7 & 1;
-      if (!snes->h_irq_enabled && !snes->v_irq_enabled) snes->irq_flag = 0;
+      if (!snes->h_irq_enabled && !snes->v_irq_enabled) snes->irq_flag = snes->irq_deferred = 0;
       break;
     case 0x4201:
       if (snes->wrio_latch_bit && !(val & 0x80)) ppu_read(snes->ppu, 0x37);
@@ -440,6 +451,9 @@ void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
 void snes_sanitize_loaded_state(Snes *snes) {
   if (!snes) return;
   snes->wram_port_addr &= kWramMask;
+  // A loaded console has caught up with the CPU: nothing waits to rise.
+  snes->irq_deferred = snes->nmi_pending = 0;
+  snes->auto_joy_start = 0;
   if (snes->h_pos > 1363) snes->h_pos = 1363;
   if (snes->v_pos > 261) snes->v_pos = 261;
 }

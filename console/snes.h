@@ -27,6 +27,15 @@ struct Snes {
   uint8_t runahead_pending;
   uint16_t serial_shift[2];
   uint32_t wram_port_addr;  // 17 bits
+  // The CPU's view of a console that runs ahead of it (the frame driver
+  // brings the beam to the end of each line before the CPU's slices run).
+  // Not part of snapshots: they are taken between frames, when nothing is
+  // pending and the CPU has caught up.
+  uint64_t irq_fire_clock;  // console clock of the last H/V interrupt's point
+  uint64_t auto_joy_start;  // console clock the last automatic joypad read began at (0: none)
+  uint8_t irq_deferred;     // irq_flag rises at irq_fire_clock, which the CPU has not reached
+  uint8_t nmi_pending;      // an NMI raised by enabling it in vertical blank, taken at the next instruction boundary
+  uint8_t nmi_raised;       // an NMI has been raised in this vertical blank
   uint8_t *ram;
   uint64_t master_clock;
   // From h_pos to the end the record is saved byte for byte with the
@@ -132,6 +141,31 @@ void snes_refresh_state_set(uint64_t phase, uint64_t charged);
 void snes_sanitize_loaded_state(Snes *snes);
 
 // Beam, timing and interrupts.
+// The beam position at console clock `clock`. The console may have run
+// ahead of the CPU; a clock behind the console's (by less than a frame) is
+// worked out back from where the beam stands, any other gives the beam's
+// own position.
+struct SnesBeamPos {
+  uint16_t h, v;
+};
+SnesBeamPos snes_beam_at(const Snes *snes, uint64_t clock);
+// The beam as the CPU sees it: at the CPU's own clock.
+inline SnesBeamPos snes_beam_at_cpu(const Snes *snes) { return snes_beam_at(snes, *g_snes_cpu_link.master); }
+// Whether the automatic joypad read runs at console clock `clock` ($4212
+// bit 0), with the same rule for a console that is ahead.
+bool snes_auto_joy_busy_at(const Snes *snes, uint64_t clock);
+// An H/V interrupt that the beam fired ahead of the CPU (`cpu_clock` before
+// its point): its flag rises when the CPU reaches the point. Until then
+// TIMEUP reads 0 and the run core is not stopped for it.
+void snes_defer_irq(Snes *snes, uint64_t cpu_clock);
+// Raises a deferred interrupt flag once `clock` has reached its point. The
+// clock sync and the TIMEUP read do it.
+inline void snes_reveal_irq(Snes *snes, uint64_t clock) {
+  if (snes->irq_deferred && clock >= snes->irq_fire_clock) {
+    snes->irq_deferred = 0;
+    snes->irq_flag = 1;
+  }
+}
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);
 uint32_t snes_sync_master_clock(Snes *snes, uint64_t target);
 // Master clock of the next point at which moving the beam does more than

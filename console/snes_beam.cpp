@@ -59,6 +59,7 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
 
     if (v == 225 && h == 0 && snes->auto_joy_enabled) {
       snes->auto_joy_timer = kAutoJoyClocks;
+      snes->auto_joy_start = snes->master_clock + done;
       joypad_auto_read(snes);
     }
 
@@ -66,6 +67,8 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
     if (o >= 0 && h <= (uint32_t)o && (uint32_t)o < h + d) {
       uint32_t step = (uint32_t)o - h + 1;
       tick_auto_joy(snes, step);
+      // (A flag still to rise keeps the point it rises at.)
+      if (!snes->irq_deferred) snes->irq_fire_clock = snes->master_clock + done + ((uint32_t)o - h);
       snes->irq_flag = 1;
       snes->irq_count++;
       snes->irq_fired_this_frame = 1;
@@ -116,12 +119,40 @@ uint64_t snes_beam_next_event(const Snes *snes) {
   if (o >= 0 && (uint32_t)o >= h) d = std::min(d, (uint32_t)o - h);
   // The automatic joypad reading starts on the first step of line 225.
   if (v == 225 && h == 0 && snes->auto_joy_enabled) d = 0;
-  return snes->master_clock + d;
+  const uint64_t next = snes->master_clock + d;
+  // A flag that rises in the CPU's time, behind the beam.
+  return snes->irq_deferred && snes->irq_fire_clock < next ? snes->irq_fire_clock : next;
+}
+
+SnesBeamPos snes_beam_at(const Snes *snes, uint64_t clock) {
+  SnesBeamPos at{snes->h_pos, snes->v_pos};
+  if (clock >= snes->master_clock || snes->master_clock - clock >= kFrameClocks) return at;
+  const uint32_t back = (uint32_t)(snes->master_clock - clock);
+  const uint32_t here = (uint32_t)snes->v_pos * kLineClocks + snes->h_pos;
+  const uint32_t then = here >= back ? here - back : here + kFrameClocks - back;
+  at.v = (uint16_t)(then / kLineClocks);
+  at.h = (uint16_t)(then % kLineClocks);
+  return at;
+}
+
+bool snes_auto_joy_busy_at(const Snes *snes, uint64_t clock) {
+  // Ahead of the CPU, the read's window tells; else its timer.
+  if (clock < snes->master_clock && snes->auto_joy_start != 0)
+    return clock > snes->auto_joy_start && clock < snes->auto_joy_start + kAutoJoyClocks;
+  return snes->auto_joy_timer != 0;
+}
+
+void snes_defer_irq(Snes *snes, uint64_t cpu_clock) {
+  if (!snes->irq_flag || cpu_clock >= snes->irq_fire_clock) return;
+  snes->irq_flag = 0;
+  snes->irq_deferred = 1;
 }
 
 uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
   if (s_beam_hold) return (uint32_t)s_beam_hold;
   if (!snes) return 0;
+  // (At the CPU's clock: the frame driver also syncs ahead of it.)
+  snes_reveal_irq(snes, *g_snes_cpu_link.master);
   uint64_t total = 0;
   while (snes->master_clock < target) {
     uint32_t want = clamp32(target - snes->master_clock);

@@ -45,6 +45,12 @@ constexpr uint64_t kLineClocks = 1364;
 constexpr int kFrameLines = 262;
 constexpr int kLastVisibleLine = 224;
 constexpr uint32_t kSliceLimit = 100000;
+// An internal cycle of the 65816 takes 6 master clocks.
+constexpr uint64_t kInternalCycle = 6;
+// Leaving WAI: the processor samples the interrupt line at the end of a
+// cycle and is released in the next; the interrupt sequence follows those
+// two internal cycles.
+constexpr uint64_t kWaiWakeClocks = 2 * kInternalCycle;
 
 // Frame-driver state.
 uint32_t resume_pc;  // where the main line continues; 0 = not started
@@ -63,6 +69,37 @@ void render_line(int line) {
 
 uint16_t nmi_vector() { return g_cpu.e ? 0xFFFA : 0xFFEA; }
 uint16_t irq_vector() { return g_cpu.e ? 0xFFFE : 0xFFEE; }
+
+// A main line parked in WAI sleeps until the interrupt's signal at console
+// clock `signal`: the time up to it is skipped (and not charged refresh),
+// then it takes the WAI's wake-up, and the console reaches it there, so
+// that a flag rising on the way is up.
+void wake_parked(Snes *snes, uint64_t signal) {
+  if (!parked) return;
+  if (g_cpu.master < signal) {
+    g_cpu.master = signal;
+    snes_refresh_exempt();
+  }
+  g_cpu.master += kWaiWakeClocks;
+  g_cpu.master_at_block = g_cpu.master;
+  snes_sync_master_clock(snes, g_cpu.master);
+}
+
+// The H/V interrupt, at the CPU's clock or, for a parked main line, at its
+// point.
+void deliver_irq(Snes *snes) {
+  bwk_irq_count++;
+  wake_parked(snes, snes->irq_fire_clock);
+  interrupt_at(irq_vector());
+}
+
+// The NMI that enabling it in vertical blank raised, at the CPU's clock.
+void deliver_pending_nmi(Snes *snes) {
+  snes->nmi_pending = 0;
+  bwk_nmi_count++;
+  wake_parked(snes, g_cpu.master);
+  interrupt_at(nmi_vector());
+}
 
 bool in_dsp_wait(uint32_t pc) { return pc >= 0x01F900 && pc <= 0x01FA7F; }
 bool in_decompressor(uint32_t pc) { return pc >= 0x84DF00 && pc <= 0x84E1FF; }
@@ -241,11 +278,20 @@ void interrupt_at(uint16_t vector) {
 
   cpu_mirrors_to_p(&g_cpu);
   // The interpreter's RTI pulls the program bank in both modes, so the
-  // frame always holds four bytes.
-  push_byte((uint8_t)(resume_pc >> 16));
-  push_byte((uint8_t)(resume_pc >> 8));
-  push_byte((uint8_t)resume_pc);
-  push_byte(g_cpu.p);
+  // frame always holds four bytes. The time is the processor's interrupt
+  // sequence: two internal cycles, its pushes (the program bank in native
+  // mode only: 8 cycles there, 7 in emulation mode) and the vector's two
+  // bytes, each access at its region's speed.
+  const bool native = !g_cpu.e;
+  const uint8_t frame[4] = {(uint8_t)(resume_pc >> 16), (uint8_t)(resume_pc >> 8), (uint8_t)resume_pc, g_cpu.p};
+  uint64_t clocks = 2 * kInternalCycle + cpu_region_speed(vector) + cpu_region_speed((uint16_t)(vector + 1));
+  for (int i = 0; i < 4; i++) {
+    if (native || i > 0) clocks += cpu_region_speed(g_cpu.s);
+    push_byte(frame[i]);
+  }
+  g_cpu.cycles += native ? 8 : 7;
+  g_cpu.master += clocks;
+  g_cpu.master_at_block = g_cpu.master;
 
   interp_bridge_set_master_deadline(0);
   const uint16_t handler = (uint16_t)(snes_read(g_snes, vector) | snes_read(g_snes, (uint16_t)(vector + 1)) << 8);
@@ -281,6 +327,7 @@ void GameRunOneFrame() {
     render_line(0);
   }
   snes->nmi_flag = 0;
+  snes->nmi_raised = 0;
 
   for (int line = 0; line < kFrameLines; line++) {
     const uint64_t deadline = s_frame_base_clock + (uint64_t)(line + 1) * kLineClocks;
@@ -292,28 +339,38 @@ void GameRunOneFrame() {
       }
       snes->nmi_flag = 1;
       if (snes->nmi_enabled) {
+        snes->nmi_raised = 1;
         bwk_nmi_count++;
+        wake_parked(snes, deadline - kLineClocks);  // vertical blank begins with the line
         interrupt_at(nmi_vector());
       }
     }
 
-    // The console first, with the interrupts it raises on the way.
+    // The console first, with the interrupts it raises on the way. One
+    // whose point the running CPU has not reached yet rises when it gets
+    // there (its slices then stop for it); a parked CPU is woken at it.
+    if (snes->nmi_pending) deliver_pending_nmi(snes);
     snes_sync_master_clock(snes, deadline);
-    uint32_t deliveries = 0;
-    while (snes->irq_flag && !g_cpu.i) {
-      // An interrupt that is never acknowledged must not hang the frame.
-      if (++deliveries > kSliceLimit) Die("frame slice limit");
-      bwk_irq_count++;
-      interrupt_at(irq_vector());
+    for (uint32_t deliveries = 0; snes->irq_flag;) {
+      if (!parked && g_cpu.master < snes->irq_fire_clock) {
+        snes_defer_irq(snes, g_cpu.master);
+      } else if (!g_cpu.i) {
+        // An interrupt that is never acknowledged must not hang the frame.
+        if (++deliveries > kSliceLimit) Die("frame slice limit");
+        deliver_irq(snes);
+      } else {
+        break;  // masked: it stays pending
+      }
       snes_sync_master_clock(snes, deadline);
     }
 
     // The CPU's slices.
     for (uint32_t slice = 0; g_cpu.master < deadline;) {
       bwk_total_slices++;
-      if (snes->irq_flag && !g_cpu.i) {
-        bwk_irq_count++;
-        interrupt_at(irq_vector());
+      if (snes->nmi_pending) {
+        deliver_pending_nmi(snes);
+      } else if (!g_cpu.i && (snes->irq_flag || (parked && snes->irq_deferred))) {
+        deliver_irq(snes);
       } else if (parked) {
         const uint32_t n = snes_master_clocks_until_irq(snes);
         if (n != 0 && !g_cpu.i)

@@ -108,6 +108,9 @@ void WriteReg(uint16_t addr, uint8_t value) {
     RtlApuWrite(addr, value);
   } else if (in_range(addr, 0x2180, 0x2183)) {
     if (g_snes) snes_writeBBus(g_snes, (uint8_t)addr, value);
+  } else if (addr == 0x4016) {
+    // The joypad strobe: latches the pads for the serial reads.
+    if (g_snes) snes_writeReg(g_snes, addr, value);
   } else if (in_range(addr, 0x4200, 0x421F)) {
     if (addr == 0x420C) {
       g_quellforge_last_hdmaen = value;

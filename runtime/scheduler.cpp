@@ -442,6 +442,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     uint32_t cycles, internal;
     uint32_t bus_cycles;  // its accesses and their master clocks
     uint64_t bus_master;
+    bool nmi;  // (lean loop) it raised the NMI: a store to NMITIMEN in vertical blank
   };
   // (The helpers take the run's constants by value: their copies stay in
   // registers where the loops inline them.) The lean loop switches the
@@ -477,6 +478,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
     const uint64_t now = cpu->master + bus_master + 6ull * internal;
     cpu->master = now;
+    bool nmi = false;
     if constexpr (kLeanLoop)
       snes_refresh_charge_at(now);  // the lean loop runs the linked CPU
     else
@@ -496,13 +498,16 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           ic.map = bridge_direct_map(cpu);
           memsel = g_memsel;
         }
-        if constexpr (kLeanLoop) lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
+        if constexpr (kLeanLoop) {
+          lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
+          nmi = g_snes->nmi_pending;
+        }
       } else {
         B.sync_owed = true;
         B.sync_owed_to = cpu->master;
       }
     }
-    return Executed{before, cycles, internal, bus_cycles, bus_master};
+    return Executed{before, cycles, internal, bus_cycles, bus_master, nmi};
   };
   // Step 8: the instruction's time owed to the audio unit (the lean loop
   // runs no SA-1 board).
@@ -580,6 +585,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // operand named).
       if (how) gaps.note(pc24, pc_of(ic), mode_of(ic), kTier2CallGap);
       n++;
+      if (last.nmi) break;  // the ordinary loop stops the slice for it
     }
     B.bus_timing_active = false;
     B.bus_cycles = last.bus_cycles;
@@ -592,7 +598,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   };
 
   while (steps < cap) {
-    if (lean_loop && !rare_steps) {
+    if (lean_loop && !rare_steps && !g_snes->nmi_pending) {
       run_lean();
       if (steps >= cap) break;
     }
@@ -608,6 +614,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     if (scheduler) {
       if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart))))
         return stop_slice(cpu, ic, pc24, out);
+      // An NMI raised by enabling it in vertical blank: at the next boundary.
+      if (g_snes && g_snes->nmi_pending) return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = B.lle_master_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
       if (until_quiescent) {

@@ -275,12 +275,15 @@ uint8_t ppu_read(Ppu *ppu, uint8_t adr) {
       int32_t p = (int32_t)ppu->m7a * (int8_t)(ppu->m7b >> 8);
       return (uint8_t)(p >> ((adr - 0x34) * 8));
     }
-    case 0x37:
-      ppu->h_count = g_snes ? (uint16_t)(g_snes->h_pos / 4) : 0;
-      ppu->v_count = g_snes ? g_snes->v_pos : 0;
+    case 0x37: {
+      // The beam at the CPU's clock, also where the console has run ahead.
+      const SnesBeamPos at = g_snes ? snes_beam_at_cpu(g_snes) : SnesBeamPos{0, 0};
+      ppu->h_count = (uint16_t)(at.h / 4);
+      ppu->v_count = at.v;
       ppu->counters_latched = 1;
       ppu->h_count_second = ppu->v_count_second = 0;
       return 0;
+    }
     case 0x38: return read_oam_data(ppu);
     case 0x39: return read_vram_byte(ppu, false);
     case 0x3A: return read_vram_byte(ppu, true);

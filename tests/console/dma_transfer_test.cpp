@@ -42,6 +42,19 @@ class DmaTransfer : public testkit::SnesConsoleTest {
     snes_write(snes, 0x2183, (uint8_t)(a >> 16));
   }
   Bytes wram(uint32_t a, size_t n) { return Bytes(g_ram + a, g_ram + a + n); }
+  // The VRAM port as a byte sink for transfers from work RAM (which cannot
+  // reach work RAM's own port): bytes to $18 land in the low bytes of
+  // successive words from `word` on.
+  void vram_low_port(uint16_t word) {
+    snes_write(snes, 0x2115, 0x00);
+    snes_write(snes, 0x2116, (uint8_t)word);
+    snes_write(snes, 0x2117, (uint8_t)(word >> 8));
+  }
+  Bytes vram_low(uint16_t word, size_t n) {
+    Bytes b;
+    for (size_t i = 0; i < n; i++) b.push_back((uint8_t)ppu->vram[(word + i) & 0x7FFF]);
+    return b;
+  }
 
   Ppu *ppu = nullptr;
 };
@@ -87,23 +100,29 @@ TEST_F(DmaTransfer, ChannelsRunInAscendingOrder) {
   put(0x0300, {0xAA});
   put(0x0301, {0xBB});
   put(0x0302, {0xCC});
-  wram_port(0x10000);
-  setup(6, 0x00, 0x80, 0x7E0302, 1);
-  setup(1, 0x00, 0x80, 0x7E0300, 1);
-  setup(3, 0x00, 0x80, 0x7E0301, 1);
+  vram_low_port(0x0100);
+  setup(6, 0x00, 0x18, 0x7E0302, 1);
+  setup(1, 0x00, 0x18, 0x7E0300, 1);
+  setup(3, 0x00, 0x18, 0x7E0301, 1);
   snes_write(snes, 0x420B, 0x4A);
-  EXPECT_EQ(wram(0x10000, 3), (Bytes{0xAA, 0xBB, 0xCC}));
+  EXPECT_EQ(vram_low(0x0100, 3), (Bytes{0xAA, 0xBB, 0xCC}));
 }
 
 TEST_F(DmaTransfer, SizeZeroMovesWholeBank) {
   for (uint32_t i = 0; i < 0x10000; i++) g_ram[i] = (uint8_t)(i * 7 + 3);
-  wram_port(0x10000);
-  setup(0, 0x00, 0x80, 0x7E0000, 0);
+  // Low and high bytes of every VRAM word: the whole bank fills VRAM.
+  snes_write(snes, 0x2115, 0x80);
+  snes_write(snes, 0x2116, 0x00);
+  snes_write(snes, 0x2117, 0x00);
+  setup(0, 0x01, 0x18, 0x7E0000, 0);
   uint64_t before = g_cpu.master;
   snes_write(snes, 0x420B, 0x01);
   EXPECT_EQ(g_cpu.master - before, 12u + 524296u);
-  EXPECT_EQ(snes->wram_port_addr, 0u);  // 0x10000 + 65536 wraps at 17 bits
-  EXPECT_EQ(memcmp(g_ram, g_ram + 0x10000, 0x10000), 0);
+  EXPECT_EQ(ppu->vram_addr, 0x8000u);  // 32768 words
+  uint32_t first_wrong = 0x10000;
+  for (uint32_t i = 0; i < 0x10000 && first_wrong == 0x10000; i++)
+    if ((uint8_t)(ppu->vram[i / 2] >> (i & 1 ? 8 : 0)) != g_ram[i]) first_wrong = i;
+  EXPECT_EQ(first_wrong, 0x10000u);
   EXPECT_EQ(dma().channel[0].a_adr, 0x0000);  // wrapped within the bank
   EXPECT_EQ(dma().channel[0].a_bank, 0x7E);
 }
@@ -130,10 +149,10 @@ TEST_F(DmaTransfer, FixedAndDecrementingSources) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    wram_port(0x10000);
-    setup(0, c.dmap, 0x80, 0x7E0000 | c.start, 4);
+    vram_low_port(0x0200);
+    setup(0, c.dmap, 0x18, 0x7E0000 | c.start, 4);
     snes_write(snes, 0x420B, 0x01);
-    EXPECT_EQ(wram(0x10000, 4), c.out);
+    EXPECT_EQ(vram_low(0x0200, 4), c.out);
     EXPECT_EQ(dma().channel[0].a_adr, c.end);
     EXPECT_EQ(dma().channel[0].a_bank, 0x7E);
   }
@@ -148,6 +167,61 @@ TEST_F(DmaTransfer, FromBReadsBusWritesMemory) {
   snes_write(snes, 0x420B, 0x20);
   EXPECT_EQ(wram(0x0400, 4), (Bytes{0xFF, 0x7F, 0x34, 0x12}));
   EXPECT_EQ(ppu->cgram_addr, 6);
+}
+
+// Work RAM cannot answer both buses at once: a general DMA between work RAM
+// on the A bus and WMDATA on the B bus does not reach the port. A to B
+// writes nothing there and the port keeps its address; B to A writes the
+// byte last on the bus (the MDMAEN byte that started the transfer). The
+// channel steps and counts as for any transfer.
+TEST_F(DmaTransfer, WorkRamAndItsOwnPortDoNotMeet) {
+  const struct {
+    const char *name;
+    uint32_t a;
+    bool conflict;
+  } cases[] = {
+      {"bank $7E", 0x7E0400, true},        {"bank $7F", 0x7F0400, true},
+      {"low mirror in bank $00", 0x000400, true}, {"low mirror's last byte, bank $80", 0x801FFC, true},
+      {"low mirror in bank $3F", 0x3F0000, true}, {"cartridge bank $C0", 0xC00400, false},
+      {"bank $00 above the mirror", 0x002000, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint32_t i = 0; i < 4; i++) {
+      const uint32_t a = c.a + i;
+      const uint8_t bank = (uint8_t)(a >> 16);
+      if (bank == 0x7E || bank == 0x7F || (uint16_t)a < 0x2000)
+        g_ram[bank >= 0x7E ? a & 0x1FFFF : a & 0x1FFF] = (uint8_t)(0x10 + i);
+    }
+    memset(g_ram + 0x10800, 0xEE, 8);
+
+    // A to B.
+    wram_port(0x10800);
+    Bytes expected_port(8, 0xEE);
+    if (!c.conflict)
+      for (uint32_t i = 0; i < 4; i++) expected_port[i] = snes_read(snes, c.a + i);
+    setup(6, 0x00, 0x80, c.a, 4);
+    snes_write(snes, 0x420B, 0x40);
+    EXPECT_EQ(wram(0x10800, 8), expected_port);
+    EXPECT_EQ(snes->wram_port_addr, c.conflict ? 0x10800u : 0x10804u);
+    EXPECT_EQ(dma().channel[6].a_adr, (uint16_t)(c.a + 4));
+    EXPECT_EQ(dma().channel[6].size, 0);
+
+    // B to A, onto work RAM only.
+    if (!c.conflict) continue;
+    wram_port(0x10800);
+    setup(6, 0x80, 0x80, c.a, 4);
+    snes_write(snes, 0x420B, 0x40);
+    const uint8_t bank = (uint8_t)(c.a >> 16);
+    const uint32_t at = bank >= 0x7E ? c.a & 0x1FFFF : c.a & 0x1FFF;
+    EXPECT_EQ(wram(at, 4), Bytes(4, 0x40)) << "the MDMAEN byte, not the port's $EE";
+    EXPECT_EQ(snes->wram_port_addr, 0x10800u);
+  }
+  // The CPU's own accesses to the port are not affected.
+  wram_port(0x10800);
+  snes_write(snes, 0x2180, 0x5A);
+  EXPECT_EQ(g_ram[0x10800], 0x5A);
+  EXPECT_EQ(snes->wram_port_addr, 0x10801u);
 }
 
 TEST_F(DmaTransfer, StepCountOfTheTransferLoop) {
@@ -222,17 +296,16 @@ TEST_F(DmaTransfer, ABusReadsOfConsoleRegistersGiveOpenBus) {
     SCOPED_TRACE(testing::Message() << std::hex << c.addr);
     snes->nmi_flag = 1;
     snes->irq_flag = 1;
-    wram_port(0x10000);
-    memset(g_ram + 0x10000, 0xEE, 2);
+    ppu->vram[0x0300] = ppu->vram[0x0301] = 0x00EE;
     const uint8_t plain = c.blocked ? 0 : snes_read(snes, c.addr);
-    wram_port(0x10000);
-    setup(7, 0x08, 0x80, c.addr, 2);  // fixed: the same address twice, to WMDATA
+    vram_low_port(0x0300);
+    setup(7, 0x08, 0x18, c.addr, 2);  // fixed: the same address twice, to the VRAM port
     snes_write(snes, 0x420B, 0x80);
     const uint8_t want = c.blocked ? 0x80 : plain;
-    EXPECT_EQ(wram(0x10000, 2), (Bytes{want, want}));
+    EXPECT_EQ(vram_low(0x0300, 2), (Bytes{want, want}));
     EXPECT_EQ(snes->nmi_flag, 1) << "RDNMI was read";
     EXPECT_EQ(snes->irq_flag, 1) << "TIMEUP was read";
-    EXPECT_EQ(snes->wram_port_addr, 0x10002u) << "only the B side reached WMDATA";
+    EXPECT_EQ(ppu->vram_addr, 0x0302u) << "only the B side reached the VRAM port";
   }
 }
 
@@ -244,9 +317,11 @@ TEST_F(DmaTransfer, ABusWritesOfConsoleRegistersDoNothing) {
     const bool to_wram = wram_bank || (!(bank & 0x40) && (uint16_t)c.addr < 0x2000);
     uint8_t &wram_byte = g_ram[wram_bank ? c.addr & 0x1FFFF : c.addr & 0x1FFF];
     if (to_wram) wram_byte = 0;
-    g_ram[0x10000] = 0xC3;  // read through WMDATA on the B side
-    wram_port(0x10000);
-    setup(6, 0x80, 0x80, c.addr, 1);
+    // MPYL = M7A x the high byte of M7B = 1 x $C3, read on the B side.
+    snes_write(snes, 0x211B, 0x01);
+    snes_write(snes, 0x211B, 0x00);
+    snes_write(snes, 0x211C, 0xC3);
+    setup(6, 0x80, 0x34, c.addr, 1);
     Bytes want(0x80);
     for (uint16_t r = 0; r < 0x80; r++) want[r] = dma_read(&dma(), (uint16_t)(0x4300 + r));
     const uint16_t next = (uint16_t)(c.addr + 1);

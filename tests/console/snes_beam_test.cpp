@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/audio/apu.h"
+#include "console/ppu/ppu.h"
 #include "support/snes_console.h"
 
 namespace {
@@ -232,6 +233,125 @@ TEST_F(SnesBeam, HvbjoyFollowsTheCpuClock) {
   g_interp_apu_driving = 1;
   EXPECT_EQ(snes_read(snes, 0x4212), 0x00);
   EXPECT_EQ(snes->master_clock, 0u);
+}
+
+// The frame driver brings the console to the end of each line before the
+// CPU's slices of that line run. The beam reads then report where the beam
+// is at the CPU's clock, worked out back from where the console stands.
+TEST_F(SnesBeam, BeamReadsFollowTheCpuWhileTheConsoleIsAhead) {
+  struct Case {
+    const char *name;
+    uint64_t console, cpu;
+    uint8_t hvbjoy;  // bits 7 and 6
+    uint16_t h, v;   // latched through $2137: dots and lines
+  };
+  const Case cases[] = {
+      {"early in line 100", 101 * kLine, 100 * kLine + 10, 0x00, 2, 100},
+      {"last clock before H-blank", 101 * kLine, 100 * kLine + 1023, 0x00, 255, 100},
+      {"H-blank of line 100", 101 * kLine, 100 * kLine + 1024, 0x40, 256, 100},
+      {"H-blank of line 224, before V-blank", 225 * kLine, 224 * kLine + 1100, 0x40, 275, 224},
+      {"V-blank's first line", 226 * kLine, 225 * kLine + 5, 0x80, 1, 225},
+      {"the frame's last H-blank, console in the next frame", kFrame + 2 * kLine, 261 * kLine + 1300, 0xC0, 325,
+       261},
+      {"a line and more behind", 102 * kLine + 700, 100 * kLine + 1363, 0x40, 340, 100},
+      {"console not ahead", 50 * kLine + 1100, 50 * kLine + 1100, 0x40, 275, 50},
+  };
+  g_snes = snes;  // the PPU's latch reads the beam of the console
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    place_beam(0, 0);
+    snes_sync_master_clock(snes, c.console);
+    g_cpu.master = c.cpu;
+    EXPECT_EQ(snes_read(snes, 0x4212) & 0xC0, c.hvbjoy);
+    EXPECT_EQ(snes->master_clock, c.console) << "the reads leave the console where it is";
+    snes_read(snes, 0x213F);  // both counters' low bytes first
+    snes_read(snes, 0x2137);
+    const uint16_t h = (uint16_t)(snes_read(snes, 0x213C) | snes_read(snes, 0x213C) << 8);
+    const uint16_t v = (uint16_t)(snes_read(snes, 0x213D) | snes_read(snes, 0x213D) << 8);
+    EXPECT_EQ(h, c.h);
+    EXPECT_EQ(v, c.v);
+    // The latch through WRIO reads the same position.
+    snes_write(snes, 0x4201, 0x80);
+    snes_write(snes, 0x4201, 0x00);
+    EXPECT_EQ(snes->ppu->v_count, c.v);
+    EXPECT_EQ(snes->ppu->h_count, c.h);
+  }
+}
+
+// $4212 bit 0 at the CPU's clock: the automatic read runs for the 4224
+// clocks after line 225 begins, also while the console is lines ahead.
+TEST_F(SnesBeam, AutomaticReadWindowAtTheCpuClock) {
+  const uint64_t start = 225 * kLine;
+  const struct {
+    uint64_t console, cpu;
+    uint8_t bit0;
+  } cases[] = {
+      {226 * kLine, start, 0},  {226 * kLine, start + 1, 1},       {228 * kLine, start + 4223, 1},
+      {229 * kLine, start + 4223, 1}, {229 * kLine, start + 4224, 0}, {230 * kLine, start - 10, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.console << " " << c.cpu);
+    snes_reset(snes, true);
+    enable(0x01, 0x1FF, 0x1FF);
+    snes_sync_master_clock(snes, c.console);
+    g_cpu.master = c.cpu;
+    EXPECT_EQ(snes_read(snes, 0x4212) & 1, c.bit0);
+  }
+}
+
+// An H/V interrupt the beam fires ahead of the CPU raises TIMEUP when the
+// CPU's clock reaches its point, not before.
+TEST_F(SnesBeam, DeferredInterruptFlagRisesAtItsPoint) {
+  enable(0x10, 200, 0);  // point 800 of every line
+  place_beam(40, 0);
+  const uint64_t line = 40 * kLine, point = line + 800;
+  g_cpu.master = line + 10;
+  snes_sync_master_clock(snes, line + kLine);  // the frame driver's sync: stops at the point
+  ASSERT_EQ(snes->irq_flag, 1);
+  EXPECT_EQ(snes->irq_fire_clock, point);
+  snes_defer_irq(snes, g_cpu.master);
+  EXPECT_EQ(snes->irq_flag, 0);
+  EXPECT_EQ(snes->irq_deferred, 1);
+  snes_sync_master_clock(snes, line + kLine);  // the rest of the line
+  EXPECT_EQ(snes->master_clock, line + kLine);
+  EXPECT_EQ(snes->irq_deferred, 1) << "the console ran on, the CPU did not";
+  EXPECT_EQ(snes_beam_next_event(snes), point) << "the run core brings the console up at the point";
+
+  g_cpu.master = point - 1;
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x00);
+  snes_sync_master_clock(snes, g_cpu.master);
+  EXPECT_EQ(snes->irq_deferred, 1);
+  g_cpu.master = point;
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x80);
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x00);
+  EXPECT_EQ(snes->irq_deferred, 0);
+
+  // Raised by the CPU's sync too, and switched off with the interrupts.
+  const struct {
+    const char *name;
+    bool disable;
+  } ends[] = {{"sync at the point", false}, {"interrupts off first", true}};
+  for (const auto &e : ends) {
+    SCOPED_TRACE(e.name);
+    place_beam(41, 0);
+    g_cpu.master = 41 * kLine;
+    snes_sync_master_clock(snes, 42 * kLine);
+    snes_defer_irq(snes, g_cpu.master);
+    ASSERT_EQ(snes->irq_deferred, 1);
+    if (e.disable) snes_write(snes, 0x4200, 0x00);
+    g_cpu.master = 41 * kLine + 900;
+    snes_sync_master_clock(snes, g_cpu.master);
+    EXPECT_EQ(snes->irq_flag, e.disable ? 0 : 1);
+    EXPECT_EQ(snes->irq_deferred, 0);
+    snes_write(snes, 0x4200, 0x10);
+  }
+  // A CPU already at the point keeps the flag up.
+  place_beam(42, 0);
+  g_cpu.master = 42 * kLine + 801;
+  snes_sync_master_clock(snes, 43 * kLine);
+  snes_defer_irq(snes, g_cpu.master);
+  EXPECT_EQ(snes->irq_flag, 1);
+  EXPECT_EQ(snes->irq_deferred, 0);
 }
 
 TEST_F(SnesBeam, SyncStopsAtTheInterruptAndResumes) {

@@ -112,6 +112,41 @@ TEST_F(SnesBus, NmitimenClearsPendingIrqAndStopsTheAutomaticRead) {
   EXPECT_EQ(snes->auto_joy_timer, 0);
 }
 
+// NMITIMEN bit 7 going on while RDNMI is set raises the NMI (for the next
+// instruction boundary), once per vertical blank.
+TEST_F(SnesBus, EnablingTheNmiWithTheFlagSetRaisesIt) {
+  const struct {
+    const char *name;
+    uint8_t flag, raised, enabled_before, written, pending;
+  } cases[] = {
+      {"off to on, flag set", 1, 0, 0, 0x80, 1},
+      {"with the IRQ and automatic read bits", 1, 0, 0, 0xB1, 1},
+      {"flag clear", 0, 0, 0, 0x80, 0},
+      {"already on", 1, 0, 1, 0x80, 0},
+      {"written off", 1, 0, 0, 0x31, 0},
+      {"raised before in this vertical blank", 1, 1, 0, 0x80, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    snes_write(snes, 0x4200, c.enabled_before ? 0x80 : 0x00);
+    snes->nmi_flag = c.flag;
+    snes->nmi_raised = c.raised;
+    snes_write(snes, 0x4200, c.written);
+    EXPECT_EQ(snes->nmi_pending, c.pending);
+    EXPECT_EQ(snes->nmi_raised, c.raised | c.pending);
+    EXPECT_EQ(snes->nmi_flag, c.flag) << "RDNMI stays for the handler to read";
+  }
+  // Off and on again after one was raised: no second NMI.
+  snes_reset(snes, true);
+  snes->nmi_flag = 1;
+  snes_write(snes, 0x4200, 0x80);
+  snes->nmi_pending = 0;  // taken
+  snes_write(snes, 0x4200, 0x00);
+  snes_write(snes, 0x4200, 0x80);
+  EXPECT_EQ(snes->nmi_pending, 0);
+}
+
 TEST_F(SnesBus, StatusReadsReportAndClearTheirFlags) {
   snes->nmi_flag = 1;
   EXPECT_EQ(snes_read(snes, 0x4210), 0x82);

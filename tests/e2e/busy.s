@@ -23,14 +23,7 @@
 MEMSEL   = $420D
 WRMPYA   = $4202
 WRMPYB   = $4203
-HTIMEL   = $4207
-VTIMEL   = $4209
-TIMEUP   = $4211
 RDMPYL   = $4216
-SLHV     = $2137
-OPHCT    = $213C
-OPVCT    = $213D
-STAT78   = $213F
 
 Frames   = $0010
 Counter  = $0012

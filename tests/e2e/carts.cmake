@@ -11,12 +11,18 @@ set(_e2e_carts ${CMAKE_CURRENT_BINARY_DIR}/e2e_carts)
 set(_e2e_common ${_e2e_src}/header.s ${_e2e_src}/snes.inc ${_e2e_src}/spc700.inc ${_e2e_src}/hirom.cfg)
 set(_e2e_images "")
 if(BWK_CA65 AND BWK_LD65)
-  foreach(_cart picture sound input battery dma_regs busy)
+  # Cartridges with an IRQ handler of their own (Irq).
+  set(_e2e_irq_carts irq_entry)
+  foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads nmi_enable irq_entry)
     set(_image ${_e2e_carts}/${_cart}.sfc)
+    set(_header_defs "")
+    if(_cart IN_LIST _e2e_irq_carts)
+      set(_header_defs -D CART_IRQ)
+    endif()
     add_custom_command(
       OUTPUT ${_image}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_e2e_carts}
-      COMMAND ${BWK_CA65} -I ${_e2e_src} -o ${_e2e_carts}/${_cart}_header.o ${_e2e_src}/header.s
+      COMMAND ${BWK_CA65} -I ${_e2e_src} ${_header_defs} -o ${_e2e_carts}/${_cart}_header.o ${_e2e_src}/header.s
       COMMAND ${BWK_CA65} -I ${_e2e_src} -o ${_e2e_carts}/${_cart}.o ${_e2e_src}/${_cart}.s
       COMMAND ${BWK_LD65} -C ${_e2e_src}/hirom.cfg -m ${_e2e_carts}/${_cart}.map -o ${_image}
               ${_e2e_carts}/${_cart}.o ${_e2e_carts}/${_cart}_header.o

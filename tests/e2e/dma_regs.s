@@ -30,8 +30,6 @@ HdmaOut = $0200
 
 M7A      = $211B
 M7B      = $211C
-WMADDL   = $2181
-WMADDH   = $2183
 DMA_IBANK = $4307
 
 .segment "CODE"

@@ -140,12 +140,12 @@ TEST_F(GoldenRun, Cartridges) {
     int frames;
     Digests want;
   } cases[] = {
-      {"picture", 40, {0xECD97188A7CAC5F5ull, 0x7DA144B97D054B25ull, 0x84F904BB83434002ull}},
-      {"sound", 90, {0x0FF454CBD53E2325ull, 0xE1A6AE41A4E5AA35ull, 0xF9851BDD377201FAull}},
-      {"input", 40, {0x99AC8AF289BC5325ull, 0x8342614E4FBB1735ull, 0xB0164F29526A2B12ull}},
+      {"picture", 40, {0xECD97188A7CAC5F5ull, 0x7DA144B97D054B25ull, 0x1F3919850C1AE78Dull}},
+      {"sound", 90, {0x0FF454CBD53E2325ull, 0xE1A6AE41A4E5AA35ull, 0x1E8D9AEB3E24B459ull}},
+      {"input", 40, {0x99AC8AF289BC5325ull, 0x223260AB4C6EA7C5ull, 0x65B2E69D21B7162Eull}},
       {"battery", 20, {0xD02399D9B29A2325ull, 0x5F6A7CE1BB1CA285ull, 0x11248DC9EDE69975ull}},
-      {"dma_regs", 20, {0xD02399D9B29A2325ull, 0x17D9C15239D081D5ull, 0x166A1246FB2A88B8ull}},
-      {"busy", 40, {0x7D8E097AA2ED6B1Bull, 0xBA88752508435625ull, 0x8BAEC1658BA320EEull}},
+      {"dma_regs", 20, {0xD02399D9B29A2325ull, 0x17D9C15239D081D5ull, 0xE5F114FDA339712Bull}},
+      {"busy", 40, {0x2141DEB455E473FEull, 0xBA88752508435625ull, 0xB584B4EEEC1EBD79ull}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.cart);
@@ -177,7 +177,7 @@ TEST_F(GoldenRun, SceneCartridge) {
   state.value(g_cpu.master);
   state.value(g_cpu.cycles);
   state.value(g_snes->irq_count);
-  expect({picture.h, audio.h, state.h}, {0x70CA5F9EBFA6BF25ull, 0x8D05BF6C0172A801ull, 0xDEBB1CFB8428C15Dull});
+  expect({picture.h, audio.h, state.h}, {0x70CA5F9EBFA6BF25ull, 0x8D05BF6C0172A801ull, 0xE8554C7935B777C6ull});
   scene.stop();
 }
 

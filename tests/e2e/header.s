@@ -1,6 +1,8 @@
 ; The cartridge's internal header, its vectors and the bank $00 entry points
 ; shared by every end-to-end test cartridge. Each cartridge supplies Reset
-; and Nmi in bank CODE_BANK.
+; and Nmi in bank CODE_BANK; one assembled with CART_IRQ defined supplies
+; Irq as well, which the native IRQ vector reaches (for the others it
+; returns at once).
 ;
 ; The header describes the one board the program plays: HiROM with the
 ; DSP-1 (map $31, cartridge type $05), this game's title, a 512 KiB ROM and
@@ -9,6 +11,9 @@
 .include "snes.inc"
 
 .import Reset, Nmi
+.ifdef CART_IRQ
+.import Irq
+.endif
 
 .segment "STUB"
 
@@ -21,6 +26,10 @@ ResetStub:
   jml CODE_BASE + Reset
 NmiStub:
   jml CODE_BASE + Nmi
+.ifdef CART_IRQ
+IrqStub:
+  jml CODE_BASE + Irq
+.endif
 IgnoreStub:
   rti
 
@@ -44,7 +53,11 @@ IgnoreStub:
   .word IgnoreStub                ; $FFE8 ABORT
   .word NmiStub                   ; $FFEA NMI
   .word 0
+.ifdef CART_IRQ
+  .word IrqStub                   ; $FFEE IRQ
+.else
   .word IgnoreStub                ; $FFEE IRQ
+.endif
   ; Emulation-mode vectors, $FFF0.
   .word 0, 0
   .word IgnoreStub                ; $FFF4 COP

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "console/audio/dsp.h"
@@ -85,6 +86,46 @@ TEST_F(FrameTest, VerticalBlankRaisesTheNmiFlagEvenWithTheNmiOff) {
   EXPECT_EQ(bwk_nmi_count - nmis, 2u);
 }
 
+// Enabling the NMI in vertical blank while RDNMI is still set starts the
+// NMI at the next instruction boundary (whatever I), once per vertical
+// blank; with the flag read first it waits for the next one.
+TEST_F(FrameTest, EnablingTheNmiInVerticalBlankStartsItAtOnce) {
+  // Main line: CLC / XCE / SEP #$20 / wait: LDA $4212 / BPL wait /
+  // <enabling> / LDA $12 / STA $14 / loop: INC $10 / BRA loop.
+  // NMI ($8100): INC $12 / RTI.
+  using Bytes = std::vector<uint8_t>;
+  const Bytes enable = {0xA9, 0x80, 0x8D, 0x00, 0x42};  // LDA #$80 / STA $4200
+  struct Case {
+    const char *name;
+    Bytes enabling;
+    uint8_t seen_after_store, after_frame1, after_frame2;
+  };
+  Bytes read_first = {0xAD, 0x10, 0x42};  // LDA $4210
+  read_first.insert(read_first.end(), enable.begin(), enable.end());
+  Bytes toggled = enable;
+  for (int i = 0; i < 2; i++) toggled.insert(toggled.end(), {0x9C, 0x00, 0x42, 0x8D, 0x00, 0x42});  // STZ / STA $4200
+  const Case cases[] = {
+      {"enabled with the flag set", enable, 1, 1, 2},
+      {"off and on again: one NMI", toggled, 1, 1, 2},
+      {"flag read first", read_first, 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CartBuilder cart = busy_program(0x00);
+    Bytes main = {0x18, 0xFB, 0xE2, 0x20, 0xAD, 0x12, 0x42, 0x10, 0xFB};
+    main.insert(main.end(), c.enabling.begin(), c.enabling.end());
+    main.insert(main.end(), {0xA5, 0x12, 0x85, 0x14, 0xE6, 0x10, 0x80, 0xFC});
+    cart.place(0x008000, main);
+    boot(cart);
+    frame();
+    EXPECT_EQ(g_ram[0x14], c.seen_after_store) << "NMIs handled by the instruction after the store";
+    EXPECT_EQ(g_ram[0x12], c.after_frame1);
+    EXPECT_EQ(g_snes->nmi_pending, 0);
+    frame();
+    EXPECT_EQ(g_ram[0x12], c.after_frame2) << "the next vertical blank's NMI as usual";
+  }
+}
+
 TEST_F(FrameTest, AnIrqWaitsWhileTheCpuMasksIt) {
   // Main line: set the V-timer to line 100, enable the V-IRQ, then CLI or
   // NOP, and loop.
@@ -103,6 +144,72 @@ TEST_F(FrameTest, AnIrqWaitsWhileTheCpuMasksIt) {
     frame();
     EXPECT_EQ(word(0x14), c.handled);
     EXPECT_EQ(g_snes->irq_flag, c.pending);
+  }
+}
+
+// Where an interrupt handler's first instruction starts. A main line
+// parked in WAI wakes at the interrupt's signal (the start of vertical
+// blank, the V timer's line, the H timer's point), takes the two internal
+// cycles of the wake-up and then the interrupt sequence: two internal
+// cycles, the pushes into work RAM (8 clocks each; the program bank in
+// native mode only) and the vector's two bytes from bank $00 ROM (8 each):
+// 8 cycles, 60 clocks, in native mode and 7 cycles, 52 clocks, in
+// emulation mode. A running main line takes it at the first instruction
+// boundary at or after the signal, without the wake-up.
+TEST_F(FrameTest, InterruptEntryTimes) {
+  using Bytes = std::vector<uint8_t>;
+  const Bytes native = {0x18, 0xFB, 0xE2, 0x20};       // CLC / XCE / SEP #$20
+  const Bytes vtimer50 = {0xA9, 0x32, 0x8D, 0x09, 0x42, 0x9C, 0x0A, 0x42};   // LDA #50 / STA $4209 / STZ $420A
+  const Bytes htimer200 = {0xA9, 0xC8, 0x8D, 0x07, 0x42, 0x9C, 0x08, 0x42};  // LDA #200 / STA $4207 / STZ $4208
+  const Bytes waiting = {0xCB, 0x80, 0xFD};                // WAI / BRA back
+  const Bytes running = {0xE6, 0x10, 0x80, 0xFC};          // INC $10 / BRA back
+  struct Case {
+    const char *name;
+    Bytes setup;
+    uint8_t nmitimen;
+    bool parked;
+    uint32_t handler;
+    uint64_t signal;  // in the frame
+    uint64_t entry;   // clocks after the signal (the least for a running main line)
+  };
+  auto join = [](std::initializer_list<Bytes> parts) {
+    Bytes b;
+    for (const Bytes &p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  const Case cases[] = {
+      {"NMI from WAI", native, 0x80, true, 0x8100, 225 * 1364, 12 + 60},
+      {"NMI from WAI in emulation mode", {}, 0x80, true, 0x8100, 225 * 1364, 12 + 52},
+      {"V-IRQ from WAI", join({native, vtimer50, {0x58}}), 0x20, true, 0x8200, 50 * 1364, 12 + 60},
+      {"H+V-IRQ from WAI", join({native, vtimer50, htimer200, {0x58}}), 0x30, true, 0x8200, 50 * 1364 + 800,
+       12 + 60},
+      {"NMI to a running main line", native, 0x80, false, 0x8100, 225 * 1364, 60},
+      {"H+V-IRQ to a running main line", join({native, vtimer50, htimer200, {0x58}}), 0x30, false, 0x8200,
+       50 * 1364 + 800, 60},
+  };
+  static uint64_t s_entry;
+  static int s_entries;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    CartBuilder cart = busy_program(0x00);
+    // setup / LDA #nmitimen / STA $4200 / the main loop
+    cart.place(0x008000, join({c.setup, {0xA9, c.nmitimen, 0x8D, 0x00, 0x42}, c.parked ? waiting : running}));
+    boot(cart);
+    interp_bridge_set_pre_opcode_hook(c.handler, [](CpuState *cpu, uint32_t) {
+      if (s_entries++ == 0) s_entry = cpu->master;
+    });
+    frame();
+    const uint64_t base = frame_driver_base_clock();
+    s_entries = 0;
+    frame();
+    interp_bridge_set_pre_opcode_hook(0, nullptr);
+    ASSERT_EQ(s_entries, 1);
+    if (c.parked) {
+      EXPECT_EQ(s_entry, base + c.signal + c.entry);
+    } else {
+      EXPECT_GE(s_entry, base + c.signal + c.entry);
+      EXPECT_LT(s_entry, base + c.signal + c.entry + 60) << "one instruction at most before it is taken";
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
 #include "console/dma.h"
+#include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/interp_bridge.h"
@@ -144,6 +145,40 @@ TEST_F(BusRegistersTest, InternalRegistersGoToTheConsole) {
   cpu_write8(cpu, 0, 0x4206, 0x07);
   EXPECT_EQ(korvex_read_internal_reg(0x4214), 100 / 7);
   EXPECT_EQ(cpu_read8(cpu, 0x80, 0x4216), 100 % 7);
+}
+
+// A strobe written through this bus latches the pads even after the
+// automatic read has left the serial positions at their end: the serial
+// reads then give the pads' bits in order, then 1s.
+TEST_F(BusRegistersTest, JoypadStrobeLatchesThePadsForSerialReads) {
+  const uint16_t pads[2] = {0x0A95, 0x0562};
+  g_snes->input_pad[0] = pads[0];
+  g_snes->input_pad[1] = pads[1];
+  joypad_auto_read(g_snes);
+  ASSERT_EQ(cpu_read8(cpu, 0, 0x4016), 1) << "the automatic read ends the serial stream";
+  const struct {
+    const char *name;
+    uint8_t bank;
+    bool word;
+  } strobes[] = {{"byte stores", 0x00, false}, {"byte stores in bank $80", 0x80, false}, {"one word store", 0, true}};
+  for (const auto &s : strobes) {
+    SCOPED_TRACE(s.name);
+    if (s.word) {
+      cpu_write16(cpu, s.bank, 0x4016, 0x0001);  // $4017 takes the high byte and ignores it
+      cpu_write16(cpu, s.bank, 0x4016, 0x0000);
+    } else {
+      cpu_write8(cpu, s.bank, 0x4016, 1);
+      cpu_write8(cpu, s.bank, 0x4016, 0);
+    }
+    for (int port = 0; port < 2; port++) {
+      std::vector<int> got, want;
+      for (int i = 0; i < 20; i++) {
+        got.push_back(cpu_read8(cpu, s.bank, (uint16_t)(0x4016 + port)));
+        want.push_back(i < 16 ? pads[port] >> i & 1 : 1);
+      }
+      EXPECT_EQ(got, want) << "port " << port + 1;
+    }
+  }
 }
 
 TEST_F(BusRegistersTest, WorkRamPortThroughTheBBus) {

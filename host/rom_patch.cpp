@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/crc32.h"
+#include "platform/crc32.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
+#include "platform/crc32.h"
 #include "support/patch_builder.h"
 
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
 #include "host/file_picker.h"
 #include "host/host_paths.h"
-#include "host/sha256.h"
+#include "platform/crc32.h"
+#include "platform/sha256.h"
 #include "rom_digest_config.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"

@@ -18,7 +18,6 @@
 #include "host/desktop_settings.h"
 #include "host/desktop_window.h"
 #include "host/diag_script.h"
-#include "host/host_paths.h"
 #include "host/ingame.h"
 #include "host/keybinds.h"
 #include "host/rom_image_verify.h"
@@ -30,6 +29,7 @@
 #include "platform/platform.h"
 #include "platform/sha256.h"
 #include "platform/util.h"
+#include "services/host_paths.h"
 
 uint8_t fb_pixels[256 * 1024];
 

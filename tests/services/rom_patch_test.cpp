@@ -1,5 +1,5 @@
 // IPS, IPS32 and BPS patch application, with damaged and hostile patches.
-#include "host/rom_patch.h"
+#include "services/rom_patch.h"
 
 #include <gtest/gtest.h>
 

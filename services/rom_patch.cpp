@@ -1,5 +1,5 @@
 // ROM patch appliers: IPS, IPS32 and BPS.
-#include "host/rom_patch.h"
+#include "services/rom_patch.h"
 
 #include <cstdlib>
 #include <cstring>

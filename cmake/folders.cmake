@@ -53,7 +53,7 @@ function(_bwk_sdl_header_closure out)
   endif()
   file(GLOB_RECURSE all_headers RELATIVE ${CMAKE_SOURCE_DIR}
        ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/runtime/*.h ${CMAKE_SOURCE_DIR}/console/*.h ${CMAKE_SOURCE_DIR}/host/*.h
-       ${CMAKE_SOURCE_DIR}/game/*.h ${CMAKE_SOURCE_DIR}/launcher/*.h ${CMAKE_SOURCE_DIR}/tools/*.h
+       ${CMAKE_SOURCE_DIR}/game/*.h ${CMAKE_SOURCE_DIR}/services/*.h ${CMAKE_SOURCE_DIR}/launcher/*.h ${CMAKE_SOURCE_DIR}/tools/*.h
        ${CMAKE_SOURCE_DIR}/mesh/*.h)
   set(heads "")
   foreach(h ${all_headers})

@@ -18,18 +18,18 @@
 #include "host/desktop_settings.h"
 #include "host/desktop_window.h"
 #include "host/diag_script.h"
-#include "host/host_paths.h"
 #include "host/ingame.h"
 #include "host/keybinds.h"
 #include "host/rom_image_verify.h"
-#include "host/sha256.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/model/launcher_files.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "platform/util.h"
+#include "services/host_paths.h"
 
 uint8_t fb_pixels[256 * 1024];
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_paths.h"
 #include "launcher/model/launcher_ini.h"
+#include "services/host_paths.h"
 
 HostSettings g_settings;
 char g_config_path[1024] = "config.ini";

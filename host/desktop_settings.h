@@ -1,7 +1,7 @@
 // The desktop host's settings: its reader of config.ini, the thirteen keys
 // it reads at start-up and writes back after the launcher.
 #pragma once
-#include "host/host_settings.h"
+#include "services/host_settings.h"
 
 // Full paths of config.ini and keybinds.ini in the settings folder (beside
 // the executable, or the working directory when that folder is read-only);

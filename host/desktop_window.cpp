@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host_settings.h"
 #include "platform/platform.h"
+#include "services/host_settings.h"
 
 WindowGeometry desktop_window_geometry(int window_scale, int display_aspect) {
   const int s = (window_scale >= 1 && window_scale <= 6) ? window_scale : 3;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/host_paths.h"
+#include "services/host_paths.h"
 
 void quellforge_host_args_usage(const char *prog, const char *extra) {
   fprintf(stderr, "usage: %s [options] [<rom>]\n\n", prog ? prog : "<game>");

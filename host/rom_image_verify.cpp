@@ -11,14 +11,14 @@
 
 #include "console/cart/cart.h"
 #include "console/snes.h"
-#include "host/crc32.h"
-#include "host/file_picker.h"
-#include "host/host_paths.h"
-#include "host/sha256.h"
 #include "platform/atomic_file.h"
+#include "platform/crc32.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "rom_digest_config.h"
+#include "services/file_picker.h"
+#include "services/host_paths.h"
 
 namespace {
 

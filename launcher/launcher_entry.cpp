@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "host/host_settings.h"
 #include "launcher/binds/launcher_binds.h"
 #include "launcher/model/launcher_files.h"
 #include "launcher/model/launcher_media.h"
@@ -11,7 +10,8 @@
 #include "launcher/pages/launcher_backend.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_platform.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/host_settings.h"
+#include "services/launcher_theme.h"
 
 namespace {
 

@@ -17,7 +17,14 @@ any layer below it), one or more folders each:
                frame driver, game registration, snapshots and rollback,
                execution modes
   4  game      game/: the translated game
-  5  desktop   host/, launcher/, tools/: the desktop program around it
+  5  desktop   services/, launcher/, tools/, host/: the desktop program
+               around it
+
+Inside the desktop layer its folders have an order of their own, lowest
+first: services/ (the desktop services shared by the program, the launcher
+and the in-game tools), then launcher/ and tools/ (side by side: neither
+includes the other), then host/ (the program). A desktop file may include
+its own folder and folders below it.
 
 Inside the launcher its folders have an order of their own, lowest first:
 model/ (the launcher model, settings and media), binds/ (binding stores),
@@ -40,11 +47,19 @@ FOLDER_LAYERS = {
     "runtime": 2,
     "machine": 3,
     "game": 4,
-    "host": 5,
+    "services": 5,
     "launcher": 5,
     "tools": 5,
+    "host": 5,
 }
 LAYER_NAMES = {0: "platform", 1: "console", 2: "runtime", 3: "machine", 4: "game", 5: "desktop"}
+DESKTOP = 5
+DESKTOP_LEVELS = {
+    "services": 0,
+    "launcher": 1,
+    "tools": 1,
+    "host": 2,  # the program: entry and start-up, window, input, pacing, audio, the in-game session
+}
 LAUNCHER_LEVELS = {
     "model": 0,
     "binds": 1,
@@ -64,6 +79,10 @@ SYSTEM_SUFFIX = re.compile(r"_(posix|windows|win32|nosdl)$")
 def layer_of(rel):
     """Layer of a path relative to the source root, or None outside the layers."""
     return FOLDER_LAYERS.get(rel.split("/", 1)[0])
+
+
+def top_folder(rel):
+    return rel.split("/", 1)[0]
 
 
 def launcher_folder(rel):
@@ -149,6 +168,11 @@ def main():
                         if theirs is not None and theirs > own:
                             faults.append(f"{rel}:{number}: {LAYER_NAMES[own]} file includes {target} "
                                           f"of the {LAYER_NAMES[theirs]} layer above it")
+                            continue
+                        if own == theirs == DESKTOP and top_folder(target) != top_folder(rel) and (
+                                DESKTOP_LEVELS[top_folder(target)] >= DESKTOP_LEVELS[top_folder(rel)]):
+                            faults.append(f"{rel}:{number}: {top_folder(rel)}/ file includes {target} "
+                                          f"of {top_folder(target)}/, which is not below it in the desktop layer")
                             continue
                         their_folder = launcher_folder(target)
                         if own_folder is None or their_folder is None:

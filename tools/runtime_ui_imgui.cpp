@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 namespace {
 

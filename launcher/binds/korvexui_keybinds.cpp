@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "host/keybinds_file.h"
+#include "services/keybinds_file.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "host/host_paths.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_sidecars.h"
+#include "services/host_paths.h"
 
 namespace {
 

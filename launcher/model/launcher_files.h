@@ -7,7 +7,7 @@
 #pragma once
 #include <cstddef>
 
-#include "host/file_picker.h"
+#include "services/file_picker.h"
 
 // Results of the launcher_try_ pickers.
 enum : int {

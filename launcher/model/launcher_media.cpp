@@ -6,11 +6,11 @@
 #include <new>
 #include <string>
 
-#include "host/crc32.h"
-#include "host/sha1.h"
-#include "host/sha256.h"
 #include "platform/atomic_file.h"
+#include "platform/crc32.h"
 #include "platform/platform.h"
+#include "platform/sha1.h"
+#include "platform/sha256.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_settings.h"
 #include "launcher/model/launcher_host_descriptor.h"
 #include "launcher/model/launcher_netplay_host.h"
 #include "launcher/model/launcher_profiles.h"
 #include "launcher/model/launcher_records.h"
+#include "services/host_settings.h"
 
 struct KorvexLauncherCModHost;
 

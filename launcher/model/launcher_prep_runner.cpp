@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/sha256.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 
 PrepJob g_prep_job;
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/rom_patch.h"
-#include "host/sha1.h"
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
+#include "platform/sha1.h"
+#include "services/rom_patch.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_settings.h"
 #include "launcher/model/launcher_host_descriptor.h"
+#include "services/host_settings.h"
 
 enum SettingType : int32_t {
   SETTING_INT = 0,

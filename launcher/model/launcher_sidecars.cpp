@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/host_paths.h"
 #include "launcher/model/launcher_media.h"
 #include "platform/atomic_file.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
+#include "services/host_paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "launcher/model/launcher_mod_host.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 struct ModFeatureListItem {
   int32_t index;  // the host's index

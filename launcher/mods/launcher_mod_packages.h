@@ -10,7 +10,7 @@
 
 #include "launcher/model/launcher_mod_host.h"
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 void draw_mod_packages(LauncherModel *model, const LauncherTheme *theme);
 

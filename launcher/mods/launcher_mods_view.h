@@ -3,6 +3,6 @@
 // the features and packages pages of the host's mod manager.
 #pragma once
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 void draw_mods_view(LauncherModel *model, const LauncherTheme *theme);

@@ -9,7 +9,7 @@
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 // The netplay settings file (lobby server, advertised address and port).
 extern const char *const kNpNetworkSettingsPath;

@@ -9,7 +9,7 @@
 
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_platform.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 // Runs the user-interface loop until the model's action is set or the window
 // closes; returns 1 play (or resume), 2 quit, 3 relaunch.

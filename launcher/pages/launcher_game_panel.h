@@ -3,7 +3,7 @@
 // media message) and the disc verdict block.
 #pragma once
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 void draw_game_panel(LauncherModel *model, const LauncherTheme *theme, bool fill_height);
 void draw_verdict_block(LauncherModel *model, const LauncherTheme *theme, float width);

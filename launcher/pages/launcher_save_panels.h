@@ -3,7 +3,7 @@
 // PAK panel, the pak-kind combo box and the transfer-pak card body.
 #pragma once
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 // Set by the dashboard: the SAVES panel fills the height left to it.
 extern bool g_save_fill_h;

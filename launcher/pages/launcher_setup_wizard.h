@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 void draw_setup_wizard_modal(LauncherModel *model, const LauncherTheme *theme);
 void draw_setup_progress_modal(LauncherModel *model, const LauncherTheme *theme);

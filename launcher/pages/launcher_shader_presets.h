@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 struct ShaderPresetEntry {
   std::string label;

@@ -3,7 +3,7 @@
 // dialogs.
 #pragma once
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 struct PanelSpec {
   const char *id;  // null ends the registry

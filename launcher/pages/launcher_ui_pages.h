@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 void panel_controller_draw(LauncherModel *model, const LauncherTheme *theme);
 void panel_identity_draw(LauncherModel *model, const LauncherTheme *theme);

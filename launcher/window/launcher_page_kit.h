@@ -4,8 +4,8 @@
 #pragma once
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/window/launcher_theme.h"
 #include "launcher/window/launcher_widgets.h"
+#include "services/launcher_theme.h"
 
 namespace page_kit {
 

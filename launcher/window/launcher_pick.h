@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/model/launcher_model.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 struct PickRequest {
   int mode = 0;  // 0 open a file, 1 save a file, 2 choose a folder

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 
 // The theme of the running launcher (set by the frame loop).

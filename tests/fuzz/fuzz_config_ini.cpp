@@ -23,7 +23,7 @@
 
 #include "fuzz_support.h"
 #include "host/desktop_settings.h"
-#include "host/host_settings.h"
+#include "services/host_settings.h"
 
 namespace {
 

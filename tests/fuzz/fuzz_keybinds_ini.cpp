@@ -18,8 +18,8 @@
 
 #include "fuzz_support.h"
 #include "host/keybinds.h"
-#include "host/keybinds_file.h"
 #include "launcher/binds/korvexui_keybinds.h"
+#include "services/keybinds_file.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/host_paths.h"
 #include "host/rom_image_verify.h"
+#include "services/host_paths.h"
 
 namespace {
 

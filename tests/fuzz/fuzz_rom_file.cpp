@@ -28,9 +28,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "host/crc32.h"
 #include "host/rom_image_verify.h"
-#include "host/sha256.h"
+#include "platform/crc32.h"
+#include "platform/sha256.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/crc32.h"
-#include "host/rom_patch.h"
+#include "platform/crc32.h"
+#include "services/rom_patch.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 
 #include "cart_layout.h"
 #include "host/desktop_settings.h"
-#include "host/host_settings.h"
 #include "host/keybinds.h"
 #include "launcher/binds/gb_binds.h"
 #include "launcher/binds/genesis_binds.h"
@@ -25,6 +24,7 @@
 #include "launcher/binds/psx_binds.h"
 #include "launcher/binds/psx_pad_binds.h"
 #include "launcher/netplay/korvex_moderation.h"
+#include "services/host_settings.h"
 #include "support/cart_builder.h"
 #include "support/font_builder.h"
 #include "support/mesh_fixture.h"

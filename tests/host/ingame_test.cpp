@@ -11,11 +11,11 @@
 #include "host/desktop_input.h"
 #include "host/desktop_settings.h"
 #include "host/diag_script.h"
-#include "host/host_settings.h"
 #include "host/ingame.h"
 #include "host/keybinds.h"
 #include "launcher/binds/launcher_bind_files.h"
 #include "launcher/binds/launcher_hotkeys.h"
+#include "services/host_settings.h"
 #include "support/cart_builder.h"
 
 namespace {

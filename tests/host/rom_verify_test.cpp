@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
-#include "host/file_picker.h"
-#include "host/host_paths.h"
-#include "host/sha256.h"
+#include "platform/crc32.h"
+#include "platform/sha256.h"
 #include "rom_digest_config.h"
+#include "services/file_picker.h"
+#include "services/host_paths.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 

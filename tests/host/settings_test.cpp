@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/desktop_settings.h"
-#include "host/host_settings.h"
+#include "services/host_settings.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"

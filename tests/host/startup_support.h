@@ -15,14 +15,14 @@
 
 #include "console/cart/cart.h"
 #include "console/snes.h"
-#include "host/crc32.h"
 #include "host/desktop.h"
 #include "host/desktop_settings.h"
-#include "host/host_paths.h"
-#include "host/host_settings.h"
 #include "host/rom_image_verify.h"
-#include "host/sha256.h"
 #include "machine/battery_save.h"
+#include "platform/crc32.h"
+#include "platform/sha256.h"
+#include "services/host_paths.h"
+#include "services/host_settings.h"
 #include "support/cart_builder.h"
 
 namespace startup_test {

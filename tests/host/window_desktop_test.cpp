@@ -9,7 +9,7 @@
 
 #include "host/desktop.h"
 #include "host/desktop_window.h"
-#include "host/host_settings.h"
+#include "services/host_settings.h"
 #include "support/cart_builder.h"
 
 TEST(WindowGeometry, WindowLargerThanTheUsableAreaIsScaledDownWithItsAspect) {

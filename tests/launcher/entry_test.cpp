@@ -10,7 +10,7 @@
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_boot_timing.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 #include "support/file_faults.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"

@@ -72,13 +72,12 @@ add_test(NAME launcher_exe_netplay
                  $<TARGET_FILE:bwk_png_probe>)
 set_tests_properties(launcher_exe_netplay PROPERTIES TIMEOUT 180)
 
-# The background worker on its own: the runner, the hash it checks
-# archives with and the platform layer it opens them through, nothing else,
-# so that a ThreadSanitizer build of just this binary stays cheap
-# (./test.sh, build-tsan/).
+# The background worker on its own: the runner and the platform layer it
+# opens archives through and checks them with (the hash), nothing else, so
+# that a ThreadSanitizer build of just this binary stays cheap (./test.sh,
+# build-tsan/).
 add_executable(tests_prep_jobs ${CMAKE_CURRENT_SOURCE_DIR}/launcher/model/prep_runner_test.cpp
-                               ${CMAKE_SOURCE_DIR}/launcher/model/launcher_prep_runner.cpp
-                               ${CMAKE_SOURCE_DIR}/host/sha256.cpp)
+                               ${CMAKE_SOURCE_DIR}/launcher/model/launcher_prep_runner.cpp)
 target_include_directories(tests_prep_jobs PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tests_prep_jobs PRIVATE platform GTest::gtest_main Threads::Threads)
 add_test(NAME tests_prep_jobs COMMAND tests_prep_jobs --gtest_brief=1)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 namespace guitest {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_paths.h"
 #include "launcher/model/launcher_host_descriptor.h"
 #include "launcher/model/launcher_model.h"
+#include "services/host_paths.h"
 #include "support/cart_builder.h"
 
 namespace launchertest {

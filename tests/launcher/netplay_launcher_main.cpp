@@ -7,8 +7,8 @@
 
 #include "host/desktop.h"
 #include "host/desktop_settings.h"
-#include "host/host_settings.h"
 #include "launcher/launcher_entry.h"
+#include "services/host_settings.h"
 #include "tests/launcher/fake_netplay.h"
 
 int main() {

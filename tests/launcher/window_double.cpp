@@ -169,7 +169,7 @@ int __wrap__Z24launcher_try_pick_folderPKcPcm(const char *title, char *buf, size
 // that may reach the build tree.
 #include <gtest/gtest.h>
 
-#include "host/host_paths.h"
+#include "services/host_paths.h"
 #include "support/cart_builder.h"
 
 namespace launchertest {

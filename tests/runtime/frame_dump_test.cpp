@@ -6,9 +6,9 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/snes.h"
-#include "host/crc32.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "platform/crc32.h"
 #include "runtime/framedump.h"
 #include "support/cart_builder.h"
 

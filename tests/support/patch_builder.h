@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
+#include "platform/crc32.h"
 
 namespace testkit {
 

@@ -6,7 +6,7 @@
 
 #include "launcher/pages/launcher_backend.h"
 #include "launcher/window/launcher_imgui_shim.h"
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 namespace {
 

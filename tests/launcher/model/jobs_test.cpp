@@ -10,12 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "host/sha256.h"
 #include "launcher/model/launcher_bios.h"
 #include "launcher/model/launcher_bios_regen.h"
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_prep_runner.h"
+#include "platform/sha256.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {

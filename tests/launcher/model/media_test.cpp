@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "host/crc32.h"
-#include "host/sha1.h"
-#include "host/sha256.h"
 #include "launcher/model/launcher_media.h"
+#include "platform/crc32.h"
+#include "platform/sha1.h"
+#include "platform/sha256.h"
 #include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 

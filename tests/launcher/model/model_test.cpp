@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/crc32.h"
-#include "host/sha256.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_model.h"
 #include "launcher/model/launcher_profiles.h"
+#include "platform/crc32.h"
+#include "platform/sha256.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/file_picker.h"
 #include "launcher/model/launcher_files.h"
+#include "services/file_picker.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {

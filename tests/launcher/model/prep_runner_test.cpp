@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "host/sha256.h"
 #include "launcher/model/launcher_prep_runner.h"
+#include "platform/sha256.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "host/sha1.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_rom_patch.h"
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/model/memcard_format.h"
+#include "platform/sha1.h"
 #include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/crc32.h"
-#include "host/host_paths.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_sidecars.h"
+#include "platform/crc32.h"
+#include "services/host_paths.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/sha256.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/pages/launcher_game_panel.h"
@@ -16,6 +15,7 @@
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_pick.h"
 #include "launcher/window/launcher_widgets.h"
+#include "platform/sha256.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"

@@ -1,4 +1,4 @@
-#include "host/host_paths.h"
+#include "services/host_paths.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
-#include "host/sha1.h"
-#include "host/sha256.h"
+#include "platform/crc32.h"
+#include "platform/sha1.h"
+#include "platform/sha256.h"
 
 namespace {
 

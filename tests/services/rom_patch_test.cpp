@@ -1,5 +1,5 @@
 // IPS, IPS32 and BPS patch application, with damaged and hostile patches.
-#include "host/rom_patch.h"
+#include "services/rom_patch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/crc32.h"
+#include "platform/crc32.h"
 #include "support/patch_builder.h"
 
 namespace {

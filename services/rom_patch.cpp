@@ -1,10 +1,10 @@
 // ROM patch appliers: IPS, IPS32 and BPS.
-#include "host/rom_patch.h"
+#include "services/rom_patch.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/crc32.h"
+#include "platform/crc32.h"
 
 namespace {
 

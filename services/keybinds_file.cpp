@@ -1,4 +1,4 @@
-#include "host/keybinds_file.h"
+#include "services/keybinds_file.h"
 
 #include <SDL.h>
 

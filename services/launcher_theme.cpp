@@ -1,4 +1,4 @@
-#include "launcher/window/launcher_theme.h"
+#include "services/launcher_theme.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "host/sha1.h"
+#include "platform/sha1.h"
 
-#include "host/hash_tail.h"
+#include "platform/hash_tail.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/file_picker.h"
+#include "services/file_picker.h"
 
 namespace {
 FilePickHandler s_handler = nullptr;

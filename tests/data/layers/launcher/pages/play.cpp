@@ -1,0 +1,2 @@
+// A launcher page that reaches up into the program.
+#include "host/program.h"

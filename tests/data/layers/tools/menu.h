@@ -1,0 +1,3 @@
+// An in-game tool that reaches up into the program.
+#pragma once
+#include "host/program.h"

@@ -787,7 +787,7 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
   const Lanes16 bright17 = splat(cs.normal[31]), fixed = splat(cs.fixed), half = splat(cs.halve ? 0xFFFF : 0);
   // Without the sub screen every operand is the fixed colour, halved as
   // set; with it a sub-screen backdrop (CGRAM index 0) gives the fixed
-  // colour, never halved.
+  // colour, never halved. A span clipped to black is never halved either.
   const Lanes16 sub_screen = splat(cs.add_sub ? 0xFFFF : 0);
   // The span's entries, padded to whole blocks (the padding's pixels are
   // never stored).
@@ -810,8 +810,9 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
     const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen),
-                                 kSubtract, bright17, (uint8_t *)(row + i));
+    const Lanes16 halve = half & keep_mask & ~(backdrop & sub_screen);
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, halve, kSubtract, bright17,
+                                 (uint8_t *)(row + i));
   }
   memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
 }

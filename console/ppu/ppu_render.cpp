@@ -816,8 +816,10 @@ PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out
       if (kSub) sub_colour[j] = colour_of(sub_best[i + j]);
     }
     const Lanes16 cw = cs.colour_window ? nonzero_lanes(load_lanes((const uint16_t *)cwin + i)) : Lanes16{};
-    const Lanes16 c = load_lanes(main_colour) & ~select_lanes(cw, clip_in, clip_out);
-    Lanes16 math{}, operand = fixed, halve = half;
+    const Lanes16 clipped = select_lanes(cw, clip_in, clip_out);
+    const Lanes16 c = load_lanes(main_colour) & ~clipped;
+    // A pixel clipped to black takes the operand whole: no halving there.
+    Lanes16 math{}, operand = fixed, halve = half & ~clipped;
     if (kMath) {
       math = (Lanes16)((load_lanes(math_bits) & select_lanes(cw, splat(2), splat(1))) != 0);
       if (kSub) {

@@ -364,12 +364,13 @@ class PpuBusyScenes : public PpuModes {
     const int Lm = ppu_resolve_pixel(ppu, x, l, 0, &r, &g, &b);
     const bool cw = ppu_window_contains(ppu, 5, x);
     const int clip = ppu->cgwsel >> 6, prevent = (ppu->cgwsel >> 4) & 3;
-    if (clip == 3 || (clip == 2 && cw) || (clip == 1 && !cw)) r = g = b = 0;
+    const bool clipped = clip == 3 || (clip == 2 && cw) || (clip == 1 && !cw);
+    if (clipped) r = g = b = 0;
     const bool math = Lm <= 5 && ((ppu->cgadsub >> Lm) & 1) &&
                       (prevent == 0 || (prevent == 1 && cw) || (prevent == 2 && !cw));
     if (math) {
       int r2 = ppu->fixed_color & 31, g2 = (ppu->fixed_color >> 5) & 31, b2 = (ppu->fixed_color >> 10) & 31;
-      bool half = ppu->cgadsub & 0x40;
+      bool half = (ppu->cgadsub & 0x40) && !clipped;  // a pixel clipped to black is not halved
       if (ppu->cgwsel & 2) {
         int sr, sg, sb;
         if (ppu_resolve_pixel(ppu, x, l, 1, &sr, &sg, &sb) != 5) r2 = sr, g2 = sg, b2 = sb;

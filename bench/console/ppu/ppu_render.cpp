@@ -1,6 +1,7 @@
 // Full frames of the line renderers: a busy Mode 1 scene (three layers, 64
-// sprites, sub-screen colour math, a window) drawn by the live compositor
-// and by the alternative layer renderer, and a rotated Mode 7 scene.
+// sprites, sub-screen colour math, a window) drawn by the live compositor,
+// also with mosaic on two of its layers, and by the alternative layer
+// renderer, and a rotated Mode 7 scene.
 // Reports drawn lines per second and milliseconds per frame.
 #include <benchmark/benchmark.h>
 
@@ -123,6 +124,16 @@ void BM_FrameMode1Busy(benchmark::State &state) {
   ppu_free(p);
 }
 BENCHMARK(BM_FrameMode1Busy)->Unit(benchmark::kMicrosecond);
+
+// The same scene with mosaic blocks of 4 x 4 pixels on BG1 and BG2.
+void BM_FrameMode1BusyMosaic(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 0);
+  w(p, 0x06, 0x33);
+  run_frames(state, p);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1BusyMosaic)->Unit(benchmark::kMicrosecond);
 
 // The same scene through the alternative renderer (render_flags bit 0).
 void BM_FrameMode1BusyAlternative(benchmark::State &state) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ppu/ppu_isa.h"
 #include "support/ppu_scene.h"
 
 namespace {
@@ -271,6 +272,21 @@ TEST_F(PpuModes, Mode7ExtBgPriorities) {
 // The line path against the per-pixel walk on random scenes of every mode.
 class PpuBusyScenes : public PpuModes {
  protected:
+  // Runs fn once with each build of the line loops the processor has
+  // (ppu_isa.h), then goes back to the one in use.
+  template <typename Fn>
+  void for_each_isa(Fn fn) {
+    const PpuIsa chosen = ppu_isa();
+    for (PpuIsa isa : {kPpuIsaPortable, kPpuIsaAvx2}) {
+      if (!ppu_set_isa(isa)) continue;
+      SCOPED_TRACE(isa == kPpuIsaAvx2 ? "AVX2 build" : "portable build");
+      fn();
+      if (HasFailure()) break;
+    }
+    ppu_set_isa(chosen);
+  }
+  void line_path_matches_pixel_walk();
+  void line_path_follows_changes();
   uint32_t seed = 1;
   uint32_t rnd() {
     seed = seed * 1664525u + 1013904223u;
@@ -392,6 +408,10 @@ class PpuBusyScenes : public PpuModes {
 };
 
 TEST_F(PpuBusyScenes, LinePathMatchesPixelWalk) {
+  for_each_isa([&] { line_path_matches_pixel_walk(); });
+}
+
+void PpuBusyScenes::line_path_matches_pixel_walk() {
   for (int eff = 0; eff < 10; eff++) {
     for (int s = 0; s < 4; s++) {
       seed = (uint32_t)(eff * 100 + s + 1);
@@ -420,6 +440,10 @@ TEST_F(PpuBusyScenes, LinePathMatchesPixelWalk) {
 // sprite table. Each drawn line must still be the per-pixel walk's, and
 // its sprite line buffer that of every sprite examined afresh.
 TEST_F(PpuBusyScenes, LinePathFollowsChangesBetweenLines) {
+  for_each_isa([&] { line_path_follows_changes(); });
+}
+
+void PpuBusyScenes::line_path_follows_changes() {
   for (int eff = 0; eff < 10; eff++) {
     seed = (uint32_t)(eff * 100 + 77);
     random_scene(eff);

@@ -1,9 +1,10 @@
 ; Mode 7 cartridge: a perspective floor as a race screen draws it. HDMA
 ; writes the matrix line by line (channel 1: M7A and M7B, channel 2: M7C
-; and M7D, four bytes a line each) and a COLDATA gradient (channel 3, two
-; bytes a line: blue, then red), which colour math adds to BG1 and the
-; backdrop; 16 sprites stand on the floor and the NMI handler moves the
-; camera (M7HOFS/M7VOFS) every frame.
+; and M7D, four bytes a line each, from tables in work RAM as a game builds
+; them) and a COLDATA gradient (channel 3, two bytes a line: blue, then red,
+; from ROM), which colour math adds to BG1 and the backdrop; 16 sprites
+; stand on the floor and the NMI handler moves the camera (M7HOFS/M7VOFS)
+; every frame.
 ;
 ; Matrix of line l (0-224): scale s = 12288 / (l + 24), turned by the
 ; angle whose cosine is 4/5 and sine 3/5: M7A = M7D = 4s / 5,
@@ -14,7 +15,8 @@
 ; 128, tile ((3r + c) / 4) mod 16) and tiles 0-15 (high bytes: pixel x, y
 ; of tile t is 16t + (x + 2y) mod 16); $4000 sprite characters (tiles 0, 1,
 ; 16 and 17 solid colour 1).
-; Work RAM: $0010 frame count (word), $0012 ready ($A5).
+; Work RAM: $0010 frame count (word), $0012 ready ($A5); $7E:2000 the
+; matrix tables (MatrixAB, then MatrixCD), copied there from ROM.
 
 .include "snes.inc"
 
@@ -22,6 +24,7 @@
 
 Frames = $0010
 Ready  = $0012
+MatrixTables = $2000              ; in bank $7E
 
 M7SEL    = $211A
 M7X      = $211F
@@ -110,6 +113,12 @@ Reset:
   sta CGADSUB
   stz SETINI
 
+  ; The matrix tables into work RAM at $7E:2000, through the work-RAM port.
+  ldx #MatrixTables
+  stx WMADDL
+  stz WMADDH
+  dma_from_rom 0, $00, WMDATA, MatrixAB, MatrixEnd - MatrixAB
+
   ; HDMA: channels 1 and 2 the matrix (mode 3: two registers twice each),
   ; channel 3 the gradient (mode 2: COLDATA twice).
   lda #$03
@@ -119,10 +128,13 @@ Reset:
   sta DMA_BADR + $10
   lda #$1D                        ; M7C
   sta DMA_BADR + $20
-  ldx #MatrixAB
+  ldx #MatrixTables
   stx DMA_AADR + $10
-  ldx #MatrixCD
+  ldx #MatrixTables + (MatrixCD - MatrixAB)
   stx DMA_AADR + $20
+  lda #$7E
+  sta DMA_ABANK + $10
+  sta DMA_ABANK + $20
   lda #$02
   sta DMA_PARAM + $30
   lda #<COLDATA
@@ -130,8 +142,6 @@ Reset:
   ldx #Gradient
   stx DMA_AADR + $30
   lda #CODE_BANK
-  sta DMA_ABANK + $10
-  sta DMA_ABANK + $20
   sta DMA_ABANK + $30
   lda #$0E
   sta HDMAEN
@@ -214,6 +224,7 @@ MatrixCD:
   matrix_entry 112, 112, 0
   matrix_entry 224, 1, 0
   .byte 0
+MatrixEnd:
 Gradient:
   gradient_entry 0, 112
   gradient_entry 112, 112

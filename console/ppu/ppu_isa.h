@@ -1,9 +1,10 @@
-// Instruction sets the live compositor's line loops are built for: the
+// Instruction sets the line renderers' hot loops are built for: the
 // portable build (SSE2 on x86-64, whatever vector unit the target has
 // elsewhere) and, on x86-64 with GCC or Clang, an AVX2 build (with BMI1/2,
-// FMA, POPCNT and LZCNT) that draws 16 pixels a step and reads its tables
-// with gathers. The line driver uses the AVX2 build when the processor has
-// it, chosen once, at the first line drawn; both give the same pixels.
+// FMA, POPCNT and LZCNT), in which the live compositor draws 16 pixels a
+// step and reads its tables with gathers. Both renderers use the AVX2 build
+// when the processor has it, chosen once, at the first line drawn; both
+// builds give the same pixels.
 #pragma once
 
 enum PpuIsa { kPpuIsaPortable = 0, kPpuIsaAvx2 = 1 };

@@ -1,8 +1,9 @@
-// The live compositor's builds (ppu_isa.h): the portable build and, where
-// the processor has it, the AVX2 build draw the same bytes. Random scenes
-// of every mode, with the registers that choose the line's paths drawn at
-// random too (mosaic sizes, Mode 7 flips and outside modes, EXTBG, hires,
-// direct colour, clipping, every colour-math setting, brightness, windows,
+// The line renderers' builds (ppu_isa.h): the portable build and, where
+// the processor has it, the AVX2 build draw the same bytes, in the live
+// compositor and in the alternative renderer. Random scenes of every mode,
+// with the registers that choose the line's paths drawn at random too
+// (mosaic sizes, Mode 7 flips and outside modes, EXTBG, hires, direct
+// colour, clipping, every colour-math setting, brightness, windows,
 // margins), and register changes between lines.
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ void between_lines(Ppu *p, Rng &rng) {
 }
 
 // Two frames of a scene with `isa`, every drawn row.
-std::vector<uint8_t> frames(PpuIsa isa, int eff, uint32_t seed, int margin) {
+std::vector<uint8_t> frames(PpuIsa isa, uint32_t render_flags, int eff, uint32_t seed, int margin) {
   EXPECT_TRUE(ppu_set_isa(isa));
   Rng rng{seed};
   Ppu *p = ppu_init();
@@ -99,7 +100,7 @@ std::vector<uint8_t> frames(PpuIsa isa, int eff, uint32_t seed, int margin) {
   if (margin) PpuSetExtraSpace(p, (uint16_t)margin);
   const size_t pitch = (size_t)(256 + 2 * margin) * 4;
   std::vector<uint8_t> fb(pitch * 225, 0xEE), out;
-  PpuBeginDrawing(p, fb.data(), pitch, 0);
+  PpuBeginDrawing(p, fb.data(), pitch, render_flags);
   random_scene(p, rng, eff);
   for (int frame = 0; frame < 2; frame++) {
     for (int line = 0; line <= 224; line++) {
@@ -132,22 +133,25 @@ TEST_F(PpuIsaBuilds, PortableIsAlwaysThere) {
 
 TEST_F(PpuIsaBuilds, Avx2DrawsThePortableFrames) {
   if (!ppu_isa_supported(kPpuIsaAvx2)) GTEST_SKIP() << "no AVX2 build or processor";
-  for (int eff = 0; eff < 10; eff++) {
-    for (uint32_t s = 0; s < 8; s++) {
-      const uint32_t seed = (uint32_t)(eff * 7919 + s * 104729 + 11);
-      // Margins on a quarter of the scenes: blocks that start left of
-      // column 0 and lines wider than 256 columns.
-      const int margin = s % 4 == 3 ? (int)(17 + s * 5) : 0;
-      const std::vector<uint8_t> portable = frames(kPpuIsaPortable, eff, seed, margin);
-      const std::vector<uint8_t> avx2 = frames(kPpuIsaAvx2, eff, seed, margin);
-      ASSERT_EQ(portable.size(), avx2.size());
-      const size_t row = (size_t)(256 + 2 * margin) * 4;
-      for (size_t at = 0; at < portable.size(); at += row) {
-        if (memcmp(&portable[at], &avx2[at], row) == 0) continue;
-        size_t x = 0;
-        while (portable[at + x] == avx2[at + x]) x++;
-        FAIL() << "mode " << eff << " seed " << s << " margin " << margin << ": frame " << at / row / 224
-               << " row " << at / row % 224 << " differs at byte " << x;
+  for (const uint32_t flags : {0u, kPpuRenderAlternative}) {
+    const char *renderer = flags ? "alternative renderer" : "live compositor";
+    for (int eff = 0; eff < 10; eff++) {
+      for (uint32_t s = 0; s < 8; s++) {
+        const uint32_t seed = (uint32_t)(eff * 7919 + s * 104729 + 11);
+        // Margins on a quarter of the scenes: blocks that start left of
+        // column 0 and lines wider than 256 columns.
+        const int margin = s % 4 == 3 ? (int)(17 + s * 5) : 0;
+        const std::vector<uint8_t> portable = frames(kPpuIsaPortable, flags, eff, seed, margin);
+        const std::vector<uint8_t> avx2 = frames(kPpuIsaAvx2, flags, eff, seed, margin);
+        ASSERT_EQ(portable.size(), avx2.size());
+        const size_t row = (size_t)(256 + 2 * margin) * 4;
+        for (size_t at = 0; at < portable.size(); at += row) {
+          if (memcmp(&portable[at], &avx2[at], row) == 0) continue;
+          size_t x = 0;
+          while (portable[at + x] == avx2[at + x]) x++;
+          FAIL() << renderer << ", mode " << eff << " seed " << s << " margin " << margin << ": frame "
+                 << at / row / 224 << " row " << at / row % 224 << " differs at byte " << x;
+        }
       }
     }
   }

@@ -22,6 +22,7 @@ const uint8_t bytesPerUnit[8] = {1, 2, 2, 4, 4, 4, 2, 4};
 namespace {
 
 DmaVramNotifyHook g_vram_notify_hook = nullptr;
+bool s_hdma_direct = true;
 int s_debug = -1;  // QUELLFORGE_DMA_DEBUG: -1 not read yet, 0 off, 1 on
 bool s_offmap_reported = false;
 
@@ -149,10 +150,66 @@ void start_hdma(Dma *dma, uint8_t val) {
   }
 }
 
+// Where the n bytes an HDMA unit reads from bank:adr on (within the bank)
+// are plain memory, work RAM or the cartridge ROM of a board whose bus
+// reads of ROM are plain (no mapper, no coprocessor answering there), their
+// bytes; otherwise null. *rom tells ROM, whose bus read brings the DSP-1 up
+// to the console's clock on the DSP boards.
+const uint8_t *hdma_unit_bytes(const Dma *dma, uint8_t bank, uint16_t adr, int n, bool *rom) {
+  if (adr + n - 1 > 0xFFFF) return nullptr;
+  *rom = false;
+  if (bank == 0x7E || bank == 0x7F) return dma->snes->ram + ((uint32_t)(bank & 1) << 16 | adr);
+  if (!(bank & 0x40) && adr + n - 1 < 0x2000) return dma->snes->ram + adr;
+  if (!(bank & 0x40) && adr < 0x8000) return nullptr;
+  Cart *cart = cart_of(dma);
+  if (!cart) return nullptr;
+  switch (cart->kind) {
+    case kCartLoRom:
+    case kCartHiRom:
+    case kCartDspLoRom:
+    case kCartDspHiRom:
+      break;
+    default:
+      return nullptr;
+  }
+  const uint8_t *first = cart_getRomPtr(cart, bank, adr);
+  if (!first) return nullptr;
+  if (n > 1 && cart_getRomPtr(cart, bank, (uint16_t)(adr + n - 1)) != first + n - 1) return nullptr;
+  *rom = true;
+  return first;
+}
+
 // One HDMA unit of the channel's current entry, A bus to B bus.
 void hdma_transfer(Dma *dma, int i) {
   DmaChannel &ch = dma->channel[i];
-  for (int j = 0; j < transferLength[ch.mode]; j++) {
+  // A unit from work RAM or ROM, the usual case, reads the bytes where they
+  // are: the same bytes as the bus read, whose only other effect, bringing
+  // the DSP-1 up to the console's clock on a read of a DSP board's ROM, is
+  // made once for the unit (HDMA takes no time, so every byte's read would
+  // bring it to the same clock). Only the work-RAM port ($2180) among the
+  // B-bus registers writes memory; a unit from work RAM with a byte for it,
+  // which could write a place the unit reads next, takes the bus reads.
+  const int n = transferLength[ch.mode];
+  uint16_t &adr = ch.indirect ? ch.size : ch.table_adr;
+  const uint8_t bank = ch.indirect ? ch.ind_bank : ch.a_bank;
+  const uint8_t *offsets = bAdrOffsets[ch.mode];
+  bool rom = false;
+  const uint8_t *src = s_hdma_direct && !debug_on() ? hdma_unit_bytes(dma, bank, adr, n, &rom) : nullptr;
+  if (src && !rom && (uint8_t)(0x80 - ch.b_adr) < 4) {
+    for (int j = 0; j < n; j++)
+      if ((uint8_t)(ch.b_adr + offsets[j]) == 0x80) src = nullptr;
+  }
+  if (src) {
+    Cart *cart = cart_of(dma);
+    if (rom && cart->dsp1) cart_sync_coprocessors(cart, cart->master_clock_source ? *cart->master_clock_source : 0);
+    for (int j = 0; j < n; j++) {
+      dma->open_bus = src[j];
+      snes_writeBBus(dma->snes, (uint8_t)(ch.b_adr + offsets[j]), src[j]);
+    }
+    adr = (uint16_t)(adr + n);
+    return;
+  }
+  for (int j = 0; j < n; j++) {
     uint8_t b = (uint8_t)(ch.b_adr + bAdrOffsets[ch.mode][j]);
     if (ch.indirect)
       dma_transferByte(dma, ch.size++, ch.ind_bank, b, i);
@@ -508,6 +565,8 @@ void dma_saveload(Dma *dma, SaveLoadStream *s) {
   dma->dma_busy = block[busy_at] ? 1 : 0;
   if (old_layout) dma->hdma_init_pending = 0;
 }
+
+void dma_set_hdma_direct(bool on) { s_hdma_direct = on; }
 
 void dma_set_vram_notify_hook(DmaVramNotifyHook hook) { g_vram_notify_hook = hook; }
 

@@ -78,5 +78,10 @@ int dma_hdma_pending_init_get(const Dma *dma);
 void dma_hdma_pending_init_set(Dma *dma, int mask);
 void dma_saveload(Dma *dma, SaveLoadStream *s);
 void dma_set_vram_notify_hook(DmaVramNotifyHook hook);
+// HDMA units read from work RAM or cartridge ROM take the bytes where they
+// are (on, as after start-up) or go through the console's bus read byte by
+// byte; both move the same bytes with the same effects (tests hold them
+// against each other).
+void dma_set_hdma_direct(bool on);
 bool dma_source_is_offmap(int cart_kind, bool from_b, uint8_t bank, uint16_t adr);
 

@@ -70,6 +70,44 @@ void BM_HdmaFrameEightChannels(benchmark::State &state) {
 }
 BENCHMARK(BM_HdmaFrameEightChannels)->Unit(benchmark::kMicrosecond);
 
+// The HDMA of a Mode 7 race frame (the mode7_hdma test cartridge's): two
+// repeat-mode channels of four bytes a line onto M7A-M7D and one of two
+// bytes a line onto COLDATA, over 225 lines.
+void BM_HdmaFrameMode7Matrix(benchmark::State &state) {
+  Snes *snes = make_console();
+  uint8_t *table = g_ram + 0x1000;
+  const uint16_t starts[3] = {0x1000, 0x1800, 0x2000};
+  const int unit[3] = {4, 4, 2};
+  for (int c = 0; c < 3; c++) {
+    table = g_ram + starts[c];
+    for (int first = 0; first < 225; first += 112) {
+      const int count = 225 - first < 112 ? 225 - first : 112;
+      *table++ = (uint8_t)(0x80 | count);
+      for (int i = 0; i < count * unit[c]; i++) *table++ = (uint8_t)(first * 7 + i * 3);
+    }
+    *table = 0x00;
+  }
+  const uint8_t modes[3] = {0x03, 0x03, 0x02}, targets[3] = {0x1B, 0x1D, 0x32};
+  for (int c = 0; c < 3; c++) {
+    const uint16_t base = (uint16_t)(0x4310 + (c << 4));
+    snes_write(snes, base + 0, modes[c]);
+    snes_write(snes, base + 1, targets[c]);
+    snes_write(snes, base + 2, (uint8_t)starts[c]);
+    snes_write(snes, base + 3, (uint8_t)(starts[c] >> 8));
+    snes_write(snes, base + 4, 0x7E);
+  }
+  snes_write(snes, 0x420C, 0x0E);
+  for (auto _ : state) {
+    dma_initHdma(snes->dma);
+    for (int line = 0; line < 225; line++) dma_doHdma(snes->dma);
+    benchmark::DoNotOptimize(snes->ppu->m7a);
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * 225 * 10);
+  snes_free(snes);
+  snes_beam_hold(0);
+}
+BENCHMARK(BM_HdmaFrameMode7Matrix)->Unit(benchmark::kMicrosecond);
+
 // The VRAM data port alone: 32,768 word writes through $2118/$2119.
 void BM_PpuVramPortWords(benchmark::State &state) {
   Ppu *ppu = ppu_init();

@@ -3,7 +3,9 @@
 // scroll), the sound cartridge (SPC700 program playing a tone with echo)
 // and the busy cartridge, whose main line never waits, so that the
 // interpreter runs the whole frame; "busy_undrawn" runs it with the line
-// renderer switched off; and fast-forward on the picture cartridge.
+// renderer switched off; fast-forward on the picture cartridge; and the
+// Mode 7 cartridge (perspective floor, HDMA onto the matrix and COLDATA
+// every line, colour math), the frame a race spends most of its time in.
 // Each iteration is one RtlRunFrame, with the S-DSP output consumed after
 // it as the host audio path would. Counters: frames per second and its
 // ratio to the console's 60.0988 frames a second.
@@ -117,5 +119,6 @@ BENCHMARK_CAPTURE(BM_FastForward, picture, "picture")->Arg(4)->Unit(benchmark::k
 BENCHMARK_CAPTURE(BM_Frames, sound, "sound", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Frames, busy, "busy", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Frames, busy_undrawn, "busy", false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, mode7_hdma, "mode7_hdma", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

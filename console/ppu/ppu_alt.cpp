@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "console/ppu/ppu.h"
+#include "console/ppu/ppu_isa.h"
 #include "console/ppu/ppu_legacy.h"
 #include "console/ppu/ppu_surfaces.h"
 #include "console/ppu/ppu_tiles.h"
@@ -272,7 +273,8 @@ inline void put8(uint16_t *__restrict e, uint16_t z, uint64_t colours) {
 // after the walk, so the loop has no test for cut tiles. kShadow: margin
 // tiles come from the world-tile shadow.
 template <int D, bool kShadow>
-PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+[[gnu::always_inline]] inline void draw_run_tiles_body(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset,
+                                                       uint16_t hi, uint16_t lo) {
   if (x0 >= x1) return;
   const int lx0 = x0 + offset + L.hofs;
   const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1, last = tiles - 1;
@@ -307,6 +309,28 @@ PPU_HOT void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int
   uint16_t *end_row = row + 8 * last;
   store_lanes(end_row, select_lanes((Lanes16)(lane >= (uint16_t)(x1 - tile_x0 - 8 * last)), tail, load_lanes(end_row)));
   if (!in_buffer) memcpy(dst, spare + 8, sizeof(uint16_t) * kPpuLineEntries);
+}
+
+// The hot loops below are built twice, for the portable target and for
+// AVX2, and called through the build ppu_isa() names (ppu_isa.h).
+template <int D, bool kShadow>
+void draw_run_tiles_portable(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  draw_run_tiles_body<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
+}
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+template <int D, bool kShadow>
+void draw_run_tiles_avx2(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  draw_run_tiles_body<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
+}
+PPU_AVX2_END
+#endif
+template <int D, bool kShadow>
+void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return draw_run_tiles_avx2<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
+#endif
+  draw_run_tiles_portable<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
@@ -615,7 +639,7 @@ SharedLayers s_shared;
 
 // dst = the larger of dst and src over columns [x0, x1), sixteen entries
 // at a time (one AVX2 register, or two SSE2 ones).
-PPU_HOT void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1) {
+[[gnu::always_inline]] inline void merge_larger_body(uint16_t *dst, const uint16_t *src, int x0, int x1) {
   typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
   int x = x0 + kOrigin;
   const int end = x1 + kOrigin;
@@ -627,6 +651,18 @@ PPU_HOT void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1) {
     memcpy(dst + x, &d, sizeof d);
   }
   for (; x < end; x++) dst[x] = std::max(dst[x], src[x]);
+}
+void merge_larger_portable(uint16_t *dst, const uint16_t *src, int x0, int x1) { merge_larger_body(dst, src, x0, x1); }
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+void merge_larger_avx2(uint16_t *dst, const uint16_t *src, int x0, int x1) { merge_larger_body(dst, src, x0, x1); }
+PPU_AVX2_END
+#endif
+void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return merge_larger_avx2(dst, src, x0, x1);
+#endif
+  merge_larger_portable(dst, src, x0, x1);
 }
 
 // Draws layer k into the screen buffer, through its overlay slot when the
@@ -770,7 +806,8 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
 // unpredictably. The brightness is that of brightness_lut, whose entry 31
 // is 17 times it; kFullBright: that entry is 255.
 template <bool kSubtract, bool kFullBright>
-PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+[[gnu::always_inline]] inline void compose_math_body(const ComposeState &cs, int x0, int x1, bool keep,
+                                                     uint8_t *row_col0) {
   // Everything the loop reads in locals, and the pixels into a row of its
   // own: stores into the frame buffer could alias the set-up and would make
   // the compiler reload it for every block.
@@ -787,7 +824,7 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
   const Lanes16 bright17 = splat(cs.normal[31]), fixed = splat(cs.fixed), half = splat(cs.halve ? 0xFFFF : 0);
   // Without the sub screen every operand is the fixed colour, halved as
   // set; with it a sub-screen backdrop (CGRAM index 0) gives the fixed
-  // colour, never halved.
+  // colour, never halved. A span clipped to black is never halved either.
   const Lanes16 sub_screen = splat(cs.add_sub ? 0xFFFF : 0);
   // The span's entries, padded to whole blocks (the padding's pixels are
   // never stored).
@@ -810,10 +847,30 @@ PPU_HOT void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uin
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
     const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, half & ~(backdrop & sub_screen),
-                                 kSubtract, bright17, (uint8_t *)(row + i));
+    const Lanes16 halve = half & keep_mask & ~(backdrop & sub_screen);
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, halve, kSubtract, bright17,
+                                 (uint8_t *)(row + i));
   }
   memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
+}
+template <bool kSubtract, bool kFullBright>
+void compose_math_portable(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+  compose_math_body<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
+}
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+template <bool kSubtract, bool kFullBright>
+void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+  compose_math_body<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
+}
+PPU_AVX2_END
+#endif
+template <bool kSubtract, bool kFullBright>
+void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return compose_math_avx2<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
+#endif
+  compose_math_portable<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
 }
 
 void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,

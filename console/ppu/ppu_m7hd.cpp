@@ -200,7 +200,7 @@ void PpuDrawMode7HdLine(Ppu *ppu, int line) {
         const bool math = layer <= 5 && ((cgadsub >> layer) & 1) && gate;
         if (math) {
           const uint16_t op = (add_sub && !sub_clear) ? ppu->cgram[index] : fixed;
-          const bool halve = half && !(add_sub && sub_clear);
+          const bool halve = half && !clip && !(add_sub && sub_clear);
           const int o[3] = {op & 31, (op >> 5) & 31, (op >> 10) & 31};
           for (int k = 0; k < 3; k++) {
             int t = subtract ? comp[k] - o[k] : comp[k] + o[k];

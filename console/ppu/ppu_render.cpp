@@ -6,13 +6,16 @@
 // (ppu_resolve_pixel). For speed the line path decodes every layer once per
 // line into a row of (walk step, value) keys and picks, per column, the
 // smallest key; since every (layer, priority) pair appears at most once in
-// a mode's walk, this picks the same pixel.
+// a mode's walk, this picks the same pixel. The line's loops (ppu_line.inc)
+// are built once per instruction set and one build is chosen at the first
+// line (ppu_isa.h).
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
 
 #include "console/ppu/ppu.h"
+#include "console/ppu/ppu_isa.h"
 #include "console/ppu/ppu_surfaces.h"
 #include "console/ppu/ppu_tiles.h"
 
@@ -85,6 +88,8 @@ struct LineScratch {
   Key key[2][5][kPpuLineEntries];
   Key win[6][kPpuLineEntries];  // kNoPixel where the layer's window covers the column
   Key best[2][kPpuLineEntries];  // [screen] the walk's pick per column
+  uint16_t texel[2][kPpuLineEntries];  // Mode 7 pixel bytes, [0] unmosaicked, [1] mosaicked
+  Key spare[kPpuLineEntries];          // a layer's row before its mosaic
 };
 
 // Walk step of (layer, priority) in a mode, kNoStep when the mode has none.
@@ -580,41 +585,6 @@ int bg_pixel(const Ppu *ppu, const uint16_t *vram, int k, int x, int line, int s
   return colour + ((mode == 0 ? 8 * k : 0) + ((N >> 10) & 7)) * mul;
 }
 
-template <int D>
-PPU_HOT void bg_row_plain(const Ppu *ppu, const uint16_t *vram, int k, int line, int x0, int x1, Key *keys,
-                  const uint8_t ranks[2]) {
-  const int mode = ppu->bgmode & 7;
-  const bool big = (ppu->bgmode >> (4 + k)) & 1;
-  const int ty = (line + ppu->vofs[k]) & 0x3FF;
-  const int mul = D == 2 ? 4 : D == 4 ? 16 : 256;
-  const int layer_pal = mode == 0 ? 8 * k : 0;
-  // Step and palette part of the key by tile priority.
-  const uint16_t step_of[2] = {(uint16_t)pixel_key(ranks[0], layer_pal * mul),
-                               (uint16_t)pixel_key(ranks[1], layer_pal * mul)};
-
-  const int count = x1 - x0 + 1;
-  const int start_tx = (x0 + ppu->hofs[k]) & 0x3FF;
-  const int skew = start_tx & 7;
-  const int tiles = (count + skew + 7) >> 3;
-  // Whole tiles are stored from `skew` columns left of x0; the line's key
-  // row has room for that except with wide margins, where a row of the
-  // stage's own takes them.
-  Key spare[kPpuLineEntries + 16];
-  const int at = x0 + kOrigin - skew;
-  const bool direct = at >= 0 && at + 8 * tiles <= kPpuLineEntries;
-  Key *row = direct ? keys + at : spare;
-  // Colour + step key where the colour is not 0, kNoPixel elsewhere, without
-  // a branch per pixel: keys stay below 0x8000, so OR-ing kNoPixel (0x7FFF)
-  // into one gives kNoPixel.
-  auto key_tile = [&](int n, uint16_t N, uint64_t colours) {
-    const uint16_t step = (uint16_t)(step_of[(N >> 13) & 1] + ((N >> 10) & 7) * mul);
-    const Lanes16 c = lanes_of(colours);
-    store_lanes((uint16_t *)row + 8 * n, (c + step) | (zero_lanes(c) & (uint16_t)kNoPixel));
-  };
-  for_each_tile<D>(vram, ppu->bgsc[k], nibble_of_base(ppu, k) << 12, big, ty, start_tx - skew, tiles, key_tile);
-  if (!direct) memcpy(keys + x0 + kOrigin, spare + skew, (size_t)count * sizeof *spare);
-}
-
 // Colour of a resolved pixel value as BGR555.
 inline uint16_t value_color(const Ppu *ppu, int mode, int layer, int v) {
   if ((ppu->cgwsel & 1) && layer < 4 && bit_depths_per_mode[mode][layer] == 8) {
@@ -640,49 +610,12 @@ inline int mode_bg_layers(int mode) { return kModeBgLayers.of[mode]; }
 
 const Key kNoWindow[kPpuLineEntries] = {};
 
-// Row fills; a constant count lets the compiler vectorise the usual case.
-template <typename T, typename Count>
-inline void fill_row(T *__restrict row, T v, Count n) {
-  for (int i = 0; i < (int)n; i++) row[i] = v;
-}
-
-// best = min(best, key | window) over a row; a constant count lets the
-// compiler vectorise the common 256-column case.
-template <typename Count>
-inline void min_keys(Key *__restrict best, const Key *__restrict key, const Key *__restrict wm,
-                     Count n) {
-  for (int i = 0; i < (int)n; i++) {
-    const Key v = (Key)(key[i] | wm[i]);
-    best[i] = v < best[i] ? v : best[i];
-  }
-}
-
-// Picks, per column of one screen, the pixel whose walk step comes first
-// among the enabled layers outside their windows (its key, or the backdrop
-// key).
-// `sprites`: the line has sprite pixels (else the sprite row is all empty
-// and is left out).
-PPU_HOT void resolve_screen(const Ppu *ppu, int mode, int screen, int variant, int x0, int x1, bool sprites) {
-  const uint8_t E = (screen ? ppu->ts : ppu->tm) & g_snes_ppu_dbg_layer_mask & (mode_bg_layers(mode) | (sprites ? 0x10 : 0));
-  const uint8_t W = screen ? ppu->tsw : ppu->tmw;
-  const int lo = x0 + kOrigin, n = x1 - x0 + 1;
-  Key *best = s_line.best[screen] + lo;
-  if (n == 256) fill_row(best, kBackdropKey, std::integral_constant<int, 256>{});
-  else fill_row(best, kBackdropKey, n);
-  for (int k = 0; k < 5; k++) {
-    if (!((E >> k) & 1)) continue;
-    const Key *key = s_line.key[k == 4 ? 0 : variant][k] + lo;
-    const Key *wm = ((W >> k) & 1) ? s_line.win[k] + lo : kNoWindow;
-    if (n == 256) min_keys(best, key, wm, std::integral_constant<int, 256>{});
-    else min_keys(best, key, wm, n);
-  }
-}
-
 // The colour tables of the output stage, which depend on CGRAM and the
 // brightness alone: made again only where one of them has changed since the
 // line they were made for.
 struct ComposeTables {
   uint16_t cgram[256];
+  uint32_t cgram32[256];  // the same colours, one 32-bit word each (for gathers)
   int bright = -1;
   uint32_t pixel[256];                       // CGRAM colours as output pixels
   uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
@@ -709,6 +642,7 @@ const ComposeTables &compose_tables(const Ppu *ppu) {
     const uint16_t c = ppu->cgram[i];
     if (c == t.cgram[i]) continue;
     t.cgram[i] = c;
+    t.cgram32[i] = c;
     t.pixel[i] = t.out_r[c & 31] | t.out_g[(c >> 5) & 31] | t.out_b[(c >> 10) & 31];
   }
   return t;
@@ -723,13 +657,14 @@ const ComposeTables &compose_tables(const Ppu *ppu) {
 struct MathTable {
   int made_for = -1;
   uint8_t bits[512];
+  uint32_t bits32[512];  // the same, one 32-bit word each (for gathers)
 };
 MathTable s_math_table;
 
-const uint8_t *math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
+const MathTable &math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
   MathTable &m = s_math_table;
   const int made_for = mode | cgadsub << 4 | prevent_mode << 12;
-  if (m.made_for == made_for) return m.bits;
+  if (m.made_for == made_for) return m;
   m.made_for = made_for;
   const int gates = (prevent_mode == 0 || prevent_mode == 2 ? 1 : 0) | (prevent_mode == 0 || prevent_mode == 1 ? 2 : 0);
   for (int i = 0; i < 512; i++) {
@@ -737,8 +672,9 @@ const uint8_t *math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
     const int k = step < layer_count_per_mode[mode] ? layers_per_mode[mode][step] : 5;
     const int layer = k == 4 && (i & 31) < 3 ? 6 : k;
     m.bits[i] = (uint8_t)(layer < 6 && ((cgadsub >> layer) & 1) ? gates : 0);
+    m.bits32[i] = m.bits[i];
   }
-  return m.bits;
+  return m;
 }
 
 // What the output stage needs of the line's registers.
@@ -747,98 +683,43 @@ struct ComposeSetup {
   bool direct_step[16];  // the value of walk step s is a direct colour
   bool colour_window;    // the colour window matters for clip or math
   bool clip_at[2];       // by colour-window state (0 outside, 1 inside)
-  const uint8_t *math_by_key;  // MathTable::bits
+  const uint8_t *math_by_key;     // MathTable::bits
+  const uint32_t *math_by_key32;  // MathTable::bits32
   bool half;
   bool subtract;
   uint16_t fixed;  // BGR555
 };
 
-// Clip, colour math and brightness for columns x0-x1, written as B, G, R, 0.
-// kMath: some layer can take part in math; kSub: the operand may come from
-// the sub screen; kDirect: some layer shows direct colours. Without direct
-// colours a pixel's colour is the CGRAM entry of its key's low byte, since
-// every layer's value keeps its CGRAM index there (the backdrop's is 0).
+// ppu_window_contains over a row: the layer's row of s_line.win, kNoPixel
+// where the window covers the column. The result only changes at the
+// window edges, so it is evaluated once per run between edges.
 //
-// Eight pixels at a time: the table look-ups are scalar loads into small
-// arrays, and everything after them runs on eight 16-bit lanes, one colour
-// component of eight pixels per vector, so that pixels with and without
-// math, clipped or not, over a sub-screen backdrop or not, cost no branch.
-template <bool kMath, bool kSub, bool kDirect>
-PPU_HOT void compose_row(const ComposeSetup &setup, int x0, int x1, uint8_t *out) {
-  // Local copy: the stores into the frame buffer could otherwise alias the
-  // set-up and force it to be reloaded for every block.
-  const ComposeSetup cs = setup;
-  const ComposeTables &t = *cs.tables;
-  const Key *main_best = s_line.best[0];
-  const Key *sub_best = s_line.best[1];
-  const Key *cwin = s_line.win[5];
-  if (!kMath && !kDirect) {
-    // Without math a pixel is a CGRAM entry's output pixel; a clipped one is
-    // black at every brightness.
-    const bool clip_any = cs.clip_at[0] || (cs.colour_window && cs.clip_at[1]);
-    for (int x = x0;; x += 8) {
-      if (x > x1 - 7) x = x1 - 7;
-      const int i = x + kOrigin;
-      uint32_t px[8];
-      for (int j = 0; j < 8; j++) px[j] = t.pixel[main_best[i + j] & 0xFF];
-      if (clip_any) {
-        for (int j = 0; j < 8; j++) {
-          const int cw = cs.colour_window ? (cwin[i + j] != 0) : 0;
-          if (cs.clip_at[cw]) px[j] = 0;
-        }
-      }
-      memcpy(out + (size_t)(x - x0) * 4, px, sizeof px);
-      if (x == x1 - 7) break;
-    }
-    return;
+// The row depends only on the window edges, the layer's selection and logic
+// and the span: a row made for the same ones on an earlier line is kept.
+struct WindowRowMade {
+  bool valid;
+  uint8_t wh[4], sel, logic;
+  int16_t x0, x1;
+  bool operator==(const WindowRowMade &o) const {
+    return valid == o.valid && memcmp(wh, o.wh, sizeof wh) == 0 && sel == o.sel && logic == o.logic && x0 == o.x0 &&
+           x1 == o.x1;
   }
-  auto colour_of = [&](int key) -> uint16_t {
-    if (!kDirect || !cs.direct_step[key >> 11]) return t.cgram[key & 0xFF];
-    const int v = key & 0x7FF;
-    const int r = ((v & 7) << 2) | ((v >> 7) & 2);
-    const int g = ((v >> 1) & 0x1C) | ((v >> 8) & 2);
-    const int b = ((v >> 3) & 0x18) | ((v >> 8) & 4);
-    return (uint16_t)(r | (g << 5) | (b << 10));
-  };
-  const Lanes16 bright17 = splat(17 * t.bright);
-  const Lanes16 clip_out = splat(cs.clip_at[0] ? 0xFFFF : 0), clip_in = splat(cs.clip_at[1] ? 0xFFFF : 0);
-  const Lanes16 fixed = splat(cs.fixed), half = splat(cs.half ? 0xFFFF : 0);
-  // Lines are at least 256 columns wide; the last block may overlap the one
-  // before it, which only computes the same pixels again.
-  for (int x = x0;; x += 8) {
-    if (x > x1 - 7) x = x1 - 7;
-    const int i = x + kOrigin;
-    uint16_t main_colour[8], sub_colour[8], math_bits[8];
-    for (int j = 0; j < 8; j++) {
-      const int km = main_best[i + j];
-      main_colour[j] = colour_of(km);
-      if (kMath) math_bits[j] = cs.math_by_key[km >> 6];
-      if (kSub) sub_colour[j] = colour_of(sub_best[i + j]);
-    }
-    const Lanes16 cw = cs.colour_window ? nonzero_lanes(load_lanes((const uint16_t *)cwin + i)) : Lanes16{};
-    const Lanes16 c = load_lanes(main_colour) & ~select_lanes(cw, clip_in, clip_out);
-    Lanes16 math{}, operand = fixed, halve = half;
-    if (kMath) {
-      math = (Lanes16)((load_lanes(math_bits) & select_lanes(cw, splat(2), splat(1))) != 0);
-      if (kSub) {
-        // A sub-screen backdrop gives the fixed colour, never halved.
-        const Lanes16 backdrop = (Lanes16)(load_lanes((const uint16_t *)sub_best + i) == (uint16_t)kBackdropKey);
-        operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
-        halve &= ~backdrop;
-      }
-    }
-    blend_and_scale(c, operand, math, halve, cs.subtract, bright17, out + (size_t)(x - x0) * 4);
-    if (x == x1 - 7) break;
-  }
-}
+};
+WindowRowMade s_window_made[6];
 
-// ppu_window_contains over a row: kNoPixel where the window covers the
-// column. The result only changes at the window edges, so it is evaluated
-// once per run between edges.
-void fill_window(const Ppu *ppu, int k, int x0, int x1, Key *out) {
+void fill_window(const Ppu *ppu, int k, int x0, int x1) {
+  const uint32_t sels = ppu->w12sel | (ppu->w34sel << 8) | (ppu->wobjsel << 16);
+  const WindowRowMade made = {true,
+                              {ppu->wh0, ppu->wh1, ppu->wh2, ppu->wh3},
+                              (uint8_t)((sels >> (4 * k)) & 15),
+                              (uint8_t)(k < 4 ? (ppu->wbglog >> (2 * k)) & 3 : (ppu->wobjlog >> (2 * (k - 4))) & 3),
+                              (int16_t)x0,
+                              (int16_t)x1};
+  if (s_window_made[k] == made) return;
+  s_window_made[k] = made;
   int edges[6] = {x0, ppu->wh0, ppu->wh1 + 1, ppu->wh2, ppu->wh3 + 1, x1 + 1};
   std::sort(edges + 1, edges + 5);
-  out += kOrigin;
+  Key *out = s_line.win[k] + kOrigin;
   int from = x0;
   for (int e = 1; e < 6 && from <= x1; e++) {
     const int to = edges[e] > x1 + 1 ? x1 + 1 : edges[e];
@@ -850,6 +731,46 @@ void fill_window(const Ppu *ppu, int k, int x0, int x1, Key *out) {
     from = to;
   }
 }
+
+// The line's work after its set-up, once per instruction set (the loops of
+// ppu_line.inc; see ppu_isa.h).
+namespace isa_portable {
+#define PPU_LANES 8
+#define PPU_GATHER 0
+#include "console/ppu/ppu_line.inc"
+#undef PPU_GATHER
+#undef PPU_LANES
+}  // namespace isa_portable
+
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+namespace isa_avx2 {
+#define PPU_LANES 16
+#define PPU_GATHER 1
+#include "console/ppu/ppu_line.inc"
+#undef PPU_GATHER
+#undef PPU_LANES
+}  // namespace isa_avx2
+PPU_AVX2_END
+#endif
+
+// Whether the processor and the system can run the AVX2 build: AVX2 with
+// BMI1/2, FMA, POPCNT and LZCNT, as that build is made for (GCC's and Clang's
+// checks include the system's saving of the wide registers).
+bool avx2_usable() {
+#if PPU_AVX2_BUILD
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+         __builtin_cpu_supports("fma") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+int best_isa() { return avx2_usable() ? kPpuIsaAvx2 : kPpuIsaPortable; }
+
+// The instruction set in use; -1 until the first line chooses one.
+int s_isa = -1;
 
 }  // namespace
 
@@ -976,109 +897,25 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
     return;
   }
   if ((ppu->bgmode & 7) == 7) mode7_line_setup(ppu, line);
-
-  const int mode = effective_mode(ppu);
-  const uint16_t *vram = vram_of(ppu);
-  const uint8_t cgwsel = ppu->cgwsel, cgadsub = ppu->cgadsub;
-  const bool need_sub = (cgwsel & 2) && (cgadsub & 0x3F) && ((cgwsel >> 4) & 3) != 3;
-  const uint8_t Em = ppu->tm & g_snes_ppu_dbg_layer_mask;
-  const uint8_t Es = need_sub ? (ppu->ts & g_snes_ppu_dbg_layer_mask) : 0;
-  const uint8_t wins = (uint8_t)(ppu->tmw | (need_sub ? ppu->tsw : 0));
-
-  const int clip_mode = cgwsel >> 6, prevent_mode = (cgwsel >> 4) & 3;
-  const bool colour_window = clip_mode == 1 || clip_mode == 2 || prevent_mode == 1 || prevent_mode == 2;
-  for (int k = 0; k < 5; k++)
-    if ((wins >> k) & 1) fill_window(ppu, k, x0, x1, s_line.win[k]);
-  if (colour_window) fill_window(ppu, 5, x0, x1, s_line.win[5]);
-  const StepRanks &ranks = step_ranks(mode);
-
-  // Sprite row, shared by both screens; a line without sprites has none to
-  // decode (with margins, columns beyond the span the line driver clears
-  // may keep sprite pixels of earlier lines).
-  const bool sprites = ppu->line_has_sprites || ppu->extra_left_cur || ppu->extra_right_cur;
-  if (sprites && ((Em | Es) & 0x10)) {
-    // Key by the entry's depth nibble (4p + 2 for priority p; else none),
-    // eight entries at a time: the step of each priority is selected by
-    // comparing the priority with 0-3.
-    Key by_depth[16];
-    for (int d = 0; d < 16; d++) by_depth[d] = (d & 3) == 2 ? pixel_key(ranks.of[4][d >> 2], 0) : kNoPixel;
-    Key *key = s_line.key[0][4];
-    int i = x0 + kOrigin;
-    for (; i + 8 <= x1 + kOrigin + 1; i += 8) {
-      const Lanes16 e = load_lanes(ppu->obj_line + i);
-      const Lanes16 priority = e >> 14;
-      Lanes16 step = Lanes16{} + (uint16_t)by_depth[2];
-      for (int p = 1; p < 4; p++)
-        step = select_lanes((Lanes16)(priority == (uint16_t)p), Lanes16{} + (uint16_t)by_depth[4 * p + 2], step);
-      const Lanes16 pixel = (Lanes16)(((e >> 12) & 3) == 2);
-      store_lanes((uint16_t *)key + i, select_lanes(pixel, step | (e & 0xFF), Lanes16{} + (uint16_t)kNoPixel));
-    }
-    for (; i <= x1 + kOrigin; i++) {
-      const uint16_t e = ppu->obj_line[i];
-      key[i] = (Key)(by_depth[e >> 12] | (e & 0xFF));
-    }
+  if (s_isa < 0) s_isa = best_isa();
+#if PPU_AVX2_BUILD
+  if (s_isa == kPpuIsaAvx2) {
+    isa_avx2::draw_line(ppu, line, x0, x1, out);
+    return;
   }
+#endif
+  isa_portable::draw_line(ppu, line, x0, x1, out);
+}
 
-  // Decode the background rows the screens use.
-  const int bg_layers = mode_bg_layers(mode) & (Em | Es);
-  const bool hires = mode == 5 || mode == 6;
-  const bool margins = ppu->extra_left_cur || ppu->extra_right_cur;
-  for (int k = 0; k < 4; k++) {
-    if (!((bg_layers >> k) & 1)) continue;
-    if (mode == 7 || mode == 9) {
-      Key *key = s_line.key[0][k];
-      for (int x = x0; x <= x1; x++) {
-        const int t = mode7_texel(ppu, vram, k, x);
-        const int v = k == 0 ? t : (t & 0x7F);
-        key[x + kOrigin] = v ? pixel_key(ranks.of[k][k == 0 ? 0 : (t >> 7)], v) : kNoPixel;
-      }
-      continue;
-    }
-    const bool plain = (mode == 0 || mode == 1 || mode == 3 || mode == 8) && !margins &&
-                       !(((ppu->mosaic >> k) & 1) && (ppu->mosaic >> 4));
-    for (int variant = 0; variant < 2; variant++) {
-      if (variant == 1 && !(hires && ((Es >> k) & 1))) break;
-      if (variant == 0 && hires && !((Em >> k) & 1)) continue;
-      Key *key = s_line.key[variant][k];
-      if (plain) {
-        const int d = bit_depths_per_mode[ppu->bgmode & 7][k];
-        if (d == 2) bg_row_plain<2>(ppu, vram, k, line, x0, x1, key, ranks.of[k]);
-        else if (d == 4) bg_row_plain<4>(ppu, vram, k, line, x0, x1, key, ranks.of[k]);
-        else bg_row_plain<8>(ppu, vram, k, line, x0, x1, key, ranks.of[k]);
-      } else {
-        for (int x = x0; x <= x1; x++) {
-          int pr = 0;
-          const int v = bg_pixel(ppu, vram, k, x, line, variant, &pr);
-          key[x + kOrigin] = v ? pixel_key(ranks.of[k][pr], v) : kNoPixel;
-        }
-      }
-    }
-  }
+bool ppu_isa_supported(PpuIsa isa) { return isa == kPpuIsaPortable || (isa == kPpuIsaAvx2 && avx2_usable()); }
 
-  resolve_screen(ppu, mode, 0, 0, x0, x1, sprites);
-  if (need_sub) resolve_screen(ppu, mode, 1, hires ? 1 : 0, x0, x1, sprites);
+PpuIsa ppu_isa() {
+  if (s_isa < 0) s_isa = best_isa();
+  return (PpuIsa)s_isa;
+}
 
-  ComposeSetup cs;
-  cs.tables = &compose_tables(ppu);
-  // Direct colours need cgwsel bit 0 and an 8-bit layer in the mode.
-  const bool direct_any = (cgwsel & 1) && kDirectSteps.any[mode];
-  memcpy(cs.direct_step, kDirectSteps.of[mode], sizeof cs.direct_step);
-  cs.colour_window = colour_window;
-  cs.clip_at[0] = clip_mode == 3 || clip_mode == 1;
-  cs.clip_at[1] = clip_mode == 3 || clip_mode == 2;
-  cs.math_by_key = math_by_key(mode, cgadsub, prevent_mode);
-  cs.half = cgadsub & 0x40;
-  cs.subtract = cgadsub & 0x80;
-  cs.fixed = ppu->fixed_color;
-  const bool math_possible = (cgadsub & 0x3F) && prevent_mode != 3;
-  if (!math_possible) {
-    if (direct_any) compose_row<false, false, true>(cs, x0, x1, out);
-    else compose_row<false, false, false>(cs, x0, x1, out);
-  } else if (cgwsel & 2) {
-    if (direct_any) compose_row<true, true, true>(cs, x0, x1, out);
-    else compose_row<true, true, false>(cs, x0, x1, out);
-  } else {
-    if (direct_any) compose_row<true, false, true>(cs, x0, x1, out);
-    else compose_row<true, false, false>(cs, x0, x1, out);
-  }
+bool ppu_set_isa(PpuIsa isa) {
+  if (!ppu_isa_supported(isa)) return false;
+  s_isa = isa;
+  return true;
 }

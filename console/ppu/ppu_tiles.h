@@ -7,16 +7,24 @@
 #include <cstring>
 #include <type_traits>
 
-// The hot loops of the line renderers also come built for x86-64-v3 (AVX2,
-// BMI2), chosen by the loader when the program starts on a processor that
-// has it; the baseline build runs on every x86-64. GCC on ELF targets only,
-// where the loader can make the choice. A build that defines PPU_HOT empty
-// has the baseline code alone (to test it on a processor with AVX2).
-#if defined(PPU_HOT)
-#elif defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
-#define PPU_HOT __attribute__((target_clones("arch=x86-64-v3", "default")))
+// The line renderers' hot loops come in a second build for AVX2 on x86-64
+// with GCC or Clang (ppu_isa.h): the functions between PPU_AVX2_BEGIN and
+// PPU_AVX2_END are made for it, whatever the rest of the file is made for,
+// and are called only when the processor has it. The same pragmas work for
+// the Windows targets, where target_clones does not.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PPU_AVX2_BUILD 1
+#include <immintrin.h>
+#if defined(__clang__)
+#define PPU_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2,bmi,bmi2,fma,popcnt,lzcnt\"))), apply_to = function)")
+#define PPU_AVX2_END _Pragma("clang attribute pop")
 #else
-#define PPU_HOT
+#define PPU_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,bmi,bmi2,fma,popcnt,lzcnt\")")
+#define PPU_AVX2_END _Pragma("GCC pop_options")
+#endif
+#else
+#define PPU_AVX2_BUILD 0
 #endif
 
 namespace ppu_tiles {

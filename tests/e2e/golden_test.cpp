@@ -146,6 +146,7 @@ TEST_F(GoldenRun, Cartridges) {
       {"battery", 20, {0xD02399D9B29A2325ull, 0x5F6A7CE1BB1CA285ull, 0x11248DC9EDE69975ull}},
       {"dma_regs", 20, {0xD02399D9B29A2325ull, 0x17D9C15239D081D5ull, 0xE5F114FDA339712Bull}},
       {"busy", 40, {0x2141DEB455E473FEull, 0xBA88752508435625ull, 0xB584B4EEEC1EBD79ull}},
+      {"mode7_hdma", 40, {0x015C1189742394D7ull, 0x9689D25237449315ull, 0x5E0775B5EAE5DEAAull}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.cart);

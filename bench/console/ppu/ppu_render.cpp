@@ -1,6 +1,8 @@
 // Full frames of the line renderers: a busy Mode 1 scene (three layers, 64
-// sprites, sub-screen colour math, a window) drawn by the live compositor
-// and by the alternative layer renderer, and a rotated Mode 7 scene.
+// sprites, sub-screen colour math, a window) drawn by the live compositor,
+// also with mosaic on two of its layers, and by the alternative layer
+// renderer, and a rotated Mode 7 scene; the Portable ones draw with the
+// portable build of the line loops even where AVX2 is there.
 // Reports drawn lines per second and milliseconds per frame.
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "console/ppu/ppu.h"
+#include "console/ppu/ppu_isa.h"
 
 namespace {
 
@@ -124,6 +127,29 @@ void BM_FrameMode1Busy(benchmark::State &state) {
 }
 BENCHMARK(BM_FrameMode1Busy)->Unit(benchmark::kMicrosecond);
 
+// The same scene drawn by the portable build of the line loops, whatever
+// the processor has (ppu_isa.h).
+void BM_FrameMode1BusyPortable(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 0);
+  const PpuIsa chosen = ppu_isa();
+  ppu_set_isa(kPpuIsaPortable);
+  run_frames(state, p);
+  ppu_set_isa(chosen);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1BusyPortable)->Unit(benchmark::kMicrosecond);
+
+// The same scene with mosaic blocks of 4 x 4 pixels on BG1 and BG2.
+void BM_FrameMode1BusyMosaic(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 0);
+  w(p, 0x06, 0x33);
+  run_frames(state, p);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1BusyMosaic)->Unit(benchmark::kMicrosecond);
+
 // The same scene through the alternative renderer (render_flags bit 0).
 void BM_FrameMode1BusyAlternative(benchmark::State &state) {
   std::vector<uint8_t> fb(256 * 256 * 4);
@@ -140,5 +166,16 @@ void BM_FrameMode7(benchmark::State &state) {
   ppu_free(p);
 }
 BENCHMARK(BM_FrameMode7)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameMode7Portable(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = mode7(fb);
+  const PpuIsa chosen = ppu_isa();
+  ppu_set_isa(kPpuIsaPortable);
+  run_frames(state, p);
+  ppu_set_isa(chosen);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode7Portable)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

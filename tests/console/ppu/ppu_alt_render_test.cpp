@@ -138,6 +138,8 @@ const Scene kScenes[] = {
     {"mode1_sub_subtract_half", 0x09, 0x13, 0x06, 0x02, 0xD3, 0x0000, 0x0A, 1, false, 0},
     {"mode1_windows", 0x01, 0x17, 0x04, 0x12, 0x53, 0x1084, 0x0F, 1, true, 0},
     {"mode0_windows_clip", 0x00, 0x1F, 0x00, 0x60, 0x1F, 0x0C63, 0x0F, 0, true, 0},
+    {"mode1_windows_clip_outside_sub_half", 0x01, 0x17, 0x04, 0x42, 0x53, 0x1084, 0x0F, 1, true, 0},
+    {"mode0_windows_clip_inside_fixed_half", 0x00, 0x1F, 0x00, 0x80, 0x5F, 0x0C63, 0x0B, 0, true, 0},
     {"mode7_repeat", 0x07, 0x11, 0x00, 0x00, 0x00, 0, 0x0F, 0, false, 0x00},
     {"mode7_tile0_outside_flip", 0x07, 0x11, 0x00, 0x00, 0x00, 0, 0x0F, 0, false, 0xC3},
     {"mode7_transparent_outside", 0x07, 0x11, 0x01, 0x02, 0x51, 0x0842, 0x0F, 0, false, 0x80},
@@ -237,6 +239,26 @@ TEST_F(AltRender, ClipAlwaysThenAddWhiteGivesWhite) {
   reg(0x31, 0x00);  // no math: clipped to black
   line(3);
   EXPECT_EQ(at(77, 2), (Pixel{0, 0, 0, 0}));
+}
+
+// With half on, a span clipped to black adds the sub-screen colour whole;
+// the span the colour window leaves alone is halved.
+TEST_F(AltRender, ClippedSpanTakesTheSubScreenColourUnhalved) {
+  reg(0x05, 0x01);
+  reg(0x2C, 0x01);
+  reg(0x2D, 0x02);
+  tile_solid(0x4000, 4, 1, 1);
+  fill_map(0, 1);
+  fill_map(1, 0x0001 | (1 << 10));
+  color(1, rgb(20, 10, 4));
+  color(17, rgb(8, 30, 2));
+  reg(0x25, 0x20);  // colour window = window 1, columns 10-100
+  reg(0x26, 10), reg(0x27, 100);
+  reg(0x30, 0x42);  // clip outside the colour window, add the sub screen
+  reg(0x31, 0x41);  // half, on BG1
+  line(1);
+  for (int x : {0, 9, 101, 255}) EXPECT_EQ(at(x, 0), px555(rgb(8, 30, 2))) << x;
+  for (int x : {10, 50, 100}) EXPECT_EQ(at(x, 0), px555(rgb(14, 20, 3))) << x;
 }
 
 TEST_F(AltRender, SpanStartingInsideATile) {

@@ -141,7 +141,7 @@ TEST(AltRendererReuse, WideMarginFramesKeepTheirDigest) {
     PpuBeginDrawing(p, nullptr, 0, 0);
     ppu_free(p);
   }
-  EXPECT_EQ(digest(all), 0x9CC5D02639ABC6B6ull) << std::hex << digest(all);
+  EXPECT_EQ(digest(all), 0x55A3114E7D03E0ABull) << std::hex << digest(all);
 }
 
 }  // namespace

@@ -153,9 +153,9 @@ TEST(PpuGolden, RandomScenesOfEveryMode) {
     uint32_t render_flags;
     uint64_t want;
   } cases[] = {
-      {"live compositor", 0, 0x62BA670949560C58ull},
-      {"live compositor, no sprite limits", 8, 0xDDA2F264CDE157C5ull},
-      {"alternative renderer", 1, 0xE5B4BED2BFAA5D79ull},
+      {"live compositor", 0, 0xC396155767FA143Dull},
+      {"live compositor, no sprite limits", 8, 0xFE67272DF3CF0BDFull},
+      {"alternative renderer", 1, 0x95A10308BF745FE2ull},
   };
   for (const Case &c : cases) {
     const uint64_t got = scenes_digest(c.render_flags);

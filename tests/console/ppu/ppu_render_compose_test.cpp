@@ -269,6 +269,48 @@ TEST_F(PpuCompose, ColourWindowClipsAndGatesMath) {
   }
 }
 
+// A pixel the colour window clips to black takes the operand whole even
+// with half on; the pixels it leaves alone are halved as before. BG1 (M) on
+// the main screen, BG2 (S) on the sub screen; the colour window is window 1
+// over columns 10-100.
+TEST_F(PpuCompose, HalfIsNotAppliedWhereTheColourWindowClips) {
+  mode1_layout();
+  tile_solid(0x4000, 4, 1, 1);
+  fill_map(0x1000, 0x0001);
+  fill_map(0x1400, 0x0001 | (1 << 10));
+  const uint16_t M = rgb(20, 10, 4), S = rgb(8, 30, 2), F = rgb(4, 4, 31);
+  color(1, M);
+  color(17, S);
+  fixed(F);
+  reg(0x2C, 0x01);
+  reg(0x25, 0x20);
+  reg(0x26, 10), reg(0x27, 100);
+  struct Case {
+    const char *what;
+    uint8_t ts, cgwsel, cgadsub;
+    uint16_t outside, inside;  // at columns 0 and 50
+  };
+  const Case cases[] = {
+      {"sub screen, clip outside", 2, 0x42, 0x41, S, rgb(14, 20, 3)},
+      {"sub screen, clip inside", 2, 0x82, 0x41, rgb(14, 20, 3), S},
+      {"sub screen, clip everywhere", 2, 0xC2, 0x41, S, S},
+      {"fixed colour, clip outside", 0, 0x40, 0x41, F, rgb(12, 7, 17)},
+      {"fixed colour, clip everywhere", 0, 0xC0, 0x41, F, F},
+      {"transparent sub screen, clip inside", 0, 0x82, 0x41, rgb(24, 14, 31), F},
+      {"subtract, clip outside", 2, 0x42, 0xC1, 0, rgb(6, 0, 1)},
+      {"math only inside, clip outside", 2, 0x52, 0x41, 0, rgb(14, 20, 3)},
+  };
+  for (const Case &c : cases) {
+    reg(0x2D, c.ts);
+    reg(0x30, c.cgwsel);
+    reg(0x31, c.cgadsub);
+    line(1);
+    EXPECT_EQ(at(0, 0), px555(c.outside)) << c.what;
+    EXPECT_EQ(at(50, 0), px555(c.inside)) << c.what;
+    EXPECT_EQ(at(255, 0), px555(c.outside)) << c.what;
+  }
+}
+
 TEST_F(PpuCompose, BackgroundMosaic) {
   mode1_layout();
   uint8_t rows[8][8];

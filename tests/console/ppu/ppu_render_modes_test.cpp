@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/ppu/ppu_isa.h"
 #include "support/ppu_scene.h"
 
 namespace {
@@ -271,6 +272,21 @@ TEST_F(PpuModes, Mode7ExtBgPriorities) {
 // The line path against the per-pixel walk on random scenes of every mode.
 class PpuBusyScenes : public PpuModes {
  protected:
+  // Runs fn once with each build of the line loops the processor has
+  // (ppu_isa.h), then goes back to the one in use.
+  template <typename Fn>
+  void for_each_isa(Fn fn) {
+    const PpuIsa chosen = ppu_isa();
+    for (PpuIsa isa : {kPpuIsaPortable, kPpuIsaAvx2}) {
+      if (!ppu_set_isa(isa)) continue;
+      SCOPED_TRACE(isa == kPpuIsaAvx2 ? "AVX2 build" : "portable build");
+      fn();
+      if (HasFailure()) break;
+    }
+    ppu_set_isa(chosen);
+  }
+  void line_path_matches_pixel_walk();
+  void line_path_follows_changes();
   uint32_t seed = 1;
   uint32_t rnd() {
     seed = seed * 1664525u + 1013904223u;
@@ -364,12 +380,13 @@ class PpuBusyScenes : public PpuModes {
     const int Lm = ppu_resolve_pixel(ppu, x, l, 0, &r, &g, &b);
     const bool cw = ppu_window_contains(ppu, 5, x);
     const int clip = ppu->cgwsel >> 6, prevent = (ppu->cgwsel >> 4) & 3;
-    if (clip == 3 || (clip == 2 && cw) || (clip == 1 && !cw)) r = g = b = 0;
+    const bool clipped = clip == 3 || (clip == 2 && cw) || (clip == 1 && !cw);
+    if (clipped) r = g = b = 0;
     const bool math = Lm <= 5 && ((ppu->cgadsub >> Lm) & 1) &&
                       (prevent == 0 || (prevent == 1 && cw) || (prevent == 2 && !cw));
     if (math) {
       int r2 = ppu->fixed_color & 31, g2 = (ppu->fixed_color >> 5) & 31, b2 = (ppu->fixed_color >> 10) & 31;
-      bool half = ppu->cgadsub & 0x40;
+      bool half = (ppu->cgadsub & 0x40) && !clipped;  // a pixel clipped to black is not halved
       if (ppu->cgwsel & 2) {
         int sr, sg, sb;
         if (ppu_resolve_pixel(ppu, x, l, 1, &sr, &sg, &sb) != 5) r2 = sr, g2 = sg, b2 = sb;
@@ -391,6 +408,10 @@ class PpuBusyScenes : public PpuModes {
 };
 
 TEST_F(PpuBusyScenes, LinePathMatchesPixelWalk) {
+  for_each_isa([&] { line_path_matches_pixel_walk(); });
+}
+
+void PpuBusyScenes::line_path_matches_pixel_walk() {
   for (int eff = 0; eff < 10; eff++) {
     for (int s = 0; s < 4; s++) {
       seed = (uint32_t)(eff * 100 + s + 1);
@@ -419,6 +440,10 @@ TEST_F(PpuBusyScenes, LinePathMatchesPixelWalk) {
 // sprite table. Each drawn line must still be the per-pixel walk's, and
 // its sprite line buffer that of every sprite examined afresh.
 TEST_F(PpuBusyScenes, LinePathFollowsChangesBetweenLines) {
+  for_each_isa([&] { line_path_follows_changes(); });
+}
+
+void PpuBusyScenes::line_path_follows_changes() {
   for (int eff = 0; eff < 10; eff++) {
     seed = (uint32_t)(eff * 100 + 77);
     random_scene(eff);

@@ -110,6 +110,22 @@ TEST_F(HdMode7, SubPixelsSampleBetweenTheConsolePixels) {
   }
 }
 
+// Colour math on the surface as in the frame buffer, halving included:
+// with half on, the pixels the colour window clips to black take the fixed
+// colour whole.
+TEST_F(HdMode7, ColourMathAsInTheFrameBuffer) {
+  reg(0x25, 0x20);  // colour window = window 1, columns 10-100
+  reg(0x26, 10), reg(0x27, 100);
+  reg(0x30, 0x40);  // clip outside the colour window
+  reg(0x31, 0x41);  // add the fixed colour to BG1, halved
+  reg(0x32, 0x3F), reg(0x32, 0x44), reg(0x32, 0x88);
+  ASSERT_TRUE(bind(2));
+  frame();
+  for (int line = 1; line <= 224; line++)
+    for (int x = 0; x < 256; x++) ASSERT_EQ(sub(line, 0, x, 0, 2), fbw(x, line - 1)) << line << " " << x;
+  EXPECT_EQ(fbw(0, 0), word_of(px555(rgb(31, 4, 8))));
+}
+
 TEST_F(HdMode7, OutsideTheMapByM7sel) {
   reg16(0x0D, (uint16_t)(-64 & 0x1FFF));  // columns 0-63 lie left of the map
   ASSERT_TRUE(bind(2));

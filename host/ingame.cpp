@@ -25,7 +25,7 @@
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "machine/savestate.h"
+#include "machine/snapshot_file.h"
 #include "runtime/cpu_state.h"
 #include "tools/korvex_runtime_settings.h"
 #include "tools/korvex_runtime_ui.h"
@@ -811,7 +811,7 @@ void ingame_draw(IngameSession *s) {
   }
   if (s_state_lines) {
     printf("[Diag] presented %lld frame %d wram %08X picture %08X\n", (long long)s->presented, snes_frame_counter,
-           savestate_crc32(g_ram, 0x20000), savestate_crc32(fb_pixels, (size_t)kFramePitch * kFrameHeight));
+           snapshot_crc32(g_ram, 0x20000), snapshot_crc32(fb_pixels, (size_t)kFramePitch * kFrameHeight));
   }
   desktop_window_upload(s->window, fb_pixels, kFramePitch);
   if (s->paused) say("Paused", 600);

@@ -394,6 +394,12 @@ case "$case_name" in
     expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
     expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     [ -s "$work/saves/save0.sav" ] && [ -s "$work/saves/save0.sav.thumb" ] || fail "slot 1's files"
+    [ "$(head -c 4 "$work/saves/save0.sav")" = SLTR ] || fail "slot 1 is not a snapshot file"
+    # The state names the image it was made from, as the battery save does.
+    digest=$(tail -c 524288 "$cart" | sha256sum | cut -d' ' -f1)
+    [ "$(od -An -tx1 -v -j 24 -N 32 "$work/saves/save0.sav" | tr -d ' \n')" = "$digest" ] ||
+      fail "slot 1 does not name the image"
+    [ "$(cat "$work/saves/save.srm.sha256")" = "$digest" ] || fail "the plain slot names were not claimed"
     saved=$(state_at 105)
     loaded=$(state_at 205)
     [ "${saved% picture*}" = "${loaded% picture*}" ] || fail "after the load '$loaded', at the save '$saved'"
@@ -405,33 +411,40 @@ case "$case_name" in
     expect_frames_run 219 240
     ;;
   ingame_bad_state)
-    # A slot file cut short, damaged, of another version or with a byte
-    # more is refused with one line, and the game goes on untouched.
+    # A slot file cut short, damaged, of another version, with a byte more
+    # or empty is refused with one line, and the game goes on untouched.
     cart="$carts/picture.sfc"
     run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:X"
     expect_clean_run "$cart"
     cp "$work/saves/save0.sav" "$work/good.sav"
     size=$(stat -c %s "$work/good.sav")
-    for damage in cut flip version more; do
+    for damage in cut flip version more empty; do
       case "$damage" in
-        cut) head -c $((size / 2)) "$work/good.sav" >"$work/saves/save0.sav"; reason="cut short" ;;
+        cut) head -c $((size / 2)) "$work/good.sav" >"$work/saves/save0.sav"; line="cut short; not loaded" ;;
         flip) cp "$work/good.sav" "$work/saves/save0.sav"
               printf '\x55' | dd of="$work/saves/save0.sav" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
-              reason="damaged (checksum)" ;;
+              line="damaged (checksum); not loaded" ;;
         version) cp "$work/good.sav" "$work/saves/save0.sav"
-                 printf '\x07' | dd of="$work/saves/save0.sav" bs=1 seek=4 conv=notrunc 2>/dev/null
-                 reason="made by another version (format 7, this one reads 1)" ;;
-        more) { cat "$work/good.sav"; printf 'x'; } >"$work/saves/save0.sav"; reason="damaged (bytes after the end)" ;;
+                 printf '\x0b' | dd of="$work/saves/save0.sav" bs=1 seek=4 conv=notrunc 2>/dev/null
+                 line="bad magic/version (legacy StateRecorder format no longer supported)" ;;
+        more) { cat "$work/good.sav"; printf 'x'; } >"$work/saves/save0.sav"; line="damaged (bytes after the end); not loaded" ;;
+        empty) : >"$work/saves/save0.sav"; line="empty file; not loaded" ;;
       esac
       run "$cart" BWK_DIAG_FRAMES=80 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=50:F7;60:F7" "BWK_DIAG_SCRIPT=55:A"
       expect_clean_run "$cart"
-      expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: $reason"
-      [ "$(grep -c 'not loaded' "$work/out.txt")" -eq 1 ] || fail "$damage: one line"
+      expect_line "$work/out.txt" "Save file saves/save0.sav: $line"
+      [ "$(grep -c '^Save file' "$work/out.txt")" -eq 1 ] || fail "$damage: one line"
       before=$(state_at 49)
       during=$(state_at 59)
       [ "${before% picture*}" = "${during% picture*}" ] || fail "$damage: the game changed: '$before', '$during'"
       [ "$(state_at 79 | cut -d' ' -f2)" = 70 ] || fail "$damage: the game did not go on from frame 50"
     done
+    # A save state of the older form still loads, said once.
+    exe_tool "$probe" older-state "$work/good.sav" "$work/saves/save0.sav" || fail "writing the older state"
+    run "$cart" BWK_DIAG_FRAMES=80 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=50:F7" "BWK_DIAG_SCRIPT=55:A"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "Save file saves/save0.sav: a save state of the older form, which names no cartridge image; loaded as this image's"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     ;;
   ingame_full_disk)
     # A save that cannot be written whole (a 200 KiB file size limit) keeps
@@ -444,8 +457,8 @@ case "$case_name" in
     (trap '' XFSZ; ulimit -f 200; run "$cart" BWK_DIAG_FRAMES=60 "BWK_DIAG_KEYS=30:F7;45:F7" "BWK_DIAG_SCRIPT=35:X"; exit "$status")
     status=$?
     expect_clean_run "$cart"
-    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not saved: File too large"
-    [ "$(grep -c 'not saved' "$work/out.txt")" -eq 1 ] || fail "one line for the failed save"
+    expect_line "$work/out.txt" "Failed to write save saves/save0.sav: File too large"
+    [ "$(grep -c 'Failed to write save' "$work/out.txt")" -eq 1 ] || fail "one line for the failed save"
     cmp -s "$work/saves/save0.sav" "$work/old.sav" || fail "the old state changed"
     ls "$work/saves" | grep -q 'tmp-' && fail "a temporary file was left: $(ls "$work/saves")"
     # The old state still loads.
@@ -565,7 +578,7 @@ case "$case_name" in
       "BWK_DIAG_SCRIPT=20:A" ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 40
     expect_clean_run "$cart"
-    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: cut short"
+    expect_line "$work/out.txt" "Save file saves/save0.sav: cut short; not loaded"
     if [ -z "$shot" ]; then
       fail "no window to take a screenshot of after frame 40"
     else

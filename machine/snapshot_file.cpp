@@ -273,7 +273,12 @@ uint8_t *snapshot_file_from_legacy(const uint8_t *bytes, size_t size, size_t *fi
   if (!why) {
     const FrameDriverPlace place{get32(bytes + 20), get32(bytes + 24) != 0, get64(bytes + 32)};
     file = snapshot_file_wrap(bytes + h, (size_t)body, place, file_size);
-    if (!file) why = body == 0 ? "damaged (too small)" : "out of memory";
+    if (!file && body == 0)
+      why = "damaged (too small)";
+    else if (!file && body > kSnapshotFileMaxSize - kSnapshotFileHeaderSize)
+      why = "too large for a snapshot file";
+    else if (!file)
+      why = "out of memory";
   }
   if (reason) *reason = why;
   return file;

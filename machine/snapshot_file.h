@@ -16,9 +16,9 @@
 //  20  0
 //  72  body: the rollback buffer
 //
-// The same magic as a bare snapshot stream (versions 6 to 9), whose
-// version field this file's version follows: a bare stream names neither
-// its image nor its place in the game and is not loaded from a file.
+// The file shares its magic with the snapshot stream (versions 6 to 9),
+// and its version comes after theirs; a bare stream names neither its image
+// nor its place in the game and is not loaded from a file.
 //
 // A file is loaded only once every part of it has been checked: the header,
 // its version and sizes, the checksum, the image it was made from (another

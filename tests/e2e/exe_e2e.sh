@@ -559,7 +559,7 @@ case "$case_name" in
     # work RAM is that frame's, and play goes on from there as it went then.
     cart="$carts/picture.sfc"
     config "[Rewind]\nEnabled = 1\nDepth = 100\nInterval = 4\n"
-    run "$cart" BWK_DIAG_FRAMES=330 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200-259:F8"
+    run "$cart" BWK_DIAG_FRAMES=310 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200-259:F8"
     expect_clean_run "$cart"
     expect_line "$work/err.txt" "[snes_rewind] 100 snapshots every 4 frames (6.7s of history)"
     expect_line "$work/out.txt" "[Hotkey] Rewind from frame 200: 50 moments kept"
@@ -584,15 +584,15 @@ case "$case_name" in
 
     # A tap leaves the strip open to browse: Left older, Right newer,
     # Return resumes from the selected moment.
-    run "$cart" BWK_DIAG_FRAMES=300 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200:F8;204:Left;206!:Left;208:Left;210:Right;212:Return"
+    run "$cart" BWK_DIAG_FRAMES=160 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F8;104:Left;106!:Left;108:Left;110:Right;112:Return"
     expect_clean_run "$cart"
-    expect_resumed 2 188 196
+    expect_resumed 2 88 96
     # Escape closes it without loading.
-    run "$cart" BWK_DIAG_FRAMES=240 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200:F8;204:Left;206:Escape"
+    run "$cart" BWK_DIAG_FRAMES=140 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F8;104:Left;106:Escape"
     expect_clean_run "$cart"
-    expect_line "$work/out.txt" "[Hotkey] Rewind closed; the game goes on from frame 200"
+    expect_line "$work/out.txt" "[Hotkey] Rewind closed; the game goes on from frame 100"
     reject_text "$work/out.txt" "moments back"
-    [ "$(state_at 230 | cut -d' ' -f2)" = 225 ] || fail "after closing: $(state_at 230)"
+    [ "$(state_at 130 | cut -d' ' -f2)" = 125 ] || fail "after closing: $(state_at 130)"
 
     # Without rewind in the settings the hotkey says so and does nothing.
     config ""

@@ -352,6 +352,8 @@ bool RtlSaveLoad(int op, int slot) {
   RtlSaveSlotPath(slot, path, sizeof path);
   printf("*** %s slot %d: %s\n", saving ? "Saving" : "Loading", slot, path);
   host_report_breadcrumb("savestate %s: %s", saving ? "save" : "load", path);
+  // A slot of the plain names is the named image's (machine/battery_save.h).
+  if (saving) RtlClaimSaveNames();
   return saving ? RtlSaveSnapshot(path) : RtlLoadSnapshot(path);
 }
 

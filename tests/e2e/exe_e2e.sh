@@ -423,8 +423,8 @@ case "$case_name" in
       "BWK_DIAG_KEYS=10:P;12:Return;14:Left;16:Escape;20:P;22:Down;24:Space;26:Down;28:Left;30:Backspace;32:Escape"
     expect_clean_run "$cart"
     [ "$(grep -c '^\[Hotkey\] Fullscreen' "$work/out.txt")" -eq 1 ] || fail "one Left: $(grep Fullscreen "$work/out.txt")"
-    [ "$(grep '^\[Hotkey\] Volume' "$work/out.txt")" = "[Hotkey] Volume 95" ] ||
-      fail "one Down, one Left: $(grep '^\[Hotkey\] Volume' "$work/out.txt")"
+    [ "$(exe_text "$work/out.txt" | grep '^\[Hotkey\] Volume')" = "[Hotkey] Volume 95" ] ||
+      fail "one Down, one Left: $(exe_text "$work/out.txt" | grep '^\[Hotkey\] Volume')"
     [ "$(grep -c '^\[Hotkey\] Settings menu open, game paused' "$work/out.txt")" -eq 2 ] || fail "opened twice"
     expect_line "$work/out.txt" "[Hotkey] Settings menu closed (frame 10)"
     [ "$(grep -c '^\[Hotkey\] Settings menu closed' "$work/out.txt")" -eq 2 ] || fail "closed by Return or Space"
@@ -454,7 +454,7 @@ case "$case_name" in
     expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     expect_line "$work/out.txt" "[Hotkey] Escape after a menu closed: the game goes on (Escape again quits)"
     expect_line "$work/out.txt" "[Game] Quitting cleanly..."
-    grep -q "console frames run in 61 presented frames$" "$work/out.txt" || fail "the second Escape did not quit"
+    exe_text "$work/out.txt" | grep -q "console frames run in 61 presented frames$" || fail "the second Escape did not quit"
     # Escape that closes a menu, even held, and Escape within the frames
     # after a close never quit.
     run "$cart" BWK_DIAG_FRAMES=100 "BWK_DIAG_KEYS=10:F7;12-20:Escape;30:P;32:Escape"

@@ -88,7 +88,7 @@ set(BWK_WINDOWS_TEST_SKIP_platform "PlatformDialogs.*")
 set(BWK_WINDOWS_TEST_SKIP_console
     "AudioTraceWav.FailuresReportAndLeaveZeroOutputs:FrameBmp.AFailedRewriteKeepsThePreviousFile")
 set(BWK_WINDOWS_TEST_SKIP_machine
-    "BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:BatterySaveTest.KeeperTriesAFailedWriteAgainAtEachCheck:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:SaveStateTest.AFailedWriteKeepsTheOldFile")
+    "BatterySaveTest.FailedWriteKeepsBothFilesAndLaterStoresGoOn:BatterySaveTest.KeeperTriesAFailedWriteAgainAtEachCheck:SnapshotTest.FailedWriteKeepsThePreviousSnapshot:SnapshotFileTest.AFailedWriteKeepsTheOldFile")
 
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/tests/support/windows_compat.h")
 include_directories(${CMAKE_SOURCE_DIR}/tests/support/windows)

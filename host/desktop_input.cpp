@@ -335,3 +335,8 @@ uint32_t input_build_word(const uint8_t *keys, const DiagScript *script, int64_t
   if (script && script->count) return diag_script_mask(script, frame);
   return players[0] | players[1] << 12;
 }
+
+uint32_t input_build_word_without_keyboard(const DiagScript *script, int64_t frame) {
+  static const uint8_t kNoKeys[SDL_NUM_SCANCODES] = {};
+  return input_build_word(kNoKeys, script, frame);
+}

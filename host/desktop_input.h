@@ -119,3 +119,6 @@ void input_close_controllers();
 // script's mask for the frame; otherwise player 1 | player 2 << 12 from the
 // settings' sources and dead zones. The devices are read either way.
 uint32_t input_build_word(const uint8_t *keys, const DiagScript *script, int64_t frame);
+// The same with no key down: the controllers' part (or the script's mask),
+// for panels that take the keyboard through its key events.
+uint32_t input_build_word_without_keyboard(const DiagScript *script, int64_t frame);

@@ -98,9 +98,14 @@ const char *diag_timed_parse(const char *text, DiagTimedScript *script) {
     int consumed = 0;
     if (sscanf(cursor, "%d-%d:%n", &e.start, &e.end, &consumed) != 2 || consumed == 0) {
       consumed = 0;
-      if (sscanf(cursor, "%d:%n", &e.start, &consumed) != 1 || consumed == 0) {
-        memset(script, 0, sizeof(*script));
-        return kErrSyntax;
+      if (sscanf(cursor, "%d!:%n", &e.start, &consumed) == 1 && consumed > 0) {
+        e.tap = true;
+      } else {
+        consumed = 0;
+        if (sscanf(cursor, "%d:%n", &e.start, &consumed) != 1 || consumed == 0) {
+          memset(script, 0, sizeof(*script));
+          return kErrSyntax;
+        }
       }
       e.end = e.start;
     }

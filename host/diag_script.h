@@ -36,11 +36,14 @@ uint32_t diag_script_mask(const DiagScript *script, int64_t frame);
 // (BWK_DIAG_KEYS, shortcut texts such as "Tab" or "Ctrl+R") and buttons of
 // a virtual game controller (BWK_DIAG_PAD, SDL's controller button names
 // such as "a" or "dpup"). Entries separated by ";": "START-END:TEXT" holds
-// from frame START through frame END, "FRAME:TEXT" through that frame only.
-// TEXT is at most 31 characters and is checked by its user.
+// from frame START through frame END, "FRAME:TEXT" through that frame only,
+// "FRAME!:TEXT" is a tap: pressed and let go again before that frame (end
+// is then FRAME too). TEXT is at most 31 characters and is checked by its
+// user.
 struct DiagTimed {
   int32_t start;
   int32_t end;
+  bool tap;
   char text[32];
 };
 

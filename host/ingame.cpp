@@ -24,7 +24,7 @@
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "machine/savestate.h"
+#include "machine/snapshot_file.h"
 #include "runtime/cpu_state.h"
 #include "services/host_paths.h"
 #include "tools/korvex_runtime_settings.h"
@@ -75,6 +75,7 @@ bool read_range(const char *section, const char *key, int lo, int hi, int32_t *d
 
 DiagTimedScript s_diag_keys, s_diag_pad;
 SDL_Joystick *s_diag_joystick;
+uint8_t s_diag_down[SDL_NUM_SCANCODES];  // presses of BWK_DIAG_KEYS not yet released
 
 // ---- Reading the session's state ----
 
@@ -95,9 +96,16 @@ int fast_forward_speed() {
 
 bool menu_open(const IngameSession *s) { return s->menu && korvex_runtime_ui_is_open(s->menu); }
 
+// A panel over the paused game: the settings menu, the save-states menu or
+// the rewind strip. While one is open the keyboard reaches it only through
+// key events and the game gets no frames.
+bool panel_open(const IngameSession *s) {
+  return menu_open(s) || snes_savestate_menu_is_open() || snes_rewind_is_open();
+}
+
 // The level the output plays at now.
 void apply_level(const IngameSession *s) {
-  host_audio_set_level(g_settings.volume, s->ff_on || s->rewind_held);
+  host_audio_set_level(g_settings.volume, s->ff_on || snes_rewind_is_open());
 }
 
 void say(const char *text, int ms = 1500) { snes_osd_push(text, ms); }
@@ -236,13 +244,24 @@ void do_hotkey(IngameSession *s, int h) {
         fflush(stdout);
         break;
       }
+      // Held, the strip steps older at every rewind interval; the key-up
+      // resumes from the moment reached then. A tap leaves it open.
       set_held(s, h, true);
+      if (!snes_rewind_is_open()) {
+        if (!snes_rewind_open()) {
+          say("Rewind: no older moment kept yet", 1500);
+          printf("[Hotkey] Rewind: no older moment kept yet (frame %d)\n", snes_frame_counter);
+          fflush(stdout);
+          break;
+        }
+        s->rewind_sel = 0;
+        printf("[Hotkey] Rewind from frame %d: %d moments kept\n", snes_frame_counter, snes_rewind_count());
+        fflush(stdout);
+      }
       s->rewind_held = true;
-      s->rewind_wait = 0;
-      s->rewind_ran = false;
+      s->rewind_wait = snes_rewind_interval();
+      s->rewind_stepped = false;
       apply_level(s);
-      printf("[Hotkey] Rewind from frame %d\n", snes_frame_counter);
-      fflush(stdout);
       break;
     case kHotkeySaveStatesMenu:
       if (snes_savestate_menu_is_open())
@@ -258,14 +277,45 @@ void do_hotkey(IngameSession *s, int h) {
   }
 }
 
+// ---- The rewind strip ----
+
+void rewind_step(IngameSession *s, int direction) {
+  s->rewind_sel = snes_rewind_step(direction);
+}
+
+// Resumes from the selected moment; the frame and its work RAM go to
+// standard output.
+void rewind_commit(IngameSession *s) {
+  if (!snes_rewind_is_open()) return;
+  const int back = s->rewind_sel, kept = snes_rewind_count();
+  snes_rewind_commit();
+  s->rewind_sel = 0;
+  apply_level(s);
+  // A moment the console refuses leaves the ring (and the game) as it was.
+  if (back > 0 && snes_rewind_count() == kept)
+    printf("[Hotkey] Rewind: the moment %d back was refused; the game goes on from frame %d\n", back,
+           snes_frame_counter);
+  else
+    printf("[Hotkey] Rewind: %d moments back, the game goes on from frame %d (wram %08X)\n", back, snes_frame_counter,
+           snapshot_crc32(g_ram, 0x20000));
+  fflush(stdout);
+}
+
+void rewind_close(IngameSession *s) {
+  if (!snes_rewind_is_open()) return;
+  snes_rewind_close();
+  s->rewind_sel = 0;
+  apply_level(s);
+  printf("[Hotkey] Rewind closed; the game goes on from frame %d\n", snes_frame_counter);
+  fflush(stdout);
+}
+
 void release_hotkey(IngameSession *s, int h) {
   set_held(s, h, false);
   if (h == kHotkeyFastForward) s->ff_held = false;
   if (h == kHotkeyRewind && s->rewind_held) {
     s->rewind_held = false;
-    apply_level(s);
-    printf("[Hotkey] Rewind released at frame %d\n", snes_frame_counter);
-    fflush(stdout);
+    if (s->rewind_stepped) rewind_commit(s);
   }
 }
 
@@ -351,27 +401,38 @@ KorvexRuntimeUi *make_menu(IngameSession *s) {
   return menu;
 }
 
-// The menu's own keys; true when the menu took the key.
-bool menu_key(IngameSession *s, SDL_Keycode sym, bool repeat) {
-  int input = -1;
-  switch (sym) {
-    case SDLK_UP: input = KORVEX_RUNTIME_UI_INPUT_UP; break;
-    case SDLK_DOWN: input = KORVEX_RUNTIME_UI_INPUT_DOWN; break;
-    case SDLK_LEFT: input = KORVEX_RUNTIME_UI_INPUT_LEFT; break;
-    case SDLK_RIGHT: input = KORVEX_RUNTIME_UI_INPUT_RIGHT; break;
+// What a key press means to the open settings menu (an input number), or
+// -1: the arrows, Return (keypad Enter, Space) to accept, Escape to close and
+// Backspace to go back; otherwise the one button the key stands for that
+// the menu knows (the pad's directions, A accepts, B goes back, Start
+// closes).
+int menu_input_for_key(const SDL_Keysym &k) {
+  switch (k.sym) {
+    case SDLK_UP: return KORVEX_RUNTIME_UI_INPUT_UP;
+    case SDLK_DOWN: return KORVEX_RUNTIME_UI_INPUT_DOWN;
+    case SDLK_LEFT: return KORVEX_RUNTIME_UI_INPUT_LEFT;
+    case SDLK_RIGHT: return KORVEX_RUNTIME_UI_INPUT_RIGHT;
     case SDLK_RETURN:
     case SDLK_KP_ENTER:
-    case SDLK_SPACE: input = KORVEX_RUNTIME_UI_INPUT_ACCEPT; break;
-    case SDLK_ESCAPE:
-    case SDLK_BACKSPACE: input = KORVEX_RUNTIME_UI_INPUT_BACK; break;
-    default: return false;
+    case SDLK_SPACE: return KORVEX_RUNTIME_UI_INPUT_ACCEPT;
+    case SDLK_ESCAPE: return KORVEX_RUNTIME_UI_INPUT_MENU;
+    case SDLK_BACKSPACE: return KORVEX_RUNTIME_UI_INPUT_BACK;
+    default: break;
   }
-  korvex_runtime_ui_handle_input(s->menu, input, 1, repeat ? 1 : 0);
-  return true;
+  switch (ingame_key_button(k.scancode, kPadUp | kPadDown | kPadLeft | kPadRight | kPadA | kPadB | kPadStart)) {
+    case kPadUp: return KORVEX_RUNTIME_UI_INPUT_UP;
+    case kPadDown: return KORVEX_RUNTIME_UI_INPUT_DOWN;
+    case kPadLeft: return KORVEX_RUNTIME_UI_INPUT_LEFT;
+    case kPadRight: return KORVEX_RUNTIME_UI_INPUT_RIGHT;
+    case kPadA: return KORVEX_RUNTIME_UI_INPUT_ACCEPT;
+    case kPadB: return KORVEX_RUNTIME_UI_INPUT_BACK;
+    case kPadStart: return KORVEX_RUNTIME_UI_INPUT_MENU;
+    default: return -1;
+  }
 }
 
-// The pad's new presses steer the menu as the arrow keys do.
-void menu_pad(IngameSession *s, uint32_t pad, uint32_t *prev) {
+// The controllers' new presses steer the menu as the keys do.
+void steer_menu(IngameSession *s, uint32_t pad, uint32_t *prev) {
   const uint32_t pressed = pad & ~*prev;
   *prev = pad;
   static const struct {
@@ -534,6 +595,13 @@ void draw_overlays(IngameSession *s) {
     panel_right = dst.x + dst.w - 8;
     header_middle = dst.y + kSnesSaveStateHeaderHeight * dst.h / h / 2;
   }
+  // The rewind strip along the bottom, as wide as the panel rule allows.
+  if (snes_rewind_overlay_image(&px, &w, &h) && streaming(r, &s->strip_tex, w, h)) {
+    SDL_UpdateTexture(s->strip_tex, nullptr, px, w * 4);
+    SDL_Rect dst = fit(ow, oh, w, h);
+    dst.y = oh - dst.h;
+    SDL_RenderCopy(r, s->strip_tex, nullptr, &dst);
+  }
   if (snes_osd_volume_image(&px, &w, &h) && streaming(r, &s->gauge_tex, w, h)) {
     SDL_UpdateTexture(s->gauge_tex, nullptr, px, w * 4);
     const SDL_Rect dst = {ow - w - 8, 8, w, h};
@@ -641,6 +709,27 @@ int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers) {
   return -1;
 }
 
+// ---- Keys over the panels ----
+
+uint32_t ingame_key_button(int scancode, uint32_t wanted) {
+  if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return 0;
+  // Row order of keybinds.h: a, b, x, y, l, r, start, select, up, down,
+  // left, right.
+  static const uint32_t kRowBits[kKeybindsButtons] = {kPadA,     kPadB,      kPadX,  kPadY,    kPadL,    kPadR,
+                                                      kPadStart, kPadSelect, kPadUp, kPadDown, kPadLeft, kPadRight};
+  for (int player = 1; player <= 2; player++)
+    for (int row = 0; row < kKeybindsButtons; row++)
+      if (keybinds_get_button(player, row) == scancode && (wanted & kRowBits[row])) return kRowBits[row];
+  static uint8_t keys[SDL_NUM_SCANCODES];
+  keys[scancode] = 1;
+  uint32_t extra = 0;
+  for (int player = 1; player <= 2; player++)
+    extra |= input_keyboard_player(keys, player) & ~keybinds_read_player_runner(keys, player);
+  keys[scancode] = 0;
+  extra &= wanted;
+  return extra & (~extra + 1);  // the lowest such button
+}
+
 // ---- The session ----
 
 namespace {
@@ -681,7 +770,7 @@ void ingame_end(IngameSession *s) {
   set_fast_forward(s, false);
   if (s->menu) korvex_runtime_ui_destroy(s->menu);
   s->menu = nullptr;
-  for (SDL_Texture **t : {&s->panel_tex, &s->gauge_tex, &s->menu_tex, &s->osd_tex}) {
+  for (SDL_Texture **t : {&s->panel_tex, &s->strip_tex, &s->gauge_tex, &s->menu_tex, &s->osd_tex}) {
     if (*t) SDL_DestroyTexture(*t);
     *t = nullptr;
   }
@@ -693,14 +782,147 @@ void ingame_end(IngameSession *s) {
   fflush(stdout);
 }
 
-bool ingame_event(IngameSession *s, const SDL_Event &ev) {
+namespace {
+
+static_assert(kPadUp == kSnesPadUp && kPadDown == kSnesPadDown && kPadLeft == kSnesPadLeft &&
+              kPadRight == kSnesPadRight && kPadA == kSnesPadA && kPadB == kSnesPadB && kPadX == kSnesPadX &&
+              kPadSelect == kSnesPadSelect && kPadR == kSnesPadR && kPadStart == kSnesPadStart,
+              "the tools' pad word is the host's");
+
+// Presented frames after a panel closed in which Escape is still taken as
+// meant for it: a load closes the save-states menu by itself, and the
+// player's Escape "to close the menu" must not end the game.
+constexpr int kEscapeGraceFrames = 120;
+
+// Hotkeys that act over an open panel: they change nothing it shows.
+bool acts_over_panels(int h) {
+  return h == kHotkeyFullscreen || h == kHotkeyWindowBigger || h == kHotkeyWindowSmaller || h == kHotkeyVolumeUp ||
+         h == kHotkeyVolumeDown || h == kHotkeyFpsReadout;
+}
+
+// A Ctrl or Alt chord is a hotkey's, never a panel's key.
+bool chord(const SDL_Keysym &k) { return (k.mod & (KMOD_CTRL | KMOD_ALT)) != 0; }
+
+bool settings_key(IngameSession *s, const SDL_Keysym &k, int h, bool repeat) {
+  if (h == kHotkeyPauseDimmed) {
+    if (!repeat) close_settings_menu(s);
+    return true;
+  }
+  const int input = chord(k) ? -1 : menu_input_for_key(k);
+  if (input >= 0) korvex_runtime_ui_handle_input(s->menu, input, 1, repeat ? 1 : 0);
+  return input >= 0;
+}
+
+// The save-states menu's keys: Escape, Backspace and the slot digits, the
+// arrows, and the buttons a key stands for (A loads, X saves, B closes, up
+// and down move, SELECT with R closes).
+bool savestates_key(IngameSession *, const SDL_Keysym &k, int h, bool repeat) {
+  if (h == kHotkeySaveStatesMenu) {
+    if (!repeat) snes_savestate_menu_close();
+    return true;
+  }
+  if (chord(k)) return false;
+  const SDL_Keycode sym = k.sym;
+  if (sym == SDLK_ESCAPE || sym == SDLK_BACKSPACE || (sym >= '0' && sym <= '9') || sym == '-' || sym == '=') {
+    snes_savestate_menu_handle_key(sym == SDLK_ESCAPE ? 27 : (sym == SDLK_BACKSPACE ? 8 : (int)sym), repeat);
+    return true;
+  }
+  if (sym == SDLK_UP || sym == SDLK_DOWN) {
+    snes_savestate_menu_press(sym == SDLK_UP ? kSnesPadUp : kSnesPadDown, repeat);
+    return true;
+  }
+  const uint32_t b = ingame_key_button(k.scancode, kPadUp | kPadDown | kPadA | kPadX | kPadB | kPadSelect | kPadR);
+  if (!b) return false;
+  if (b == kPadSelect || b == kPadR) {
+    const uint32_t both = kPadSelect | kPadR;
+    if (!repeat && (input_keyboard_player(ingame_keyboard_state(), 1) & both) == both) snes_savestate_menu_close();
+  } else {
+    snes_savestate_menu_press(b, repeat);
+  }
+  return true;
+}
+
+// The rewind strip's keys: Rewind held steps older, Left and Right browse,
+// Return (or A) resumes from the selection, Escape (or B) closes.
+bool rewind_key(IngameSession *s, const SDL_Keysym &k, int h, bool repeat) {
+  if (h == kHotkeyRewind) {
+    if (!repeat) do_hotkey(s, h);
+    return true;
+  }
+  if (chord(k)) return false;
+  int action = 0;  // -1 older, 1 newer, 2 resume, 3 close
+  switch (k.sym) {
+    case SDLK_LEFT: action = -1; break;
+    case SDLK_RIGHT: action = 1; break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+    case SDLK_SPACE: action = 2; break;
+    case SDLK_ESCAPE:
+    case SDLK_BACKSPACE: action = 3; break;
+    default:
+      switch (ingame_key_button(k.scancode, kPadLeft | kPadRight | kPadA | kPadB)) {
+        case kPadLeft: action = -1; break;
+        case kPadRight: action = 1; break;
+        case kPadA: action = 2; break;
+        case kPadB: action = 3; break;
+        default: return false;
+      }
+  }
+  if (action == -1 || action == 1)
+    rewind_step(s, action);
+  else if (!repeat)
+    action == 2 ? rewind_commit(s) : rewind_close(s);
+  return true;
+}
+
+// The controllers' new presses on the strip; Rewind held steps older once
+// every rewind interval.
+void rewind_pad(IngameSession *s, uint32_t pad) {
+  const uint32_t pressed = pad & ~s->menu_pad_prev;
+  if (s->rewind_held && --s->rewind_wait <= 0) {
+    rewind_step(s, -1);
+    s->rewind_stepped = true;
+    s->rewind_wait = snes_rewind_interval();
+  }
+  if (pressed & kPadLeft) rewind_step(s, -1);
+  if (pressed & kPadRight) rewind_step(s, 1);
+  if (pressed & kPadA)
+    rewind_commit(s);
+  else if (pressed & kPadB)
+    rewind_close(s);
+}
+
+// A panel has just closed (by the key press `scancode`, 0 for none): what
+// is held now stays away from the game until released, and Escape does not
+// quit while that key is down or in the frames that follow.
+void panel_closed(IngameSession *s, int scancode) {
+  s->esc_guard_key = scancode;
+  s->esc_guard_frames = kEscapeGraceFrames;
+  s->guard_pending = true;
+}
+
+// Escape without a panel open: false when it is to quit.
+bool escape_taken(IngameSession *s, bool repeat) {
+  if (repeat) return true;  // a held Escape quits at its first press or not at all
+  if (!s->esc_guard_key && s->esc_guard_frames <= 0) return false;
+  s->esc_guard_key = 0;
+  s->esc_guard_frames = 0;
+  say("Menu closed; Escape again quits", 2000);
+  printf("[Hotkey] Escape after a menu closed: the game goes on (Escape again quits)\n");
+  fflush(stdout);
+  return true;
+}
+
+bool key_event(IngameSession *s, const SDL_Event &ev) {
   if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
     // The key-up of a held hotkey goes to another window.
     for (int i = 0; i < kLauncherHotkeys; i++)
       if (held(s, i)) release_hotkey(s, i);
+    s->esc_guard_key = 0;
     return false;
   }
   if (ev.type == SDL_KEYUP) {
+    if (ev.key.keysym.scancode == s->esc_guard_key) s->esc_guard_key = 0;
     bool took = false;
     for (int i = 0; i < kLauncherHotkeys; i++) {
       if (held(s, i) && s->hotkeys.key[i].keycode == ev.key.keysym.sym) {
@@ -711,29 +933,20 @@ bool ingame_event(IngameSession *s, const SDL_Event &ev) {
     return took;
   }
   if (ev.type != SDL_KEYDOWN) return false;
-  const SDL_Keycode sym = ev.key.keysym.sym;
+  const SDL_Keysym &k = ev.key.keysym;
   const bool repeat = ev.key.repeat != 0;
-  const int h = ingame_hotkey_for(&s->hotkeys, sym, ev.key.keysym.mod);
+  const int h = ingame_hotkey_for(&s->hotkeys, k.sym, k.mod);
 
-  if (menu_open(s)) {
-    if (h == kHotkeyPauseDimmed) {
-      if (!repeat) close_settings_menu(s);
-      return true;
-    }
-    return menu_key(s, sym, repeat) || h >= 0;
+  if (panel_open(s)) {
+    const bool took = menu_open(s)                    ? settings_key(s, k, h, repeat)
+                      : snes_savestate_menu_is_open() ? savestates_key(s, k, h, repeat)
+                                                      : rewind_key(s, k, h, repeat);
+    if (took) return true;
+    if (h >= 0 && acts_over_panels(h) && (!repeat || h == kHotkeyVolumeUp || h == kHotkeyVolumeDown)) do_hotkey(s, h);
+    // Neither a hotkey nor Escape goes further while a panel is open.
+    return h >= 0 || k.sym == SDLK_ESCAPE;
   }
-  if (snes_savestate_menu_is_open()) {
-    if (h == kHotkeySaveStatesMenu) {
-      if (!repeat) snes_savestate_menu_close();
-      return true;
-    }
-    // Escape, Backspace and the slot digits; the arrows and the buttons
-    // reach the menu through the pad word.
-    if (sym == SDLK_ESCAPE || sym == SDLK_BACKSPACE || (sym >= '0' && sym <= '9') || sym == '-' || sym == '=') {
-      snes_savestate_menu_handle_key(sym == SDLK_ESCAPE ? 27 : (sym == SDLK_BACKSPACE ? 8 : (int)sym), repeat);
-      return true;
-    }
-  }
+  if (k.sym == SDLK_ESCAPE && h < 0) return escape_taken(s, repeat);
   if (h < 0) return false;
   // A held key repeats only the volume.
   if (repeat && h != kHotkeyVolumeUp && h != kHotkeyVolumeDown) return true;
@@ -741,48 +954,41 @@ bool ingame_event(IngameSession *s, const SDL_Event &ev) {
   return true;
 }
 
-int ingame_run(IngameSession *s, uint32_t pad) {
-  static uint32_t s_menu_prev;
+}  // namespace
+
+bool ingame_event(IngameSession *s, const SDL_Event &ev) {
+  const bool was_open = panel_open(s);
+  const bool took = key_event(s, ev);
+  if (was_open && !panel_open(s)) panel_closed(s, ev.type == SDL_KEYDOWN ? (int)ev.key.keysym.scancode : 0);
+  return took;
+}
+
+int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad) {
   pad = snes_savestate_menu_filter_guest_input(pad);
-  const bool rewinding = s->rewind_held;
-  if (menu_open(s)) {
-    menu_pad(s, pad, &s_menu_prev);
+  if (s->guard_pending) {
+    s->pad_guard = pad;
+    s->guard_pending = false;
+  }
+  const uint32_t held_now = pad;
+  pad &= ~s->pad_guard;
+  s->pad_guard &= held_now;
+
+  if (panel_open(s)) {
     set_fast_forward(s, false);
+    if (menu_open(s))
+      steer_menu(s, menu_pad, &s->menu_pad_prev);
+    else if (snes_savestate_menu_is_open())
+      snes_savestate_menu_poll_nav(menu_pad, SDL_GetTicks());
+    else
+      rewind_pad(s, menu_pad);
+    s->menu_pad_prev = menu_pad;
+    if (!panel_open(s)) panel_closed(s, 0);
     return 0;
   }
-  s_menu_prev = pad;
-  if (snes_savestate_menu_is_open()) {
-    snes_savestate_menu_poll_nav(pad, SDL_GetTicks());
-    set_fast_forward(s, false);
-    return 0;
-  }
+  s->menu_pad_prev = menu_pad;
   if (snes_savestate_menu_poll_open(pad) || s->paused) {
     set_fast_forward(s, false);
     return 0;
-  }
-
-  if (rewinding) {
-    set_fast_forward(s, false);
-    if (s->rewind_wait > 0) {
-      s->rewind_wait--;
-      return 0;
-    }
-    // The newest snapshot first, then one older at every step: one
-    // interval of play back per interval of holding.
-    if (!snes_rewind_back(s->rewind_ran ? 1 : 0)) {
-      if (s->rewind_ran) say("Rewind: no older moment kept", 800);
-      s->rewind_wait = snes_rewind_interval() - 1;
-      return 0;
-    }
-    s->rewind_ran = true;
-    // One frame from there shows where the game now is; its sound goes.
-    const int cursor = RtlAudioProducerCursor();
-    RtlRunFrame(0);
-    GameDrawPpuFrame();
-    RtlAudioRewindProducer(cursor);
-    s->frames_run++;
-    s->rewind_wait = snes_rewind_interval() - 1;
-    return 1;
   }
 
   set_fast_forward(s, s->ff_held || s->ff_latched);
@@ -811,20 +1017,16 @@ void ingame_draw(IngameSession *s) {
   }
   if (s_state_lines) {
     printf("[Diag] presented %lld frame %d wram %08X picture %08X\n", (long long)s->presented, snes_frame_counter,
-           savestate_crc32(g_ram, 0x20000), savestate_crc32(fb_pixels, (size_t)kFramePitch * kFrameHeight));
+           snapshot_crc32(g_ram, 0x20000), snapshot_crc32(fb_pixels, (size_t)kFramePitch * kFrameHeight));
   }
   desktop_window_upload(s->window, fb_pixels, kFramePitch);
   if (s->paused) say("Paused", 600);
-  if (s->rewind_held) {
-    char text[40];
-    snprintf(text, sizeof text, "Rewind (frame %d)", snes_frame_counter);
-    say(text, 300);
-  }
   draw_overlays(s);
 }
 
 void ingame_presented(IngameSession *s) {
   s_osd_frames++;
+  if (s->esc_guard_frames > 0) s->esc_guard_frames--;
   snes_osd_note_frame();
   snes_savestate_menu_note_frame(frame_pixels(), kFrameWidth, kFrameHeight);
   s->presented++;
@@ -850,6 +1052,7 @@ void ingame_apply_settings(IngameSession *s) {
 void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad) {
   memset(&s_diag_keys, 0, sizeof s_diag_keys);
   memset(&s_diag_pad, 0, sizeof s_diag_pad);
+  memset(s_diag_down, 0, sizeof s_diag_down);
   if (keys) s_diag_keys = *keys;
   if (pad) s_diag_pad = *pad;
   if (!s_diag_pad.count) return;
@@ -875,21 +1078,44 @@ void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad) 
   fflush(stdout);
 }
 
+namespace {
+
+void push_key(int code, int mods, bool down) {
+  SDL_Event ev{};
+  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.sym = code;
+  ev.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+  ev.key.keysym.mod = (Uint16)((mods & KMOD_CTRL ? KMOD_LCTRL : 0) | (mods & KMOD_ALT ? KMOD_LALT : 0) |
+                               (mods & KMOD_SHIFT ? KMOD_LSHIFT : 0));
+  SDL_PushEvent(&ev);
+  // The key state the game reads follows, as SDL's does for real keys.
+  uint8_t &n = s_diag_down[ev.key.keysym.scancode];
+  if (down)
+    n = n < 255 ? n + 1 : n;
+  else if (n)
+    n--;
+}
+
+}  // namespace
+
+const uint8_t *ingame_keyboard_state() {
+  const uint8_t *sdl = SDL_GetKeyboardState(nullptr);
+  if (!s_diag_keys.count) return sdl;
+  static uint8_t merged[SDL_NUM_SCANCODES];
+  for (int i = 0; i < SDL_NUM_SCANCODES; i++) merged[i] = (sdl && sdl[i]) || s_diag_down[i];
+  return merged;
+}
+
 void ingame_diag_frame(int64_t frame) {
   for (int i = 0; i < s_diag_keys.count; i++) {
     const DiagTimed &e = s_diag_keys.entries[i];
-    const bool down = frame == e.start, up = frame == (int64_t)e.end + 1;
+    const bool down = frame == e.start, up = e.tap ? down : frame == (int64_t)e.end + 1;
     if (!down && !up) continue;
     int code = 0, mods = 0;
     if (!launcher_hotkey_parse(e.text, &code, &mods)) continue;
-    SDL_Event ev{};
-    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    ev.key.keysym.sym = code;
-    ev.key.keysym.scancode = SDL_GetScancodeFromKey(code);
-    ev.key.keysym.mod = (Uint16)((mods & KMOD_CTRL ? KMOD_LCTRL : 0) | (mods & KMOD_ALT ? KMOD_LALT : 0) |
-                                 (mods & KMOD_SHIFT ? KMOD_LSHIFT : 0));
-    SDL_PushEvent(&ev);
+    if (down) push_key(code, mods, true);
+    if (up) push_key(code, mods, false);
   }
   if (!s_diag_joystick) return;
   bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};

@@ -64,6 +64,19 @@ void ingame_hotkeys_load(IngameHotkeys *h);
 // either side's), or -1.
 int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
 
+// ---- Keys over the panels ----
+
+// The one button of `wanted` (pad-word bits of player 1's layout) the key
+// stands for, or 0: the buttons bound to it in keybinds.ini (player 1's
+// rows in order, then player 2's) before the extra keys that go with the
+// default bindings (W, A, S, D for the arrows, ...).
+uint32_t ingame_key_button(int scancode, uint32_t wanted);
+
+// The keyboard as the game reads it: SDL's key state with the keys that
+// BWK_DIAG_KEYS holds down, so scripted keys reach the pad word as real
+// ones do.
+const uint8_t *ingame_keyboard_state();
+
 // ---- The session ----
 
 struct IngameSession {
@@ -75,9 +88,18 @@ struct IngameSession {
   bool paused;
   bool ff_held, ff_latched;
   bool ff_on;          // fast-forward in force for the last frames run
-  bool rewind_held;
-  int rewind_wait;     // presented frames until the next step back
-  bool rewind_ran;     // the last iteration stepped back
+  bool rewind_held;    // Rewind is down with the strip open
+  int rewind_wait;     // presented frames until the hold steps older
+  bool rewind_stepped;  // this hold has stepped: its key-up resumes
+  int rewind_sel;       // moments back the strip's selection is
+  uint32_t menu_pad_prev;  // the controllers' word at the last panel poll
+  // After a panel closed: what is held then stays away from the game until
+  // released (pad_guard, taken at the next frame), and Escape does not quit
+  // while the key that closed it is down or for some frames after.
+  bool guard_pending;
+  uint32_t pad_guard;
+  int esc_guard_key;  // SDL scancode; 0: none
+  int esc_guard_frames;
   int renderer;        // 0 line, 1 layer
   int64_t frames_run;  // console frames since the loop started
   int64_t presented;   // loop iterations
@@ -86,6 +108,7 @@ struct IngameSession {
   char rom_path[1024];
   // Drawing.
   SDL_Texture *panel_tex;  // save-state panel, 512 x 448
+  SDL_Texture *strip_tex;  // rewind strip, 512 x 176
   SDL_Texture *gauge_tex;  // volume gauge, 60 x 160
   SDL_Texture *menu_tex;   // settings menu over the picture, menu_w x menu_h
   SDL_Texture *osd_tex;    // the display's text, osd_w x osd_h
@@ -100,16 +123,25 @@ struct IngameSession {
 void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mode, const char *rom_path);
 void ingame_end(IngameSession *s);
 
-// One SDL event. True when a hotkey or an open menu took it (the game loop
+// One SDL event. True when a hotkey or an open panel took it (the game loop
 // then does nothing more with it). The window losing the focus lets go of
 // the held hotkeys (fast-forward, rewind).
+//
+// While a panel is open (the settings menu, the save-states menu, the
+// rewind strip) the keyboard reaches it through key events only, each press
+// once, whatever its length: a key acts through its one meaning for that
+// panel (its fixed role there, else the first button it stands for that the
+// panel knows: a binding of keybinds.ini before the extra keys). Escape
+// with a panel open closes it and never quits; nor does Escape while the
+// key that closed a panel is still down, or in the two seconds of frames
+// after a panel closed (then it says so, and the next Escape quits).
 bool ingame_event(IngameSession *s, const SDL_Event &ev);
 // The console frames of one loop iteration for the pad word: none while
-// paused or a menu is open, several while fast-forwarding (the sound of all
-// but the last is dropped, and the output muted), one step back through the
-// rewind ring every rewind interval while Rewind is held, else one. Returns
-// the frames run.
-int ingame_run(IngameSession *s, uint32_t pad);
+// paused or a panel is open, several while fast-forwarding (the sound of all
+// but the last is dropped, and the output muted), else one. `menu_pad` is
+// the word without the keyboard (controllers, or the diagnostic script),
+// which steers an open panel. Returns the frames run.
+int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad);
 // Uploads the picture and draws over it the open panels (the settings menu
 // dims it) and the on-screen display; the window is presented after it,
 // and ingame_presented told.
@@ -117,9 +149,11 @@ void ingame_draw(IngameSession *s);
 void ingame_presented(IngameSession *s);
 
 // Diagnostics for tests: keys of BWK_DIAG_KEYS pressed and released as
-// window events, buttons of BWK_DIAG_PAD on a virtual game controller
-// attached at start. Read once by ingame_diag_begin; ingame_diag_frame runs
-// before the events of loop iteration `frame`.
+// window events (a tap, "FRAME!:KEY", is pressed and released before the
+// same frame's events, as a press shorter than a frame is), buttons of
+// BWK_DIAG_PAD on a virtual game controller attached at start. Read once by
+// ingame_diag_begin; ingame_diag_frame runs before the events of loop
+// iteration `frame`.
 void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad);
 void ingame_diag_frame(int64_t frame);
 void ingame_diag_end();

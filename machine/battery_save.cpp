@@ -132,9 +132,12 @@ int RtlEnsureSaveDir() {
 
 int RtlSaveSlotPath(int slot, char *buffer, size_t size) {
   const GameInfo *g = g_rtl_game_info;
-  if (g && g->save_prefix) return snprintf(buffer, size, "%s/%s%d.sav", s_save_root, g->save_prefix, slot);
-  if (g && g->name) return snprintf(buffer, size, "%s/%s_save%d.sav", s_save_root, g->name, slot);
-  return snprintf(buffer, size, "%s/save%d.sav", s_save_root, slot);
+  // The mark of a payload whose battery save has a name of its own.
+  char mark[24] = "";
+  if (s_owner[0] && strcmp(s_sram_name, "save.srm") != 0) snprintf(mark, sizeof mark, "-%.16s", s_owner);
+  if (g && g->save_prefix) return snprintf(buffer, size, "%s/%s%d%s.sav", s_save_root, g->save_prefix, slot, mark);
+  if (g && g->name) return snprintf(buffer, size, "%s/%s_save%d%s.sav", s_save_root, g->name, slot, mark);
+  return snprintf(buffer, size, "%s/save%d%s.sav", s_save_root, slot, mark);
 }
 
 int RtlSramFilePath(char *buffer, size_t size) { return snprintf(buffer, size, "%s/%s", s_save_root, s_sram_name); }
@@ -148,6 +151,10 @@ void RtlSetSramOwner(const char *sha256_hex) {
   snprintf(s_owner, sizeof s_owner, "%s", valid ? sha256_hex : "");
   choose_sram_name();
 }
+
+const char *RtlSaveOwner() { return s_owner; }
+
+bool RtlClaimSaveNames() { return claim_save_srm(); }
 
 void RtlMigrateLegacySram(const char *game_name) {
   if (!game_name || !*game_name || strcmp(s_save_root, "saves") != 0) return;

@@ -13,20 +13,30 @@ void RtlSetSaveRoot(const char *root);
 // the root's creation result: 0 when made now, non-zero when it exists
 // already or cannot be made.
 int RtlEnsureSaveDir();
-// Formatted lengths, as snprintf gives them.
+// Formatted lengths, as snprintf gives them. The slot file of a payload
+// that keeps its battery save under a name of its own (below) carries the
+// same mark: "<root>/<prefix><slot>-<first 16 digits>.sav".
 int RtlSaveSlotPath(int slot, char *buffer, size_t size);
 int RtlSramFilePath(char *buffer, size_t size);
 
-// Whose records the battery save holds: game start names the payload it
-// plays (its SHA-256, 64 lower-case hexadecimal digits) once the save root
-// is set. The payload that writes "<root>/save.srm" is named in
-// "<root>/save.srm.sha256" beside it, and a save.srm that another payload
-// wrote is never overwritten: this payload's records then live in
-// "<root>/save-<first 16 digits>.srm" (said once on standard error), which
-// RtlSramFilePath names from then on. A save.srm without that file is
-// taken over by the first named payload that writes it. Null, or anything
-// but 64 such digits, names nobody: save.srm, no owner file.
+// Whose records the battery save and the slot files hold: game start names
+// the payload it plays (its SHA-256, 64 lower-case hexadecimal digits) once
+// the save root is set. The payload that writes "<root>/save.srm" or a slot
+// file of the plain names is named in "<root>/save.srm.sha256", and files
+// that another payload wrote there are never overwritten: this payload's
+// records then live in "<root>/save-<first 16 digits>.srm" (said once on
+// standard error) and its slots in names with the same mark, which
+// RtlSramFilePath and RtlSaveSlotPath give from then on. Without that file
+// the plain names are taken over by the first named payload that writes
+// one. Null, or anything but 64 such digits, names nobody: the plain names,
+// no owner file.
 void RtlSetSramOwner(const char *sha256_hex);
+// The payload named (64 digits), or "" when nobody is.
+const char *RtlSaveOwner();
+// Before a slot file is written: names the payload in the owner file when
+// it keeps the plain names and the file does not name it yet. False when
+// that file cannot be written.
+bool RtlClaimSaveNames();
 
 // Battery RAM from the battery-save file (RtlSramFilePath; a missing file
 // changes nothing). When that file is missing or shorter than the battery

@@ -1,7 +1,6 @@
 #include "machine/snapshot.h"
 
 #include <cstddef>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +22,7 @@
 #include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
-#include "platform/atomic_file.h"
 #include "platform/host_report.h"
-#include "platform/platform.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 
@@ -321,20 +318,9 @@ void snes_saveload(Snes *snes, SaveLoadStream *s) {
 }
 
 // ---- Snapshots ----
-
-// The snapshot is built in memory and then replaces the slot file whole, so
-// a failed write leaves the slot's previous snapshot as it was.
-bool RtlSaveSnapshot(const char *path) {
-  if (!path || !g_snes) return false;
-  const size_t size = RtlSaveSnapshotToMemory(nullptr, 0);
-  uint8_t *buffer = size ? static_cast<uint8_t *>(malloc(size)) : nullptr;
-  const bool built = buffer && RtlSaveSnapshotToMemory(buffer, size) == size;
-  if (!built) printf("Save write error: %s\n", path);
-  const bool written = built && quellforge_replace_file(path, buffer, size);
-  if (built && !written) printf("Failed to write save %s: %s\n", path, strerror(errno));
-  free(buffer);
-  return written;
-}
+//
+// The file routines (RtlSaveSnapshot, RtlLoadSnapshot) keep the machine in
+// the file form of machine/snapshot_file.cpp.
 
 size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
   if (!g_snes) return 0;
@@ -349,53 +335,6 @@ size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity) {
   if (g_rtl_game_info && g_rtl_game_info->save_extra) g_rtl_game_info->save_extra(&ms.s);
   RtlApuUnlock();
   return ms.error ? 0 : (size_t)ms.position;
-}
-
-bool RtlLoadSnapshot(const char *path) {
-  if (!path) return false;
-  FILE *f = plat_open_regular_file(path, nullptr);
-  if (!f) return false;
-  uint8_t header[kSnapshotHeaderSize];
-  uint32_t version = 0;
-  if (fread(header, 1, sizeof header, f) != sizeof header || !header_ok(header, &version)) {
-    printf("Save file %s: bad magic/version (legacy StateRecorder format no longer supported)\n", path);
-    fclose(f);
-    return false;
-  }
-  if (!g_snes) {
-    fclose(f);
-    return false;
-  }
-  FileSaveLoadStream fs;
-  file_sli_init(&fs, f, false);
-  RtlApuLock();
-  const int64_t body = RtlStateBytesRemaining(&fs.s);
-  if (body >= 0 && !snapshot_length_fits(&fs.s, kSnapshotHeaderSize + (uint64_t)body, version, path)) {
-    RtlApuUnlock();
-    fclose(f);
-    return false;
-  }
-  const bool kept = body >= 0 && backup_take();
-  if (!kept) {
-    fs.error = 1;
-  } else {
-    snes_saveload_set_version(version);
-    snes_saveload(g_snes, &fs.s);
-    if (!fs.error && g_rtl_game_info && g_rtl_game_info->load_extra && RtlStateBytesRemaining(&fs.s) > 0)
-      g_rtl_game_info->load_extra(&fs.s, (int)version);
-    if (!fs.error)
-      RtlAudioRenderReset();
-    else
-      backup_restore();
-  }
-  RtlApuUnlock();
-  fclose(f);
-  if (fs.error) {
-    printf("Save read error: %s\n", path);
-    return false;
-  }
-  after_load(version, true);
-  return true;
 }
 
 bool RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length) {
@@ -413,6 +352,8 @@ bool RtlSaveLoad(int op, int slot) {
   RtlSaveSlotPath(slot, path, sizeof path);
   printf("*** %s slot %d: %s\n", saving ? "Saving" : "Loading", slot, path);
   host_report_breadcrumb("savestate %s: %s", saving ? "save" : "load", path);
+  // A slot of the plain names is the named image's (machine/battery_save.h).
+  if (saving) RtlClaimSaveNames();
   return saving ? RtlSaveSnapshot(path) : RtlLoadSnapshot(path);
 }
 

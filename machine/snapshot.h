@@ -1,14 +1,17 @@
 // Snapshots: the whole console state as one byte stream ("SLTR" header,
 // every unit's block in a fixed order, then the game's own data), written to
-// and read from files or memory buffers; rollback buffers for run-ahead (a
-// snapshot, the game's rollback data and the scheduler residue); and the
-// execution state of an embedding host.
+// and read from memory buffers; rollback buffers for run-ahead and rewind
+// (a snapshot, the game's rollback data and the scheduler residue); files
+// of the whole machine (RtlSaveSnapshot, RtlLoadSnapshot: a rollback buffer
+// and the frame driver's place with the image they belong to, in the one
+// file form of machine/snapshot_file.h); and the execution state of an
+// embedding host.
 //
 // A snapshot is outside input. One whose length is not exactly the one its
 // version's layout implies for this console (another board's, one with
 // bytes appended, one relabelled with another version) is refused with one
 // line before anything is read; a load that fails after that puts the
-// console back as it was before the load, so a damaged or foreign file
+// console back as it was before the load, so a damaged or foreign snapshot
 // never leaves a half-loaded console behind.
 #pragma once
 #include <cstddef>
@@ -65,9 +68,16 @@ constexpr size_t kRollbackSnapshotBound = 0x100000 + kRollbackTrailerSize;  // 1
 // snes_saveload_set_version (console/saveload.h).
 void snes_saveload(Snes *snes, SaveLoadStream *s);
 
+// The machine to a file, through a temporary file that replaces the old one
+// only once it is whole on the disk (a failed write keeps the old file and
+// says so in one line on standard output).
 bool RtlSaveSnapshot(const char *path);
 // Bytes written, or 0 on failure; a null buffer only counts the size.
 size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity);
+// A file of RtlSaveSnapshot (or an older save state) back into the machine
+// once all of it has been checked. False for a missing file; any other
+// refusal leaves the machine as it was and says why in one line on
+// standard output (RtlSnapshotFileError gives the reason).
 bool RtlLoadSnapshot(const char *path);
 bool RtlLoadSnapshotFromMemory(const uint8_t *buffer, size_t length);
 

@@ -194,7 +194,26 @@ void korvex_runtime_ui_render_argb8888(KorvexRuntimeUi *m, uint32_t *pixels, int
     const KorvexRuntimeUiItem *it = korvex_runtime_ui_section_item(m, m->section_cursor, m->item_cursor);
     if (it && it->help && it->help[0]) footer = it->help;
   }
-  draw_text(c, x0 + 8 * s, f + 3 * s, footer, pal.text, s, clip);
+  // A footer wider than the panel goes on in a second line below the first,
+  // broken at the last space that leaves the first line whole, and kept
+  // clear of the status text.
+  const int room = clip - (x0 + 8 * s);
+  const int line2_clip = m->status_frames > 0 ? clip - text_width(m->status_text, s) - 6 * s : clip;
+  size_t cut = 0, shown = 0;
+  for (size_t i = 0; footer[i]; i++) {
+    if (footer[i] == ' ' && shown > 0 && (int)shown * 6 * s - s <= room) cut = i;
+    shown += (unsigned char)footer[i] < 128;
+  }
+  if (text_width(footer, s) - s <= room || cut == 0) {
+    draw_text(c, x0 + 8 * s, f + 3 * s, footer, pal.text, s, clip);
+  } else {
+    char first[128];
+    snprintf(first, sizeof first, "%.*s", (int)(cut < sizeof first ? cut : sizeof first - 1), footer);
+    const char *rest = footer + cut;
+    while (*rest == ' ') rest++;
+    draw_text(c, x0 + 8 * s, f + 3 * s, first, pal.text, s, clip);
+    draw_text(c, x0 + 8 * s, f + 13 * s, rest, pal.text, s, line2_clip);
+  }
 
   if (m->status_frames > 0) {
     draw_text(c, clip - text_width(m->status_text, s), height - 18 * s, m->status_text, pal.accent, s, clip);

@@ -147,6 +147,24 @@ void take_snapshot() {
   if (s_count < s_depth) s_count++;
 }
 
+// Resumes from the snapshot n back (0 = newest): it becomes the newest and
+// the newer ones are dropped. False (and nothing changes) when there is no
+// such snapshot or it is refused.
+bool load_back(int n) {
+  if (!snes_rewind_enabled() || n < 0 || n >= s_count) return false;
+  const RewindSlot &slot = slot_back(n);
+  if (!slot.valid) return false;
+  if (!RtlRollbackLoadFromMemory(slot.blob, (size_t)slot.used)) {
+    fprintf(stderr, "[snes_rewind] snapshot %d refused; staying put\n", n);
+    return false;
+  }
+  frame_driver_set_place(slot.place);
+  s_count -= n;
+  s_head = ((s_head - n) % s_depth + s_depth) % s_depth;
+  s_frame_tick = 0;
+  return true;
+}
+
 }  // namespace
 
 void snes_rewind_set_defaults(bool enabled, int depth, int interval) {
@@ -222,22 +240,7 @@ void snes_rewind_commit() {
   if (!s_open) return;
   const int n = s_sel;
   snes_rewind_close();
-  snes_rewind_back(n);
-}
-
-bool snes_rewind_back(int n) {
-  if (!snes_rewind_enabled() || n < 0 || n >= s_count) return false;
-  const RewindSlot &slot = slot_back(n);
-  if (!slot.valid) return false;
-  if (!RtlRollbackLoadFromMemory(slot.blob, (size_t)slot.used)) {
-    fprintf(stderr, "[snes_rewind] snapshot %d refused; staying put\n", n);
-    return false;
-  }
-  frame_driver_set_place(slot.place);
-  s_count -= n;
-  s_head = ((s_head - n) % s_depth + s_depth) % s_depth;
-  s_frame_tick = 0;
-  return true;
+  load_back(n);
 }
 
 int snes_rewind_count() { return snes_rewind_enabled() ? s_count : 0; }

@@ -42,10 +42,6 @@ float snes_rewind_selected_seconds();
 // Closes the strip and resumes from the selected snapshot, which becomes
 // the newest; the newer ones are dropped.
 void snes_rewind_commit();
-// Resumes from the snapshot n back (0 = newest) without the strip: it
-// becomes the newest and the newer ones are dropped. False (and nothing
-// changes) when rewind is off, there is no such snapshot or it is refused.
-bool snes_rewind_back(int n);
 // Snapshots held (0 while rewind is off), the interval and the depth in
 // force, and the bytes the ring holds (slots and their buffers).
 int snes_rewind_count();

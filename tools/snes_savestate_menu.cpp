@@ -7,7 +7,8 @@
 #include <ctime>
 
 #include "machine/battery_save.h"
-#include "machine/savestate.h"
+#include "machine/snapshot.h"
+#include "machine/snapshot_file.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "tools/snes_osd.h"
@@ -117,24 +118,25 @@ void select_slot(int slot) {
   s_dirty = 1;
 }
 
-// A refusal's one line on the display, and the whole story on standard
-// output.
-void report_failure(const char *what, int slot, const char *path, const char *reason) {
+// A refusal's one line on the display; the console core has said why on
+// standard output.
+void report_failure(const char *what, int slot) {
+  const char *reason = RtlSnapshotFileError();
   char line[64];
-  snprintf(line, sizeof line, "Slot %d not %s: %s", slot + 1, what, reason);
+  snprintf(line, sizeof line, "Slot %d not %s: %s", slot + 1, what, reason ? reason : "unknown error");
   snes_osd_push(line, 4000);
-  printf("[SaveState] slot %d (%s) not %s: %s\n", slot + 1, path, what, reason);
-  fflush(stdout);
 }
 
 void save_slot(int slot) {
   RtlEnsureSaveDir();
   char path[512];
   slot_path(slot, path, sizeof path);
-  const char *reason = nullptr;
-  if (!savestate_write_file(path, &reason)) {
+  // The plain slot names belong to the image named beside the battery save.
+  if (!RtlClaimSaveNames()) printf("[SaveState] %s/save.srm.sha256 could not be written\n", RtlSaveRoot());
+  if (!RtlSaveSnapshot(path)) {
     set_status("SAVE FAILED: SLOT %02d", slot + 1);
-    report_failure("saved", slot, path, reason ? reason : "unknown error");
+    report_failure("saved", slot);
+    fflush(stdout);
     return;
   }
   printf("[SaveState] slot %d saved: %s\n", slot + 1, path);
@@ -147,18 +149,24 @@ void save_slot(int slot) {
 
 void load_slot(int slot) {
   RtlEnsureSaveDir();
+  char path[512];
+  slot_path(slot, path, sizeof path);
   struct stat st;
-  if (!slot_file(slot, &st)) {
+  if (stat(path, &st) != 0) {
     set_status("SLOT %02d IS EMPTY", slot + 1);
     snes_osd_push_slot_empty(slot + 1);
     return;
   }
-  char path[512];
-  slot_path(slot, path, sizeof path);
-  const char *reason = nullptr;
-  if (!savestate_read_file(path, &reason)) {
-    set_status("LOAD FAILED: SLOT %02d", slot + 1);
-    report_failure("loaded", slot, path, reason ? reason : "unknown error");
+  // Whatever is there goes to the reader, which names every refusal on
+  // standard output; an empty file is still an empty slot on screen.
+  if (!RtlLoadSnapshot(path)) {
+    if (st.st_size == 0) {
+      set_status("SLOT %02d IS EMPTY", slot + 1);
+      snes_osd_push_slot_empty(slot + 1);
+    } else {
+      set_status("LOAD FAILED: SLOT %02d", slot + 1);
+      report_failure("loaded", slot);
+    }
     return;
   }
   printf("[SaveState] slot %d loaded: %s\n", slot + 1, path);
@@ -306,6 +314,21 @@ void snes_savestate_menu_poll_nav(uint32_t pad, uint32_t now_ms) {
     return;
   }
   select_slot((s_selected + dir + kSlots) % kSlots);
+}
+
+void snes_savestate_menu_press(uint32_t button, bool repeat) {
+  if (!s_open) return;
+  if (button == kSnesPadUp || button == kSnesPadDown) {
+    select_slot((s_selected + (button == kSnesPadDown ? 1 : -1) + kSlots) % kSlots);
+    return;
+  }
+  if (repeat) return;
+  if (button == kSnesPadB)
+    close_menu(s_prev_inputs);
+  else if (button == kSnesPadA)
+    load_slot(s_selected);
+  else if (button == kSnesPadX)
+    save_slot(s_selected);
 }
 
 void snes_savestate_menu_handle_key(int key, bool repeat) {

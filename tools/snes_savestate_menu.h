@@ -1,12 +1,12 @@
-// Save-state slot menu: twelve numbered slots of save-state files
-// (machine/savestate.h; the slot files of RtlSaveSlotPath 0 to 11, shown as
-// 1 to 12), each with
-// an optional 128 x 112 thumbnail beside it ("<slot file>.thumb"). SELECT+R
-// opens it; up and down pick a slot, A loads, X saves, B or the chord again
-// closes. It draws a 512 x 448 panel for the host to show over the game and
-// reports results on the panel's status line and the on-screen display; a
-// slot that cannot be saved or loaded gets a one-line reason on the display
-// (and on standard output), and the game goes on as it was.
+// Save-state slot menu: twelve numbered slots of snapshot files
+// (RtlSaveSnapshot and RtlLoadSnapshot, machine/snapshot_file.h; the slot
+// files of RtlSaveSlotPath 0 to 11, shown as 1 to 12), each with an optional
+// 128 x 112 thumbnail beside it ("<slot file>.thumb"). SELECT+R opens it; up
+// and down pick a slot, A loads, X saves, B or the chord again closes. It
+// draws a 512 x 448 panel for the host to show over the game and reports
+// results on the panel's status line and the on-screen display; a slot that
+// cannot be saved or loaded gets a one-line reason on the display (and the
+// console core's line on standard output), and the game goes on as it was.
 // Single-threaded (the host's frame thread).
 //
 // Once per frame a host passes the pad word through
@@ -14,7 +14,9 @@
 // snes_savestate_menu_poll_open while the menu is closed and
 // snes_savestate_menu_poll_nav while it is open (keeping the pad from the
 // game meanwhile), hands the rendered frame to snes_savestate_menu_note_frame
-// and shows snes_savestate_menu_overlay_image when it returns true.
+// and shows snes_savestate_menu_overlay_image when it returns true. A host
+// whose keys stand for buttons hands each key press to
+// snes_savestate_menu_press instead of letting it reach the pad word.
 #pragma once
 #include <cstdint>
 
@@ -39,6 +41,10 @@ bool snes_savestate_menu_load_slot(int slot);
 // at once, again after 350 ms, then every 90 ms); while closed it only
 // remembers pad.
 void snes_savestate_menu_poll_nav(uint32_t pad, uint32_t now_ms);
+// One press of a button on the open menu, as a new press in the pad word
+// acts: UP and DOWN move one slot (repeats too), A loads, X saves, B closes;
+// other buttons, and repeats of these three, do nothing.
+void snes_savestate_menu_press(uint32_t button, bool repeat);
 // Keys while open (repeats ignored): Backspace (8) and Escape (27) close;
 // "1"-"9" pick slots 1-9, "0" slot 10, "-" slot 11, "=" slot 12.
 void snes_savestate_menu_handle_key(int key, bool repeat);

@@ -20,6 +20,12 @@
 //     on less the stretches of 32 or more silent frames, "rms=<root mean
 //     square>" with one decimal, "peak=<largest magnitude>" and
 //     "counted=<frames counted>".
+//
+//   bwk_e2e_probe older-state <in> <out>
+//     A snapshot file the program wrote (the "SLTR" file form, 72-byte
+//     header) written again as a save state of the older form the program
+//     still reads: "BWSS", version 1, a 40-byte header with the body's
+//     CRC-32 and the frame driver's place, then the same body.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -167,12 +173,50 @@ int rms(int argc, char **argv) {
   return 0;
 }
 
+uint32_t crc32(const uint8_t *p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; i++) {
+    c ^= p[i];
+    for (int k = 0; k < 8; k++) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  return c ^ 0xFFFFFFFFu;
+}
+
+void put32(uint8_t *p, uint32_t v) {
+  for (int k = 0; k < 4; k++) p[k] = (uint8_t)(v >> (8 * k));
+}
+
+int older_state(int argc, char **argv) {
+  if (argc < 4) return 2;
+  const std::vector<uint8_t> in = read_all(argv[2]);
+  if (in.size() <= 72 || memcmp(in.data(), "SLTR", 4) != 0) {
+    fprintf(stderr, "not a snapshot file: %s\n", argv[2]);
+    return 1;
+  }
+  const size_t body = in.size() - 72;
+  std::vector<uint8_t> out(40 + body, 0);
+  memcpy(out.data(), "BWSS", 4);
+  put32(out.data() + 4, 1);
+  put32(out.data() + 8, 40);
+  put32(out.data() + 12, (uint32_t)body);
+  memcpy(out.data() + 20, in.data() + 56, 8);  // resume address, parked
+  memcpy(out.data() + 32, in.data() + 64, 8);  // frame start clock
+  memcpy(out.data() + 40, in.data() + 72, body);
+  put32(out.data() + 16, crc32(out.data() + 40, body));
+  FILE *f = fopen(argv[3], "wb");
+  const bool ok = f && fwrite(out.data(), 1, out.size(), f) == out.size();
+  if (f) fclose(f);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc >= 4 && strcmp(argv[1], "older-state") == 0) return older_state(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "rms") == 0) return rms(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "window") == 0) return window(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "tone") == 0) return tone(argc, argv);
-  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | tone <file> [skip] | rms <file> [skip]\n", argv[0]);
+  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | tone <file> [skip] | rms <file> [skip] | older-state <in> <out>\n",
+          argv[0]);
   return 2;
 }

@@ -385,88 +385,215 @@ case "$case_name" in
     expect_wram 0x0021 105 "profile: north is Down"
     ;;
   ingame_savestate)
-    # The save-states menu (F7) saves slot 1 (X) at frame 100; later it
-    # loads it (A): work RAM is the saved one at once, and the frames after
-    # it, pictures included, are the frames that followed the save.
+    # The save-states menu (F7) saves slot 1 (S, the X button) at frame 100;
+    # later it loads it (X, the A button): work RAM is the saved one at
+    # once, and the frames after it, pictures included, are the frames that
+    # followed the save. The keys reach the menu as key events, as real
+    # ones do.
     cart="$carts/picture.sfc"
-    run "$cart" BWK_DIAG_FRAMES=240 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F7;115:F7;200:F7" "BWK_DIAG_SCRIPT=105:X,205:A"
+    run "$cart" BWK_DIAG_FRAMES=240 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F7;105:S;115:F7;200:F7;205:X"
     expect_clean_run "$cart"
     expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
     expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     [ -s "$work/saves/save0.sav" ] && [ -s "$work/saves/save0.sav.thumb" ] || fail "slot 1's files"
-    saved=$(state_at 105)
-    loaded=$(state_at 205)
-    [ "${saved% picture*}" = "${loaded% picture*}" ] || fail "after the load '$loaded', at the save '$saved'"
+    [ "$(head -c 4 "$work/saves/save0.sav")" = SLTR ] || fail "slot 1 is not a snapshot file"
+    # The state names the image it was made from, as the battery save does.
+    digest=$(tail -c 524288 "$cart" | sha256sum | cut -d' ' -f1)
+    [ "$(od -An -tx1 -v -j 24 -N 32 "$work/saves/save0.sav" | tr -d ' \n')" = "$digest" ] ||
+      fail "slot 1 does not name the image"
+    [ "$(cat "$work/saves/save.srm.sha256")" = "$digest" ] || fail "the plain slot names were not claimed"
+    # Saved with frame 100 shown; the load goes on with frame 101 at once.
+    [ "$(state_at 105 | cut -d' ' -f2)" = 100 ] || fail "saved at $(state_at 105)"
+    [ "$(state_at 205 | cut -d' ' -f2)" = 101 ] || fail "after the load $(state_at 205)"
     for f in $(seq 101 130); do
       n=$(states_of_frame "$f" | sort -u | wc -l)
       [ "$(states_of_frame "$f" | wc -l)" -eq 2 ] || fail "frame $f is not run twice"
       [ "$n" -eq 1 ] || fail "frame $f differs after the load: $(states_of_frame "$f" | tr '\n' '|')"
     done
-    expect_frames_run 219 240
+    expect_frames_run 220 240
+    ;;
+  ingame_menu_keys)
+    # Each key press acts once on an open menu, through its key event only.
+    # Settings menu (P): Return opens DISPLAY (it does not close the menu),
+    # one Left changes Fullscreen once; one Down moves one row (to AUDIO),
+    # Space enters it as Return does, Down and one Left take the volume down
+    # one step; Escape closes the menu, never the game.
+    cart="$carts/picture.sfc"
+    run "$cart" BWK_DIAG_FRAMES=80 \
+      "BWK_DIAG_KEYS=10:P;12:Return;14:Left;16:Escape;20:P;22:Down;24:Space;26:Down;28:Left;30:Backspace;32:Escape"
+    expect_clean_run "$cart"
+    [ "$(grep -c '^\[Hotkey\] Fullscreen' "$work/out.txt")" -eq 1 ] || fail "one Left: $(grep Fullscreen "$work/out.txt")"
+    [ "$(exe_text "$work/out.txt" | grep '^\[Hotkey\] Volume')" = "[Hotkey] Volume 95" ] ||
+      fail "one Down, one Left: $(exe_text "$work/out.txt" | grep '^\[Hotkey\] Volume')"
+    [ "$(grep -c '^\[Hotkey\] Settings menu open, game paused' "$work/out.txt")" -eq 2 ] || fail "opened twice"
+    expect_line "$work/out.txt" "[Hotkey] Settings menu closed (frame 10)"
+    [ "$(grep -c '^\[Hotkey\] Settings menu closed' "$work/out.txt")" -eq 2 ] || fail "closed by Return or Space"
+    expect_frames_run $((80 - 6 - 12)) 80
+
+    # Save-states menu (F7): S saves slot 1 and stays on it, so X then loads
+    # slot 1; a tap shorter than a frame (a press and release before the
+    # next frame reads the keyboard) acts as well.
+    run "$cart" BWK_DIAG_FRAMES=60 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=10:F7;12-17:S;18:F7;24:F7;26!:Down;28!:Up;30!:X"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
+    # Saved with frame 10 shown: the frames after the load are the ones
+    # that followed it.
+    [ "$(state_at 30 | cut -d' ' -f2)" = 11 ] || fail "after the load $(state_at 30)"
+    for f in $(seq 11 16); do
+      [ "$(states_of_frame "$f" | wc -l)" -ge 2 ] && [ "$(states_of_frame "$f" | sort -u | wc -l)" -eq 1 ] ||
+        fail "frame $f after the load: $(states_of_frame "$f" | tr '\n' '|')"
+    done
+    rm -rf "$work/saves"
+    run "$cart" BWK_DIAG_FRAMES=40 "BWK_DIAG_KEYS=10:F7;12!:S;14:F7"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
+
+    # Escape after a load, which closed the menu by itself, does not quit:
+    # it says so, and the next Escape quits.
+    run "$cart" BWK_DIAG_FRAMES=100 "BWK_DIAG_KEYS=10:F7;12:S;14:F7;30:F7;32:X;40:Escape;60:Escape"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
+    expect_line "$work/out.txt" "[Hotkey] Escape after a menu closed: the game goes on (Escape again quits)"
+    expect_line "$work/out.txt" "[Game] Quitting cleanly..."
+    exe_text "$work/out.txt" | grep -q "console frames run in 61 presented frames$" || fail "the second Escape did not quit"
+    # Escape that closes a menu, even held, and Escape within the frames
+    # after a close never quit.
+    run "$cart" BWK_DIAG_FRAMES=100 "BWK_DIAG_KEYS=10:F7;12-20:Escape;30:P;32:Escape"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Settings menu closed (frame 28)"
+    expect_frames_run $((100 - 2 - 2)) 100
+    ;;
+  ingame_other_image)
+    # A state names the image it was made from. Another image of the same
+    # board (one byte of unused ROM changed) keeps its slots under names of
+    # its own beside the first one's, and a state of the first image put
+    # under its name is refused with one line, the game untouched.
+    cart="$carts/picture.sfc"
+    other="$work/picture-other.sfc"
+    cp "$cart" "$other"
+    printf '\x5a' | dd of="$other" bs=1 seek=$((0x70000)) conv=notrunc status=none
+    mine=$(tail -c 524288 "$cart" | sha256sum | cut -c1-16)
+    theirs=$(tail -c 524288 "$other" | sha256sum | cut -c1-16)
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;12:S;14:F7"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
+    cp "$work/saves/save0.sav" "$work/first.sav"
+
+    run "$other" BWK_DIAG_FRAMES=60 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=10:F7;12:X;14:S;16:F7"
+    expect_clean_run "$other"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0-$theirs.sav"
+    reject_text "$work/out.txt" "slot 1 loaded"
+    cmp -s "$work/saves/save0.sav" "$work/first.sav" || fail "the other image changed the first one's slot"
+
+    cp "$work/first.sav" "$work/saves/save0-$theirs.sav"
+    run "$other" BWK_DIAG_FRAMES=60 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=30:F7;32:X;34:F7"
+    expect_clean_run "$other"
+    expect_line "$work/out.txt" "Save file saves/save0-$theirs.sav: made from another cartridge image ($mine; this one is $theirs); not loaded"
+    [ "$(grep -c '^Save file' "$work/out.txt")" -eq 1 ] || fail "one line"
+    before=$(state_at 29)
+    during=$(state_at 33)
+    [ "${before% picture*}" = "${during% picture*}" ] || fail "the game changed: '$before', '$during'"
+    [ "$(state_at 59 | cut -d' ' -f2)" = 56 ] || fail "the game did not go on: $(state_at 59)"
+
+    # The first image still loads its own.
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;12:X"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     ;;
   ingame_bad_state)
     # A slot file cut short, damaged, of another version or with a byte
     # more is refused with one line, and the game goes on untouched.
     cart="$carts/picture.sfc"
-    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:X"
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;12:S;20:F7"
     expect_clean_run "$cart"
     cp "$work/saves/save0.sav" "$work/good.sav"
     size=$(stat -c %s "$work/good.sav")
-    for damage in cut flip version more; do
+    for damage in cut flip version more empty; do
       case "$damage" in
-        cut) head -c $((size / 2)) "$work/good.sav" >"$work/saves/save0.sav"; reason="cut short" ;;
+        cut) head -c $((size / 2)) "$work/good.sav" >"$work/saves/save0.sav"; line="cut short; not loaded" ;;
         flip) cp "$work/good.sav" "$work/saves/save0.sav"
               printf '\x55' | dd of="$work/saves/save0.sav" bs=1 seek=$((size / 2)) conv=notrunc 2>/dev/null
-              reason="damaged (checksum)" ;;
+              line="damaged (checksum); not loaded" ;;
         version) cp "$work/good.sav" "$work/saves/save0.sav"
-                 printf '\x07' | dd of="$work/saves/save0.sav" bs=1 seek=4 conv=notrunc 2>/dev/null
-                 reason="made by another version (format 7, this one reads 1)" ;;
-        more) { cat "$work/good.sav"; printf 'x'; } >"$work/saves/save0.sav"; reason="damaged (bytes after the end)" ;;
+                 printf '\x0b' | dd of="$work/saves/save0.sav" bs=1 seek=4 conv=notrunc 2>/dev/null
+                 line="bad magic/version (legacy StateRecorder format no longer supported)" ;;
+        more) { cat "$work/good.sav"; printf 'x'; } >"$work/saves/save0.sav"; line="damaged (bytes after the end); not loaded" ;;
+        empty) : >"$work/saves/save0.sav"; line="empty file; not loaded" ;;
       esac
-      run "$cart" BWK_DIAG_FRAMES=80 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=50:F7;60:F7" "BWK_DIAG_SCRIPT=55:A"
+      run "$cart" BWK_DIAG_FRAMES=80 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=50:F7;55:X;60:F7"
       expect_clean_run "$cart"
-      expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: $reason"
-      [ "$(grep -c 'not loaded' "$work/out.txt")" -eq 1 ] || fail "$damage: one line"
+      expect_line "$work/out.txt" "Save file saves/save0.sav: $line"
+      [ "$(grep -c '^Save file' "$work/out.txt")" -eq 1 ] || fail "$damage: one line"
       before=$(state_at 49)
       during=$(state_at 59)
       [ "${before% picture*}" = "${during% picture*}" ] || fail "$damage: the game changed: '$before', '$during'"
       [ "$(state_at 79 | cut -d' ' -f2)" = 70 ] || fail "$damage: the game did not go on from frame 50"
     done
+    # A save state of the older form still loads, said once.
+    exe_tool "$probe" older-state "$work/good.sav" "$work/saves/save0.sav" || fail "writing the older state"
+    run "$cart" BWK_DIAG_FRAMES=80 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=50:F7;55:X"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "Save file saves/save0.sav: a save state of the older form, which names no cartridge image; loaded as this image's"
+    expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     ;;
   ingame_full_disk)
     # A save that cannot be written whole (a 200 KiB file size limit) keeps
     # the slot's old state byte for byte, leaves no temporary file and says
     # so once.
     cart="$carts/picture.sfc"
-    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:X"
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;12:S;20:F7"
     expect_clean_run "$cart"
     cp "$work/saves/save0.sav" "$work/old.sav"
-    (trap '' XFSZ; ulimit -f 200; run "$cart" BWK_DIAG_FRAMES=60 "BWK_DIAG_KEYS=30:F7;45:F7" "BWK_DIAG_SCRIPT=35:X"; exit "$status")
+    (trap '' XFSZ; ulimit -f 200; run "$cart" BWK_DIAG_FRAMES=60 "BWK_DIAG_KEYS=30:F7;35:S;45:F7"; exit "$status")
     status=$?
     expect_clean_run "$cart"
-    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not saved: File too large"
-    [ "$(grep -c 'not saved' "$work/out.txt")" -eq 1 ] || fail "one line for the failed save"
+    expect_line "$work/out.txt" "Failed to write save saves/save0.sav: File too large"
+    [ "$(grep -c 'Failed to write save' "$work/out.txt")" -eq 1 ] || fail "one line for the failed save"
     cmp -s "$work/saves/save0.sav" "$work/old.sav" || fail "the old state changed"
     ls "$work/saves" | grep -q 'tmp-' && fail "a temporary file was left: $(ls "$work/saves")"
     # The old state still loads.
-    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;20:F7" "BWK_DIAG_SCRIPT=12:A"
+    run "$cart" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;12:X"
     expect_line "$work/out.txt" "[SaveState] slot 1 loaded: saves/save0.sav"
     ;;
   ingame_rewind)
-    # Rewind on, a snapshot every 4 frames: holding Rewind (F8) for a
-    # second goes back a second (one interval per interval held) to a
-    # frame seen before, and play goes on from there as it went then.
+    # Rewind on, a snapshot every 4 frames. Rewind (F8) opens the strip over
+    # the paused game. Held for a second it steps older once an interval (15
+    # steps, a second back) and its release resumes from the moment reached:
+    # work RAM is that frame's, and play goes on from there as it went then.
     cart="$carts/picture.sfc"
     config "[Rewind]\nEnabled = 1\nDepth = 100\nInterval = 4\n"
-    run "$cart" BWK_DIAG_FRAMES=330 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200-259:F8"
+    run "$cart" BWK_DIAG_FRAMES=310 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=200-259:F8"
     expect_clean_run "$cart"
     expect_line "$work/err.txt" "[snes_rewind] 100 snapshots every 4 frames (6.7s of history)"
-    expect_line "$work/out.txt" "[Hotkey] Rewind from frame 200"
-    back=$(sed -n 's/^\[Hotkey\] Rewind released at frame //p' "$work/out.txt")
-    { [ -n "$back" ] && [ "$back" -ge 140 ] && [ "$back" -le 150 ]; } || fail "rewound to frame ${back:-none}, expected a second back"
-    for f in $(seq "$back" $((back + 40))); do
-      [ "$(states_of_frame "$f" | sort -u | wc -l)" -eq 1 ] || fail "frame $f differs after rewinding"
-    done
+    expect_line "$work/out.txt" "[Hotkey] Rewind from frame 200: 50 moments kept"
+    expect_resumed() {  # <moments back> <lowest frame> <highest frame>
+      local line back wram
+      line=$(grep "^\[Hotkey\] Rewind: $1 moments back, the game goes on from frame " "$work/out.txt")
+      back=$(sed -n 's/.* from frame \([0-9]*\) (wram .*/\1/p' <<<"$line")
+      wram=$(sed -n 's/.* (wram \([0-9A-F]*\))$/\1/p' <<<"$line")
+      if [ -z "$back" ] || [ "$back" -lt "$2" ] || [ "$back" -gt "$3" ]; then
+        fail "resumed at '${line:-nothing}', expected $1 moments back, frame $2-$3"
+        return
+      fi
+      [ "$(states_of_frame "$back" | head -n 1 | cut -d' ' -f4)" = "$wram" ] ||
+        fail "frame $back's work RAM is not the one the game resumed from ($wram)"
+      for f in $(seq "$back" $((back + 40))); do
+        [ "$(states_of_frame "$f" | sort -u | wc -l)" -eq 1 ] || fail "frame $f differs after rewinding"
+      done
+    }
+    expect_resumed 15 136 144
+    # The game is paused while the strip is open.
+    [ "$(state_at 230 | cut -d' ' -f2)" = 200 ] || fail "the game ran with the strip open: $(state_at 230)"
+
+    # A tap leaves the strip open to browse: Left older, Right newer,
+    # Return resumes from the selected moment.
+    run "$cart" BWK_DIAG_FRAMES=160 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F8;104:Left;106!:Left;108:Left;110:Right;112:Return"
+    expect_clean_run "$cart"
+    expect_resumed 2 88 96
+    # Escape closes it without loading.
+    run "$cart" BWK_DIAG_FRAMES=140 BWK_DIAG_STATE=1 "BWK_DIAG_KEYS=100:F8;104:Left;106:Escape"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Rewind closed; the game goes on from frame 100"
+    reject_text "$work/out.txt" "moments back"
+    [ "$(state_at 130 | cut -d' ' -f2)" = 125 ] || fail "after closing: $(state_at 130)"
+
     # Without rewind in the settings the hotkey says so and does nothing.
     config ""
     run "$cart" BWK_DIAG_FRAMES=60 "BWK_DIAG_KEYS=30-40:F8"
@@ -561,11 +688,11 @@ case "$case_name" in
     # display's clock counts frames, so the line is still shown).
     mkdir -p "$work/saves"
     { printf 'BWSS\x01\0\0\0\x28\0\0\0\xe8\x03\0\0'; head -c 24 /dev/zero; } >"$work/saves/save0.sav"
-    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 "BWK_DIAG_KEYS=10:F7" \
-      "BWK_DIAG_SCRIPT=20:A" ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 "BWK_DIAG_KEYS=10:F7;20:X" \
+      ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 40
     expect_clean_run "$cart"
-    expect_line "$work/out.txt" "[SaveState] slot 1 (saves/save0.sav) not loaded: cut short"
+    expect_line "$work/out.txt" "Save file saves/save0.sav: cut short; not loaded"
     if [ -z "$shot" ]; then
       fail "no window to take a screenshot of after frame 40"
     else
@@ -584,6 +711,22 @@ case "$case_name" in
     [ -n "$shot" ] || fail "no window after frame 50"
     expect_line "$work/out.txt" "[Hotkey] Fullscreen on"
     expect_line "$work/out.txt" "[Hotkey] Fullscreen off"
+    # The rewind strip (a tap of F8) along the bottom of the paused game:
+    # its timeline bright up to the newest moment, its footer bar.
+    printf '[Rewind]\nEnabled = 1\nInterval = 4\n' >"$work/config.ini"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 "BWK_DIAG_KEYS=20:F8" ./brindlewick "$cart" \
+      >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 40
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Rewind from frame 20: 5 moments kept"
+    if [ -z "$shot" ]; then
+      fail "no window to take a screenshot of after frame 40"
+    else
+      "$probe" window "$shot" 100,140 150,215 >"$work/shot.txt" || fail "reading the screenshot"
+      cat "$work/shot.txt"
+      expect_colour "$work/shot.txt" 100,140 224 224 224  # the timeline
+      expect_colour "$work/shot.txt" 150,215 23 27 37     # the footer bar
+    fi
     ;;
   ingame_launcher)
     exe_need_xvfb

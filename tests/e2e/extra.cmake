@@ -18,10 +18,12 @@ if(BWK_ROM_SHA256 STREQUAL "")
     set_tests_properties(e2e_exe_${_case} PROPERTIES TIMEOUT 120)
   endforeach()
   # What the launcher's settings do in the game: volume and the audio
-  # switch, gamepad maps, save states, rewind, fast-forward, pause, reset,
-  # the window's overlays and the launcher over the game.
-  foreach(_case ingame_volume ingame_audio_off ingame_gamepad ingame_savestate ingame_bad_state ingame_full_disk
-                ingame_rewind ingame_fast_forward ingame_pause ingame_reset ingame_window ingame_launcher)
+  # switch, gamepad maps, save states (per cartridge image), keys over the
+  # menus, rewind, fast-forward, pause, reset, the window's overlays and the
+  # launcher over the game.
+  foreach(_case ingame_volume ingame_audio_off ingame_gamepad ingame_savestate ingame_menu_keys ingame_other_image
+                ingame_bad_state ingame_full_disk ingame_rewind ingame_fast_forward ingame_pause ingame_reset
+                ingame_window ingame_launcher)
     add_test(NAME e2e_exe_${_case}
              COMMAND bash ${_e2e_src}/exe_e2e.sh ${_case} $<TARGET_FILE:brindlewick> ${_e2e_carts}
                      $<TARGET_FILE:bwk_e2e_probe>)

@@ -1,5 +1,6 @@
-// Snapshots through the snapshot reader (RtlLoadSnapshotFromMemory and
-// RtlLoadSnapshot) on consoles of five boards: DSP-1 HiROM with 2 KiB of
+// Snapshots through the snapshot reader (RtlLoadSnapshotFromMemory, and
+// RtlLoadSnapshot for the snapshot inside a file of the one file form) on
+// consoles of five boards: DSP-1 HiROM with 2 KiB of
 // battery RAM, CX4, SA-1 with 8 KiB, SuperFX with 64 KiB and S-DD1 with
 // 8 KiB.
 //
@@ -10,7 +11,8 @@
 //   byte 3   bit 0: drop what that version's layout lacks (the SuperFX
 //            block before 9, the joypad block before 8, the serial
 //            latches before 7); bit 1: the older 216-byte DMA and 40-byte
-//            console blocks; bit 2: load through a file; bit 3: bad magic;
+//            console blocks; bit 2: load through a file (whose snapshot is
+//            of version 9 or refused); bit 3: bad magic;
 //   bytes 4-7  a signed change of length (bytes cut off or zeros appended);
 //   byte 8   MDMAEN for the frame run after an accepted load;
 //   then patches, each: block (mod the eleven blocks of the current
@@ -25,8 +27,10 @@
 // counts and indexes the console can hold, and saves back a snapshot that
 // loads and saves back the same bytes (the very input, for an unedited
 // snapshot of the console's own board); the console then runs a frame.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,7 +45,9 @@
 #include "console/saveload.h"
 #include "console/snes.h"
 #include "fuzz_support.h"
+#include "machine/frame_driver.h"
 #include "machine/snapshot.h"
+#include "machine/snapshot_file.h"
 #include "runtime/cpu_state.h"
 
 namespace {
@@ -162,10 +168,23 @@ void build_snapshot(const Console &maker, const uint8_t *data, size_t size, uint
   }
 }
 
+// Through a file the snapshot goes in the one file form: a rollback buffer
+// of it with the console's own residue, behind the file's header.
 bool load(const Bytes &b, bool through_file) {
   if (!through_file) return RtlLoadSnapshotFromMemory(b.empty() ? nullptr : b.data(), b.size());
+  static Bytes rollback;
+  rollback.assign(b.begin(), b.end());
+  rollback.resize(b.size() + kRollbackTrailerSize, 0);
+  RollbackResidue residue;
+  rtl_rb_residue_capture(&residue);
+  memset(residue.cpu + offsetof(CpuState, ram), 0, sizeof(void *));
+  memcpy(rollback.data() + b.size() + 4, &residue, sizeof residue);
+  size_t size = 0;
+  uint8_t *file = snapshot_file_wrap(rollback.data(), rollback.size(), frame_driver_place(), &size);
+  if (!file) return false;
   const std::string path = fuzzkit::scratch().file("input.sav");
-  fuzzkit::write_bytes(path, b.data(), b.size());
+  fuzzkit::write_bytes(path, file, size);
+  free(file);
   return RtlLoadSnapshot(path.c_str());
 }
 
@@ -266,7 +285,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                          version >= kSnapshotOldestVersion && version <= kSnapshotVersion;
   const size_t tag_at = own.start[kDma] + kDmaOldSaveBlockSize;
   const bool old_layout = version <= 7 && snap.size() >= tag_at + 8 && memcmp(snap.data() + tag_at, kOldTag, 8) == 0;
-  const bool right_length = header_ok && snap.size() == layout_size(own, version, old_layout);
+  // A file holds a snapshot of the version this console writes.
+  const bool file_ok = !(flags & 4) || version == kSnapshotVersion;
+  const bool right_length = header_ok && file_ok && snap.size() == layout_size(own, version, old_layout);
   const bool edited = size > 9;
   int32_t delta = 0;
   if (size >= 8) memcpy(&delta, data + 4, 4);

@@ -613,9 +613,10 @@ void endpoint_seeds() {
   seed("endpoint", "long_host", std::string("\x61\x1e\x80", 3) + std::string(90, 'h') + ":7777");
 }
 
-// Save-state descriptions (fuzz_savestate.cpp): the state whole, cut, with
-// its checksum made right after changes to the snapshot's header, to the
-// residue's tag and to the audio queue, and a few files given whole.
+// Snapshot-file descriptions (fuzz_savestate.cpp): the state whole, cut,
+// with its checksum made right after changes to the header, the image's
+// digest, the snapshot inside, work RAM and the place; the same for the
+// older form (flag 8); and a few files given whole.
 void savestate_seeds() {
   auto desc = [](uint8_t flags, uint32_t cut, std::initializer_list<std::pair<uint32_t, std::string>> changes) {
     std::string s(1, (char)flags);
@@ -630,12 +631,19 @@ void savestate_seeds() {
   seed("savestate", "whole", desc(2, 0xFFFFFFFFu, {}));
   seed("savestate", "cut_half", desc(0, 150000, {}));
   seed("savestate", "cut_resealed", desc(6, 200000, {}));
-  seed("savestate", "snapshot_version", desc(2, 0xFFFFFFFFu, {{44, std::string("\x08", 1)}}));
+  seed("savestate", "snapshot_version", desc(2, 0xFFFFFFFFu, {{76, std::string("\x08", 1)}}));
   seed("savestate", "work_ram", desc(2, 0xFFFFFFFFu, {{180000, "fuzzing"}}));
-  seed("savestate", "header_version", desc(0, 0xFFFFFFFFu, {{4, std::string("\x02", 1)}}));
-  seed("savestate", "place", desc(2, 0xFFFFFFFFu, {{20, std::string("\xFF\xFF\xFF\x01", 4)}}));
+  seed("savestate", "header_version", desc(0, 0xFFFFFFFFu, {{4, std::string("\x09", 1)}}));
+  seed("savestate", "other_image", desc(2, 0xFFFFFFFFu, {{24, "another"}}));
+  seed("savestate", "place", desc(2, 0xFFFFFFFFu, {{56, std::string("\xFF\xFF\xFF\x01", 4)}}));
+  seed("savestate", "frame_start", desc(2, 0xFFFFFFFFu, {{68, std::string("\x01", 1)}}));
+  seed("savestate", "older_whole", desc(8 | 2, 0xFFFFFFFFu, {}));
+  seed("savestate", "older_cut", desc(8 | 6, 100000, {}));
+  seed("savestate", "older_work_ram", desc(8 | 2, 0xFFFFFFFFu, {{150000, "fuzzing"}}));
+  seed("savestate", "older_place", desc(8 | 2, 0xFFFFFFFFu, {{20, std::string("\xFF\xFF\xFF\x01", 4)}}));
   seed("savestate", "raw_text", std::string("\x01not a save state", 17));
   seed("savestate", "raw_bare_snapshot", std::string("\x01SLTR\x09\x00\x00\x00", 9));
+  seed("savestate", "raw_file_header", std::string("\x01SLTR\x0a\x00\x00\x00\x48\x00\x00\x00", 13));
   seed("savestate", "raw_header", std::string("\x01" "BWSS\x01\x00\x00\x00\x28\x00\x00\x00", 13));
 }
 

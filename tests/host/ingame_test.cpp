@@ -244,14 +244,22 @@ TEST_F(LauncherConfig, TheLaunchersExtraKeysReachTheGame) {
 
 TEST(DiagTimed, EntriesHoldTheirTextsOverTheirFrames) {
   DiagTimedScript s;
-  EXPECT_EQ(diag_timed_parse("10:F7;20-30:Tab;40-40:Keypad +;5:Ctrl+R", &s), nullptr);
-  ASSERT_EQ(s.count, 4);
+  EXPECT_EQ(diag_timed_parse("10:F7;20-30:Tab;40-40:Keypad +;5:Ctrl+R;7!:X", &s), nullptr);
+  ASSERT_EQ(s.count, 5);
   EXPECT_EQ(s.entries[0].start, 10);
   EXPECT_EQ(s.entries[0].end, 10);
+  EXPECT_FALSE(s.entries[0].tap);
   EXPECT_STREQ(s.entries[1].text, "Tab");
   EXPECT_EQ(s.entries[1].end, 30);
   EXPECT_STREQ(s.entries[2].text, "Keypad +");
   EXPECT_STREQ(s.entries[3].text, "Ctrl+R");
+  // A tap: pressed and let go before the frame's events.
+  EXPECT_TRUE(s.entries[4].tap);
+  EXPECT_EQ(s.entries[4].start, 7);
+  EXPECT_EQ(s.entries[4].end, 7);
+  EXPECT_STREQ(s.entries[4].text, "X");
+  EXPECT_STREQ(diag_timed_parse("7-9!:X", &s), "invalid diagnostic input");
+  EXPECT_STREQ(diag_timed_parse("7!X", &s), "invalid diagnostic input");
   EXPECT_EQ(diag_timed_parse(nullptr, &s), nullptr);
   EXPECT_EQ(s.count, 0);
   EXPECT_STREQ(diag_timed_parse("x:Tab", &s), "invalid diagnostic input");
@@ -260,3 +268,43 @@ TEST(DiagTimed, EntriesHoldTheirTextsOverTheirFrames) {
   EXPECT_STREQ(diag_timed_parse("1:abcdefghijklmnopqrstuvwxyzabcdefgh", &s), "invalid diagnostic input interval");
   EXPECT_EQ(s.count, 0) << "nothing of a script with an error";
 }
+
+namespace {
+
+// What a key stands for over a panel: its bindings, player 1's first, then
+// the extra keys of the default bindings, each only where the panel has a
+// use for that button.
+TEST(PanelKeys, AKeyStandsForTheFirstButtonThePanelKnows) {
+  keybinds_reset_player(1);
+  keybinds_reset_player(2);
+  constexpr uint32_t kSettings = kPadUp | kPadDown | kPadLeft | kPadRight | kPadA | kPadB | kPadStart;
+  constexpr uint32_t kSaves = kPadUp | kPadDown | kPadA | kPadX | kPadB | kPadSelect | kPadR;
+  struct Case {
+    SDL_Scancode key;
+    uint32_t wanted, button;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_S, kSaves, kPadX},         // bound to X before it is the extra Down
+      {SDL_SCANCODE_S, kSettings, kPadDown},   // the settings menu has no use for X
+      {SDL_SCANCODE_X, kSaves, kPadA},         {SDL_SCANCODE_Z, kSettings, kPadB},
+      {SDL_SCANCODE_RETURN, kSettings, kPadStart}, {SDL_SCANCODE_RETURN, kSaves, 0},
+      {SDL_SCANCODE_W, kSaves, kPadUp},        {SDL_SCANCODE_A, kSaves, 0},  // Y, then Left: neither
+      {SDL_SCANCODE_D, kSettings, kPadRight},  {SDL_SCANCODE_DOWN, kSaves, kPadDown},
+      {SDL_SCANCODE_RSHIFT, kSaves, kPadSelect}, {SDL_SCANCODE_Q, kSettings, 0},
+      {SDL_SCANCODE_UNKNOWN, kSettings, 0},    {(SDL_Scancode)SDL_NUM_SCANCODES, kSettings, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ingame_key_button(c.key, c.wanted), c.button) << SDL_GetScancodeName(c.key) << " for " << c.wanted;
+
+  // Player 2's bindings count after player 1's; a rebound arrow takes W,
+  // S, A and D away from the directions.
+  keybinds_set_button(2, 4 /* l */, SDL_SCANCODE_Q);
+  EXPECT_EQ(ingame_key_button(SDL_SCANCODE_Q, kPadL), kPadL);
+  keybinds_set_button(1, 9 /* down */, SDL_SCANCODE_K);
+  EXPECT_EQ(ingame_key_button(SDL_SCANCODE_S, kSettings), 0u);
+  EXPECT_EQ(ingame_key_button(SDL_SCANCODE_K, kSettings), kPadDown);
+  keybinds_reset_player(1);
+  keybinds_reset_player(2);
+}
+
+}  // namespace

@@ -60,8 +60,10 @@ foreach(_case screenshot screenshot_vs_linux volume refused_rom play)
   endif()
 endforeach()
 
+# ingame_menu_keys: key presses on the in-game menus, a tap shorter than a
+# frame among them, reach them as on Linux.
 if(BWK_ROM_SHA256 STREQUAL "")
-  foreach(_case battery window)
+  foreach(_case battery window ingame_menu_keys)
     bwk_wine_exe_test(e2e_exe_${_case} bash ${_e2e_src}/exe_e2e.sh ${_case} $<TARGET_FILE:brindlewick> ${_e2e_carts}
                       $<TARGET_FILE:bwk_e2e_probe>)
   endforeach()

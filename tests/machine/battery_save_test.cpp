@@ -209,6 +209,41 @@ TEST_F(BatterySaveTest, AnotherPayloadNeverOverwritesTheSaveItDidNotWrite) {
   EXPECT_EQ(sram_[0], 0xA1);
 }
 
+// The slot files follow the battery save: the payload named beside
+// save.srm keeps the plain names, another one names its slots after itself,
+// and saving a slot first names its payload when nobody is named yet.
+TEST_F(BatterySaveTest, SlotsOfAnotherPayloadCarryItsMark) {
+  const std::string a(64, 'a'), b = "b0b1b2b3b4b5b6b7" + std::string(48, 'c');
+  char path[128];
+  RtlSetSramOwner(a.c_str());
+  ASSERT_EQ(RtlEnsureSaveDir(), 0);
+  ASSERT_TRUE(RtlClaimSaveNames());
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
+  EXPECT_STREQ(RtlSaveOwner(), a.c_str());
+  RtlSaveSlotPath(3, path, sizeof path);
+  EXPECT_STREQ(path, "saves/save3.sav");
+
+  testing::internal::CaptureStderr();
+  RtlSetSramOwner(b.c_str());
+  testing::internal::GetCapturedStderr();
+  RtlSaveSlotPath(3, path, sizeof path);
+  EXPECT_STREQ(path, "saves/save3-b0b1b2b3b4b5b6b7.sav");
+  game_.save_prefix = nullptr;
+  RtlSaveSlotPath(11, path, sizeof path);
+  EXPECT_STREQ(path, "saves/bwk_save11-b0b1b2b3b4b5b6b7.sav");
+  ASSERT_TRUE(RtlClaimSaveNames());
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n") << "the plain names stay the first payload's";
+
+  RtlSetSramOwner(a.c_str());
+  RtlSaveSlotPath(11, path, sizeof path);
+  EXPECT_STREQ(path, "saves/bwk_save11.sav");
+  // Nobody named: the plain names, and nothing is claimed.
+  RtlSetSramOwner(nullptr);
+  EXPECT_STREQ(RtlSaveOwner(), "");
+  RtlSaveSlotPath(0, path, sizeof path);
+  EXPECT_STREQ(path, "saves/bwk_save0.sav");
+}
+
 TEST_F(BatterySaveTest, UnownedSaveIsTakenOverAndNobodyNamedKeepsTheOldName) {
   ASSERT_EQ(mkdir("saves", 0777), 0);
   ASSERT_TRUE(testkit::write_file("saves/save.srm", Bytes(16, 0x11)));

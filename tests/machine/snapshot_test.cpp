@@ -291,7 +291,8 @@ TEST_F(SnapshotTest, BadHeadersAreRefusedUntouched) {
   };
   Bytes good = before;
   std::vector<Case> cases;
-  for (uint32_t v : {0u, 5u, 10u, 0xFFFFFFFFu}) {
+  // (Version 10 is the file form's, which a file of these bytes is not.)
+  for (uint32_t v : {0u, 5u, 10u, 11u, 0xFFFFFFFFu}) {
     Bytes b = good;
     set_version(b, v);
     cases.push_back({"version", b});
@@ -307,8 +308,13 @@ TEST_F(SnapshotTest, BadHeadersAreRefusedUntouched) {
     ASSERT_TRUE(testkit::write_file(path, c.bytes));
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Save file " + path + ": bad magic/version (legacy StateRecorder format no longer supported)\n");
+    const std::string said = testing::internal::GetCapturedStdout();
+    if (c.bytes.empty())
+      EXPECT_EQ(said, "Save file " + path + ": empty file; not loaded\n");
+    else if (c.bytes.size() >= 8 && c.bytes[4] == 10)
+      EXPECT_EQ(said, "Save file " + path + ": damaged (header); not loaded\n");
+    else
+      EXPECT_EQ(said, "Save file " + path + ": bad magic/version (legacy StateRecorder format no longer supported)\n");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -324,7 +330,6 @@ TEST_F(SnapshotTest, BadHeadersAreRefusedUntouched) {
 
 // A body that breaks part-way leaves the console exactly as it was.
 TEST_F(SnapshotTest, DamagedBodiesLeaveTheConsoleAsItWas) {
-  testkit::TempDir dir;
   game_.after_load = after_load;
   mark(6);
   const Bytes other = state();
@@ -349,23 +354,18 @@ TEST_F(SnapshotTest, DamagedBodiesLeaveTheConsoleAsItWas) {
   Bytes size = other;
   size[ppu_at + 4] ^= 1;  // PPU block of another size
   cases.push_back({"ppu size", size, false});
+  // (Files hold a snapshot inside the file form: snapshot_file_test.cpp.)
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.bytes.size()));
-    const std::string path = dir.file("damaged.sav");
-    ASSERT_TRUE(testkit::write_file(path, c.bytes));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
+    EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
     const std::string said = testing::internal::GetCapturedStdout();
     if (c.short_file)
-      EXPECT_EQ(said, "[snapshot] " + path + ": " + std::to_string(c.bytes.size()) +
+      EXPECT_EQ(said, "[snapshot] snapshot in memory: " + std::to_string(c.bytes.size()) +
                           " bytes, but a version 9 snapshot of this console's DSP HiROM board has " +
                           std::to_string(other.size()) + "; not loaded\n");
     else
-      EXPECT_EQ(said, "Save read error: " + path + "\n");
-    EXPECT_EQ(state(), before);
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
-    testing::internal::GetCapturedStdout();
+      EXPECT_EQ(said, "");
     EXPECT_EQ(state(), before);
   }
   EXPECT_EQ(RtlStateGeneration(), gen);
@@ -525,7 +525,6 @@ Bytes snapshot_as_board(uint8_t kind, uint32_t sram_size) {
 // Snapshots of other boards, with bytes appended or relabelled with another
 // version are refused with one line before anything is read.
 TEST_F(SnapshotTest, ForeignBoardsAndOtherLengthsAreRefusedUntouched) {
-  testkit::TempDir dir;
   game_.after_load = after_load;
   mark(13);
   const Bytes own = state();
@@ -567,12 +566,6 @@ TEST_F(SnapshotTest, ForeignBoardsAndOtherLengthsAreRefusedUntouched) {
                             std::to_string(c.version) + " snapshot of this console's DSP HiROM board has " +
                             std::to_string(own.size() - (c.version <= 7 ? 58 : 0) - (c.version <= 6 ? 7 : 0)) +
                             "; not loaded\n";
-    const std::string path = dir.file("other.sav");
-    ASSERT_TRUE(testkit::write_file(path, c.bytes));
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[snapshot] " + path + why);
-    EXPECT_EQ(state(), before);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[snapshot] snapshot in memory" + why);

@@ -285,6 +285,54 @@ TEST_F(RenderTest, ItemValuesColoursAndHelp) {
   EXPECT_EQ(read(g, 14, 193, 7, kText), "UP/DOWN") << "no help: the key hints";
 }
 
+// The footer shows whole: a hint or help wider than the panel goes on in a
+// second line, broken at a space, and stays clear of the status text. The
+// default window (scale 3, 4:3, 896 x 672) gives s = 3 and room for 38
+// characters, as the native frame does at s = 1.
+TEST_F(RenderTest, AFooterTooWideForThePanelGoesOnInASecondLine) {
+  items = {toggle_item("ws", "Display", "Window scale", "Resize the window in native-size steps."),
+           toggle_item("fs", "Display", "Fullscreen", "Choose windowed or fullscreen output.")};
+  make();
+  for (const int s : {1, 3}) {
+    SCOPED_TRACE(s);
+    Frame f(298 * s, 224 * s);
+    m->in_section = 0;
+    render(m, f);
+    const int x = (f.w - 244 * s) / 2 + 8 * s, y = f.h - 31 * s;
+    EXPECT_EQ(read(f, x, y, 35, kText, s), "UP/DOWN SELECT  LEFT/RIGHT CHANGE  ");
+    EXPECT_EQ(read(f, x, y + 10 * s, 13, kText, s), "ENTER ACCEPT ");
+    korvex_runtime_ui_enter_section(m, 0);
+    Frame g(298 * s, 224 * s);
+    render(m, g);
+    EXPECT_EQ(read(g, x, y, 33, kText, s), "RESIZE THE WINDOW IN NATIVE-SIZE ") << "the help, broken too";
+    EXPECT_EQ(read(g, x, y + 10 * s, 7, kText, s), "STEPS. ");
+    m->item_cursor = 1;
+    Frame h(298 * s, 224 * s);
+    render(m, h);
+    EXPECT_EQ(read(h, x, y, 38, kText, s), "CHOOSE WINDOWED OR FULLSCREEN OUTPUT. ") << "37 characters fit";
+    EXPECT_EQ(read(h, x, y + 10 * s, 3, kText, s), "   ") << "one line when it fits";
+  }
+  // With a status shown the second line ends 6 pixels before it.
+  Frame f(256, 224);
+  korvex_runtime_ui_set_status(m, "A LONG STATUS TEXT");
+  m->in_section = 0;
+  render(m, f);
+  EXPECT_EQ(read(f, 14, 203, 12, kText), "ENTER ACCEPT");
+  EXPECT_EQ(read(f, 242 - 18 * 6, 206, 18, kAccent), "A LONG STATUS TEXT");
+  items = {toggle_item("x", "S", "X", "AAAA BBBB CCCC DDDD EEEE FFFF GGGG HHHH IIII JJJJ KKKK LLLL MMMM NNNN OOOO")};
+  korvex_runtime_ui_destroy(m);
+  make();
+  korvex_runtime_ui_enter_section(m, 0);
+  korvex_runtime_ui_set_status(m, "SAVED");
+  Frame g(256, 224);
+  render(m, g);
+  EXPECT_EQ(read(g, 14, 193, 35, kText), "AAAA BBBB CCCC DDDD EEEE FFFF GGGG ");
+  // "SAVED" starts at 242 - 30 = 212: the second line's last letter ends at 204.
+  EXPECT_EQ(read(g, 14, 203, 32, kText), "HHHH IIII JJJJ KKKK LLLL MMMM NN");
+  for (int x = 205; x < 212; x++)
+    for (int y = 203; y < 210; y++) ASSERT_NE(g.at(x, y), 0xFF000000u | kText) << x << "," << y;
+}
+
 TEST_F(RenderTest, LongLabelsAreClippedBeforeTheValue) {
   items = {range_item("r", "S", "An extremely long label that would run into the value", 0, 99999, 1)};
   make();

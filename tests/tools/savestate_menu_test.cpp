@@ -138,6 +138,17 @@ class SavestateMenuTest : public ::testing::Test {
     testing::internal::GetCapturedStdout();
   }
 
+  // The same, with what it printed on standard output (and on standard
+  // error, which the save's line does not reach).
+  static std::string press_said(uint32_t buttons) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    snes_savestate_menu_poll_nav(buttons, s_ms);
+    snes_savestate_menu_poll_nav(0, s_ms);
+    testing::internal::GetCapturedStderr();
+    return testing::internal::GetCapturedStdout();
+  }
+
   static std::string status() { return panel().text(20, 436, 24, kGold); }
 
   void run_frames(int n) {
@@ -249,6 +260,52 @@ TEST_F(SavestateMenuTest, UpAndDownWrapAndRepeat) {
   }
 }
 
+// A key that stands for a button acts once through that button alone: a
+// press saves, loads, closes or moves as the pad's new press does, without
+// the pad word seeing it, and repeats move but never save or load again.
+TEST_F(SavestateMenuTest, KeyPressesActAsOnePressOfTheirButton) {
+  run_frames(4);
+  open();
+  snes_savestate_menu_handle_key('2', false);
+  testing::internal::CaptureStdout();
+  snes_savestate_menu_press(kSnesPadX, false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[SaveState] slot 2 saved: saves/save1.sav\n");
+  EXPECT_EQ(selected_slot(), 2) << "a save does not move";
+  EXPECT_EQ(status(), "SAVED SLOT 02           ");
+  testing::internal::CaptureStdout();
+  snes_savestate_menu_press(kSnesPadX, true);
+  snes_savestate_menu_press(kSnesPadA, true);
+  snes_savestate_menu_press(kSnesPadB, true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "repeats";
+  EXPECT_TRUE(snes_savestate_menu_is_open());
+  snes_savestate_menu_press(kSnesPadDown, false);
+  snes_savestate_menu_press(kSnesPadDown, true);
+  EXPECT_EQ(selected_slot(), 4);
+  snes_savestate_menu_press(kSnesPadUp, true);
+  EXPECT_EQ(selected_slot(), 3);
+  snes_savestate_menu_press(kSnesPadL, false);
+  EXPECT_EQ(selected_slot(), 3) << "a button the menu has no use for";
+  // Loading the empty slot says so and stays open; the saved one loads and
+  // closes the menu.
+  snes_savestate_menu_press(kSnesPadA, false);
+  EXPECT_EQ(status(), "SLOT 03 IS EMPTY        ");
+  EXPECT_EQ(osd_message(), "Slot 3 empty");
+  snes_savestate_menu_press(kSnesPadUp, false);
+  const uint16_t saved_at = SceneConsole::scene_frames();
+  run_frames(3);
+  testing::internal::CaptureStdout();
+  snes_savestate_menu_press(kSnesPadA, false);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[SaveState] slot 2 loaded: saves/save1.sav\n");
+  EXPECT_FALSE(snes_savestate_menu_is_open());
+  EXPECT_EQ(SceneConsole::scene_frames(), saved_at);
+  // Closed, presses do nothing; B closes an open menu.
+  snes_savestate_menu_press(kSnesPadX, false);
+  EXPECT_FALSE(std::filesystem::exists(slot_file(2)));
+  open();
+  snes_savestate_menu_press(kSnesPadB, false);
+  EXPECT_FALSE(snes_savestate_menu_is_open());
+}
+
 TEST_F(SavestateMenuTest, KeysJumpToSlotsWithoutSavingOrLoading) {
   open();
   snes_savestate_menu_handle_key('5', false);
@@ -351,15 +408,20 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   press(kSnesPadDown);
   EXPECT_EQ(status(), std::string(24, ' '));
 
-  // An empty file is an empty slot; a foreign one fails to load.
+  // An empty file is an empty slot on screen, and the reader names it on
+  // standard output as it names every file it refuses; a foreign one fails
+  // to load.
   ASSERT_TRUE(testkit::write_file(slot_file(5), {}));
-  press(kSnesPadA);
+  EXPECT_EQ(press_said(kSnesPadA), "Save file saves/save5.sav: empty file; not loaded\n");
   EXPECT_EQ(status(), "SLOT 06 IS EMPTY        ");
+  EXPECT_EQ(osd_message(), "Slot 6 empty");
   ASSERT_TRUE(testkit::write_file(slot_file(6), std::vector<uint8_t>(64, 'Z')));
   snes_savestate_menu_handle_key('7', false);
-  press(kSnesPadA);
+  EXPECT_EQ(press_said(kSnesPadA),
+            "Save file saves/save6.sav: bad magic/version (legacy StateRecorder format no longer supported)\n")
+      << "one line";
   EXPECT_EQ(status(), "LOAD FAILED: SLOT 07    ");
-  EXPECT_EQ(osd_message(), "Slot 7 not loaded: not a save state") << "the reason in one line";
+  EXPECT_EQ(osd_message(), "Slot 7 not loaded: not a snapshot file") << "the reason in one line";
   EXPECT_TRUE(snes_savestate_menu_is_open());
 
   // A slot file that cannot be replaced fails to save, and nothing else
@@ -367,7 +429,7 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   std::filesystem::create_directories(slot_file(7));
   snes_savestate_menu_handle_key('8', false);
   s_ms += 10000;
-  press(kSnesPadX);
+  EXPECT_EQ(press_said(kSnesPadX), "Failed to write save saves/save7.sav: Operation not permitted\n") << "one line";
   EXPECT_EQ(status(), "SAVE FAILED: SLOT 08    ");
   EXPECT_EQ(osd_message(), "Slot 8 not saved: Operation not permitted") << "a folder is never replaced";
   EXPECT_FALSE(std::filesystem::exists(slot_file(7) + ".thumb"));

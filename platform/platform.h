@@ -229,9 +229,9 @@ bool plat_for_each_module(int max, void (*fn)(void *ctx, uint64_t base, uint64_t
 // image carries none.
 uint32_t plat_exe_image_stamp();
 // Process dumps for crash analysis: whether the system can write them, and
-// a dump of this process into path (exception_pointers: the system's record
-// of the fault, or null). Where dumps cannot be written both answer false
-// and no file is made.
+// a dump of this process into path, a new file (nothing already there is
+// opened) (exception_pointers: the system's record of the fault, or null).
+// Where dumps cannot be written both answer false and no file is made.
 bool plat_minidump_available();
 bool plat_write_minidump(const char *path, void *exception_pointers);
 

@@ -58,7 +58,7 @@ run_until_line() {
   rm -f "$work/out.fifo"
 }
 
-expect_text_in() {expect_text_in() {
+expect_text_in() {
   grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
 }
 

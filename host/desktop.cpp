@@ -24,6 +24,7 @@
 #include "launcher/launcher_entry.h"
 #include "launcher/model/launcher_files.h"
 #include "machine/battery_save.h"
+#include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
@@ -466,6 +467,23 @@ bool handle_event(DesktopWindow *window, const SDL_Event &ev) {
 
 }  // namespace
 
+namespace {
+
+// While a frame runs: a look at the window's events every 100 ms, so that
+// closing it ends even a frame that takes long (the events stay queued for
+// the main loop).
+void poll_window_close() {
+  static double s_next_ms = 0;
+  const double now = counter_ms();
+  if (now < s_next_ms) return;
+  s_next_ms = now + 100;
+  SDL_PumpEvents();
+  SDL_Event ev;
+  if (SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) RtlRequestStop();
+}
+
+}  // namespace
+
 bool desktop_process_events(DesktopWindow *window) {
   bool quit = false;
   SDL_Event ev;
@@ -530,7 +548,7 @@ void main_loop(GameSession *g) {
       if (ingame_event(&g->ingame, ev)) continue;
       quit = handle_event(&g->window, ev) || quit;
     }
-    quit = quit || g->ingame.quit;
+    quit = quit || g->ingame.quit || RtlStopRequested();
 
     const uint32_t pad = input_build_word(ingame_keyboard_state(), &g->script, frame);
     const uint32_t menu_pad = input_build_word_without_keyboard(&g->script, frame);
@@ -552,7 +570,7 @@ void main_loop(GameSession *g) {
       if (g->perf.window.frames >= 60 || last_limited) write_perf_line(g, t_end);
     }
     if (g->frame_limit > 0 && --frames_left == 0) break;
-    if (quit) break;
+    if (quit || RtlStopRequested()) break;
   }
 }
 
@@ -596,6 +614,7 @@ void shutdown(GameSession *g) {
   RtlApuLockSetSampling(false);
   plat_timer_period_end(1);
   desktop_window_destroy(&g->window);
+  RtlSetStopPoll(nullptr);
   SDL_Quit();
   perf_log_close(&g->perf);
 }
@@ -605,6 +624,12 @@ void shutdown(GameSession *g) {
 int desktop_game_run(const DesktopHooks *hooks) {
   static GameSession g;
   memset(&g, 0, sizeof(g));
+  // SIGTERM and SIGINT end the game even in the middle of a frame (SDL,
+  // which would turn them into a quit event the frame never looks at, then
+  // leaves them to these handlers).
+  RtlClearStopRequest();
+  plat_catch_stop_requests(RtlRequestStop);
+  RtlSetStopPoll(poll_window_close);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) {
     char msg[256];
     snprintf(msg, sizeof(msg), "SDL_Init Error: %s", SDL_GetError());

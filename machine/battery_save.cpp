@@ -159,13 +159,26 @@ bool RtlClaimSaveNames() { return claim_save_srm(); }
 void RtlMigrateLegacySram(const char *game_name) {
   if (!game_name || !*game_name || strcmp(s_save_root, "saves") != 0) return;
   char path[kPathSize];
-  RtlSramFilePath(path, sizeof path);
+  snprintf(path, sizeof path, "%s/save.srm", s_save_root);
   // Whatever is at the new path already (a save, or something that is no
   // file at all) ends it: it is neither opened nor replaced.
   if (plat_path_exists(path)) return;
   char legacy[64];
   snprintf(legacy, sizeof legacy, "saves/%s.srm", game_name);
   if (!strcmp(legacy, path)) return;
+  // The legacy file names no cartridge image. It becomes save.srm, whose
+  // owner is this image once it is named (or nobody, as before owners were
+  // kept); while save.srm belongs to another image, the legacy file may be
+  // that one's, and it stays where it is.
+  const bool plain = strcmp(s_sram_name, "save.srm") == 0;
+  if (!plain) {
+    if (plat_path_exists(legacy))
+      fprintf(stderr,
+              "[saves] %s is not migrated: it names no cartridge image, and %s belongs to another one; this one "
+              "keeps its own battery save in %s/%s\n",
+              legacy, path, s_save_root, s_sram_name);
+    return;
+  }
   // A battery save is the battery RAM and no more; the file is never waited
   // on and never read past that.
   std::string data;
@@ -177,10 +190,16 @@ void RtlMigrateLegacySram(const char *game_name) {
     return;
   }
   plat_mkdir_status(s_save_root);
-  // A partial copy would pass for the battery save from now on; the legacy
-  // file stays, so the next start tries again.
+  // The owner first: a copy without it would be taken over by whichever
+  // image writes next. A partial copy would pass for the battery save from
+  // now on; the legacy file stays, so the next start tries again.
+  if (!claim_save_srm()) return;
   if (!quellforge_replace_file(path, data.data(), data.size())) return;
-  fprintf(stderr, "[saves] migrated legacy %s -> %s\n", legacy, path);
+  if (s_owner[0])
+    fprintf(stderr, "[saves] migrated legacy %s -> %s (now the battery save of this cartridge image, %.16s)\n",
+            legacy, path, s_owner);
+  else
+    fprintf(stderr, "[saves] migrated legacy %s -> %s\n", legacy, path);
 }
 
 void RtlReadSram() {

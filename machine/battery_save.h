@@ -49,7 +49,12 @@ void RtlReadSram();
 // A file shorter than the battery RAM never replaces a whole backup.
 // False (and "Unable to write <path>" on standard error) when it fails.
 bool RtlWriteSram();
-// Copies "saves/<name>.srm" to "saves/save.srm" when only the former exists.
+// Copies "saves/<name>.srm" (which names no cartridge image) to
+// "saves/save.srm" when only the former exists and the save root is
+// "saves", with one line on standard error. save.srm then belongs to the
+// payload named (RtlSetSramOwner), which the owner file says from then on;
+// while the owner file names another payload, nothing is copied and one
+// line says so (the legacy file may be that one's).
 void RtlMigrateLegacySram(const char *game_name);
 
 // Keeping the battery RAM on disk while the game runs. Start (at game start,

@@ -4,6 +4,7 @@
 // per-frame traces and the frame-end audio advance.
 #include "machine/frame_driver.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,18 @@ uint64_t s_frame_base_clock;
 uint32_t s_decomp_slice_step = 8;
 
 FrameLineRenderer s_line_renderer;
+
+// A request to end the program; set from a signal handler or the host's
+// poll, so only a lock-free flag.
+std::atomic<bool> s_stop_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+void (*s_stop_poll)();
+
+// At a slice boundary: whether the frame is to be left for a stop.
+bool stop_due() {
+  if (s_stop_poll) s_stop_poll();
+  return s_stop_requested.load(std::memory_order_relaxed);
+}
 
 void render_line(int line) {
   if (s_line_renderer)
@@ -366,6 +379,11 @@ void GameRunOneFrame() {
 
     // The CPU's slices.
     for (uint32_t slice = 0; g_cpu.master < deadline;) {
+      if (stop_due()) {
+        // The program is ending: the rest of the frame is not run.
+        GameFrameAbandoned();
+        return;
+      }
       bwk_total_slices++;
       if (snes->nmi_pending) {
         deliver_pending_nmi(snes);
@@ -439,6 +457,11 @@ void GameFrameAbandoned() {
     snes_refresh_exempt();
   }
 }
+
+void RtlRequestStop() { s_stop_requested.store(true, std::memory_order_relaxed); }
+bool RtlStopRequested() { return s_stop_requested.load(std::memory_order_relaxed); }
+void RtlClearStopRequest() { s_stop_requested.store(false, std::memory_order_relaxed); }
+void RtlSetStopPoll(void (*poll)()) { s_stop_poll = poll; }
 
 uint32_t frame_driver_resume_pc() { return resume_pc; }
 uint64_t frame_driver_base_clock() { return s_frame_base_clock; }

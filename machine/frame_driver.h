@@ -22,6 +22,18 @@ void GameSessionReset();
 // frame boundary at or after the CPU's clock.
 void GameFrameAbandoned();
 
+// Ending the program while a frame runs (a signal, the window's close):
+// RtlRequestStop may be called from a signal handler or another thread;
+// the frame in progress is left at its next slice boundary (as
+// GameFrameAbandoned leaves one) and the host ends at its next look at
+// RtlStopRequested. The poll (null: none) is called at every slice
+// boundary, for a host that looks for a window's close meanwhile; it
+// keeps its own pace. RtlClearStopRequest is for tests.
+void RtlRequestStop();
+bool RtlStopRequested();
+void RtlClearStopRequest();
+void RtlSetStopPoll(void (*poll)());
+
 // The registered game's short name, or "unknown".
 const char *rtl_game_title();
 

@@ -165,25 +165,31 @@ bool quellforge_replace_file_keeping_backup(const char *path, const char *backup
   }
   std::string target;
   if (!replaceable(path, &target)) return false;
+  // The backup follows the same rule as the file: only a regular file (or
+  // a link's regular target) is replaced. Anything else there stays, and
+  // the file is written all the same, without a backup.
+  std::string backup;
+  const bool keep_backup = replaceable(backup_path, &backup);
   std::vector<char> tmp;
   if (!write_temp(target, data, size, &tmp)) return false;
   // The old file becomes the backup only now that the new one is whole; a
   // missing old file leaves the backup alone.
-  const bool had_old = plat_path_exists(target.c_str());
-  if (had_old && !plat_replace_path(target.c_str(), backup_path)) {
-    const int saved = errno;
-    plat_remove_file(tmp.data());
-    errno = saved;
-    return false;
+  bool had_old = keep_backup && plat_path_exists(target.c_str());
+  if (had_old && !plat_replace_path(target.c_str(), backup.c_str())) {
+    // (A link's target on another file system, a folder that refuses it.)
+    fprintf(stderr, "[files] %s cannot become the backup %s (%s); the file is replaced without one\n",
+            target.c_str(), backup_path, strerror(errno));
+    had_old = false;
   }
   if (!plat_replace_path(tmp.data(), target.c_str())) {
     const int saved = errno;
     plat_remove_file(tmp.data());
-    if (had_old) plat_replace_path(backup_path, target.c_str());  // the old file back in its place
+    if (had_old) plat_replace_path(backup.c_str(), target.c_str());  // the old file back in its place
     errno = saved;
     return false;
   }
   plat_sync_folder_of(target.c_str());
+  if (had_old && folder_of(backup) != folder_of(target)) plat_sync_folder_of(backup.c_str());
   return true;
 }
 

@@ -41,7 +41,12 @@ bool quellforge_replace_file(const char *path, const void *data, size_t size);
 // older backup goes then) and the new one take its place. A failed write
 // leaves both the file and the backup as they were. In the moment between
 // the two renames only the backup exists; a reader that finds the file
-// missing takes the backup.
+// missing takes the backup. The backup follows the file's rule: a link at
+// backup_path is followed to its target when that is a regular file, and
+// anything else there (a folder, a device node, a FIFO, a link to one of
+// them or a link that leads nowhere) is left as it is, with one line naming
+// backup_path on standard error, while the file is still replaced (with no
+// backup kept).
 bool quellforge_replace_file_keeping_backup(const char *path, const char *backup_path, const void *data,
                                             size_t size);
 

@@ -298,6 +298,9 @@ const char *host_report_preserve_crash_copy(const char *source_path) {
   char stamp[32];
   utc_stamp(stamp, sizeof stamp);
   snprintf(s_copy_path, sizeof s_copy_path, "%s/crash_report_%s.json", g_output_directory, stamp);
+  // A name already taken is not this copy's: whatever is there (a link
+  // planted under the next name) is never opened for writing.
+  if (plat_path_exists(s_copy_path)) return nullptr;
   FILE *src = plat_open_regular_file(source_path, nullptr);
   if (!src) return nullptr;
   FILE *dst = plat_fopen(s_copy_path, "wb");

@@ -47,7 +47,8 @@ void host_report_dump_json(FILE *f);
 const char *host_report_write_minidump(void *exception_pointers);
 // Copies a report file to "crash_report_<UTC time>.json" in the output
 // directory and returns the new path; null, with no copy left behind, when
-// the source cannot be read or the copy cannot be written whole.
+// the source cannot be read, the copy cannot be written whole or something
+// (a file, a link) already has that name, which is then left as it is.
 const char *host_report_preserve_crash_copy(const char *source_path);
 
 // Called once per tick by the host. With QUELLFORGE_CRASH_TEST set (read on

@@ -120,12 +120,13 @@ bool (*s_dir_writable_answer)(const char *dir) = nullptr;
 bool plat_dir_writable(const char *dir) {
   if (!dir) return false;
   if (s_dir_writable_answer) return s_dir_writable_answer(dir);
-  std::string probe = std::string(dir) + ".quellforge_write_probe";
-  if (probe.size() > 1023) return false;
-  FILE *f = plat_fopen(probe.c_str(), "wb");
-  if (!f) return false;
-  fclose(f);
-  plat_remove_file(probe.c_str());
+  // A fixed name would open whatever someone left under it: a link's
+  // target would be emptied, a FIFO would wait for a reader. Only the file
+  // made here is removed.
+  const std::string stem = std::string(dir) + ".quellforge_write_probe";
+  char made[1100];
+  if (stem.size() > 1023 || !plat_create_new_file(stem.c_str(), made, sizeof made)) return false;
+  plat_remove_file(made);
   return true;
 }
 

@@ -41,10 +41,18 @@ int plat_mkdir_status(const char *dir);  // 0 when made now; non-zero when it ex
 bool plat_getcwd(char *dst, size_t size);
 
 // Whether new files can be made in a folder (given with its trailing
-// separator): a probe file, the folder followed by ".quellforge_write_probe",
-// is created, closed and removed. Rights the process holds (root writes into
+// separator): a probe file of a name of its own, the folder followed by
+// ".quellforge_write_probe-" and six letters or digits, is created (never
+// opening anything already there), closed and removed again. Nothing else
+// in the folder is opened or removed: a link, a FIFO or a file planted under
+// any name stays as it is. Rights the process holds (root writes into
 // read-only folders) count as the system gives them.
 bool plat_dir_writable(const char *dir);
+// Creates a new empty file named stem followed by "-" and six letters or
+// digits, only where nothing (not even a link) has that name yet, and
+// closes it; its name into made. False, with errno set and no file made,
+// when it cannot.
+bool plat_create_new_file(const char *stem, char *made, size_t made_size);
 // Replaces the answer of plat_dir_writable (tests); null restores the probe.
 void plat_set_dir_writable_answer(bool (*answer)(const char *dir));
 
@@ -176,6 +184,13 @@ bool plat_perf_frequency(int64_t *out);
 // The calendar time t in UTC; false when it cannot be given.
 bool plat_utc_time(time_t t, struct tm *out);
 
+// Calls on_stop when the process is asked from outside to end: SIGTERM or
+// SIGINT on POSIX systems, Ctrl+C or Ctrl+Break on Windows. on_stop runs
+// in a signal handler (or, on Windows, on a thread of the system's), so it
+// only sets a flag. A second request ends the process at once, as it would
+// have ended without the handler. False when the handlers cannot be set.
+bool plat_catch_stop_requests(void (*on_stop)());
+
 void plat_sleep_ms(uint32_t ms);
 uint32_t plat_tick_ms();       // milliseconds since an arbitrary start, wraps
 uint32_t plat_process_id();
@@ -214,9 +229,9 @@ bool plat_for_each_module(int max, void (*fn)(void *ctx, uint64_t base, uint64_t
 // image carries none.
 uint32_t plat_exe_image_stamp();
 // Process dumps for crash analysis: whether the system can write them, and
-// a dump of this process into path (exception_pointers: the system's record
-// of the fault, or null). Where dumps cannot be written both answer false
-// and no file is made.
+// a dump of this process into path, a new file (nothing already there is
+// opened) (exception_pointers: the system's record of the fault, or null).
+// Where dumps cannot be written both answer false and no file is made.
 bool plat_minidump_available();
 bool plat_write_minidump(const char *path, void *exception_pointers);
 

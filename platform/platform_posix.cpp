@@ -2,6 +2,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -173,6 +174,46 @@ bool plat_write_temp_file(const char *target, const void *data, size_t size, cha
   return ok;
 }
 
+bool plat_create_new_file(const char *stem, char *made, size_t made_size) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (!stem || !made) {
+    errno = EINVAL;
+    return false;
+  }
+  const size_t n = strlen(stem);
+  if (n + 8 > made_size) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  memcpy(made, stem, n);
+  made[n] = '-';
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t state = (uint64_t)now.tv_nsec ^ ((uint64_t)now.tv_sec << 30) ^ ((uint64_t)getpid() << 40) ^
+                   (uint64_t)(uintptr_t)made;
+  for (int attempt = 0; attempt < 100; attempt++) {
+    for (size_t i = 0; i < 6; i++) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      made[n + 1 + i] = kLetters[(state >> 33) % 62];
+    }
+    made[n + 7] = 0;
+    // O_EXCL: a name already taken (a link included, which is never
+    // followed) fails instead of being opened.
+    const int fd = open(made, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      if (close(fd) != 0) {
+        const int saved = errno;
+        unlink(made);
+        errno = saved;
+        return false;
+      }
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 bool plat_replace_path(const char *from, const char *to) { return from && to && rename(from, to) == 0; }
 
 void plat_sync_folder_of(const char *path) {
@@ -289,6 +330,34 @@ bool plat_perf_frequency(int64_t *out) {
 }
 
 bool plat_utc_time(time_t t, struct tm *out) { return out && gmtime_r(&t, out) != nullptr; }
+
+namespace {
+
+void (*volatile s_on_stop)();
+volatile sig_atomic_t s_stop_asked;
+
+void on_stop_signal(int sig) {
+  if (s_stop_asked) {
+    // Asked again: the system's own way, at once.
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  s_stop_asked = 1;
+  if (void (*fn)() = s_on_stop) fn();
+}
+
+}  // namespace
+
+bool plat_catch_stop_requests(void (*on_stop)()) {
+  s_on_stop = on_stop;
+  s_stop_asked = 0;
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  return sigaction(SIGTERM, &action, nullptr) == 0 && sigaction(SIGINT, &action, nullptr) == 0;
+}
 
 void plat_sleep_ms(uint32_t ms) {
   struct timespec ts;

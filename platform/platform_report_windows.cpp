@@ -103,7 +103,7 @@ bool plat_write_minidump(const char *path, void *exception_pointers) {
   const MiniDumpWriteDumpFn write = minidump_call();
   if (!write || !path || !*path) return false;
   const std::wstring w = wide(path);
-  HANDLE f = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f = CreateFileW(w.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   MINIDUMP_EXCEPTION_INFORMATION info;
   info.ThreadId = GetCurrentThreadId();

@@ -255,6 +255,42 @@ bool plat_write_temp_file(const char *target, const void *data, size_t size, cha
   return ok;
 }
 
+bool plat_create_new_file(const char *stem, char *made, size_t made_size) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  if (!stem || !made) {
+    errno = EINVAL;
+    return false;
+  }
+  const size_t n = strlen(stem);
+  if (n + 8 > made_size) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  memcpy(made, stem, n);
+  made[n] = '-';
+  LARGE_INTEGER seed;
+  QueryPerformanceCounter(&seed);
+  uint64_t state = (uint64_t)seed.QuadPart ^ ((uint64_t)GetCurrentProcessId() << 32);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    for (size_t i = 0; i < 6; i++) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      made[n + 1 + i] = kLetters[(state >> 33) % 62];
+    }
+    made[n + 7] = 0;
+    // CREATE_NEW fails on any name already taken, a link included, and
+    // never opens what is there.
+    HANDLE h = CreateFileW(wide(made).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return true;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  set_errno_from_last_error();
+  return false;
+}
+
 bool plat_replace_path(const char *from, const char *to) {
   if (!from || !to) {
     errno = EINVAL;
@@ -529,6 +565,27 @@ bool plat_perf_frequency(int64_t *out) {
 }
 
 bool plat_utc_time(time_t t, struct tm *out) { return out && gmtime_s(out, &t) == 0; }
+
+namespace {
+
+void (*volatile s_on_stop)();
+volatile LONG s_stop_asked;
+
+BOOL WINAPI on_console_stop(DWORD kind) {
+  if (kind != CTRL_C_EVENT && kind != CTRL_BREAK_EVENT) return FALSE;
+  // Asked again: the system's own way (the next handler ends the process).
+  if (InterlockedExchange(&s_stop_asked, 1) != 0) return FALSE;
+  if (void (*fn)() = s_on_stop) fn();
+  return TRUE;
+}
+
+}  // namespace
+
+bool plat_catch_stop_requests(void (*on_stop)()) {
+  s_on_stop = on_stop;
+  InterlockedExchange(&s_stop_asked, 0);
+  return SetConsoleCtrlHandler(on_console_stop, TRUE) != 0;
+}
 
 void plat_sleep_ms(uint32_t ms) { Sleep(ms); }
 

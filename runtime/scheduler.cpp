@@ -210,6 +210,30 @@ uint32_t give_up_at_cap(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs 
   return 0;
 }
 
+// An interrupt handler that has run a frame's worth of console time in
+// interpreted code without reaching its RTI gives up as one past the step
+// cap does: one
+// instruction may be a DMA of up to eight times 65,536 bytes, so the step
+// cap alone could leave it running for hours.
+uint32_t give_up_over_time(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs &args, uint64_t began,
+                           InterpRunOutcome *out) {
+  bridge_settle_console();
+  const uint32_t pc24 = pc_of(ic);
+  if (s_cap_reports < 32) {
+    s_cap_reports++;
+    fprintf(stderr,
+            "[interp_cap] interrupt handler $%06X ran %llu master clocks (a frame's worth is %llu) without RTI; "
+            "last=$%06X\n",
+            args.start_pc24, (unsigned long long)(cpu->master - began), (unsigned long long)kMasterClocksPerFrame,
+            pc24);
+  }
+  settle(cpu, ic);
+  bridge_apu_flush();
+  out->capped = true;
+  out->exit_pc24 = pc24;
+  return 0;
+}
+
 }  // namespace
 
 uint32_t interp_step_cap() {
@@ -266,6 +290,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
   const uint32_t cap = interp_step_cap();
   const uint64_t thresh = interp_apu_flush_thresh();
+  // Interrupt runs are bounded by console time as well as by steps: a
+  // frame's worth of it in interpreted code (the time of the translated
+  // routines a handler calls, which are the game's own, moves the bound on).
+  const uint64_t began = cpu->master;
+  uint64_t time_bound = args.interrupt_run ? began + kMasterClocksPerFrame : UINT64_MAX;
   const bool scheduler = args.sched_mode != kInterpRunPlain;
   const bool plain = !scheduler && !args.interrupt_run;
   const bool until_quiescent = args.sched_mode == kInterpRunUntilQuiescent;
@@ -361,7 +390,9 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     B.bounce_korvex_base = g_korvex_stack_top;
     if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
     g_interp_apu_driving = 0;
+    const uint64_t bounce_began = cpu->master;
     const uint32_t r = cpu_dispatch_pc_paired(cpu, target, kind);
+    if (args.interrupt_run) time_bound += cpu->master - bounce_began;
     B.bounce_korvex_base = saved_base;
     B.bounce_owner_depth = saved_owner;
     g_interp_apu_driving = saved_driving;
@@ -742,6 +773,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
     // 8. Audio time.
     owe_audio_time(done.before, kOrdinary);
+    if (cpu->master >= time_bound) return give_up_over_time(cpu, ic, args, began, out);
 
     // 9. Progress and WAI.
     if (scheduler) {

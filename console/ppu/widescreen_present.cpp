@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "console/audio/apu_sync.h"
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -64,24 +68,19 @@ bool RtlFrameBmpWrite(const char *path, const uint8_t *pixels, int width, int he
   put16(h + 28, 32);
   put32(h + 34, (uint32_t)data);
 
-  const std::string tmp = std::string(path) + ".tmp";
-  FILE *f = plat_fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = fwrite(h, 1, sizeof h, f) == sizeof h && fwrite(pixels, 1, data, f) == data;
-  int err = ok ? 0 : (errno ? errno : EIO);
-  if (fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno ? errno : EIO;
+  // The temporary file gets a name of its own (never a fixed one, which
+  // would open whatever was left under it), and the picture replaces the
+  // file whole.
+  std::vector<uint8_t> file;
+  try {
+    file.reserve(sizeof h + (size_t)data);
+  } catch (const std::bad_alloc &) {
+    errno = ENOMEM;
+    return false;
   }
-  if (ok && !plat_replace_path(tmp.c_str(), path)) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    plat_remove_file(tmp.c_str());
-    errno = err;
-  }
-  return ok;
+  file.insert(file.end(), h, h + sizeof h);
+  file.insert(file.end(), pixels, pixels + data);
+  return quellforge_replace_file(path, file.data(), file.size());
 }
 
 void RtlFrameBmpReadEnv(RtlFrameBmpState *st) {

@@ -27,9 +27,11 @@ void RtlFrameBmpReadEnv(RtlFrameBmpState *st);
 // could not be written is reported on standard error. Returns the number of
 // such failures.
 int RtlFrameBmpStep(RtlFrameBmpState *st, int64_t frame, const uint8_t *pixels, int width, int height);
-// Writes one 32-bit top-down BMP through a temporary file beside `path`
-// that is renamed over it, so a failed write leaves no partial file. False
-// (with errno set) when the file could not be written.
+// Writes one 32-bit top-down BMP as quellforge_replace_file replaces a file:
+// through a new temporary file of a name of its own beside `path` that is
+// renamed over it, so a failed write leaves no partial file, and never over
+// anything but a regular file (a link is followed to one). False (with
+// errno set) when the file could not be written.
 bool RtlFrameBmpWrite(const char *path, const uint8_t *pixels, int width, int height);
 
 // Copies `height` rows of width * 4 bytes from src (packed) to dst (rows

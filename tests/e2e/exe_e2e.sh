@@ -29,6 +29,35 @@ run() {
   status=$?
 }
 
+# run_until_line <cartridge> <line> <signal> [env assignments...]: the
+# program headless in the background, its standard output read through a
+# FIFO until it prints the line (or ends); then it is sent the signal, the
+# rest of its output is read to its end and its exit status is in $status.
+run_until_line() {
+  local cart=$1 want=$2 sig=$3 fd pid got=""
+  shift 3
+  rm -f "$work/out.fifo" "$work/out.txt"
+  mkfifo "$work/out.fifo"
+  (cd "$work" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$@" "${exe_cmd[@]}" \
+    "$(exe_path "$cart")" >"$work/out.fifo" 2>"$work/err.txt") &
+  pid=$!
+  exec {fd}<"$work/out.fifo"
+  while IFS= read -r -u "$fd" line; do
+    printf '%s\n' "$line" >>"$work/out.txt"
+    if [ "$line" = "$want" ]; then
+      got=1
+      break
+    fi
+  done
+  [ -n "$got" ] || fail "the program ended before printing: $want"
+  kill "-$sig" "$pid" 2>/dev/null
+  cat <&"$fd" >>"$work/out.txt"
+  exec {fd}<&-
+  wait "$pid"
+  status=$?
+  rm -f "$work/out.fifo"
+}
+
 expect_text_in() {
   grep -Fq -- "$2" "$1" || fail "missing text in $(basename "$1"): $2"
 }
@@ -276,6 +305,113 @@ case "$case_name" in
     expect_clean_run "$cart"
     expect_wram 0x0110 2 "the first image finds its two runs"
     expect_save "$saves/save.srm" 3 "the first image's third run"
+    ;;
+  write_probe)
+    # The start's write probe of the program's folder opens nothing already
+    # there: a link under the probe's old fixed name keeps its target's
+    # bytes, a FIFO there never holds the start up, and both stay.
+    cart="$carts/picture.sfc"
+    printf 'victim bytes\n' >"$work/victim.txt"
+    cp "$work/victim.txt" "$work/victim.before"
+    ln -s "$work/victim.txt" "$work/.quellforge_write_probe"
+    run "$cart" BWK_DIAG_FRAMES=3
+    expect_clean_run "$cart"
+    cmp -s "$work/victim.txt" "$work/victim.before" || fail "the link's target changed: $(od -c "$work/victim.txt" | head -n 2)"
+    [ -L "$work/.quellforge_write_probe" ] || fail "the link is gone"
+    rm -f "$work/.quellforge_write_probe"
+    mkfifo "$work/.quellforge_write_probe"
+    run "$cart" BWK_DIAG_FRAMES=3
+    expect_clean_run "$cart"
+    [ -p "$work/.quellforge_write_probe" ] || fail "the FIFO is gone"
+    left=$(cd "$work" && ls -A | grep -F .quellforge_write_probe- || true)
+    [ -z "$left" ] || fail "probe files left: $left"
+    ;;
+  battery_backup)
+    # Whatever is at saves/save.srm.bak that is no regular file (nor a link
+    # to one) stays as it is, with one line naming it, and the battery save
+    # is still written; a link to a regular file elsewhere is followed, its
+    # target taking the old save.
+    cart="$carts/battery.sfc"
+    saves="$work/saves"
+    bak="$saves/save.srm.bak"
+    line="[files] saves/save.srm.bak is not a regular file (nor a link to one); it is left as it is"
+    run "$cart" BWK_DIAG_FRAMES=5
+    expect_clean_run "$cart"
+    expect_save "$saves/save.srm" 1 "the first run"
+    runs=1
+    printf 'elsewhere\n' >"$work/elsewhere.txt"
+    ln -s "$work/elsewhere.txt" "$bak"
+    cp "$saves/save.srm" "$work/old.srm"
+    run "$cart" BWK_DIAG_FRAMES=5
+    runs=$((runs + 1))
+    expect_clean_run "$cart"
+    expect_save "$saves/save.srm" $runs "with a link to a file as the backup"
+    [ -L "$bak" ] || fail "the link to a file was replaced"
+    cmp -s "$work/elsewhere.txt" "$work/old.srm" || fail "the link's target is not the old save"
+    reject_text "$work/err.txt" "[files]"
+    rm -f "$bak"
+    mkdir -p "$work/other"
+    mkfifo "$work/other/pipe"
+    printf 'kept\n' >"$work/other/inside"
+    for kind in fifo fifo_link device_link dangling folder; do
+      case $kind in
+        fifo) mkfifo "$bak" ;;
+        fifo_link) ln -s "$work/other/pipe" "$bak" ;;
+        device_link) ln -s /dev/null "$bak" ;;
+        dangling) ln -s "$work/other/nowhere" "$bak" ;;
+        folder) mkdir "$bak" && cp "$work/other/inside" "$bak/inside" ;;
+      esac
+      run "$cart" BWK_DIAG_FRAMES=5
+      runs=$((runs + 1))
+      expect_clean_run "$cart"
+      expect_save "$saves/save.srm" $runs "with $kind as the backup"
+      [ "$(exe_text "$work/err.txt" | grep -cFx -- "$line")" -eq 1 ] || fail "$kind: not one line naming the backup"
+      reject_text "$work/err.txt" "Unable to write"
+      case $kind in
+        fifo) [ -p "$bak" ] || fail "the FIFO was replaced" ;;
+        folder) [ -d "$bak" ] && cmp -s "$bak/inside" "$work/other/inside" || fail "the folder was replaced" ;;
+        *) [ -L "$bak" ] || fail "$kind: the link was replaced" ;;
+      esac
+      rm -rf "$bak"
+    done
+    [ -p "$work/other/pipe" ] || fail "the FIFO a link led to was replaced"
+    [ -c /dev/null ] || fail "/dev/null is no device"
+    [ ! -e "$work/other/nowhere" ] || fail "a file was made where the dangling link led"
+    left=$(ls -A "$saves" | grep -F .tmp- || true)
+    [ -z "$left" ] || fail "temporaries left: $left"
+    ;;
+  nmi_loop)
+    # An NMI handler that starts DMAs for ever without RTI (nmi_loop.s)
+    # ends the program after a frame's worth of console time, with the
+    # fault line.
+    cart="$carts/nmi_loop.sfc"
+    run "$cart" BWK_DIAG_FRAMES=5
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    expect_line "$work/err.txt" "FATAL: interrupt did not reach RTI"
+    expect_text "$work/err.txt" "[interp_cap] interrupt handler \$00FE"
+    expect_text "$work/err.txt" "(a frame's worth is 357368) without RTI"
+    reject_text "$work/out.txt" "[Game] Quitting cleanly..."
+    ;;
+  stop_signal)
+    # SIGTERM and SIGINT end the game cleanly (the battery save written)
+    # once the program has said it presented a frame; a SIGTERM sent while
+    # the NMI handler of nmi_loop.s runs ends it as well.
+    for sig in TERM INT; do
+      rm -rf "$work/saves"
+      cart="$carts/busy.sfc"
+      run_until_line "$cart" "[Window] frame 20 presented" "$sig" BWK_DIAG_PRESENTED=20
+      [ "$status" -eq 0 ] || fail "SIG$sig: exit status $status, expected 0"
+      expect_line "$work/out.txt" "[Window] frame 20 presented"
+      expect_line "$work/out.txt" "[Game] Quitting cleanly..."
+      [ -s "$work/saves/save.srm" ] || fail "SIG$sig: no battery save written"
+    done
+    cart="$carts/nmi_loop.sfc"
+    run_until_line "$cart" "[Game] Engine initialized. Entering main interactive loop (60 FPS smooth)..." TERM
+    case $status in
+      0) expect_line "$work/out.txt" "[Game] Quitting cleanly..." ;;
+      1) expect_line "$work/err.txt" "FATAL: interrupt did not reach RTI" ;;
+      *) fail "nmi_loop under SIGTERM: exit status $status" ;;
+    esac
     ;;
   window)
     exe_need_xvfb

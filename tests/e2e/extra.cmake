@@ -11,7 +11,8 @@ target_compile_definitions(${exe} PRIVATE BWK_E2E_CART_DIR="${_e2e_carts}")
 add_executable(bwk_e2e_probe ${_e2e_src}/e2e_probe.cpp)
 add_dependencies(${exe} bwk_e2e_probe brindlewick)
 if(BWK_ROM_SHA256 STREQUAL "")
-  foreach(_case picture sound input battery dma_regs battery_two_images window)
+  foreach(_case picture sound input battery dma_regs battery_two_images window write_probe battery_backup nmi_loop
+                stop_signal)
     add_test(NAME e2e_exe_${_case}
              COMMAND bash ${_e2e_src}/exe_e2e.sh ${_case} $<TARGET_FILE:brindlewick> ${_e2e_carts}
                      $<TARGET_FILE:bwk_e2e_probe>)

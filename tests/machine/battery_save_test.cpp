@@ -174,6 +174,43 @@ TEST_F(BatterySaveTest, LegacyFileIsMigratedOnce) {
   EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0x42));
 }
 
+// The legacy file names no cartridge image: it becomes save.srm, which the
+// named image then owns, and never another image's file of its own.
+TEST_F(BatterySaveTest, LegacyFileIsMigratedOnlyWhereItsOwnerIsKnown) {
+  const std::string a(64, 'a'), b = "b0b1b2b3b4b5b6b7" + std::string(48, 'c');
+  ASSERT_EQ(mkdir("saves", 0777), 0);
+  ASSERT_TRUE(testkit::write_file("saves/bwk.srm", Bytes(16, 0x42)));
+  RtlSetSramOwner(a.c_str());
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[saves] migrated legacy saves/bwk.srm -> saves/save.srm (now the battery save of this cartridge image, "
+            "aaaaaaaaaaaaaaaa)\n");
+  EXPECT_EQ(sram_[7], 0x42);
+  EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0x42));
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
+
+  // save.srm gone while the owner file names another image: the legacy file
+  // may be that image's, so it goes nowhere, and one line says why.
+  ASSERT_EQ(unlink("saves/save.srm"), 0);
+  testing::internal::CaptureStderr();
+  RtlSetSramOwner(b.c_str());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[saves] saves/save.srm holds the records of another cartridge image; this one keeps its own in "
+            "saves/save-b0b1b2b3b4b5b6b7.srm\n");
+  memset(sram_, 0xEE, sizeof sram_);
+  testing::internal::CaptureStderr();
+  RtlReadSram();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[saves] saves/bwk.srm is not migrated: it names no cartridge image, and saves/save.srm belongs to "
+            "another one; this one keeps its own battery save in saves/save-b0b1b2b3b4b5b6b7.srm\n");
+  EXPECT_EQ(sram_[7], 0xEE);
+  EXPECT_FALSE(exists("saves/save-b0b1b2b3b4b5b6b7.srm"));
+  EXPECT_FALSE(exists("saves/save.srm"));
+  EXPECT_EQ(read_bytes("saves/bwk.srm"), Bytes(16, 0x42));  // stays
+  EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
+}
+
 TEST_F(BatterySaveTest, AnotherPayloadNeverOverwritesTheSaveItDidNotWrite) {
   const std::string a(64, 'a'), b = "b0b1b2b3b4b5b6b7" + std::string(48, 'c');
   // The first named payload writes save.srm and is named beside it.

@@ -384,6 +384,86 @@ TEST_F(FrameTest, AnInterruptHandlerThatNeverReturnsEndsTheProgram) {
       testing::ExitedWithCode(1), "FATAL: interrupt did not reach RTI");
 }
 
+// A handler is bounded by console time as well as by steps: a frame's worth
+// of master clocks without RTI ends the program as a handler past the step
+// cap does, long before the default cap of 2,000,000 instructions (one of
+// which may be a DMA of 65,536 bytes).
+TEST_F(FrameTest, AnInterruptHandlerIsBoundedByAFrameOfConsoleTime) {
+  // NMI: SEP #$20 / DMAP0 = 0, BBAD0 = $18, A address $00:0000 /
+  // loop: count 0 (65,536 bytes) / STA $420B / BRA loop.
+  const std::vector<uint8_t> dma_loop = {0xE2, 0x20, 0xA9, 0x00, 0x8D, 0x00, 0x43, 0xA9, 0x18, 0x8D, 0x01,
+                                         0x43, 0x9C, 0x02, 0x43, 0x9C, 0x03, 0x43, 0x9C, 0x04, 0x43, 0x9C,
+                                         0x05, 0x43, 0x9C, 0x06, 0x43, 0xA9, 0x01, 0x8D, 0x0B, 0x42, 0x80, 0xF3};
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> handler;
+  } cases[] = {{"a DMA loop", dma_loop}, {"a tight loop", {0xE6, 0x20, 0x80, 0xFC}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CartBuilder cart = busy_program(0x80);
+    cart.place(0x008100, c.handler);
+    boot(cart);
+    EXPECT_EXIT(
+        {
+          no_display();
+          frame();
+        },
+        testing::ExitedWithCode(1),
+        "interrupt handler \\$008100 ran [0-9]+ master clocks \\(a frame's worth is 357368\\) without "
+        "RTI.*FATAL: interrupt did not reach RTI");
+  }
+  // A handler that takes less than a frame returns as ever.
+  CartBuilder cart = busy_program(0x80);
+  cart.place(0x008100, {0xE2, 0x20, 0xA9, 0x00, 0x8D, 0x00, 0x43, 0xA9, 0x18, 0x8D, 0x01, 0x43, 0x9C, 0x05,
+                        0x43, 0xA9, 0x80, 0x8D, 0x06, 0x43, 0xA9, 0x01, 0x8D, 0x0B, 0x42, 0xE6, 0x12, 0x40});
+  boot(cart);
+  frame();
+  frame();
+  EXPECT_EQ(g_ram[0x12], 2);  // two NMIs of a 32 KiB DMA each
+
+  // The time of the game's translated routines a handler calls does not
+  // count: NMI: SEP #$30 / JSR $9000 (more than a frame) / INC $12 / RTI.
+  cart = busy_program(0x80);
+  cart.place(0x008100, {0xE2, 0x30, 0x20, 0x00, 0x90, 0xE6, 0x12, 0x40});
+  boot(cart, {row(0x009000, nullptr, nullptr, nullptr, [](CpuState *c) -> uint32_t {
+                c->master += 2 * 357368;
+                c->s += 2;  // its RTS
+                return 0;
+              })});
+  frame();
+  EXPECT_EQ(g_ram[0x12], 1);
+}
+
+// A stop request (a signal, the window's close) leaves the frame at its
+// next slice boundary; the poll is asked at every one.
+TEST_F(FrameTest, AStopRequestLeavesTheFrameAtTheNextSlice) {
+  static int polls;
+  polls = 0;
+  boot(busy_program(0x80));
+  RtlSetStopPoll([] { polls++; });
+  frame();
+  EXPECT_GE(polls, 262);
+  EXPECT_EQ(rendered_lines().size(), 226u);
+  frame_driver_set_line_renderer([](Ppu *, int line) {
+    rendered_lines().push_back(line);
+    if (line == 100) RtlRequestStop();
+  });
+  const uint16_t nmis = g_ram[0x12];
+  frame();
+  EXPECT_TRUE(RtlStopRequested());
+  EXPECT_EQ(rendered_lines().back(), 100) << "no line after the request";
+  EXPECT_EQ(g_ram[0x12], nmis) << "no vertical blank after the request";
+  EXPECT_EQ(frame_driver_base_clock(), 2 * 357368u) << "the next frame starts on the next boundary";
+  frame();
+  EXPECT_TRUE(rendered_lines().empty()) << "nothing runs while the stop is asked";
+  RtlClearStopRequest();
+  RtlSetStopPoll(nullptr);
+  frame_driver_set_line_renderer([](Ppu *, int line) { rendered_lines().push_back(line); });
+  frame();
+  EXPECT_EQ(rendered_lines().size(), 225u);
+  EXPECT_EQ(g_ram[0x12], nmis + 1);
+}
+
 TEST_F(FrameTest, ALineThatNeverEndsEndsTheProgram) {
   // An IRQ that is never acknowledged, delivered to a handler whose time the
   // line never gets back: first masked when it is raised (so the slices

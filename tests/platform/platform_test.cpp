@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/line_reader.h"
 #include "platform/platform.h"
 #include "support/cart_builder.h"
+#include "support/file_faults.h"
 #include "support/special_files.h"
 
 namespace {
@@ -122,6 +124,54 @@ TEST(PlatformDirs, CreationStatus) {
   EXPECT_FALSE(plat_path_exists(dir.file("made/.quellforge_write_probe").c_str()));
 }
 
+// The probe opens nothing that is already in the folder: a link under the
+// old fixed name keeps its target's bytes (and stays), a FIFO there never
+// makes it wait, and only the probe's own file goes again.
+TEST(PlatformDirs, WriteProbeLeavesPlantedNamesAlone) {
+  TempDir dir;
+  const std::string folder = dir.file("exe");
+  ASSERT_TRUE(plat_mkdir(folder.c_str()));
+  const std::string victim = dir.file("victim.txt");
+  ASSERT_TRUE(write_text(victim, "precious bytes"));
+  const std::string fixed = folder + "/.quellforge_write_probe";
+  struct Planted {
+    const char *what;
+    bool (*make)(const std::string &victim, const std::string &at);
+  } planted[] = {
+      {"a link to a file", [](const std::string &v, const std::string &at) { return testkit::make_link(v, at); }},
+      {"a dangling link", [](const std::string &v, const std::string &at) { return testkit::make_link(v + ".gone", at); }},
+      {"a FIFO", [](const std::string &, const std::string &at) { return testkit::make_fifo(at); }},
+  };
+  for (const Planted &p : planted) {
+    SCOPED_TRACE(p.what);
+    SKIP_UNLESS_MADE(p.make(victim, fixed), p.what);
+    EXPECT_TRUE(plat_dir_writable((folder + "/").c_str()));
+    EXPECT_EQ(testkit::read_text(victim), "precious bytes");
+    EXPECT_EQ(testkit::dir_entries(folder), (std::set<std::string>{".quellforge_write_probe"}));
+    ASSERT_TRUE(plat_remove_file(fixed.c_str()));
+  }
+  EXPECT_TRUE(testkit::dir_entries(folder).empty());
+}
+
+TEST(PlatformFiles, NewFilesGetNamesOfTheirOwn) {
+  TempDir dir;
+  const std::string stem = dir.file("probe");
+  char a[256], b[256];
+  ASSERT_TRUE(plat_create_new_file(stem.c_str(), a, sizeof a));
+  ASSERT_TRUE(plat_create_new_file(stem.c_str(), b, sizeof b));
+  EXPECT_STRNE(a, b);
+  for (const char *made : {a, b}) {
+    const std::string name(made);
+    ASSERT_EQ(name.size(), stem.size() + 7) << name;
+    EXPECT_EQ(name.substr(0, stem.size() + 1), stem + "-");
+    EXPECT_EQ(testkit::read_text(name), "");
+  }
+  char tight[8];
+  EXPECT_FALSE(plat_create_new_file(stem.c_str(), tight, sizeof tight));
+  EXPECT_FALSE(plat_create_new_file(dir.file("missing/probe").c_str(), a, sizeof a));
+  EXPECT_EQ(testkit::dir_entries(dir.path()).size(), 2u);
+}
+
 TEST(PlatformFiles, RegularFilesOnly) {
   TempDir dir;
   ASSERT_TRUE(write_text(dir.file("rom.sfc"), "abc"));
@@ -197,11 +247,15 @@ TEST(PlatformFiles, FailedReplaceKeepsTheOldFile) {
   TempDir dir;
   const std::string target = dir.file("keybinds.ini");
   ASSERT_TRUE(write_text(target, "old"));
-  // The backup cannot be made (its folder is missing): nothing changes.
-  errno = 0;
-  EXPECT_FALSE(quellforge_replace_file_keeping_backup(target.c_str(), dir.file("none/k.bak").c_str(), "new", 3));
-  EXPECT_NE(errno, 0);
-  EXPECT_EQ(read_text(target), "old");
+  // The old file cannot become the backup (its folder is missing): the
+  // file is replaced all the same, with one line, and nothing else is left.
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(quellforge_replace_file_keeping_backup(target.c_str(), dir.file("none/k.bak").c_str(), "new", 3));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("[files] " + target + " cannot become the backup " + dir.file("none/k.bak") + " (", 0), 0u)
+      << said;
+  EXPECT_NE(said.find("); the file is replaced without one\n"), std::string::npos) << said;
+  EXPECT_EQ(read_text(target), "new");
   EXPECT_EQ(files_of(dir.path()), std::vector<std::string>{"keybinds.ini"});
 
   // A folder in the target's place cannot be replaced by a file.
@@ -262,6 +316,70 @@ TEST(PlatformFiles, ReplaceRefusesWhatIsNoRegularFile) {
   }
   std::vector<std::string> left = files_of(dir.path());
   EXPECT_EQ(left, (std::vector<std::string>{"real.ini"})) << "no temporary or backup is left";
+}
+
+// The backup path gets the file's rule: whatever is there that is no
+// regular file (nor a link to one) stays as it is, with one line naming it,
+// and the file is still written; a link to a regular file elsewhere has its
+// target replaced by the old contents and stays a link.
+TEST(PlatformFiles, BackupReplacedOnlyWhereItIsARegularFile) {
+  TempDir dir;
+  const std::string save = dir.file("save.srm"), backup = dir.file("save.srm.bak");
+  const std::string elsewhere = dir.file("elsewhere");
+  ASSERT_TRUE(plat_mkdir(elsewhere.c_str()));
+  const std::string victim = elsewhere + "/victim";
+  ASSERT_TRUE(write_text(victim, "victim bytes"));
+  SKIP_UNLESS_MADE(testkit::make_link(victim, backup), "a symbolic link");
+  ASSERT_TRUE(write_text(save, "first"));
+  ASSERT_TRUE(quellforge_replace_file_keeping_backup(save.c_str(), backup.c_str(), "second", 6));
+  EXPECT_EQ(read_text(save), "second");
+  EXPECT_TRUE(testkit::is_link(backup)) << "the link stays";
+  EXPECT_EQ(read_text(victim), "first") << "the link's regular target is the backup";
+  ASSERT_TRUE(plat_remove_file(backup.c_str()));
+
+  const std::string fifo = elsewhere + "/pipe";
+  ASSERT_TRUE(testkit::make_fifo(fifo));
+  const bool device = testkit::make_zero_device(elsewhere + "/zero");
+  struct Case {
+    const char *what;
+    std::string link_to;  // a link at the backup path, or (empty) the thing itself
+    bool folder;
+  } cases[] = {{"a FIFO", "", false},
+               {"a link to a FIFO", fifo, false},
+               {"a dangling link", elsewhere + "/nowhere", false},
+               {"a folder", "", true}};
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (device) all.push_back({"a link to a device node", elsewhere + "/zero", false});
+  for (const Case &c : all) {
+    SCOPED_TRACE(c.what);
+    if (c.folder) {
+      ASSERT_TRUE(plat_mkdir(backup.c_str()));
+      ASSERT_TRUE(write_text(backup + "/inside", "kept"));
+    } else if (c.link_to.empty()) {
+      ASSERT_TRUE(testkit::make_fifo(backup));
+    } else {
+      ASSERT_TRUE(testkit::make_link(c.link_to, backup));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(quellforge_replace_file_keeping_backup(save.c_str(), backup.c_str(), "third", 5));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[files] " + backup + " is not a regular file (nor a link to one); it is left as it is\n");
+    EXPECT_EQ(read_text(save), "third");
+    if (c.folder) {
+      EXPECT_EQ(read_text(backup + "/inside"), "kept");
+      ASSERT_TRUE(std::filesystem::remove_all(backup) > 0);
+    } else {
+      EXPECT_TRUE(c.link_to.empty() ? testkit::is_fifo(backup) : testkit::is_link(backup));
+      ASSERT_TRUE(plat_remove_file(backup.c_str()));
+    }
+    EXPECT_EQ(files_of(dir.path()), std::vector<std::string>{"save.srm"}) << "no temporary left";
+    ASSERT_TRUE(write_text(save, "first"));
+  }
+  EXPECT_TRUE(testkit::is_fifo(fifo));
+  EXPECT_EQ(read_text(victim), "first");
+  if (device) {
+    EXPECT_TRUE(testkit::is_char_device(elsewhere + "/zero"));
+  }
 }
 
 // A whole file read within a bound, never waiting on or reading from

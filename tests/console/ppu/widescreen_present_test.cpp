@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 #include "console/ppu/widescreen_present.h"
 #include "support/file_faults.h"
+#include "support/special_files.h"
 
 namespace fs = std::filesystem;
 
@@ -175,6 +177,24 @@ TEST_F(FrameBmp, AFailedRewriteKeepsThePreviousFile) {
   EXPECT_EQ(testkit::dir_entries(dir), (std::set<std::string>{"shot.bmp"}));  // no temporary left
   EXPECT_FALSE(RtlFrameBmpWrite("", pixels.data(), kW, kH));
   EXPECT_FALSE(RtlFrameBmpWrite(path.c_str(), pixels.data(), 0, kH));
+}
+
+// The old fixed temporary name "<path>.tmp" is nobody's: a link there keeps
+// its target's bytes and a FIFO there never makes the dump wait.
+TEST_F(FrameBmp, APlantedTemporaryNameIsNeverOpened) {
+  const std::string path = dir + "/shot.bmp", victim = dir + "/victim";
+  { std::ofstream(victim) << "victim bytes"; }
+  for (bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "a FIFO" : "a link");
+    SKIP_UNLESS_MADE(fifo ? testkit::make_fifo(path + ".tmp") : testkit::make_link(victim, path + ".tmp"),
+                     fifo ? "a FIFO" : "a symbolic link");
+    ASSERT_TRUE(RtlFrameBmpWrite(path.c_str(), pixels.data(), kW, kH));
+    EXPECT_EQ(bytes(path).size(), 54u + kW * kH * 4);
+    EXPECT_EQ(bytes(victim), std::vector<uint8_t>({'v', 'i', 'c', 't', 'i', 'm', ' ', 'b', 'y', 't', 'e', 's'}));
+    EXPECT_TRUE(fifo ? testkit::is_fifo(path + ".tmp") : testkit::is_link(path + ".tmp"));
+    EXPECT_EQ(testkit::dir_entries(dir), (std::set<std::string>{"shot.bmp", "shot.bmp.tmp", "victim"}));
+    fs::remove(path + ".tmp");
+  }
 }
 
 TEST_F(FrameBmp, PresentCopiesRowsToThePitch) {

@@ -101,7 +101,7 @@ play_refused() {
 
 case "$case_name" in
   smoke | screenshot | screenshot_vs_linux | play | hotkey | binding | volume | refused_rom | automap_cancel | \
-  automap_escape | long_script | keyboard | browser)
+  automap_escape | long_script | keyboard | browser | no_gl)
     if [ "$case_name" = screenshot_vs_linux ] && [ ! -x "${BWK_EXE_REFERENCE:-}" ]; then
       echo "skipped: BWK_EXE_REFERENCE names no Linux program to compare with"
       exit 77
@@ -110,6 +110,38 @@ case "$case_name" in
     exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
       "$png_probe" "$work"
     exit $?
+    ;;
+  no_gl_inner)
+    # A graphics driver without OpenGL 3.3 (Mesa held to 2.1): the launcher
+    # cannot open and says why and how to play without it, on standard error
+    # and, for a Windows program started without a console, in a box; the
+    # start ends there.
+    why="The launcher needs OpenGL 3.3, which this computer's graphics driver does not offer ("
+    if [ -n "$exe_wine" ]; then
+      (cd "$work" && exec env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "$exe_wine" start /wait /unix \
+        "$work/$exe_file" >"$work/start.txt" 2>&1) &
+      exe_read_box $! "Brindlewick $(printf '\xE2\x80\x94') Launcher"
+      [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+      [ -n "$box" ] || fail "no message box"
+      printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
+      expect_text "$work/box.txt" "$why"
+      expect_text "$work/box.txt" "drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
+      expect_text "$work/box.txt" 'brindlewick.exe "<ROM file>"'
+      cp "$work/brindlewick.log" "$work/err.txt"
+      cp "$work/brindlewick.log" "$work/out.txt"
+    else
+      (cd "$work" && env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "${exe_cmd[@]}" >"$work/out.txt" \
+        2>"$work/err.txt")
+      status=$?
+      [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+      expect_text "$work/err.txt" "start it with the ROM on the command line:"
+      expect_line "$work/err.txt" '    brindlewick "<ROM file>"'
+    fi
+    expect_text "$work/err.txt" "[launcher] SDL_GL_CreateContext failed: "
+    expect_text "$work/err.txt" "[launcher] $why"
+    expect_line "$work/err.txt" "A ROM given there that verifies starts the game at once."
+    expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
+    reject_text "$work/out.txt" "[Game]"
     ;;
   smoke_inner)
     # Three frames, then the launcher quits as if its window were closed.

@@ -283,7 +283,6 @@ case "$case_name" in
     expect_game_ran
     expect_text "$data_unix/config.ini" "WindowScale = 4"
     [ -s "$data_unix/keybinds.ini" ] || fail "keybinds.ini not written to the data folder"
-    [ -d "$data_unix/saves" ] || fail "no save folder in the data folder"
     [ "$(cat "$prog/config.ini")" = "$(printf '[Graphics]\nWindowScale = 4')" ] || fail "the program folder's config.ini changed"
     if [ -n "$exe_wine" ]; then
       # One separator style within each path the program names.

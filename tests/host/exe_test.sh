@@ -210,8 +210,8 @@ case "$case_name" in
   readonly_folder)
     # The program in a folder it cannot write to, run by a user without
     # rights there (root writes anywhere, so a root run drops to "nobody" on
-    # Linux; under Wine, whose prefix must stay its owner's, root drops the
-    # rights that override file permissions instead): settings, key
+    # Linux; under Wine, whose prefix must stay its owner's and whose server
+    # makes the files, root marks the folder immutable instead): settings, key
     # bindings, rom.cfg and saves go to the working directory, as start-up
     # says; with the working directory not writable either, to the user's
     # data folder, starting from the settings the program's folder holds.
@@ -230,8 +230,10 @@ case "$case_name" in
       # %APPDATA%\Brindlewick of the prefix.
       data_unix="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)/AppData/Roaming/Brindlewick"
       rm -rf "$data_unix"
-      trap 'rm -rf "$work" "$data_unix"' EXIT
-      [ "$(id -u)" -ne 0 ] || as_user=(setpriv --bounding-set=-dac_override,-dac_read_search,-fowner)
+      trap 'chattr -i "$prog" 2>/dev/null; rm -rf "$work" "$data_unix"' EXIT
+      if [ "$(id -u)" -eq 0 ]; then
+        chattr +i "$prog" || { echo "FAIL: chattr +i is needed on the test folder's file system"; exit 1; }
+      fi
       run_cmd=("$exe_wine" "$prog/$exe_file")
     else
       data_unix="$home/xdg/brindlewick"
@@ -285,10 +287,11 @@ case "$case_name" in
     [ -s "$data_unix/keybinds.ini" ] || fail "keybinds.ini not written to the data folder"
     [ "$(cat "$prog/config.ini")" = "$(printf '[Graphics]\nWindowScale = 4')" ] || fail "the program folder's config.ini changed"
     if [ -n "$exe_wine" ]; then
-      # One separator style within each path the program names.
-      mixed=$(exe_text "$work/err.txt"; exe_text "$work/out.txt")
-      mixed=$(printf '%s\n' "$mixed" | grep -E '[A-Za-z]:\\' | grep '/' || true)
+      # One separator style within each path the program names (a path
+      # runs from its drive letter to a closing quote or the line's end).
+      mixed=$({ exe_text "$work/err.txt"; exe_text "$work/out.txt"; } | grep -oE "[A-Za-z]:\\\\[^']*" | grep '/' || true)
       [ -z "$mixed" ] || fail "paths with both separators: $mixed"
+      chattr -i "$prog"
     fi
     chmod 755 "$prog"
     ;;

@@ -113,27 +113,21 @@ case "$case_name" in
     ;;
   no_gl_inner)
     # A graphics driver without OpenGL 3.3 (Mesa held to 2.1): the launcher
-    # cannot open and says why and how to play without it, on standard error
-    # and, for a Windows program started without a console, in a box; the
-    # start ends there.
+    # cannot open and says why and how to play without it on standard error
+    # (a Windows program started without a console says it in a box too);
+    # the start ends there.
     why="The launcher needs OpenGL 3.3, which this computer's graphics driver does not offer ("
+    # (The box itself is the one an unknown option shows, read in the
+    # Windows pass's bad_option_box case: under Wine a program started
+    # without standard output finds no display for its window here.)
+    (cd "$work" && env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "${exe_cmd[@]}" >"$work/out.txt" \
+      2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
     if [ -n "$exe_wine" ]; then
-      (cd "$work" && exec env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "$exe_wine" start /wait /unix \
-        "$work/$exe_file" >"$work/start.txt" 2>&1) &
-      exe_read_box $! "Brindlewick $(printf '\xE2\x80\x94') Launcher"
-      [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
-      [ -n "$box" ] || fail "no message box"
-      printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
-      expect_text "$work/box.txt" "$why"
-      expect_text "$work/box.txt" "drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
-      expect_text "$work/box.txt" 'brindlewick.exe "<ROM file>"'
-      cp "$work/brindlewick.log" "$work/err.txt"
-      cp "$work/brindlewick.log" "$work/out.txt"
+      expect_text "$work/err.txt" "drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
+      expect_line "$work/err.txt" '    brindlewick.exe "<ROM file>"'
     else
-      (cd "$work" && env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "${exe_cmd[@]}" >"$work/out.txt" \
-        2>"$work/err.txt")
-      status=$?
-      [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
       expect_text "$work/err.txt" "start it with the ROM on the command line:"
       expect_line "$work/err.txt" '    brindlewick "<ROM file>"'
     fi

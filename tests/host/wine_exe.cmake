@@ -39,6 +39,14 @@ if(BWK_ROM_SHA256 STREQUAL "")
   endforeach()
 endif()
 
+# The cases that start the program through Wine's start command (without
+# standard output, as from the desktop) take turns.
+foreach(_case log_file bad_option_box)
+  if(TEST host_exe_${_case})
+    set_tests_properties(host_exe_${_case} PROPERTIES RESOURCE_LOCK wine_start)
+  endif()
+endforeach()
+
 set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom no_gl)
 if(BWK_ROM_SHA256 STREQUAL "")
   list(APPEND _bwk_window_cases play)

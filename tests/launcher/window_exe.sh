@@ -157,6 +157,11 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     if [ -n "$exe_wine" ]; then
       # DirectWrite, when Wine has a font of the emoji family, else none.
       grep -Eq '^\[kui\] color emoji backend: (directwrite|none); ' <<<"$backend" || fail "emoji backend: $backend"
+      # One separator style within each path the program names (a path
+      # runs from its drive letter to a closing quote or the line's end).
+      mixed=$({ exe_text "$work/err.txt"; exe_text "$work/out.txt"; } | grep -oE "[A-Za-z]:[\\/][^']*" |
+        grep '/' | grep '\\' || true)
+      [ -z "$mixed" ] || fail "paths with both separators: $mixed"
     fi
     ;;
   screenshot_inner)

@@ -37,7 +37,8 @@ include_directories(SYSTEM ${_bwk_host_headers})
 set(BWK_WINDOWS_TEST_FOLDERS platform runtime console machine game)
 set(BWK_WINDOWS_NO_EXTRA "")
 set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp dialogs_windows_test.cpp)
-# Of the launcher, the colour-emoji renderer alone (the rest of its cases
+# Of the launcher, the colour-emoji renderer and the installed-font look-up
+# alone (the rest of its cases
 # see the window and the dialogs through the Linux linker's symbol
 # wrapping, extra.cmake); the program's launcher runs in the program-level
 # tests (tests/host/wine_exe.cmake). Wine's Direct2D draws only where there
@@ -47,7 +48,8 @@ set(BWK_WINDOWS_DISPLAY_FOLDERS "")
 if(BWK_HAVE_SDL2)
   list(APPEND BWK_WINDOWS_TEST_FOLDERS launcher)
   list(APPEND BWK_WINDOWS_NO_EXTRA launcher)
-  set(BWK_WINDOWS_TEST_FILES_launcher emoji/emoji_renderer_test.cpp)
+  set(BWK_WINDOWS_TEST_FILES_launcher emoji/emoji_renderer_test.cpp window/font_faces_test.cpp
+      window/system_fonts_windows_test.cpp)
   list(APPEND BWK_WINDOWS_DISPLAY_FOLDERS launcher)
 endif()
 # The audio lock is SDL's mutex; a build without SDL2 has only its stand-in.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "console/audio_lock.h"
@@ -217,6 +218,10 @@ void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectati
   d->fast_forward_max = 8;
   d->hotkey_panel = 1;
   d->check_media = check_media_for_launcher;
+  // Where the settings went when the program's folder cannot keep them.
+  static char folder[kPathSize];
+  quellforge_settings_folder(folder, sizeof(folder));
+  d->settings_folder = folder[0] ? folder : nullptr;
 }
 
 DesktopCommandLine desktop_parse_command_line(int argc, char **argv) {
@@ -237,28 +242,36 @@ DesktopCommandLine desktop_parse_command_line(int argc, char **argv) {
   return c;
 }
 
-void desktop_print_usage(FILE *out, const char *program) {
-  fprintf(out,
-          "usage: %s [--launcher] [<rom>]\n"
-          "\n"
-          "  <rom>         the cartridge image (.sfc or .smc) to play; when it verifies\n"
-          "                the game starts at once, otherwise the launcher opens\n"
-          "  --launcher    open the launcher even with a ROM given or Skip Launcher on\n"
-          "  --help, -h    print this text and exit\n"
-          "\n"
-          "Environment:\n"
-          "  SDL_VIDEODRIVER=NAME          the video driver; without a display the program\n"
-          "                                stops unless this names one\n"
-          "  LNG_SMOKE_FRAMES=N            draw N launcher frames, then quit\n"
-          "  LNG_SCRIPT=COMMANDS           drive the launcher with commands separated by \";\"\n"
-          "  LNG_BOOT_TIMING=1             print the launcher's start-up timing marks\n"
-          "  LNG_FORCE_SCALE=S             the launcher's scale (above 1, at most 4)\n"
-          "  LNG_FORCE_USABLE_BOUNDS=WxH   the display's usable area for the launcher\n"
-          "  LNG_NAV_ALWAYS=1              keep the keyboard-navigation cursor visible\n"
-          "\n"
-          "config.ini, keybinds.ini, rom.cfg and saves/ are kept beside the program.\n",
-          program);
+std::string desktop_usage_text(const char *program) {
+  char text[4096];
+  snprintf(text, sizeof(text),
+           "usage: %s [--launcher] [<rom>]\n"
+           "\n"
+           "  <rom>         the cartridge image (.sfc or .smc) to play; when it verifies\n"
+           "                the game starts at once, otherwise the launcher opens\n"
+           "  --launcher    open the launcher even with a ROM given or Skip Launcher on\n"
+           "  --help, -h    print this text and exit\n"
+           "\n"
+           "Environment:\n"
+           "  SDL_VIDEODRIVER=NAME          the video driver; without a display the program\n"
+           "                                stops unless this names one\n"
+           "  LNG_SMOKE_FRAMES=N            draw N launcher frames, then quit\n"
+           "  LNG_SCRIPT=COMMANDS           drive the launcher with commands separated by \";\"\n"
+           "  LNG_BOOT_TIMING=1             print the launcher's start-up timing marks\n"
+           "  LNG_FORCE_SCALE=S             the launcher's scale (above 1, at most 4)\n"
+           "  LNG_FORCE_USABLE_BOUNDS=WxH   the display's usable area for the launcher\n"
+           "  LNG_NAV_ALWAYS=1              keep the keyboard-navigation cursor visible\n"
+           "\n"
+           "config.ini, keybinds.ini, rom.cfg and saves/ are kept beside the program; where\n"
+           "that folder cannot be written, in the working directory, and where that cannot\n"
+           "be written either, in %s.\n",
+           program,
+           plat_path_rules() == PlatPathRules::kWindows ? "%APPDATA%\\Brindlewick"
+                                                        : "$XDG_DATA_HOME/brindlewick (~/.local/share/brindlewick)");
+  return text;
 }
+
+void desktop_print_usage(FILE *out, const char *program) { fputs(desktop_usage_text(program).c_str(), out); }
 
 void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out) {
   finish(out, 0);
@@ -273,7 +286,15 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
     return;
   }
   if (cmd.unknown_option) {
-    fprintf(stderr, "%s: unknown option '%s' (see --help)\n", program_name(argc, argv), cmd.unknown_option);
+    const char *program = program_name(argc, argv);
+    fprintf(stderr, "%s: unknown option '%s' (see --help)\n", program, cmd.unknown_option);
+    if (plat_output_detached()) {
+      // Started without a console (from the desktop, a shortcut): the line
+      // above went to the log only, so the usage comes in a box.
+      const std::string text =
+          std::string("Unknown option '") + cmd.unknown_option + "'.\n\n" + desktop_usage_text(program);
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", text.c_str(), nullptr);
+    }
     finish(out, 2);
     return;
   }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "launcher/model/launcher_host_descriptor.h"
 
@@ -56,6 +57,7 @@ struct DesktopCommandLine {
 };
 DesktopCommandLine desktop_parse_command_line(int argc, char **argv);
 // The usage text "--help" prints on standard output.
+std::string desktop_usage_text(const char *program);
 void desktop_print_usage(FILE *out, const char *program);
 
 // Start-up after the timer request: the command line ("--help" prints the

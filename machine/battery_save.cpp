@@ -44,7 +44,13 @@ long file_size(const char *path) {
 }
 
 // "<root>/save.srm.sha256": the digest of the payload that wrote save.srm.
-void owner_file_path(char *buffer, size_t size) { snprintf(buffer, size, "%s/save.srm.sha256", s_save_root); }
+// Between the root and a file name: "\\" for a root written with that
+// separator alone (a Windows folder), so that no path mixes the two.
+const char *sep() { return strchr(s_save_root, '\\') && !strchr(s_save_root, '/') ? "\\" : "/"; }
+
+void owner_file_path(char *buffer, size_t size) {
+  snprintf(buffer, size, "%s%ssave.srm.sha256", s_save_root, sep());
+}
 
 // The first line of the owner file; empty when there is none.
 std::string read_owner_file() {
@@ -135,12 +141,15 @@ int RtlSaveSlotPath(int slot, char *buffer, size_t size) {
   // The mark of a payload whose battery save has a name of its own.
   char mark[24] = "";
   if (s_owner[0] && strcmp(s_sram_name, "save.srm") != 0) snprintf(mark, sizeof mark, "-%.16s", s_owner);
-  if (g && g->save_prefix) return snprintf(buffer, size, "%s/%s%d%s.sav", s_save_root, g->save_prefix, slot, mark);
-  if (g && g->name) return snprintf(buffer, size, "%s/%s_save%d%s.sav", s_save_root, g->name, slot, mark);
-  return snprintf(buffer, size, "%s/save%d%s.sav", s_save_root, slot, mark);
+  if (g && g->save_prefix)
+    return snprintf(buffer, size, "%s%s%s%d%s.sav", s_save_root, sep(), g->save_prefix, slot, mark);
+  if (g && g->name) return snprintf(buffer, size, "%s%s%s_save%d%s.sav", s_save_root, sep(), g->name, slot, mark);
+  return snprintf(buffer, size, "%s%ssave%d%s.sav", s_save_root, sep(), slot, mark);
 }
 
-int RtlSramFilePath(char *buffer, size_t size) { return snprintf(buffer, size, "%s/%s", s_save_root, s_sram_name); }
+int RtlSramFilePath(char *buffer, size_t size) {
+  return snprintf(buffer, size, "%s%s%s", s_save_root, sep(), s_sram_name);
+}
 
 void RtlSetSramOwner(const char *sha256_hex) {
   bool valid = sha256_hex && strlen(sha256_hex) == 64;

@@ -39,6 +39,13 @@ bool plat_chdir(const char *dir);
 bool plat_mkdir(const char *dir);  // true also when it already exists as a directory
 int plat_mkdir_status(const char *dir);  // 0 when made now; non-zero when it exists already or cannot be made
 bool plat_getcwd(char *dst, size_t size);
+// The folder where this user's programs keep their own data, without a
+// trailing separator: %APPDATA% on Windows (the roaming application-data
+// folder), elsewhere $XDG_DATA_HOME when it is an absolute path, else
+// $HOME/.local/share. False when it cannot be told or does not fit.
+bool plat_user_data_dir(char *dst, size_t size);
+// The separator the system's own paths use ('\\' on Windows, '/' elsewhere).
+char plat_path_separator();
 
 // Whether new files can be made in a folder (given with its trailing
 // separator): a probe file of a name of its own, the folder followed by
@@ -130,6 +137,10 @@ void plat_utf8_arguments(int *argc, char ***argv);
 // unbuffered. Output that is connected somewhere (a console, a pipe, a
 // file) stays where it is. True when the log file took over.
 bool plat_log_when_detached(const char *file_name);
+// Whether plat_log_when_detached took over: the program has no console or
+// other place where the player would read what it prints, and a message
+// the player must see goes into a message box as well.
+bool plat_output_detached();
 
 // ---- The system's own dialogs ----
 
@@ -159,6 +170,10 @@ bool plat_file_dialog_available();
 // kPlatDialogUnavailable.
 int plat_file_dialog(PlatDialogMode mode, const char *title, const PlatDialogFilter *filters, int filter_count,
                      char *buf, size_t size);
+// The same, opening in folder (when not null or empty and the folder is
+// there) in place of the system's default place.
+int plat_file_dialog_in(PlatDialogMode mode, const char *title, const char *folder, const PlatDialogFilter *filters,
+                        int filter_count, char *buf, size_t size);
 // A warning with one OK button, waited for; false when the system has no
 // message box of its own or it could not be shown.
 bool plat_warning_box(const char *title, const char *text);

@@ -37,6 +37,7 @@ struct DialogJob {
   PlatDialogMode mode = PlatDialogMode::kOpen;
   std::wstring title;
   std::vector<std::wstring> names, patterns;  // one pair per file type
+  std::wstring folder;                        // where it opens; empty: the system's choice
   HWND owner = nullptr;
   int result = kPlatDialogUnavailable;
   std::wstring path;
@@ -58,6 +59,14 @@ void show_in_apartment(DialogJob *job) {
   options &= ~(FOS_ALLOWMULTISELECT);
   if (FAILED(dialog->SetOptions(options))) return;
   if (!job->title.empty()) dialog->SetTitle(job->title.c_str());
+  if (!job->folder.empty()) {
+    // In place of the folder the dialog remembers; a folder that has gone
+    // leaves the system's choice.
+    ComRef<IShellItem> start;
+    if (SUCCEEDED(SHCreateItemFromParsingName(job->folder.c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void **>(&start.p))))
+      dialog->SetFolder(start.p);
+  }
   if (job->mode != PlatDialogMode::kFolder && !job->names.empty()) {
     std::vector<COMDLG_FILTERSPEC> types;
     for (size_t i = 0; i < job->names.size(); i++) types.push_back({job->names[i].c_str(), job->patterns[i].c_str()});
@@ -123,11 +132,22 @@ bool plat_file_dialog_available() { return true; }
 
 int plat_file_dialog(PlatDialogMode mode, const char *title, const PlatDialogFilter *filters, int filter_count,
                      char *buf, size_t size) {
+  return plat_file_dialog_in(mode, title, nullptr, filters, filter_count, buf, size);
+}
+
+int plat_file_dialog_in(PlatDialogMode mode, const char *title, const char *folder, const PlatDialogFilter *filters,
+                        int filter_count, char *buf, size_t size) {
   if (!buf || size == 0) return kPlatDialogUnavailable;
   buf[0] = 0;
   DialogJob job;
   job.mode = mode;
   job.title = plat_windows_wide(title);
+  if (folder && *folder) {
+    // The system's parser takes only its own separator.
+    job.folder = plat_windows_wide(folder);
+    for (wchar_t &c : job.folder)
+      if (c == L'/') c = L'\\';
+  }
   for (int i = 0; filters && i < filter_count; i++) {
     if (!filters[i].patterns || filters[i].count <= 0) continue;
     std::wstring joined = joined_patterns(filters[i], L";");

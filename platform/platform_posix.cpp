@@ -40,6 +40,26 @@ bool plat_getcwd(char *dst, size_t size) {
 
 PlatPathRules plat_path_rules() { return PlatPathRules::kPosix; }
 
+char plat_path_separator() { return '/'; }
+
+bool plat_user_data_dir(char *dst, size_t size) {
+  if (!dst || size == 0) return false;
+  const char *xdg = getenv("XDG_DATA_HOME");
+  int n = -1;
+  if (xdg && xdg[0] == '/') {
+    n = snprintf(dst, size, "%s", xdg);
+  } else if (const char *home = getenv("HOME"); home && home[0] == '/') {
+    n = snprintf(dst, size, "%s%s.local/share", home, home[strlen(home) - 1] == '/' ? "" : "/");
+  }
+  if (n <= 0 || (size_t)n >= size) {
+    dst[0] = 0;
+    return false;
+  }
+  // "/data/" and "/data" name the same folder.
+  while (n > 1 && dst[n - 1] == '/') dst[--n] = 0;
+  return true;
+}
+
 bool plat_chdir(const char *dir) { return dir && chdir(dir) == 0; }
 
 bool plat_mkdir(const char *dir) {
@@ -285,6 +305,8 @@ void plat_utf8_arguments(int *, char ***) {}
 // caller's choice), and its output goes where they lead.
 bool plat_log_when_detached(const char *) { return false; }
 
+bool plat_output_detached() { return false; }
+
 // The desktop's dialogs are programs of their own here (zenity, kdialog),
 // which the launcher runs through plat_run_capture.
 bool plat_file_dialog_available() { return false; }
@@ -292,6 +314,11 @@ bool plat_file_dialog_available() { return false; }
 int plat_file_dialog(PlatDialogMode, const char *, const PlatDialogFilter *, int, char *buf, size_t size) {
   if (buf && size) buf[0] = 0;
   return kPlatDialogUnavailable;
+}
+
+int plat_file_dialog_in(PlatDialogMode mode, const char *title, const char *, const PlatDialogFilter *filters,
+                        int filter_count, char *buf, size_t size) {
+  return plat_file_dialog(mode, title, filters, filter_count, buf, size);
 }
 
 bool plat_warning_box(const char *, const char *) { return false; }

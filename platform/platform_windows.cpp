@@ -9,6 +9,8 @@
 #include <windows.h>
 // shellapi.h after windows.h.
 #include <shellapi.h>
+#include <shlobj.h>
+#include <knownfolders.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -90,6 +92,24 @@ bool plat_getcwd(char *dst, size_t size) {
 }
 
 PlatPathRules plat_path_rules() { return PlatPathRules::kWindows; }
+
+char plat_path_separator() { return '\\'; }
+
+bool plat_user_data_dir(char *dst, size_t size) {
+  if (!dst || size == 0) return false;
+  dst[0] = 0;
+  PWSTR folder = nullptr;
+  bool ok = false;
+  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &folder) == S_OK && folder &&
+      folder[0]) {
+    std::wstring w(folder);
+    while (w.size() > 3 && (w.back() == L'\\' || w.back() == L'/')) w.pop_back();
+    ok = narrow(w.c_str(), dst, size);
+  }
+  CoTaskMemFree(folder);
+  if (!ok) dst[0] = 0;
+  return ok;
+}
 
 bool plat_chdir(const char *dir) { return dir && *dir && SetCurrentDirectoryW(wide(dir).c_str()); }
 
@@ -511,11 +531,16 @@ bool open_log_in(const std::wstring &dir, const std::wstring &name) {
   return true;
 }
 
+bool s_detached = false;
+
 }  // namespace
+
+bool plat_output_detached() { return s_detached; }
 
 bool plat_log_when_detached(const char *file_name) {
   if (!file_name || !*file_name) return false;
   if (std_handle_connected(STD_OUTPUT_HANDLE) || std_handle_connected(STD_ERROR_HANDLE)) return false;
+  s_detached = true;
   const std::wstring name = wide(file_name);
   std::wstring exe(32768, L'\0');
   const DWORD n = GetModuleFileNameW(nullptr, exe.data(), (DWORD)exe.size());

@@ -60,6 +60,18 @@ if ! grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$headers"; then
   echo "Windows check: $exe is not a GUI-subsystem program" >&2
   exit 1
 fi
+# Its resources (host/windows/brindlewick.rc.in): an icon with its group,
+# the version information and the application manifest.
+for type in 03:icon 0e:icon\ group 10:version\ information 18:manifest; do
+  if ! grep -Eq "^[0-9a-f]{3}   Entry: ID: 0x0000${type%%:*}," <<<"$headers"; then
+    echo "Windows check: $exe has no ${type#*:} resource" >&2
+    exit 1
+  fi
+done
+if ! grep -q 'PerMonitorV2' <(strings "$exe") || ! grep -qx 'Brindlewick - native desktop edition' <(strings -el "$exe"); then
+  echo "Windows check: $exe lacks its manifest's DPI awareness or its version description" >&2
+  exit 1
+fi
 built=$(date +%s)
 
 # A Wine prefix of the build's own, made once, quietly.

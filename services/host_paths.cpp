@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,24 +17,93 @@ bool s_has_override = false;
 // working directory.
 std::string s_settings_dir;
 bool s_settings_in_cwd = false;
+bool s_user_data = false;  // the settings folder is the user's data folder
 
 void settings_in(const std::string &dir, bool is_cwd) {
   s_settings_dir = dir;
   s_settings_in_cwd = is_cwd;
+  s_user_data = false;
 }
 
-// The working directory takes the settings: say so once when it cannot
-// keep them either.
-void settings_in_cwd() {
+// A folder path with the system's own separator at its end.
+std::string with_separator(std::string dir) {
+  const char sep = plat_path_separator();
+  if (dir.empty() || (dir.back() != '/' && dir.back() != '\\')) dir += sep;
+  return dir;
+}
+
+// The user's own data folder for this program ("Brindlewick" in
+// %APPDATA% on Windows, "brindlewick" in the XDG data folder elsewhere),
+// made when missing; empty when it cannot be told or made.
+std::string user_data_folder() {
+  char base[1024];
+  if (!plat_user_data_dir(base, sizeof(base))) return "";
+  const std::string dir =
+      with_separator(base) + (plat_path_rules() == PlatPathRules::kWindows ? "Brindlewick" : "brindlewick");
+  // The folders above it may be missing too (a new account's ~/.local).
+  for (size_t i = 1; i < dir.size(); i++)
+    if ((dir[i] == '/' || dir[i] == '\\') && dir[i - 1] != ':' && dir[i - 1] != '/' && dir[i - 1] != '\\')
+      plat_mkdir(dir.substr(0, i).c_str());
+  if (!plat_mkdir(dir.c_str())) return "";
+  return with_separator(dir);
+}
+
+// Files a read-only program folder already holds are the player's settings
+// until the data folder has its own: each one the data folder lacks is
+// copied there before anything is read.
+constexpr uint64_t kSeedFileMax = 64ull << 20;
+
+void seed_file(const std::string &from, const std::string &to) {
+  if (plat_path_exists(to.c_str()) || plat_file_kind(from.c_str()) != PlatFileKind::kRegular) return;
+  std::string bytes;
+  if (quellforge_read_file(from.c_str(), kSeedFileMax, &bytes) != FileRead::kRead) return;
+  if (quellforge_replace_file(to.c_str(), bytes.data(), bytes.size()))
+    fprintf(stderr, "[Launcher] Copied '%s' to '%s'.\n", from.c_str(), to.c_str());
+}
+
+struct SeedFolder {
+  std::string from, to;
+};
+
+void seed_folder_file(void *ctx, const char *name) {
+  const auto *f = static_cast<const SeedFolder *>(ctx);
+  seed_file(f->from + name, f->to + name);
+}
+
+void seed_from(const std::string &program_dir, const std::string &data_dir) {
+  for (const char *name : {"config.ini", "keybinds.ini", "rom.cfg"}) seed_file(program_dir + name, data_dir + name);
+  const std::string saves = with_separator(program_dir + "saves");
+  if (plat_file_kind(saves.c_str()) != PlatFileKind::kOther) return;
+  SeedFolder f{saves, with_separator(data_dir + "saves")};
+  if (!plat_mkdir(f.to.c_str())) return;
+  plat_for_each_file(saves.c_str(), seed_folder_file, &f);
+}
+
+// The working directory takes the settings when the program's folder
+// cannot; when it cannot either, the user's data folder does, and becomes
+// the working directory (the launcher keeps its files there). One line
+// says where they went, or that they will not be kept.
+void settings_in_cwd(const std::string &program_dir) {
   char cwd[1024];
-  std::string dir = plat_getcwd(cwd, sizeof(cwd)) ? std::string(cwd) : std::string(".");
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  settings_in(dir, true);
-  if (!plat_dir_writable(dir.c_str()))
+  const std::string dir = with_separator(plat_getcwd(cwd, sizeof(cwd)) ? std::string(cwd) : std::string("."));
+  if (plat_dir_writable(dir.c_str())) {
+    settings_in(dir, true);
+    return;
+  }
+  const std::string data = user_data_folder();
+  if (!data.empty() && plat_dir_writable(data.c_str()) && plat_chdir(data.c_str())) {
     fprintf(stderr,
-            "[Launcher] The current directory '%s' is not writable either; settings and saves will not be "
-            "kept.\n",
-            dir.c_str());
+            "[Launcher] The current directory '%s' is not writable either; settings and saves are kept in '%s'.\n",
+            dir.c_str(), data.c_str());
+    seed_from(program_dir, data);
+    settings_in(data, true);
+    s_user_data = true;
+    return;
+  }
+  settings_in(dir, true);
+  fprintf(stderr,
+          "[Launcher] The current directory '%s' is not writable either; settings and saves will not be kept.\n",
+          dir.c_str());
 }
 
 // The executable's directory with its trailing separator, or "./" when it
@@ -116,7 +186,7 @@ int quellforge_anchor_to_exe_dir() {
             "[Launcher] Executable directory '%s' is not writable; config and saves stay in the current "
             "directory.\n",
             dir.c_str());
-    settings_in_cwd();
+    settings_in_cwd(dir);
     return 0;
   }
   if (!plat_chdir(dir.c_str())) {
@@ -147,4 +217,12 @@ int quellforge_settings_save_root(char *dst, size_t size) {
     return n >= 0 && (size_t)n < size;
   }
   return quellforge_settings_path("saves", dst, size);
+}
+
+int quellforge_settings_folder(char *dst, size_t size) {
+  if (!dst || size == 0) return 0;
+  dst[0] = 0;
+  if (!s_user_data) return 0;
+  const int n = snprintf(dst, size, "%s", s_settings_dir.c_str());
+  return n >= 0 && (size_t)n < size;
 }

@@ -13,12 +13,21 @@ int quellforge_anchor_to_exe_dir();
 // directory (the working directory when that is unknown). Afterwards it is
 // the executable's directory when that took the probe file, else the
 // working directory, as the anchoring announces; when that is not writable
-// either, one line says that settings and saves will not be kept.
+// either, the user's data folder (plat_user_data_dir followed by
+// "Brindlewick" on Windows, "brindlewick" elsewhere) takes them and becomes
+// the working directory; config.ini, keybinds.ini, rom.cfg and the saves
+// the program's folder already holds are copied there first, where the data
+// folder has none of its own. Only when that fails too, one line says that
+// settings and saves will not be kept.
 // quellforge_settings_path: that folder followed by name; 1 when it fit.
 int quellforge_settings_path(const char *name, char *dst, size_t size);
 // The save root for that folder: "saves" when the folder is the working
 // directory, else its full path; 1 when it fit.
 int quellforge_settings_save_root(char *dst, size_t size);
+
+// The user's data folder (with its trailing separator) when the settings
+// went there, for the player to be told; 0 and an empty text otherwise.
+int quellforge_settings_folder(char *dst, size_t size);
 
 // Tests stand in for the executable's own path (null restores the real one);
 // the settings folder goes back to the executable's directory.

@@ -151,6 +151,9 @@ void warn_box(const char *title, const char *text) {
   }
 }
 
+// Where the next system dialog opens (launcher_files_set_dialog_start).
+std::string s_dialog_folder;
+
 // The system's own dialog (Windows).
 int show_system_dialog(Mode mode, const char *title, const std::vector<Filter> &filters, char *buf, size_t size) {
   std::vector<std::vector<const char *>> patterns(filters.size());
@@ -162,7 +165,7 @@ int show_system_dialog(Mode mode, const char *title, const std::vector<Filter> &
   }
   const PlatDialogMode m =
       mode == Mode::kOpen ? PlatDialogMode::kOpen : (mode == Mode::kSave ? PlatDialogMode::kSave : PlatDialogMode::kFolder);
-  const int r = plat_file_dialog(m, title, types.data(), (int)types.size(), buf, size);
+  const int r = plat_file_dialog_in(m, title, s_dialog_folder.c_str(), types.data(), (int)types.size(), buf, size);
   if (r == kPlatDialogChosen) return kPickChosen;
   return r == kPlatDialogCancelled ? kPickCancelled : kPickUnavailable;
 }
@@ -225,6 +228,21 @@ bool pattern_accepts(const char *path, const char *const *patterns, int count) {
 const char *title_or(const char *title, const char *fallback) { return title ? title : fallback; }
 
 }  // namespace
+
+void launcher_files_set_dialog_start(const char *path) {
+  s_dialog_folder.clear();
+  if (!path || !*path) return;
+  const PlatFileKind kind = plat_file_kind(path);
+  std::string p = path;
+  if (kind == PlatFileKind::kRegular) {
+    const size_t cut = p.find_last_of("/\\");
+    if (cut == std::string::npos) return;
+    p.resize(cut + 1);
+  } else if (kind == PlatFileKind::kMissing) {
+    return;
+  }
+  s_dialog_folder = p;
+}
 
 int launcher_try_pick_file(const char *title, const char *const *patterns, int pattern_count,
                            const char *filter_description, char *buf, size_t size) {

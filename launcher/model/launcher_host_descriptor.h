@@ -178,10 +178,14 @@ struct LauncherHostDescriptor {
   // (size, copier header, board): 1 when it passes, else 0 with the reason,
   // as the host itself reports it, in reason. Null: no such checks.
   int (*check_media)(const char *path, char reason[256]);
+  // Where settings and saves are kept when that is not the program's own
+  // folder (it cannot be written), for the player to be told; null or
+  // empty: beside the program.
+  const char *settings_folder;
 };
 
 
-static_assert(sizeof(LauncherHostDescriptor) == 944, "the descriptor is shared with the launcher by layout");
+static_assert(sizeof(LauncherHostDescriptor) == 952, "the descriptor is shared with the launcher by layout");
 static_assert(offsetof(LauncherHostDescriptor, console_name) == 104);
 static_assert(offsetof(LauncherHostDescriptor, rom_cache_name) == 624);
 static_assert(offsetof(LauncherHostDescriptor, aspect_help) == 688);

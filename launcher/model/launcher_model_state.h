@@ -237,6 +237,8 @@ struct LauncherModel {
   bool media_checked;
   bool media_rejected;
   char media_reject_reason[256];
+  // The descriptor's settings folder (empty: beside the program).
+  char settings_folder[1024];
   const LauncherDiscEntry *discs;
   int32_t disc_count;  // 0-8
   int32_t disc_selected;

@@ -233,15 +233,16 @@ void launcher_ui_find_fonts(LauncherFontFile out[4]) {
   const char *const own[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
                               "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
   // Installed stand-ins for the merged fonts the launcher does not ship:
-  // Debian's fonts-noto-cjk and fonts-noto-core. The emoji outlines have
-  // none (colour emoji come from the sprites).
-  const char *const installed[4] = {nullptr, "Noto Sans CJK JP", "Noto Sans Symbols2", nullptr};
+  // the system's Japanese font (Debian's fonts-noto-cjk, Windows' own UI
+  // font) and Debian's fonts-noto-core. The emoji outlines have none
+  // (colour emoji come from the sprites).
+  const char *const installed[4] = {nullptr, "", "Noto Sans Symbols2", nullptr};
   for (int i = 0; i < 4; i++) {
     out[i] = LauncherFontFile{asset(own[i]), 0, {}};
     // The main font must give glyphs of its own; the others are merged into it.
     const uint32_t first = i == 0 ? kRanges[0] : 1, last = i == 0 ? kRanges[1] : 0;
     if (launcher_font_read(out[i].path.c_str(), first, last, &out[i].data) || !installed[i]) continue;
-    const SystemFontFile sys = launcher_system_font(installed[i]);
+    const SystemFontFile sys = i == 1 ? launcher_system_japanese_font() : launcher_system_font(installed[i]);
     if (sys.path.empty()) continue;
     LauncherFontFile found{sys.path, sys.index, {}};
     if (launcher_installed_font_read(found.path.c_str(), &found.data)) out[i] = std::move(found);

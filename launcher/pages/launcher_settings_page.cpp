@@ -665,6 +665,14 @@ void draw_settings(LauncherModel *m, const LauncherTheme *theme, float) {
     ImGui::TextDisabled("%s", tr("Changes are saved when you press Play or close the launcher."));
     ImGui::Spacing();
   }
+  if (m->settings_folder[0]) {
+    // The program's folder cannot be written: say where everything goes.
+    ImGui::PushTextWrapPos(0.0f);
+    ImGui::TextDisabled("%s", tr("The program's folder cannot be written; settings and saves are kept in"));
+    ImGui::TextDisabled("%s", m->settings_folder);
+    ImGui::PopTextWrapPos();
+    ImGui::Spacing();
+  }
   const float A = ImGui::GetContentRegionAvail().x, G = t.gap;
   const float half = (A - G) * 0.5f;
   const float need = ImGui::CalcTextSize(tr("Affine background smoothing")).x + 150 + 3 * G;

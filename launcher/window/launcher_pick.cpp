@@ -92,6 +92,9 @@ void ui_pick(LauncherModel *model, PickRequest request) {
     for (const std::string &p : request.patterns) pats.push_back(p.c_str());
     const char *title = request.title.empty() ? nullptr : request.title.c_str();
     const char *desc = request.filter_desc.empty() ? nullptr : request.filter_desc.c_str();
+    // The system's dialog opens where the request starts (the current ROM's
+    // folder for the game media).
+    launcher_files_set_dialog_start(request.start_path.c_str());
     int r;
     if (request.mode == 2)
       r = launcher_try_pick_folder(title, g_pick_buf, sizeof(g_pick_buf));
@@ -99,6 +102,7 @@ void ui_pick(LauncherModel *model, PickRequest request) {
       r = launcher_try_pick_save_file(title, pats.data(), (int)pats.size(), desc, g_pick_buf, sizeof(g_pick_buf));
     else
       r = launcher_try_pick_file(title, pats.data(), (int)pats.size(), desc, g_pick_buf, sizeof(g_pick_buf));
+    launcher_files_set_dialog_start(nullptr);
     if (r == 1) {
       if (request.on_done) request.on_done(g_pick_buf);
       return;

@@ -15,7 +15,7 @@ struct PickRequest {
   std::string title;  // empty: the mode's default
   std::vector<std::string> patterns;  // such as "*.sfc"; empty: no filter
   std::string filter_desc;
-  std::string start_path;  // where the built-in browser starts
+  std::string start_path;  // where the built-in browser and the system's own dialog start
   bool in_setup = false;   // made by the setup wizard, which hosts the browser
   std::function<void(const char *)> on_done;
 };

@@ -9,6 +9,7 @@
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_window_fit.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -25,6 +26,38 @@ bool forced_bounds(SDL_Rect *r) {
 
 void quit_library() {
   if (s_quit_sdl) SDL_Quit();
+}
+
+// The player's way on when the launcher cannot draw: the game itself needs
+// no OpenGL, and a ROM on the command line starts it without the launcher.
+// Said on standard error, and in a message box where nobody reads that.
+void report_no_gl(const char *title, const char *why) {
+  char exe[1024] = "";
+  const char *program = "brindlewick";
+  if (plat_exe_path(exe, sizeof(exe))) {
+    program = exe;
+    for (const char *c = exe; *c; c++)
+      if ((*c == '/' || *c == '\\') && c[1]) program = c + 1;
+  }
+  const char *reason = why && *why ? why : "no OpenGL context";
+  char text[2048];
+  if (plat_path_rules() == PlatPathRules::kWindows) {
+    snprintf(text, sizeof(text),
+             "The launcher needs OpenGL 3.3, which this computer's graphics driver does not offer (%s).\n\n"
+             "The game itself does not need it. To play without the launcher, drop the ROM file onto %s, or "
+             "start it with the ROM on the command line:\n    %s \"<ROM file>\"\n"
+             "A ROM given there that verifies starts the game at once.",
+             reason, program, program);
+  } else {
+    snprintf(text, sizeof(text),
+             "The launcher needs OpenGL 3.3, which this computer's graphics driver does not offer (%s).\n\n"
+             "The game itself does not need it. To play without the launcher, start it with the ROM on the "
+             "command line:\n    %s \"<ROM file>\"\n"
+             "A ROM given there that verifies starts the game at once.",
+             reason, program);
+  }
+  fprintf(stderr, "[launcher] %s\n", text);
+  if (plat_output_detached()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
 }  // namespace
@@ -82,9 +115,12 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   }
   p->gl_context = SDL_GL_CreateContext(p->window);
   if (!p->gl_context) {
-    fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", SDL_GetError());
+    char why[512];
+    snprintf(why, sizeof(why), "%s", SDL_GetError());
+    fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", why);
     SDL_DestroyWindow(p->window);
     p->window = nullptr;
+    report_no_gl(title ? title : "Launcher", why);
     quit_library();
     return 0;
   }

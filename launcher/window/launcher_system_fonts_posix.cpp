@@ -36,3 +36,7 @@ SystemFontFile launcher_system_font(const char *family) {
   FcPatternDestroy(want);
   return found;
 }
+
+SystemFontFile launcher_system_japanese_font() { return launcher_system_font("Noto Sans CJK JP"); }
+
+void launcher_system_fonts_set_folder(const char *) {}

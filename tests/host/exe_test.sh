@@ -150,6 +150,30 @@ case "$case_name" in
     [ ! -s "$work/out.txt" ] || fail "--config: standard output: $(cat "$work/out.txt")"
     [ ! -e "$work/saves" ] || fail "a game was started"
     ;;
+  bad_option_box)
+    # An unknown option: with standard error connected, one line there and
+    # status 2 at once (a box would wait for a click nobody makes); started
+    # as from the desktop, without a console, the usage comes in a box too.
+    [ -n "$exe_wine" ] || { echo "FAIL: bad_option_box is a case of the Windows program"; exit 1; }
+    (cd "$work" && exec timeout -s KILL 100 env -u DISPLAY "${exe_cmd[@]}" --bogus >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 2 ] || fail "exit status $status with standard error connected, expected 2"
+    expect_line "$work/err.txt" "brindlewick.exe: unknown option '--bogus' (see --help)"
+    exe_need_xvfb
+    exe_xvfb_run 1280x1024x24 bash "$0" bad_option_box_inner "$program" "$make_cart" "$xwd_probe" "$work"
+    exit $?
+    ;;
+  bad_option_box_inner)
+    (cd "$work" && exec "$exe_wine" start /wait /unix "$work/$exe_file" --bogus >"$work/start.txt" 2>&1) &
+    exe_read_box $! Brindlewick
+    [ "$status" -eq 2 ] || fail "exit status $status without a console, expected 2"
+    [ -n "$box" ] || fail "no message box"
+    printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
+    expect_text "$work/box.txt" "Unknown option '--bogus'."
+    expect_text "$work/box.txt" "usage: brindlewick.exe [--launcher] [<rom>]"
+    expect_text "$work/box.txt" "--launcher    open the launcher even with a ROM given or Skip Launcher on"
+    expect_line "$work/brindlewick.log" "brindlewick.exe: unknown option '--bogus' (see --help)"
+    ;;
   direct_start | copier_header)
     # A command-line ROM that verifies starts at once, without the launcher
     # and without touching rom.cfg.
@@ -185,53 +209,90 @@ case "$case_name" in
     ;;
   readonly_folder)
     # The program in a folder it cannot write to, run by a user without
-    # rights there (root writes anywhere, so a root run drops to "nobody"):
-    # settings, key bindings, rom.cfg and saves go to the working directory,
-    # as start-up says; with no writable folder at all it says once that
-    # nothing will be kept.
+    # rights there (root writes anywhere, so a root run drops to "nobody" on
+    # Linux; under Wine, whose prefix must stay its owner's and whose server
+    # makes the files, root marks the folder immutable instead): settings, key
+    # bindings, rom.cfg and saves go to the working directory, as start-up
+    # says; with the working directory not writable either, to the user's
+    # data folder, starting from the settings the program's folder holds.
     prog="$work/prog"
     home="$work/home"
     mkdir -p "$prog" "$home"
-    mv "$work/brindlewick" "$prog/"
-    "$make_cart" "$prog/Brindlewick (USA).sfc"
-    chmod 755 "$work" "$prog" "$prog/brindlewick"
-    chmod 644 "$prog/Brindlewick (USA).sfc"
+    mv "$work/$exe_file" "$prog/"
+    exe_tool "$make_cart" "$work/cart.sfc"
+    mv "$work/cart.sfc" "$prog/Brindlewick (USA).sfc"
+    printf '[Graphics]\nWindowScale = 4\n' >"$prog/config.ini"
+    chmod 755 "$work" "$prog" "$prog/$exe_file"
+    chmod 644 "$prog/Brindlewick (USA).sfc" "$prog/config.ini"
     chmod 555 "$prog"
     as_user=()
-    if [ "$(id -u)" -eq 0 ]; then
-      command -v setpriv >/dev/null || { echo "FAIL: setpriv is needed to run as an unprivileged user"; exit 1; }
-      chown 65534:65534 "$home"
-      as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    if [ -n "$exe_wine" ]; then
+      # %APPDATA%\Brindlewick of the prefix.
+      data_unix="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)/AppData/Roaming/Brindlewick"
+      rm -rf "$data_unix"
+      trap 'chattr -i "$prog" 2>/dev/null; rm -rf "$work" "$data_unix"' EXIT
+      if [ "$(id -u)" -eq 0 ]; then
+        chattr +i "$prog" || { echo "FAIL: chattr +i is needed on the test folder's file system"; exit 1; }
+      fi
+      run_cmd=("$exe_wine" "$prog/$exe_file")
+    else
+      data_unix="$home/xdg/brindlewick"
+      if [ "$(id -u)" -eq 0 ]; then
+        command -v setpriv >/dev/null || { echo "FAIL: setpriv is needed to run as an unprivileged user"; exit 1; }
+        chown 65534:65534 "$home"
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+      fi
+      run_cmd=("$prog/$exe_file")
     fi
     # run_as <folder> [args...]
     run_as() {
       local dir=$1
       shift
-      (cd "$dir" && env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=3 "${as_user[@]}" \
-        "$prog/brindlewick" "$@" >"$work/out.txt" 2>"$work/err.txt")
+      (cd "$dir" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=3 \
+        XDG_DATA_HOME="$home/xdg" "${as_user[@]}" "${run_cmd[@]}" "$@" >"$work/out.txt" 2>"$work/err.txt")
       status=$?
     }
+    rom=$(exe_path "$prog/Brindlewick (USA).sfc")
     run_as "$home"
     [ "$status" -eq 1 ] || fail "exit status $status, expected 1 (no ROM, no launcher window)"
     expect_line "$work/err.txt" \
-      "[Launcher] Executable directory '$prog/' is not writable; config and saves stay in the current directory."
+      "[Launcher] Executable directory '$(exe_path "$prog/")' is not writable; config and saves stay in the current directory."
     reject_text "$work/err.txt" "will not be kept"
     [ -s "$home/config.ini" ] || fail "config.ini not written to the working directory"
-    run_as "$home" "$prog/Brindlewick (USA).sfc"
+    run_as "$home" "$rom"
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (direct start)"
     expect_game_ran
     [ -s "$home/keybinds.ini" ] || fail "keybinds.ini not written to the working directory"
-    for f in config.ini keybinds.ini rom.cfg saves; do
+    for f in keybinds.ini rom.cfg saves; do
       [ ! -e "$prog/$f" ] || fail "$f written into the read-only program folder"
     done
-    # Nothing writable: one line says so, and the game still runs.
-    run_as "$prog" "$prog/Brindlewick (USA).sfc"
-    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (nothing writable)"
-    [ "$(grep -c 'settings and saves will not be kept' "$work/err.txt")" -eq 1 ] ||
-      fail "expected one line saying settings will not be kept"
+    # Nothing writable but the user's data folder: one line says where the
+    # files go, and the game runs with the settings beside the program.
+    run_as "$prog" "$rom"
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (only the data folder writable)"
+    if [ -n "$exe_wine" ]; then
+      data=$(exe_text "$work/err.txt" | sed -n "s/^.*settings and saves are kept in '\(.*\)'\.$/\1/p")
+      case "$data" in
+        [A-Z]:\\users\\*\\Brindlewick\\) ;;
+        *) fail "the data folder is '$data', expected %APPDATA%\\Brindlewick\\" ;;
+      esac
+    else
+      data="$data_unix/"
+    fi
     expect_line "$work/err.txt" \
-      "[Launcher] The current directory '$prog/' is not writable either; settings and saves will not be kept."
+      "[Launcher] The current directory '$(exe_path "$prog/")' is not writable either; settings and saves are kept in '$data'."
+    reject_text "$work/err.txt" "will not be kept"
     expect_game_ran
+    expect_text "$data_unix/config.ini" "WindowScale = 4"
+    [ -s "$data_unix/keybinds.ini" ] || fail "keybinds.ini not written to the data folder"
+    [ "$(cat "$prog/config.ini")" = "$(printf '[Graphics]\nWindowScale = 4')" ] || fail "the program folder's config.ini changed"
+    if [ -n "$exe_wine" ]; then
+      # One separator style within each path the program names (a path
+      # runs from its drive letter to a closing quote or the line's end).
+      mixed=$({ exe_text "$work/err.txt"; exe_text "$work/out.txt"; } | grep -oE "[A-Za-z]:\\\\[^']*" | grep '/' || true)
+      [ -z "$mixed" ] || fail "paths with both separators: $mixed"
+      chattr -i "$prog"
+    fi
     chmod 755 "$prog"
     ;;
   bad_script)

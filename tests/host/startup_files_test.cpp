@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -125,7 +126,9 @@ TEST_F(StartupFilesTest, NoWritableFolderIsSaidOnce) {
   testkit::ScopedCwd in_home(home.path());
   char here[1024];
   ASSERT_TRUE(getcwd(here, sizeof here));
-  g_read_only = {dir_.path() + "/", std::string(here) + "/"};
+  testkit::TempDir data;
+  testkit::ScopedEnv xdg("XDG_DATA_HOME", data.path().c_str());
+  g_read_only = {dir_.path() + "/", std::string(here) + "/", data.path() + "/brindlewick/"};
   plat_set_dir_writable_answer(answer_writable);
   g_launcher.result = 1;
   start({});
@@ -135,6 +138,73 @@ TEST_F(StartupFilesTest, NoWritableFolderIsSaidOnce) {
   ASSERT_NE(at, std::string::npos) << err_;
   EXPECT_EQ(err_.find(line, at + 1), std::string::npos) << err_;
   EXPECT_EQ(std::string(g_config_path), std::string(here) + "/config.ini");
+  EXPECT_EQ(g_launcher.descriptor.settings_folder, nullptr);
+}
+
+// Neither the program's folder nor the working directory can be written:
+// the user's data folder keeps everything, starting from what the program's
+// folder already held, and the launcher is told where it is.
+TEST_F(StartupFilesTest, UserDataFolderKeepsEverythingWhenNoOtherFolderCanBeWritten) {
+  testkit::TempDir home;
+  testkit::ScopedCwd in_home(home.path());
+  char here[1024];
+  ASSERT_TRUE(getcwd(here, sizeof here));
+  testkit::TempDir root;
+  const std::string data_home = root.path() + "/new account/.local/share";  // none of it there yet
+  const std::string data = data_home + "/brindlewick/";
+  g_read_only = {dir_.path() + "/", std::string(here) + "/"};
+  plat_set_dir_writable_answer(answer_writable);
+  // What the program's folder already holds.
+  write_text(dir_.file("config.ini"), "[Graphics]\nWindowScale = 5\n");
+  write_text(dir_.file("rom.cfg"), good_ + "\n");
+  ASSERT_EQ(mkdir(dir_.file("saves").c_str(), 0755), 0);
+  ASSERT_TRUE(testkit::write_file(dir_.file("saves/save.srm"), std::vector<uint8_t>(64, 0x5A)));
+
+  for (const char *form : {"XDG_DATA_HOME", "HOME"}) {
+    SCOPED_TRACE(form);
+    const bool xdg = strcmp(form, "XDG_DATA_HOME") == 0;
+    testkit::ScopedEnv xdg_env("XDG_DATA_HOME", xdg ? data_home.c_str() : nullptr);
+    const std::string account = root.path() + "/new account";
+    testkit::ScopedEnv home_env("HOME", xdg ? "/nonexistent" : account.c_str());
+    std::filesystem::remove_all(account);
+    memset(sram_, 0, sizeof sram_);
+    g_launcher = FakeLauncher{};
+    g_launcher.result = 0;
+    g_launcher.out_path = good_;
+    DesktopStartup r = start({});
+    EXPECT_NE(err_.find("[Launcher] The current directory '" + std::string(here) +
+                        "/' is not writable either; settings and saves are kept in '" + data + "'.\n"),
+              std::string::npos)
+        << err_;
+    EXPECT_EQ(err_.find("will not be kept"), std::string::npos) << err_;
+    EXPECT_EQ(std::string(g_config_path), data + "config.ini");
+    ASSERT_NE(g_launcher.descriptor.settings_folder, nullptr);
+    EXPECT_EQ(std::string(g_launcher.descriptor.settings_folder), data);
+    EXPECT_EQ(g_launcher.settings_seen.window_scale, 5);  // the program folder's settings, copied
+    char cwd[1024];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(std::string(cwd) + "/", data);  // where the launcher keeps its own files
+    ASSERT_TRUE(r.play);
+    EXPECT_EQ(load(r.path, nullptr, r.remember), "");
+    EXPECT_EQ(read_text(data + "rom.cfg"), good_ + "\n");
+    EXPECT_NE(read_text(data + "keybinds.ini"), "");
+    EXPECT_NE(read_text(data + "config.ini").find("SkipLauncher = 0"), std::string::npos);
+    EXPECT_STREQ(RtlSaveRoot(), "saves");
+    EXPECT_EQ(sram_[0], 0x5A);  // the program folder's battery save, copied
+    RtlSramKeeperStop();
+    EXPECT_EQ(read_text(dir_.file("config.ini")), "[Graphics]\nWindowScale = 5\n");
+    EXPECT_EQ(testkit::dir_entries(dir_.path()),
+              (std::set<std::string>{"brindlewick", "good.sfc", "bad.sfc", "config.ini", "rom.cfg", "saves"}));
+
+    // Once the data folder has a file of its own, that one is read.
+    write_text(data + "config.ini", "[Graphics]\nWindowScale = 2\n");
+    g_launcher = FakeLauncher{};
+    g_launcher.result = 1;
+    start({});
+    EXPECT_EQ(g_launcher.settings_seen.window_scale, 2);
+    EXPECT_EQ(err_.find("Copied"), std::string::npos) << err_;
+    ASSERT_EQ(chdir(here), 0);
+  }
 }
 
 TEST_F(StartupFilesTest, LeftoversOfCutWritesAreRemovedAtStartUp) {

@@ -12,12 +12,16 @@ add_executable(bwk_png_probe ${CMAKE_CURRENT_SOURCE_DIR}/launcher/png_probe.cpp)
 target_link_libraries(bwk_png_probe PRIVATE PkgConfig::STB)
 add_executable(bwk_close_window ${CMAKE_CURRENT_SOURCE_DIR}/host/close_window.cpp)
 target_link_options(bwk_close_window PRIVATE -municode)
+# Reads the program's message boxes (and presses their button).
+add_executable(bwk_read_box ${CMAKE_CURRENT_SOURCE_DIR}/host/read_box.cpp)
+target_link_options(bwk_read_box PRIVATE -municode)
 include(${CMAKE_CURRENT_SOURCE_DIR}/e2e/carts.cmake)
 add_executable(bwk_e2e_probe ${_e2e_src}/e2e_probe.cpp)
 add_custom_target(bwk_wine_exe_tools ALL DEPENDS bwk_fixture_cart bwk_xwd_probe bwk_png_probe bwk_close_window
-                                                 bwk_e2e_probe bwk_e2e_carts brindlewick)
+                                                 bwk_read_box bwk_e2e_probe bwk_e2e_carts brindlewick)
 
-set(_bwk_wine_env BWK_EXE_WINE=${BWK_WINE} BWK_EXE_CLOSE=$<TARGET_FILE:bwk_close_window> LC_ALL=C.UTF-8)
+set(_bwk_wine_env BWK_EXE_WINE=${BWK_WINE} BWK_EXE_CLOSE=$<TARGET_FILE:bwk_close_window>
+                  BWK_EXE_READ_BOX=$<TARGET_FILE:bwk_read_box> LC_ALL=C.UTF-8)
 set(_bwk_host_tools $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe>)
 
 # bwk_wine_exe_test(<name> <command...>)
@@ -26,14 +30,24 @@ function(bwk_wine_exe_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${_bwk_wine_env}")
 endfunction()
 
-bwk_wine_exe_test(host_exe_rejected_rom bash ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh rejected_rom ${_bwk_host_tools})
+foreach(_case rejected_rom bad_option_box)
+  bwk_wine_exe_test(host_exe_${_case} bash ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh ${_case} ${_bwk_host_tools})
+endforeach()
 if(BWK_ROM_SHA256 STREQUAL "")
-  foreach(_case direct_start utf8_folder log_file window_screenshot)
+  foreach(_case direct_start utf8_folder log_file window_screenshot readonly_folder)
     bwk_wine_exe_test(host_exe_${_case} bash ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh ${_case} ${_bwk_host_tools})
   endforeach()
 endif()
 
-set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom)
+# The cases that start the program through Wine's start command (without
+# standard output, as from the desktop) take turns.
+foreach(_case log_file bad_option_box)
+  if(TEST host_exe_${_case})
+    set_tests_properties(host_exe_${_case} PROPERTIES RESOURCE_LOCK wine_start)
+  endif()
+endforeach()
+
+set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom no_gl)
 if(BWK_ROM_SHA256 STREQUAL "")
   list(APPEND _bwk_window_cases play)
 endif()

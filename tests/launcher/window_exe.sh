@@ -101,7 +101,7 @@ play_refused() {
 
 case "$case_name" in
   smoke | screenshot | screenshot_vs_linux | play | hotkey | binding | volume | refused_rom | automap_cancel | \
-  automap_escape | long_script | keyboard | browser)
+  automap_escape | long_script | keyboard | browser | no_gl)
     if [ "$case_name" = screenshot_vs_linux ] && [ ! -x "${BWK_EXE_REFERENCE:-}" ]; then
       echo "skipped: BWK_EXE_REFERENCE names no Linux program to compare with"
       exit 77
@@ -110,6 +110,32 @@ case "$case_name" in
     exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
       "$png_probe" "$work"
     exit $?
+    ;;
+  no_gl_inner)
+    # A graphics driver without OpenGL 3.3 (Mesa held to 2.1): the launcher
+    # cannot open and says why and how to play without it on standard error
+    # (a Windows program started without a console says it in a box too);
+    # the start ends there.
+    why="The launcher needs OpenGL 3.3, which this computer's graphics driver does not offer ("
+    # (The box itself is the one an unknown option shows, read in the
+    # Windows pass's bad_option_box case: under Wine a program started
+    # without standard output finds no display for its window here.)
+    (cd "$work" && env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "${exe_cmd[@]}" >"$work/out.txt" \
+      2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    if [ -n "$exe_wine" ]; then
+      expect_text "$work/err.txt" "drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
+      expect_line "$work/err.txt" '    brindlewick.exe "<ROM file>"'
+    else
+      expect_text "$work/err.txt" "start it with the ROM on the command line:"
+      expect_line "$work/err.txt" '    brindlewick "<ROM file>"'
+    fi
+    expect_text "$work/err.txt" "[launcher] SDL_GL_CreateContext failed: "
+    expect_text "$work/err.txt" "[launcher] $why"
+    expect_line "$work/err.txt" "A ROM given there that verifies starts the game at once."
+    expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
+    reject_text "$work/out.txt" "[Game]"
     ;;
   smoke_inner)
     # Three frames, then the launcher quits as if its window were closed.
@@ -131,6 +157,11 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     if [ -n "$exe_wine" ]; then
       # DirectWrite, when Wine has a font of the emoji family, else none.
       grep -Eq '^\[kui\] color emoji backend: (directwrite|none); ' <<<"$backend" || fail "emoji backend: $backend"
+      # One separator style within each path the program names (a path
+      # runs from its drive letter to a closing quote or the line's end).
+      mixed=$({ exe_text "$work/err.txt"; exe_text "$work/out.txt"; } | grep -oE "[A-Za-z]:[\\/][^']*" |
+        grep '/' | grep '\\' || true)
+      [ -z "$mixed" ] || fail "paths with both separators: $mixed"
     fi
     ;;
   screenshot_inner)

@@ -112,6 +112,16 @@ TEST_F(BatterySaveTest, SlotPathsFollowTheGame) {
   char small[6];
   EXPECT_EQ(RtlSramFilePath(small, sizeof small), 10);
   EXPECT_STREQ(small, "r/sav");
+  // A root written with Windows' separator alone keeps it for its files;
+  // one that holds "/" anywhere takes "/".
+  RtlSetSaveRoot("C:\\Games\\saves");
+  RtlSramFilePath(buf, sizeof buf);
+  EXPECT_STREQ(buf, "C:\\Games\\saves\\save.srm");
+  RtlSaveSlotPath(2, buf, sizeof buf);
+  EXPECT_STREQ(buf, "C:\\Games\\saves\\save2.sav");
+  RtlSetSaveRoot("C:/Games\\saves");
+  RtlSramFilePath(buf, sizeof buf);
+  EXPECT_STREQ(buf, "C:/Games\\saves/save.srm");
 }
 
 TEST_F(BatterySaveTest, WriteKeepsTheOldFileAsBackup) {

@@ -281,4 +281,31 @@ TEST_F(PlatformDialogs, LauncherPickerChecksThePatterns) {
             "PlayStation discs, select the .cue sheet).");
 }
 
+// The launcher's picker opens in the folder of the file it starts from (the
+// current ROM), so a bare name typed there is a file of that folder; a
+// folder given itself, too. Without a start the system chooses.
+TEST_F(PlatformDialogs, LauncherPickerOpensWhereItsRequestStarts) {
+  const std::string folder = in_dir(dir_, "Roms \xE2\x98\x85");
+  ASSERT_TRUE(plat_mkdir(folder.c_str()));
+  const std::string current = folder + "\\Brindlewick (USA).sfc";
+  const std::string other = folder + "\\Other.sfc";
+  ASSERT_TRUE(write_text(current, "rom"));
+  ASSERT_TRUE(write_text(other, "rom"));
+  ASSERT_NE(cwd(), folder);
+  const char *patterns[] = {"*.sfc"};
+  for (const std::string &start : {current, folder + "\\"}) {
+    SCOPED_TRACE(start);
+    launcher_files_set_dialog_start(start.c_str());
+    Seen seen;
+    std::thread driver = answer_dialog("Select game file", "Other.sfc", &seen);
+    const int r = launcher_try_pick_file("Select game file", patterns, 1, "SNES ROM", buf_, sizeof buf_);
+    driver.join();
+    ASSERT_TRUE(seen.opened);
+    EXPECT_FALSE(seen.stuck);
+    EXPECT_EQ(r, kPickChosen);
+    EXPECT_EQ(std::string(buf_), other);
+  }
+  launcher_files_set_dialog_start(nullptr);
+}
+
 }  // namespace

@@ -149,3 +149,24 @@ exe_screenshot() {
   wait "$pid"
   status=$?
 }
+
+# exe_read_box <pid> <title>: under Wine, waits for the message box of that
+# title the program (started in the background) shows, reads it and presses
+# its button (BWK_EXE_READ_BOX names the helper), then waits for the
+# program. The wait for the box ends early when the program ends, and gives
+# up after 100 seconds. Sets $box (the box's text, empty when none came)
+# and $status (the program's exit status).
+exe_read_box() {
+  local pid=$1 title=$2
+  box=""
+  for _ in $(seq 1 1000); do
+    if box=$(exe_tool "$BWK_EXE_READ_BOX" "$(exe_path "$work/$exe_file")" "$title" 2>/dev/null); then
+      break
+    fi
+    box=""
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$pid"
+  status=$?
+}

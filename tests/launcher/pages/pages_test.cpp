@@ -130,6 +130,27 @@ TEST_F(PagesTest, SettingsPageShowsThisEditionsRowsThenTheHotkeys) {
   EXPECT_FALSE(gui_.drew("This panel is not built yet."));
 }
 
+// Settings kept in the user's data folder (the program's folder cannot be
+// written): the settings page says where; beside the program it says
+// nothing.
+TEST_F(PagesTest, SettingsPageSaysWhereSettingsAreKeptOutsideTheProgramFolder) {
+  const char *note = "The program's folder cannot be written; settings and saves are kept in";
+  {
+    auto m = model();
+    launcher_model_set_view(m.get(), kViewSettings);
+    settle(m.get());
+    EXPECT_FALSE(gui_.drew_part("cannot be written")) << gui_.all();
+  }
+  d_.settings_folder = "/home/player/.local/share/brindlewick/";
+  auto m = model();
+  launcher_model_set_view(m.get(), kViewSettings);
+  settle(m.get());
+  EXPECT_TRUE(gui_.drew(note)) << gui_.all();
+  EXPECT_TRUE(gui_.drew("/home/player/.local/share/brindlewick/")) << gui_.all();
+  EXPECT_LT(gui_.where(note).y, gui_.where("Window scale").y);
+  EXPECT_EQ(gui_.clipped(), "");
+}
+
 TEST_F(PagesTest, SettingsButtonsCycleAspectRateAndVolume) {
   auto m = model();
   launcher_model_set_view(m.get(), kViewSettings);

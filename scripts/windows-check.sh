@@ -103,6 +103,12 @@ DISPLAY=":$display_number" "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 "$wineserver" -p >/dev/null 2>&1 </dev/null || true
 exec 8> >(DISPLAY=":$display_number" "$wine" cmd.exe >/dev/null 2>&1)
 unset DISPLAY
+# The desktop comes up in the background: the tests start once it takes
+# windows (a windowed case started before that gets none).
+ready=$(find "$dir" -name bwk_desktop_ready.exe -print -quit)
+if [ -n "$ready" ] && ! "$wine" "$ready" </dev/null >/dev/null; then
+  echo "Windows check: Wine's desktop took no window" >&2
+fi
 # The Linux program the launcher's screenshot is compared with: the one of
 # the normal build (test.sh's first pass), when it is there.
 reference=${BWK_LINUX_PROGRAM:-$PWD/build/bin/brindlewick}

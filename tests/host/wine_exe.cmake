@@ -15,10 +15,13 @@ target_link_options(bwk_close_window PRIVATE -municode)
 # Reads the program's message boxes (and presses their button).
 add_executable(bwk_read_box ${CMAKE_CURRENT_SOURCE_DIR}/host/read_box.cpp)
 target_link_options(bwk_read_box PRIVATE -municode)
+# Waits for Wine's desktop to take windows (scripts/windows-check.sh).
+add_executable(bwk_desktop_ready ${CMAKE_CURRENT_SOURCE_DIR}/host/desktop_ready.cpp)
+target_link_options(bwk_desktop_ready PRIVATE -municode)
 include(${CMAKE_CURRENT_SOURCE_DIR}/e2e/carts.cmake)
 add_executable(bwk_e2e_probe ${_e2e_src}/e2e_probe.cpp)
 add_custom_target(bwk_wine_exe_tools ALL DEPENDS bwk_fixture_cart bwk_xwd_probe bwk_png_probe bwk_close_window
-                                                 bwk_read_box bwk_e2e_probe bwk_e2e_carts brindlewick)
+                                                 bwk_read_box bwk_desktop_ready bwk_e2e_probe bwk_e2e_carts brindlewick)
 
 set(_bwk_wine_env BWK_EXE_WINE=${BWK_WINE} BWK_EXE_CLOSE=$<TARGET_FILE:bwk_close_window>
                   BWK_EXE_READ_BOX=$<TARGET_FILE:bwk_read_box> LC_ALL=C.UTF-8)

@@ -23,6 +23,7 @@
 #include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_debug.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_input.h"
 #include "launcher/window/launcher_system_fonts.h"
@@ -41,10 +42,9 @@ bool s_gl_fonts_ready = false;  // the OpenGL back end holds a font texture
 const int kExpect[4] = {11, 12, 13, 14};
 const char *const kWhitelist[] = {"windows", "cocoa", "x11", "DIVE", "VMAN"};
 
-const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
-const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
-                                 0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
-const ImWchar kEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F680, 0x1F6FF, 0x1F900, 0x1F9FF, 0};
+const ImWchar *const kRanges = kLauncherMainRanges;
+const ImWchar *const kSymbolRanges = kLauncherSymbolRanges;
+const ImWchar *const kEmojiRanges = kLauncherEmojiRanges;
 
 // main, Japanese, symbols, emoji outlines, read once when the window opens
 // (no data: missing or unusable, skipped).
@@ -269,14 +269,19 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
     def.SizePixels = px;
     main = atlas->AddFontDefault(&def);
   }
-  // The built-in font has Latin-1 only: the Japanese font then also gives
-  // the main font's punctuation (dashes, quotes, the ellipsis of "Browse…").
-  // A merge never replaces a glyph the main font has. The atlas reads the
-  // ranges whenever it builds, so they outlive this call.
+  // The large Japanese font gives only the characters texts on screen have
+  // held so far (launcher_glyphs_note): rasterising all of its kana and
+  // kanji would cost seconds before the first frame. The built-in font has
+  // Latin-1 only: the Japanese font then also gives the main font's
+  // punctuation (dashes, quotes, the ellipsis of "Browse…"). A merge never
+  // replaces a glyph the main font has. The atlas reads the ranges whenever
+  // it builds, so they outlive this call.
   static ImVector<ImWchar> japanese;
   {
+    const std::vector<ImWchar> noted = launcher_glyphs_ranges();
     ImFontGlyphRangesBuilder b;
-    b.AddRanges(atlas->GetGlyphRangesJapanese());
+    for (size_t i = 0; noted[i]; i += 2)
+      for (ImWchar c = noted[i]; c <= noted[i + 1]; c++) b.AddChar(c);
     if (builtin_main) b.AddRanges(kRanges);
     japanese.clear();
     b.BuildRanges(&japanese);
@@ -293,6 +298,7 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
                  {&snapped, kSymbolRanges},
                  {&snapped, kEmojiRanges}};
   for (int i = 1; i < 4; i++) {
+    if (!merged[i].ranges[0]) continue;  // nothing asked of it yet
     ImFontConfig c = *merged[i].config;
     c.FontNo = s_fonts[i].index;
     launcher_font_add(atlas, s_fonts[i].data, px, c, merged[i].ranges);
@@ -374,6 +380,8 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
     }
   }
   if (e->type == SDL_QUIT || e->type == 0x7FFFFFF0u) p->quit_requested = 1;
+  if (e->type == SDL_TEXTINPUT) launcher_glyphs_note(e->text.text);
+  if (e->type == SDL_TEXTEDITING) launcher_glyphs_note(e->edit.text);
 
   if (!m->capture_active) {
     if (m->hk_capture_active || m->camera_capture_active) {
@@ -435,6 +443,8 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   launcher_ui_set_fonts(fonts);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
+  // The ROM the launcher opens with is named on the first frame.
+  launcher_glyphs_note(m->rom_path);
 
   const char *smoke = SDL_getenv("LNG_SMOKE_FRAMES");
   const int limit = smoke ? atoi(smoke) : 0;
@@ -453,13 +463,14 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         while (SDL_PollEvent(&e)) launcher_backend_handle_event(p, m, &e);
       }
       launcher_platform_refresh_metrics(p);
-      if (p->ui_scale != last_scale || g_emoji_atlas_dirty) {
+      if (p->ui_scale != last_scale || g_emoji_atlas_dirty || launcher_glyphs_changed()) {
         launcher_ui_build_fonts(*theme, p->ui_scale);
         last_scale = p->ui_scale;
         if (!fonts_marked) launcher_boot_timing_mark("kui:fonts_built");
         fonts_marked = true;
       }
       g_pad_count = launcher_input_poll(g_pads, 8, m->has_motion);
+      for (int i = 0; i < g_pad_count; i++) launcher_glyphs_note(g_pads[i].name);
       launcher_binds_sync_psx_pad_sources(m, g_pads, g_pad_count);
       launcher_binds_hydrate_snes_pad_names(m, g_pads, g_pad_count);
       launcher_backend_poll_pad_capture(m);
@@ -499,6 +510,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
   launcher_ui_set_fonts(nullptr);
+  launcher_glyphs_reset();
   s_gl_fonts_ready = false;
   g_th = nullptr;
   launcher_boot_timing_mark("kui:backend_closed");

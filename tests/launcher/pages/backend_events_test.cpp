@@ -11,6 +11,7 @@
 #include "launcher/binds/n64_binds.h"
 #include "launcher/binds/nes_binds.h"
 #include "launcher/pages/launcher_backend.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_system_fonts.h"
 #include "launcher/window/launcher_textures.h"
@@ -282,15 +283,20 @@ TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
   EXPECT_NE(files[1].path.find("NotoSansCJK"), std::string::npos) << files[1].path;
   EXPECT_NE(files[2].path.find("NotoSansSymbols2"), std::string::npos) << files[2].path;
 
-  const ImWchar hiragana_a = 0x3042, kanji_sun = 0x65E5, star = 0x2605;
+  const ImWchar hiragana_a = 0x3042, kanji_sun = 0x65E5, kanji_moon = 0x6708, star = 0x2605;
   float merged_a_advance = 0;
   {
+    // A ROM name on screen asks for its characters; the atlas holds those
+    // of the large font, not the rest of it.
+    launcher_glyphs_note("\xE3\x81\x82\xE6\x97\xA5.sfc");  // あ日.sfc
     launcher_ui_set_fonts(files);
     guitest::Gui gui;  // builds the atlas with them
     launcher_ui_set_fonts(nullptr);
+    launcher_glyphs_reset();
     const ImFont *font = ImGui::GetIO().Fonts->Fonts[0];
     EXPECT_NE(font->FindGlyphNoFallback(hiragana_a), nullptr);
     EXPECT_NE(font->FindGlyphNoFallback(kanji_sun), nullptr);
+    EXPECT_EQ(font->FindGlyphNoFallback(kanji_moon), nullptr) << "a character nothing has shown";
     EXPECT_NE(font->FindGlyphNoFallback(star), nullptr);
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << "the built-in main font stays";
     // The built-in font lacks the main font's punctuation (dashes, quotes,

@@ -683,6 +683,27 @@ TEST_F(PagesTest, SpotsTheWindowScriptsClickDoWhatTheyClaim) {
   EXPECT_FALSE(m->capture_active);
 }
 
+TEST_F(PagesTest, LowScreenKeepsTheVerdictAndBrowseOnTheGameCardsFirstScreen) {
+  // The launcher's size on a 1024 x 600 screen (the whole screen, and with
+  // a panel taking 40 rows), and the least it opens at: the card's art
+  // gives way, so the verdict and the whole Browse button are drawn without
+  // scrolling, and the button answers a click.
+  for (const ImVec2 size : {ImVec2(992, 568), ImVec2(992, 528), ImVec2(820, 536), ImVec2(1100, 880)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    Gui g(size.x, size.y);
+    auto m = model();
+    const auto draw = [&] { draw_ui(m.get(), &g.theme, size.x); };
+    for (int i = 0; i < 5; i++) g.frame(draw);
+    EXPECT_TRUE(g.drew("No ROM loaded")) << g.all();
+    ASSERT_TRUE(g.drew("Browse For ROM")) << g.all();
+    EXPECT_EQ(g.clipped().find("Browse For ROM"), std::string::npos) << g.clipped();
+    EXPECT_EQ(g.clipped().find("No ROM loaded"), std::string::npos) << g.clipped();
+    g.click(g.where("Browse For ROM"), draw);
+    EXPECT_TRUE(g_picker.open);
+    builtin_picker_finish(nullptr);
+  }
+}
+
 }  // namespace
 
 namespace bios_fake {

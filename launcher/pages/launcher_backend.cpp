@@ -207,6 +207,21 @@ void mouse_capture(LauncherModel *m, const SDL_Event &e) {
   finish_capture(m);
 }
 
+// Return and keypad Enter do what Space does (the GUI library tells them
+// apart: Enter would open a slider's number for typing, and the two differ
+// in what a press enters), except in a text field, where Enter confirms.
+// True with the Space event in out.
+bool return_as_space(const SDL_Event &e, SDL_Event *out) {
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+  const SDL_Keycode key = e.key.keysym.sym;
+  if (key != SDLK_RETURN && key != SDLK_KP_ENTER) return false;
+  if ((e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) || ImGui::GetIO().WantTextInput) return false;
+  *out = e;
+  out->key.keysym.sym = SDLK_SPACE;
+  out->key.keysym.scancode = SDL_SCANCODE_SPACE;
+  return true;
+}
+
 void display_override(LauncherPlatform *p) {
   if (!p->window || p->window_ratio == 1.0f || p->ui_width <= 0 || p->ui_height <= 0) return;
   ImGuiIO &io = ImGui::GetIO();
@@ -389,7 +404,8 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
       return;
     }
     if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
-    ImGui_ImplSDL2_ProcessEvent(e);
+    SDL_Event as_space;
+    ImGui_ImplSDL2_ProcessEvent(return_as_space(*e, &as_space) ? &as_space : e);
     return;
   }
   if (e->type == SDL_KEYDOWN) {

@@ -314,6 +314,18 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     run_script "wait:3;key:Return;wait:4;click:$volume_plus_x,$volume_plus_y;wait:2;quit"
     [ "$(ini_value "$work/config.ini" Sound Volume)" = "55" ] ||
       fail "Enter: [Sound] Volume is '$(ini_value "$work/config.ini" Sound Volume)', expected 55"
+    # Return does what Space does everywhere: from the header it enters the
+    # dashboard and the game card down to "Browse For ROM" and presses it;
+    # in the built-in browser's File field it chooses the typed name.
+    rm -f "$work/rom.cfg"
+    mkdir -p "$work/no-tools"
+    (cd "$work" && env PATH="$work/no-tools" SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+      LNG_SCRIPT="wait:3;key:Down;wait:2;key:Return;wait:2;key:Return;wait:2;key:Return;wait:2;key:Return;wait:3;text:Brindlewick (USA).sfc;wait:2;key:Return;wait:3;quit" \
+      ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "Return into the card: exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    expect_line "$work/rom.cfg" "$cart"
     # Escape goes back from a page to the dashboard, whose skip box is there.
     run_script "view:settings;wait:3;key:escape;wait:3;click:$skip_box;wait:3;click:$skip_confirm;wait:3;quit"
     [ "$(ini_value "$work/config.ini" General SkipLauncher)" = "1" ] ||

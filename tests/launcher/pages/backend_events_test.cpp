@@ -255,13 +255,59 @@ TEST_F(BackendEventsTest, PadCapturesListenToThePlayersController) {
 }
 
 TEST_F(BackendEventsTest, AKeyPressedAndReleasedInOneFrameStillReachesTheGui) {
-  key(SDLK_RETURN, 0, true);
-  key(SDLK_RETURN, 0, false);
+  key(SDLK_SPACE, 0, true);
+  key(SDLK_SPACE, 0, false);
   bool pressed = false, down_after = true;
-  gui_->frame([&] { pressed = ImGui::IsKeyPressed(ImGuiKey_Enter, false); });
-  gui_->frame([&] { down_after = ImGui::IsKeyDown(ImGuiKey_Enter); });
+  gui_->frame([&] { pressed = ImGui::IsKeyPressed(ImGuiKey_Space, false); });
+  gui_->frame([&] { down_after = ImGui::IsKeyDown(ImGuiKey_Space); });
   EXPECT_TRUE(pressed) << "the press is seen in the first frame";
   EXPECT_FALSE(down_after) << "and the release in the next";
+}
+
+TEST_F(BackendEventsTest, ReturnAndKeypadEnterAreSpaceToTheGuiExceptInATextField) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mod;
+    bool in_text_field;
+    ImGuiKey seen;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, 0, false, ImGuiKey_Space},
+      {SDLK_KP_ENTER, 0, false, ImGuiKey_Space},
+      {SDLK_RETURN, KMOD_LALT, false, ImGuiKey_Enter},  // Alt+Return stays itself
+      {SDLK_RETURN, 0, true, ImGuiKey_Enter},           // Enter confirms what was typed
+      {SDLK_KP_ENTER, 0, true, ImGuiKey_KeypadEnter},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << SDL_GetKeyName(c.key) << " mod " << c.mod << " text " << c.in_text_field);
+    static char text[32] = "";
+    bool focus = c.in_text_field;
+    const auto field = [&] {
+      if (!c.in_text_field) return;
+      ImGui::Begin("typing");
+      if (focus) ImGui::SetKeyboardFocusHere();
+      focus = false;
+      ImGui::InputText("##field", text, sizeof(text));
+      ImGui::End();
+    };
+    for (int i = 0; i < 3; i++) gui_->frame(field);
+    ASSERT_EQ(ImGui::GetIO().WantTextInput, c.in_text_field);
+    key(c.key, c.mod, true);
+    bool space = false, enter = false, wanted = false;
+    gui_->frame([&] {
+      field();
+      space = ImGui::IsKeyDown(ImGuiKey_Space);
+      enter = ImGui::IsKeyDown(ImGuiKey_Enter) || ImGui::IsKeyDown(ImGuiKey_KeypadEnter);
+      wanted = ImGui::IsKeyDown(c.seen);
+    });
+    key(c.key, c.mod, false);
+    gui_->frame(field);
+    EXPECT_TRUE(wanted);
+    EXPECT_EQ(space, c.seen == ImGuiKey_Space);
+    EXPECT_EQ(enter, c.seen != ImGuiKey_Space);
+    gui_->frame([] { ImGui::ClearActiveID(); });
+    gui_->frame([] {});
+  }
 }
 
 }  // namespace

@@ -1067,6 +1067,41 @@ TEST_F(KeyboardTest, TheFirstFocusIsShownAndIsNotPlayAndEnterActivates) {
   EXPECT_NE(m->view, before) << "Enter on the focused page button";
 }
 
+TEST_F(KeyboardTest, PlainDownFromTheHeaderNeverLandsOnPlayUnlessTheRomCanPlay) {
+  // Down pressed again and again from the first focus (the header's
+  // button), then Return and Space: without a ROM that can play the focus
+  // never lands on Play and nothing starts; with one, Play is reached by
+  // the keyboard (Down, then Right) and Return starts the game as Space
+  // would.
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::write_text(dir.file("game.sfc"), "x"));
+  for (const bool playable : {false, true}) {
+    SCOPED_TRACE(playable ? "a ROM that can play" : "no ROM");
+    auto m = model();
+    if (playable) launcher_model_set_rom(m.get(), dir.file("game.sfc").c_str());
+    ASSERT_EQ(launcher_model_can_launch(m.get()), playable ? 1 : 0);
+    settle(m.get());
+    ImGuiWindow *root = ImGui::FindWindowByName("##launcher");
+    ASSERT_NE(root, nullptr);
+    const ImGuiID play = root->GetID("##play");
+    bool landed = false;
+    for (int i = 0; i < 8; i++) {
+      gui_.key(ImGuiKey_DownArrow, ui(m.get()));
+      landed = landed || ImGui::GetCurrentContext()->NavId == play;
+    }
+    EXPECT_FALSE(landed && !playable) << "Down landed on Play";
+    for (const ImGuiKey k : {ImGuiKey_RightArrow, ImGuiKey_RightArrow}) {
+      gui_.key(k, ui(m.get()));
+      landed = landed || ImGui::GetCurrentContext()->NavId == play;
+    }
+    EXPECT_EQ(landed, playable);
+    EXPECT_EQ(m->action, kActionNone);
+    gui_.key(ImGuiKey_Enter, ui(m.get()));
+    if (m->action == kActionNone) gui_.key(ImGuiKey_Space, ui(m.get()));
+    EXPECT_EQ(m->action, playable ? kActionPlay : kActionNone);
+  }
+}
+
 TEST_F(KeyboardTest, AutoMapStopsOnEscapeAndOnCancelWithNothingLeftListening) {
   auto m = model();
   launcher_model_open_config(m.get(), 0);
@@ -1107,3 +1142,4 @@ TEST_F(KeyboardTest, AutoMapStopsOnEscapeAndOnCancelWithNothingLeftListening) {
 }
 
 }  // namespace
+

@@ -244,7 +244,7 @@ void display_override(LauncherPlatform *p) {
 
 }  // namespace
 
-void launcher_ui_find_fonts(LauncherFontFile out[4]) {
+void launcher_ui_find_fonts(LauncherFontFile out[4], bool defer_large) {
   const char *const own[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
                               "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
   // Installed stand-ins for the merged fonts the launcher does not ship:
@@ -259,8 +259,23 @@ void launcher_ui_find_fonts(LauncherFontFile out[4]) {
     const SystemFontFile sys = launcher_system_font(installed[i]);
     if (sys.path.empty()) continue;
     LauncherFontFile found{sys.path, sys.index, {}};
-    if (launcher_installed_font_read(found.path.c_str(), &found.data)) out[i] = std::move(found);
+    if (defer_large && i == 1) {
+      found.deferred = true;
+      out[i] = std::move(found);
+    } else if (launcher_installed_font_read(found.path.c_str(), &found.data)) {
+      out[i] = std::move(found);
+    }
   }
+}
+
+bool launcher_ui_read_deferred_fonts(LauncherFontFile files[4]) {
+  bool read = false;
+  for (int i = 0; i < 4; i++) {
+    if (!files[i].deferred) continue;
+    files[i].deferred = false;
+    read = launcher_installed_font_read(files[i].path.c_str(), &files[i].data) || read;
+  }
+  return read;
 }
 
 void launcher_ui_set_fonts(const LauncherFontFile files[4]) {
@@ -454,9 +469,10 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   if (!korvex_emoji_flags_load(asset("assets/img/flags.png").c_str()))
     fprintf(stderr, "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
   launcher_boot_timing_mark("kui:textures_loaded");
-  LauncherFontFile fonts[4];
-  launcher_ui_find_fonts(fonts);
-  launcher_ui_set_fonts(fonts);
+  // Straight into the loop's set: a copy of the installed Japanese font
+  // (some 20 MB) costs more than the rest of the start-up, and so does
+  // reading it, which waits for the first frame.
+  launcher_ui_find_fonts(s_fonts, true);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
   // The ROM the launcher opens with is named on the first frame.
@@ -474,12 +490,15 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         break;
       }
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, 16)) {
+      // The first frame does not wait for an event.
+      if (swapped ? SDL_WaitEventTimeout(&e, 16) : SDL_PollEvent(&e)) {
         launcher_backend_handle_event(p, m, &e);
         while (SDL_PollEvent(&e)) launcher_backend_handle_event(p, m, &e);
       }
       launcher_platform_refresh_metrics(p);
-      if (p->ui_scale != last_scale || g_emoji_atlas_dirty || launcher_glyphs_changed()) {
+      // The large font read after the first frame joins the next build.
+      const bool late_font = swapped && launcher_ui_read_deferred_fonts(s_fonts);
+      if (p->ui_scale != last_scale || g_emoji_atlas_dirty || launcher_glyphs_changed() || late_font) {
         launcher_ui_build_fonts(*theme, p->ui_scale);
         last_scale = p->ui_scale;
         if (!fonts_marked) launcher_boot_timing_mark("kui:fonts_built");

@@ -358,6 +358,19 @@ TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
   ASSERT_NE(builtin->FindGlyphNoFallback('A'), nullptr);
   EXPECT_EQ(builtin->FindGlyphNoFallback('A')->AdvanceX, merged_a_advance) << "a merge keeps the built-in Latin glyphs";
 
+  // The launcher's own start finds the large Japanese font without reading
+  // it (its first frame comes without it) and reads it afterwards, once.
+  LauncherFontFile later[4];
+  launcher_ui_find_fonts(later, true);
+  EXPECT_EQ(later[1].path, files[1].path);
+  EXPECT_TRUE(later[1].deferred);
+  EXPECT_TRUE(later[1].data.empty());
+  EXPECT_EQ(later[2].data.size(), files[2].data.size()) << "the symbol font is read at once";
+  EXPECT_TRUE(launcher_ui_read_deferred_fonts(later));
+  EXPECT_FALSE(later[1].deferred);
+  EXPECT_EQ(later[1].data, files[1].data);
+  EXPECT_FALSE(launcher_ui_read_deferred_fonts(later)) << "read once";
+
   // Only a font of exactly the family asked for is taken.
   EXPECT_TRUE(launcher_system_font("No Such Family 61").path.empty());
   EXPECT_TRUE(launcher_system_font("").path.empty());

@@ -119,13 +119,21 @@ void rom_error_text(char *out, size_t size, const char *err, const char *path, c
            err[0] ? err : "Verification failed", path, sha, crc);
 }
 
-// Verifies path for a direct start (the payload is not kept).
+// Verifies path for a direct start (the payload is not kept): the file
+// checks and digests, and the board, which game start insists on. A board
+// refused here opens the launcher with the reason instead of ending the
+// program at game start.
 bool verify_only(const DesktopHooks *hooks, const char *path, char *err, size_t err_size) {
   uint64_t size = 0;
   err[0] = 0;
   uint8_t *payload = hooks->verify_rom(path, &size, err, err_size);
   if (!payload) return false;
+  const int kind = snes_rom_board_kind(payload, (int32_t)size);
   free(payload);
+  if (kind != kCartDspLoRom && kind != kCartDspHiRom) {
+    snprintf(err, err_size, "%s", kRomLacksDsp1);
+    return false;
+  }
   return true;
 }
 
@@ -237,6 +245,8 @@ DesktopCommandLine desktop_parse_command_line(int argc, char **argv) {
       if (a[1] && !c.unknown_option) c.unknown_option = a;
     } else if (!c.rom) {
       c.rom = a;
+    } else if (!c.second_rom) {
+      c.second_rom = a;
     }
   }
   return c;
@@ -295,6 +305,12 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
           std::string("Unknown option '") + cmd.unknown_option + "'.\n\n" + desktop_usage_text(program);
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", text.c_str(), nullptr);
     }
+    finish(out, 2);
+    return;
+  }
+  if (cmd.second_rom) {
+    fprintf(stderr, "%s: more than one ROM path ('%s', '%s'); give one (see --help)\n", program_name(argc, argv),
+            cmd.rom, cmd.second_rom);
     finish(out, 2);
     return;
   }
@@ -365,8 +381,18 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   fflush(stdout);
   char chosen[kPathSize] = "";
   const HostSettings before = g_settings;
+  // The display check's connection stays open under the launcher's, and
+  // the launcher leaves SDL up when it closes, so that the display is never
+  // left without a client between the check, the launcher and the game.
+  const bool held = desktop_display_held();
+  if (held) korvex_launcher_set_preserve_sdl(1);
   const int result = hooks->run_launcher("Brindlewick \xE2\x80\x94 Launcher", &g_settings, &descriptor, base_dir,
                                          guess, chosen, sizeof(chosen));
+  if (held) {
+    korvex_launcher_set_preserve_sdl(0);
+    // What the launcher's own start took; the game starts the rest again.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+  }
 
   quellforge_settings_write_back(&g_settings, &before);
 
@@ -657,6 +683,7 @@ int desktop_game_run(const DesktopHooks *hooks) {
     hooks_die(hooks, msg);
     return 1;
   }
+  desktop_display_release();  // the game's own start holds the display now
   RtlApuLockSetMainThread();
   if (desktop_video_shows_nothing()) {
     // A game nobody sees would keep writing its battery save.
@@ -701,7 +728,10 @@ int desktop_main(int argc, char **argv) {
   const DesktopHooks *hooks = desktop_default_hooks();
   static DesktopStartup startup;
   desktop_startup(argc, argv, hooks, &startup);
-  if (!startup.play) return startup.status;
+  if (!startup.play) {
+    desktop_display_release();
+    return startup.status;
+  }
   if (!desktop_game_load(startup.path, startup.remember, hooks)) return 1;
   return desktop_game_run(hooks);
 }

@@ -54,6 +54,7 @@ struct DesktopCommandLine {
   bool help;
   const char *rom;            // null when none is given
   const char *unknown_option; // the first other argument beginning with "-" (and longer than "-")
+  const char *second_rom;     // a further argument not beginning with "-": refused, one ROM at a time
 };
 DesktopCommandLine desktop_parse_command_line(int argc, char **argv);
 // The usage text "--help" prints on standard output.
@@ -61,8 +62,8 @@ std::string desktop_usage_text(const char *program);
 void desktop_print_usage(FILE *out, const char *program);
 
 // Start-up after the timer request: the command line ("--help" prints the
-// usage and ends with status 0, an unknown option is refused in one line
-// with status 2), the display (none: one line and status 1), the ROM path,
+// usage and ends with status 0, an unknown option or a second ROM path is
+// refused in one line with status 2), the display (none: one line and status 1), the ROM path,
 // the working directory beside the executable (or the settings in the
 // working directory when that folder is read-only), leftovers of cut writes
 // removed, the banner, the settings, and the decision (direct start,

@@ -101,23 +101,68 @@ bool desktop_video_shows_nothing() {
   return driver && (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0);
 }
 
+namespace {
+
+// The display check's own hold on SDL's video part (see desktop_window.h).
+bool s_display_held = false;
+
+// How often, and how far apart, a named display that does not answer is
+// asked again.
+constexpr int kDisplayAttempts = 10;
+constexpr Uint32 kDisplayRetryMs = 50;
+
+// Drivers that talk to a display server over a connection.
+bool driver_has_connection(const char *driver) {
+  return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
+}
+
+// A display server named by DISPLAY or WAYLAND_DISPLAY.
+bool display_named() {
+  static const char *const kNames[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
+  for (const char *name : kNames) {
+    const char *v = SDL_getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool desktop_display_available(char *why, size_t why_size) {
   const char *asked = SDL_getenv("SDL_VIDEODRIVER");
   if (asked && *asked) return true;
-  const bool was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-  if (!was_up) {
-    // The drivers SDL tries on the way may print their own complaints (the
-    // Wayland library does when it finds no runtime folder); the answer is
-    // ours to give, in one line.
-    const int muted = plat_stderr_mute();
-    const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    plat_stderr_unmute(muted);
-    // Without any video driver the window's own start says why it fails.
-    if (failed != 0) return true;
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+    if (!desktop_video_shows_nothing()) return true;
+  } else {
+    // An X server whose last client has just left (another program's, or
+    // this one's last run) resets itself and refuses connections for a
+    // moment: a named display that does not answer is asked a few times
+    // more before it counts as gone.
+    bool shows_nothing = true;
+    for (int attempt = 0; attempt < kDisplayAttempts && shows_nothing; attempt++) {
+      if (attempt > 0) SDL_Delay(kDisplayRetryMs);
+      // The drivers SDL tries on the way may print their own complaints
+      // (the Wayland library does when it finds no runtime folder); the
+      // answer is ours to give, in one line.
+      const int muted = plat_stderr_mute();
+      const int failed = SDL_InitSubSystem(SDL_INIT_VIDEO);
+      plat_stderr_unmute(muted);
+      // Without any video driver the window's own start says why it fails.
+      if (failed != 0) return true;
+      shows_nothing = desktop_video_shows_nothing();
+      // Closing this connection just before the launcher or the game opens
+      // theirs could leave the server without a client, and the reset that
+      // follows would let their SDL fall back to a driver that shows
+      // nothing: the connection stays open until the next window has its
+      // own (desktop_display_release).
+      if (!shows_nothing && driver_has_connection(SDL_GetCurrentVideoDriver()))
+        s_display_held = true;
+      else
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      if (!display_named()) break;
+    }
+    if (!shows_nothing) return true;
   }
-  const bool shows_nothing = desktop_video_shows_nothing();
-  if (!was_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  if (!shows_nothing) return true;
   char parts[2][160];
   const char *names[2] = {"DISPLAY", "WAYLAND_DISPLAY"};
   for (int i = 0; i < 2; i++) {
@@ -129,6 +174,14 @@ bool desktop_display_available(char *why, size_t why_size) {
   }
   snprintf(why, why_size, "No display found (%s, %s, SDL_VIDEODRIVER is not set).", parts[0], parts[1]);
   return false;
+}
+
+bool desktop_display_held() { return s_display_held; }
+
+void desktop_display_release() {
+  if (!s_display_held) return;
+  s_display_held = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE *perf_log, const char *audio_mode,

@@ -39,8 +39,16 @@ WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int 
 // to its offscreen or dummy video driver, which shows nothing; those count
 // only when SDL_VIDEODRIVER names a driver. False with one line in why that
 // names the variables looked at (DISPLAY, WAYLAND_DISPLAY,
-// SDL_VIDEODRIVER). Leaves SDL's video part as it found it.
+// SDL_VIDEODRIVER). Leaves SDL's video part as it found it, except that a
+// connection to a display server (X11, Wayland) it opened stays open, held,
+// until desktop_display_release: a server whose last client leaves resets
+// and refuses the next connection for a moment.
 bool desktop_display_available(char *why, size_t why_size);
+// Whether the check above holds SDL's video part up.
+bool desktop_display_held();
+// Lets go of that hold (once the next window's own SDL_Init has taken SDL's
+// video part, or when no window follows).
+void desktop_display_release();
 // With SDL's video part up: it runs on the offscreen or dummy driver
 // without SDL_VIDEODRIVER having named one (the display went away after
 // the check above).

@@ -12,7 +12,8 @@
 # brindlewick.exe (tests/host/wine_exe.cmake); with BWK_WINDOWS_CHECK=full
 # the game's as well (they cost more than the rest together, see README.md).
 # The Linux program the launcher's screenshot is compared with is
-# build/bin/brindlewick (BWK_LINUX_PROGRAM names another).
+# build/bin/brindlewick (test.sh's), else build-release/bin/brindlewick
+# (run.sh's); BWK_LINUX_PROGRAM names another.
 # Usage: [BWK_WINDOWS_CHECK=full] scripts/windows-check.sh [build dir, default build-windows]
 # Packages: g++-mingw-w64-x86-64 googletest wine64 wine, dpkg-dev for the
 # source packages, xvfb and x11-apps (xwd) for the windowed cases (test.sh
@@ -110,12 +111,24 @@ if [ -n "$ready" ] && ! "$wine" "$ready" </dev/null >/dev/null; then
   echo "Windows check: Wine's desktop took no window" >&2
 fi
 # The Linux program the launcher's screenshot is compared with: the one of
-# the normal build (test.sh's first pass), when it is there.
-reference=${BWK_LINUX_PROGRAM:-$PWD/build/bin/brindlewick}
-if [ -x "$reference" ]; then
+# the normal build (test.sh's first pass), else run.sh's, when one is there.
+if [ -n "${BWK_LINUX_PROGRAM:-}" ]; then
+  references=("$BWK_LINUX_PROGRAM")
+else
+  references=("$PWD/build/bin/brindlewick" "$PWD/build-release/bin/brindlewick")
+fi
+reference=""
+for candidate in "${references[@]}"; do
+  if [ -x "$candidate" ]; then
+    reference=$candidate
+    break
+  fi
+done
+if [ -n "$reference" ]; then
+  echo "Windows check: the launcher's screenshot is compared with $reference"
   export BWK_EXE_REFERENCE=$reference
 else
-  echo "Windows check: no Linux program at $reference; the launcher's screenshot is not compared with Linux's"
+  echo "Windows check: no Linux program at ${references[*]}; the launcher's screenshot is not compared with Linux's"
 fi
 status=0
 (cd "$dir" && ctest --output-on-failure -j "$jobs" "${tests[@]}") || status=1

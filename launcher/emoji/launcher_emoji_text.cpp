@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "launcher/emoji/korvex_emoji.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_imgui_shim.h"
 
 std::vector<EmojiSprite> g_emoji_sprites;
@@ -96,6 +97,7 @@ char *emoji_display(const char *stored, char *out, size_t out_size) {
     pos = start + len;
   }
   out[w] = 0;
+  launcher_glyphs_note(out);
   return out + w;
 }
 

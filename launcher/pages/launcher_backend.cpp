@@ -23,6 +23,7 @@
 #include "launcher/pages/launcher_ui_pages.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "launcher/window/launcher_debug.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_input.h"
 #include "launcher/window/launcher_system_fonts.h"
@@ -41,10 +42,9 @@ bool s_gl_fonts_ready = false;  // the OpenGL back end holds a font texture
 const int kExpect[4] = {11, 12, 13, 14};
 const char *const kWhitelist[] = {"windows", "cocoa", "x11", "DIVE", "VMAN"};
 
-const ImWchar kRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0};
-const ImWchar kSymbolRanges[] = {0x2000, 0x206F, 0x2190, 0x21FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x25A0,
-                                 0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0};
-const ImWchar kEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F680, 0x1F6FF, 0x1F900, 0x1F9FF, 0};
+const ImWchar *const kRanges = kLauncherMainRanges;
+const ImWchar *const kSymbolRanges = kLauncherSymbolRanges;
+const ImWchar *const kEmojiRanges = kLauncherEmojiRanges;
 
 // main, Japanese, symbols, emoji outlines, read once when the window opens
 // (no data: missing or unusable, skipped).
@@ -207,6 +207,21 @@ void mouse_capture(LauncherModel *m, const SDL_Event &e) {
   finish_capture(m);
 }
 
+// Return and keypad Enter do what Space does (the GUI library tells them
+// apart: Enter would open a slider's number for typing, and the two differ
+// in what a press enters), except in a text field, where Enter confirms.
+// True with the Space event in out.
+bool return_as_space(const SDL_Event &e, SDL_Event *out) {
+  if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return false;
+  const SDL_Keycode key = e.key.keysym.sym;
+  if (key != SDLK_RETURN && key != SDLK_KP_ENTER) return false;
+  if ((e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) || ImGui::GetIO().WantTextInput) return false;
+  *out = e;
+  out->key.keysym.sym = SDLK_SPACE;
+  out->key.keysym.scancode = SDL_SCANCODE_SPACE;
+  return true;
+}
+
 void display_override(LauncherPlatform *p) {
   if (!p->window || p->window_ratio == 1.0f || p->ui_width <= 0 || p->ui_height <= 0) return;
   ImGuiIO &io = ImGui::GetIO();
@@ -229,7 +244,7 @@ void display_override(LauncherPlatform *p) {
 
 }  // namespace
 
-void launcher_ui_find_fonts(LauncherFontFile out[4]) {
+void launcher_ui_find_fonts(LauncherFontFile out[4], bool defer_large) {
   const char *const own[4] = {"assets/fonts/LatoLatin-Regular.ttf", "assets/fonts/NotoSansJP-Subset.ttf",
                               "assets/fonts/NotoSansSymbols2-Regular.ttf", "assets/fonts/OpenMoji-black-glyf.ttf"};
   // Installed stand-ins for the merged fonts the launcher does not ship:
@@ -245,8 +260,23 @@ void launcher_ui_find_fonts(LauncherFontFile out[4]) {
     const SystemFontFile sys = i == 1 ? launcher_system_japanese_font() : launcher_system_font(installed[i]);
     if (sys.path.empty()) continue;
     LauncherFontFile found{sys.path, sys.index, {}};
-    if (launcher_installed_font_read(found.path.c_str(), &found.data)) out[i] = std::move(found);
+    if (defer_large && i == 1) {
+      found.deferred = true;
+      out[i] = std::move(found);
+    } else if (launcher_installed_font_read(found.path.c_str(), &found.data)) {
+      out[i] = std::move(found);
+    }
   }
+}
+
+bool launcher_ui_read_deferred_fonts(LauncherFontFile files[4]) {
+  bool read = false;
+  for (int i = 0; i < 4; i++) {
+    if (!files[i].deferred) continue;
+    files[i].deferred = false;
+    read = launcher_installed_font_read(files[i].path.c_str(), &files[i].data) || read;
+  }
+  return read;
 }
 
 void launcher_ui_set_fonts(const LauncherFontFile files[4]) {
@@ -270,14 +300,19 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
     def.SizePixels = px;
     main = atlas->AddFontDefault(&def);
   }
-  // The built-in font has Latin-1 only: the Japanese font then also gives
-  // the main font's punctuation (dashes, quotes, the ellipsis of "Browse…").
-  // A merge never replaces a glyph the main font has. The atlas reads the
-  // ranges whenever it builds, so they outlive this call.
+  // The large Japanese font gives only the characters texts on screen have
+  // held so far (launcher_glyphs_note): rasterising all of its kana and
+  // kanji would cost seconds before the first frame. The built-in font has
+  // Latin-1 only: the Japanese font then also gives the main font's
+  // punctuation (dashes, quotes, the ellipsis of "Browse…"). A merge never
+  // replaces a glyph the main font has. The atlas reads the ranges whenever
+  // it builds, so they outlive this call.
   static ImVector<ImWchar> japanese;
   {
+    const std::vector<ImWchar> noted = launcher_glyphs_ranges();
     ImFontGlyphRangesBuilder b;
-    b.AddRanges(atlas->GetGlyphRangesJapanese());
+    for (size_t i = 0; noted[i]; i += 2)
+      for (ImWchar c = noted[i]; c <= noted[i + 1]; c++) b.AddChar(c);
     if (builtin_main) b.AddRanges(kRanges);
     japanese.clear();
     b.BuildRanges(&japanese);
@@ -294,6 +329,7 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
                  {&snapped, kSymbolRanges},
                  {&snapped, kEmojiRanges}};
   for (int i = 1; i < 4; i++) {
+    if (!merged[i].ranges[0]) continue;  // nothing asked of it yet
     ImFontConfig c = *merged[i].config;
     c.FontNo = s_fonts[i].index;
     launcher_font_add(atlas, s_fonts[i].data, px, c, merged[i].ranges);
@@ -375,6 +411,8 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
     }
   }
   if (e->type == SDL_QUIT || e->type == 0x7FFFFFF0u) p->quit_requested = 1;
+  if (e->type == SDL_TEXTINPUT) launcher_glyphs_note(e->text.text);
+  if (e->type == SDL_TEXTEDITING) launcher_glyphs_note(e->edit.text);
 
   if (!m->capture_active) {
     if (m->hk_capture_active || m->camera_capture_active) {
@@ -382,7 +420,8 @@ void launcher_backend_handle_event(LauncherPlatform *p, LauncherModel *m, SDL_Ev
       return;
     }
     if (e->type == SDL_JOYBUTTONDOWN || e->type == SDL_CONTROLLERBUTTONDOWN) s_pad_nav_armed = true;
-    ImGui_ImplSDL2_ProcessEvent(e);
+    SDL_Event as_space;
+    ImGui_ImplSDL2_ProcessEvent(return_as_space(*e, &as_space) ? &as_space : e);
     return;
   }
   if (e->type == SDL_KEYDOWN) {
@@ -431,11 +470,14 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   if (!korvex_emoji_flags_load(asset("assets/img/flags.png").c_str()))
     fprintf(stderr, "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider\n");
   launcher_boot_timing_mark("kui:textures_loaded");
-  LauncherFontFile fonts[4];
-  launcher_ui_find_fonts(fonts);
-  launcher_ui_set_fonts(fonts);
+  // Straight into the loop's set: a copy of the installed Japanese font
+  // (some 20 MB) costs more than the rest of the start-up, and so does
+  // reading it, which waits for the first frame.
+  launcher_ui_find_fonts(s_fonts, true);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
+  // The ROM the launcher opens with is named on the first frame.
+  launcher_glyphs_note(m->rom_path);
 
   const char *smoke = SDL_getenv("LNG_SMOKE_FRAMES");
   const int limit = smoke ? atoi(smoke) : 0;
@@ -449,18 +491,22 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         break;
       }
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, 16)) {
+      // The first frame does not wait for an event.
+      if (swapped ? SDL_WaitEventTimeout(&e, 16) : SDL_PollEvent(&e)) {
         launcher_backend_handle_event(p, m, &e);
         while (SDL_PollEvent(&e)) launcher_backend_handle_event(p, m, &e);
       }
       launcher_platform_refresh_metrics(p);
-      if (p->ui_scale != last_scale || g_emoji_atlas_dirty) {
+      // The large font read after the first frame joins the next build.
+      const bool late_font = swapped && launcher_ui_read_deferred_fonts(s_fonts);
+      if (p->ui_scale != last_scale || g_emoji_atlas_dirty || launcher_glyphs_changed() || late_font) {
         launcher_ui_build_fonts(*theme, p->ui_scale);
         last_scale = p->ui_scale;
         if (!fonts_marked) launcher_boot_timing_mark("kui:fonts_built");
         fonts_marked = true;
       }
       g_pad_count = launcher_input_poll(g_pads, 8, m->has_motion);
+      for (int i = 0; i < g_pad_count; i++) launcher_glyphs_note(g_pads[i].name);
       launcher_binds_sync_psx_pad_sources(m, g_pads, g_pad_count);
       launcher_binds_hydrate_snes_pad_names(m, g_pads, g_pad_count);
       launcher_backend_poll_pad_capture(m);
@@ -500,6 +546,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
   launcher_ui_set_fonts(nullptr);
+  launcher_glyphs_reset();
   s_gl_fonts_ready = false;
   g_th = nullptr;
   launcher_boot_timing_mark("kui:backend_closed");

@@ -23,11 +23,17 @@ struct LauncherFontFile {
   std::string path;  // empty: none
   int index = 0;
   std::vector<unsigned char> data;  // the file's bytes; empty: missing or unusable
+  bool deferred = false;            // an installed font found but not read yet
 };
 // The launcher's own files under assets/fonts, read and checked; where the
 // Japanese or the symbol font is missing or unusable, the installed Noto
-// Sans CJK JP or Noto Sans Symbols2 instead.
-void launcher_ui_find_fonts(LauncherFontFile out[4]);
+// Sans CJK JP or Noto Sans Symbols2 instead. With defer_large the installed
+// Japanese font (some 20 MB) is found but not read: the window's first
+// frame comes without it, and launcher_ui_read_deferred_fonts reads it.
+void launcher_ui_find_fonts(LauncherFontFile out[4], bool defer_large = false);
+// Reads the fonts launcher_ui_find_fonts left deferred; true when one was
+// (the atlas is then built again).
+bool launcher_ui_read_deferred_fonts(LauncherFontFile files[4]);
 // The files the next font builds use (null: none, the built-in font only).
 void launcher_ui_set_fonts(const LauncherFontFile files[4]);
 // Rebuilds the GUI font atlas for a UI scale (the main font when its file

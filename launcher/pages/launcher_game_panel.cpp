@@ -8,6 +8,7 @@
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_rom_patch.h"
 #include "launcher/pages/launcher_save_panels.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_pick.h"
@@ -97,6 +98,7 @@ void draw_status_line(LauncherModel *m, const LauncherTheme &t) {
   } else {
     snprintf(text, sizeof(text), launcher_i18n_text("No %s loaded"), media_word(m));
   }
+  launcher_glyphs_note(text);
   centred_line(ok ? t.ok : t.warn, text, true, ok, t);
   if (detail) centred_line(t.text_muted, detail, false, false, t);
 }
@@ -112,6 +114,7 @@ void draw_meta(LauncherModel *m, const LauncherTheme &t) {
     ImGui::TableSetColumnIndex(1);
     ImGui::TextUnformatted(value);
   };
+  launcher_glyphs_note(m->rom_file_name);
   if (!disc_profile(m) && m->region && *m->region) row("Region", m->region);
   row("File", m->rom_file_name);
   ImGui::EndTable();
@@ -214,8 +217,12 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme *theme, bool fill_hei
     if (m->sram_offered) reserve += 96;
     if (m->password_text_path) reserve += 96;
     if (m->msu1_patch_offered) reserve += 198;
+    // The art gives way first: on a low screen (1024 x 600) the verdict and
+    // the browse button stay on the card's first screen, the art shrinking
+    // below its usual 248 down to 96.
     float art_h = ImGui::GetContentRegionAvail().y - reserve;
-    art_h = art_h < 248 ? 248 : (art_h > 368 ? 368 : art_h);
+    const float low = fill_height ? 96.0f : 248.0f;
+    art_h = art_h < 248 ? (art_h < low ? low : art_h) : (art_h > 368 ? 368 : art_h);
     draw_art(m, art_h);
     vgap(10);
     if (disc_profile(m))
@@ -228,6 +235,7 @@ void draw_game_panel(LauncherModel *m, const LauncherTheme *theme, bool fill_hei
     draw_browse(m);
     draw_builtin_fallback(m, t);
     if (m->media_message[0]) {
+      launcher_glyphs_note(m->media_message);
       ImGui::PushStyleColor(ImGuiCol_Text, th_vec(t.warn));
       ImGui::TextWrapped("%s", m->media_message);
       ImGui::PopStyleColor();

@@ -17,6 +17,7 @@
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/pages/launcher_save_panels.h"
 #include "launcher/pages/launcher_ui_pages.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_input.h"
 #include "launcher/window/launcher_page_kit.h"
 #include "launcher/window/launcher_textures.h"
@@ -171,6 +172,7 @@ void draw_source_selectables(LauncherModel *m, int player) {
       const bool sel = s.source[player] == 2 && ((bound != 0 && bound == p.instance_id + 1) ||
                                                  (bound == 0 && guid[0] && p.guid[0] && strcmp(guid, p.guid) == 0));
       ImGui::PushID(i);
+      launcher_glyphs_note(p.name);
       if (ImGui::Selectable(p.name, sel)) launcher_model_set_source(m, player, 2, p.instance_id, p.name, p.guid);
       ImGui::PopID();
     }
@@ -220,6 +222,7 @@ void draw_source_selectables(LauncherModel *m, int player) {
       snprintf(text, sizeof(text), "%s", label);
     else
       snprintf(text, sizeof(text), "%s %s", label, tr("(disconnected)"));
+    launcher_glyphs_note(text);
     const bool sel = s.source[player] == 2 && guid[0] && strcmp(guid, c.guid) == 0;
     bool taken = false;
     for (int o = 0; o < visible && o < kHostSettingsPlayers; o++)
@@ -268,6 +271,7 @@ void draw_player_panel(LauncherModel *m, const LauncherTheme *theme, int player,
     vgap(6);
   }
   ImGui::SetNextItemWidth(inner);
+  launcher_glyphs_note(launcher_model_player_src_label(m, player));
   if (ImGui::BeginCombo("##src", launcher_model_player_src_label(m, player))) {
     draw_source_selectables(m, player);
     ImGui::EndCombo();

@@ -78,9 +78,9 @@ void shim_mark_glyph_colored(ImFont *font, ImWchar codepoint) {
 ImFont *launcher_font_add(ImFontAtlas *atlas, const std::vector<unsigned char> &data, float size_px, ImFontConfig cfg,
                           const ImWchar *ranges) {
   if (!atlas || data.empty() || data.size() > (size_t)INT_MAX) return nullptr;
-  void *copy = IM_ALLOC(data.size());
-  if (!copy) return nullptr;
-  memcpy(copy, data.data(), data.size());
-  cfg.FontDataOwnedByAtlas = true;
-  return atlas->AddFontFromMemoryTTF(copy, (int)data.size(), size_px, &cfg, ranges);
+  // The atlas reads the bytes only while it builds; the caller keeps them
+  // (a copy of a large font at every build would cost more than the build).
+  cfg.FontDataOwnedByAtlas = false;
+  return atlas->AddFontFromMemoryTTF(const_cast<unsigned char *>(data.data()), (int)data.size(), size_px, &cfg,
+                                     ranges);
 }

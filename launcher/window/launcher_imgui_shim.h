@@ -56,7 +56,8 @@ bool shim_url_is_web(const char *url);
 bool shim_open_url(const char *url);
 
 // A font from a checked font file's bytes (launcher_font_read, in
-// launcher_textures.h); null for none. The atlas keeps and frees its own
-// copy, so the bytes may go once the atlas is built.
+// launcher_textures.h); null for none. The atlas refers to the caller's
+// bytes without copying them: they must stay while the atlas builds, and
+// until it is cleared or built again.
 ImFont *launcher_font_add(ImFontAtlas *atlas, const std::vector<unsigned char> &data, float size_px, ImFontConfig cfg,
                           const ImWchar *ranges);

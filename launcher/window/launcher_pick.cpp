@@ -10,6 +10,7 @@
 #include "launcher/model/launcher_bios.h"
 #include "launcher/model/launcher_files.h"
 #include "launcher/model/launcher_media.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_i18n.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_page_kit.h"
@@ -350,6 +351,11 @@ void builtin_picker_confirm(bool in_popup) {
 void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *theme, bool in_popup) {
   const LauncherTheme &t = *theme;
   const ImGuiStyle &style = ImGui::GetStyle();
+  // What the browser shows of the file system and of the player's typing.
+  launcher_glyphs_note(g_picker.title);
+  launcher_glyphs_note(g_picker.folder);
+  launcher_glyphs_note(g_picker.name);
+  launcher_glyphs_note(g_picker.message);
   ImGui::TextColored(th_vec(t.accent), "%s", g_picker.title);
   ImGui::TextColored(th_vec(t.text_muted), "%s",
                      launcher_i18n_text("Built-in browser (no desktop file-picker service required)"));
@@ -382,6 +388,7 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
   ImGui::BeginChild("##builtin_picker_entries", ImVec2(0, 300), true);
   for (const PickerEntry &e : entries) {
     const std::string name = file_name_of(e.path);
+    launcher_glyphs_note(name.c_str());
     const std::string label = (e.is_dir ? std::string("[Folder] ") + name : name) + "##" + e.path;
     const bool selected = e.is_dir ? e.path == g_picker.marked_folder : e.path == g_picker.name;
     if (ImGui::Selectable(label.c_str(), selected, ImGuiSelectableFlags_AllowDoubleClick)) {

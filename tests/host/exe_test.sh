@@ -148,6 +148,12 @@ case "$case_name" in
     [ "$(cat "$work/err.txt")" = "brindlewick: unknown option '--config' (see --help)" ] ||
       fail "--config: standard error: $(cat "$work/err.txt")"
     [ ! -s "$work/out.txt" ] || fail "--config: standard output: $(cat "$work/out.txt")"
+    # A second ROM path is refused the same way, whichever comes first.
+    run "$cart" other.sfc
+    [ "$status" -eq 2 ] || fail "two ROMs: exit status $status, expected 2"
+    [ "$(cat "$work/err.txt")" = "brindlewick: more than one ROM path ('$cart', 'other.sfc'); give one (see --help)" ] ||
+      fail "two ROMs: standard error: $(cat "$work/err.txt")"
+    [ ! -s "$work/out.txt" ] || fail "two ROMs: standard output: $(cat "$work/out.txt")"
     [ ! -e "$work/saves" ] || fail "a game was started"
     ;;
   bad_option_box)

@@ -46,7 +46,7 @@ TEST_F(StartupTest, NoRomAnywhereOpensLauncherWithEmptyGuessAndEndsQuietly) {
 }
 
 TEST_F(StartupTest, CommandLineRomThatVerifiesStartsAtOnceWithItsAbsolutePath) {
-  DesktopStartup r = start({"good.sfc", "other.sfc"});
+  DesktopStartup r = start({"good.sfc"});
   ASSERT_TRUE(r.play);
   EXPECT_EQ(std::string(r.path), good_);
   EXPECT_EQ(g_launcher.calls, 0);
@@ -86,6 +86,10 @@ TEST_F(StartupTest, HelpPrintsTheUsageAndAnUnknownOptionIsRefusedBeforeAnythingE
       {{"--config", "other.ini"}, 2, "", "brindlewick: unknown option '--config' (see --help)\n"},
       {{"good.sfc", "--launcher=1"}, 2, "", "brindlewick: unknown option '--launcher=1' (see --help)\n"},
       {{"-x"}, 2, "", "brindlewick: unknown option '-x' (see --help)\n"},
+      {{"good.sfc", "other.sfc"}, 2, "",
+       "brindlewick: more than one ROM path ('good.sfc', 'other.sfc'); give one (see --help)\n"},
+      {{"good.sfc", "--launcher", "good.sfc"}, 2, "",
+       "brindlewick: more than one ROM path ('good.sfc', 'good.sfc'); give one (see --help)\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -166,6 +170,45 @@ TEST_F(StartupTest, RejectedCommandLineRomWithSkipLauncherPlaysTheRememberedRom)
   ASSERT_TRUE(r.play);
   EXPECT_EQ(std::string(r.path), good_);
   EXPECT_EQ(read_text("rom.cfg"), good_ + "\n");
+}
+
+TEST_F(StartupTest, BoardWithoutTheDsp1IsRefusedBeforeTheDecisionAndOpensTheLauncher) {
+  // Right-sized images whose digests match (the expectation is made for
+  // each) but whose board game start refuses: a plain LoROM and HiROM, and
+  // a LoROM with a DSP-1 chip type on an unsupported map. The launcher
+  // opens over the file, and nothing is remembered.
+  const std::vector<uint8_t> images[] = {
+      testkit::CartBuilder::lorom(512 * 1024).build(),
+      testkit::CartBuilder::hirom().build(),
+      testkit::CartBuilder::lorom(512 * 1024).map_mode(0x20).cart_type(0x05).build(),
+  };
+  for (const std::vector<uint8_t> &image : images) {
+    for (bool remembered : {false, true}) {
+      SCOPED_TRACE(remembered ? "remembered under Skip Launcher" : "command line");
+      g_launcher = FakeLauncher{};
+      g_launcher.result = 1;
+      g_expect = expect_for(image);
+      const std::string path = dir_.file("plain.sfc");
+      testkit::write_file(path, image);
+      write_text("config.ini", remembered ? "[General]\nSkipLauncher = 1\n" : "");
+      write_text("rom.cfg", remembered ? path + "\n" : "");
+      DesktopStartup r = start(remembered ? std::vector<std::string>{} : std::vector<std::string>{"plain.sfc"});
+      const std::string line = remembered ? "[ROM] Remembered ROM invalid (ROM does not have DSP-1 coprocessor!), "
+                                            "opening launcher...\n"
+                                          : "[ROM] Explicit ROM rejected (ROM does not have DSP-1 coprocessor!), "
+                                            "opening launcher...\n";
+      EXPECT_NE(err_.find(line), std::string::npos) << err_;
+      EXPECT_EQ(out_.find("[ROM] Verified"), std::string::npos) << out_;
+      EXPECT_EQ(g_launcher.calls, 1);
+      EXPECT_EQ(g_launcher.guess, path);
+      EXPECT_FALSE(r.play);
+      EXPECT_EQ(read_text("rom.cfg"), remembered ? path + "\n" : "");
+    }
+  }
+  // The game's own board still starts at once.
+  g_expect = expect_for(good_image_);
+  write_text("config.ini", "");
+  EXPECT_TRUE(start({"good.sfc"}).play);
 }
 
 TEST_F(StartupTest, RememberedRomIsIgnoredWithoutSkipLauncherOrWithTheFlag) {

@@ -52,7 +52,7 @@ endforeach()
 
 set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom no_gl)
 if(BWK_ROM_SHA256 STREQUAL "")
-  list(APPEND _bwk_window_cases play)
+  list(APPEND _bwk_window_cases play refused_board)
 endif()
 foreach(_case ${_bwk_window_cases})
   bwk_wine_exe_test(launcher_exe_${_case} bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh ${_case}

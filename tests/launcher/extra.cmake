@@ -47,9 +47,9 @@ pkg_check_modules(BWK_PROBE_STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(bwk_png_probe PRIVATE PkgConfig::BWK_PROBE_STB)
 add_dependencies(${exe} brindlewick bwk_png_probe)
 set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom automap_cancel automap_escape long_script
-                      keyboard no_gl)
+                      keyboard no_gl display_reset)
 if(BWK_ROM_SHA256 STREQUAL "")
-  list(APPEND _bwk_window_cases play browser)
+  list(APPEND _bwk_window_cases play browser refused_board)
 endif()
 foreach(_case ${_bwk_window_cases})
   add_test(NAME launcher_exe_${_case}
@@ -57,6 +57,7 @@ foreach(_case ${_bwk_window_cases})
                    $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe> $<TARGET_FILE:bwk_png_probe>)
   set_tests_properties(launcher_exe_${_case} PROPERTIES TIMEOUT 180)
 endforeach()
+set_tests_properties(launcher_exe_display_reset PROPERTIES TIMEOUT 600)
 
 # The real launcher window with a scripted netplay back end in place of the
 # host's (none in the product), driven through the netplay pages by a test

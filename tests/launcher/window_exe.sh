@@ -101,12 +101,14 @@ play_refused() {
 
 case "$case_name" in
   smoke | screenshot | screenshot_vs_linux | play | hotkey | binding | volume | refused_rom | automap_cancel | \
-  automap_escape | long_script | keyboard | browser | no_gl)
+  automap_escape | long_script | keyboard | browser | no_gl | refused_board | display_reset)
     if [ "$case_name" = screenshot_vs_linux ] && [ ! -x "${BWK_EXE_REFERENCE:-}" ]; then
       echo "skipped: BWK_EXE_REFERENCE names no Linux program to compare with"
       exit 77
     fi
     exe_need_xvfb
+    # An X server that resets whenever its last client leaves.
+    [ "$case_name" = display_reset ] && exe_xvfb_reset=1
     exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
       "$png_probe" "$work"
     exit $?
@@ -259,6 +261,42 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     exe_tool "$make_cart" "$work/plain.sfc" --no-dsp1
     play_refused "$work/plain.sfc"
     ;;
+  display_reset_inner)
+    # The launcher started again and again on a display that it alone uses,
+    # whose server resets each time its last client leaves (the program's
+    # display check, then its launcher, then the whole program): the display
+    # is found every time and the launcher opens every time.
+    for run in $(seq 1 30); do
+      (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SMOKE_FRAMES=1 "${exe_cmd[@]}" \
+        >"$work/out.txt" 2>"$work/err.txt")
+      status=$?
+      if [ "$status" -ne 0 ] || ! exe_text "$work/out.txt" | grep -Fxq "[Launcher] User exited launcher."; then
+        fail "run $run: exit status $status: $(exe_text "$work/err.txt" | grep -F -e 'display' -e '[launcher]' | head -3)"
+        break
+      fi
+    done
+    ;;
+  refused_board_inner)
+    # Right-sized files without the DSP-1 board, given on the command line
+    # (as when dropped on the program): not played, the launcher opens over
+    # them, and quitting it remembers nothing.
+    exe_tool "$make_cart" "$work/plain.sfc" --no-dsp1
+    yes "not a cartridge" | head -c 524288 >"$work/text.sfc"
+    for file in plain.sfc text.sfc; do
+      rm -f "$work/rom.cfg"
+      (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SCRIPT="wait:3;quit" "${exe_cmd[@]}" \
+        "$(exe_path "$work/$file")" >"$work/out.txt" 2>"$work/err.txt")
+      status=$?
+      [ "$status" -eq 0 ] || fail "$file: exit status $status, expected 0"
+      expect_line "$work/err.txt" "[ROM] Explicit ROM rejected (ROM does not have DSP-1 coprocessor!), opening launcher..."
+      expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher..."
+      expect_line "$work/out.txt" "[Launcher] User exited launcher."
+      reject_text "$work/out.txt" "[ROM] Verified"
+      reject_text "$work/out.txt" "Failed to load rom"
+      reject_text "$work/err.txt" "FATAL"
+      [ ! -e "$work/rom.cfg" ] || fail "$file was remembered in rom.cfg"
+    done
+    ;;
   automap_cancel_inner)
     # Auto Map All: Up takes W, then Cancel while Down listens; the S that
     # follows binds nothing.
@@ -307,6 +345,18 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     run_script "wait:3;key:Return;wait:4;click:$volume_plus_x,$volume_plus_y;wait:2;quit"
     [ "$(ini_value "$work/config.ini" Sound Volume)" = "55" ] ||
       fail "Enter: [Sound] Volume is '$(ini_value "$work/config.ini" Sound Volume)', expected 55"
+    # Return does what Space does everywhere: from the header it enters the
+    # dashboard and the game card down to "Browse For ROM" and presses it;
+    # in the built-in browser's File field it chooses the typed name.
+    rm -f "$work/rom.cfg"
+    mkdir -p "$work/no-tools"
+    (cd "$work" && env PATH="$work/no-tools" SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+      LNG_SCRIPT="wait:3;key:Down;wait:2;key:Return;wait:2;key:Return;wait:2;key:Return;wait:2;key:Return;wait:3;text:Brindlewick (USA).sfc;wait:2;key:Return;wait:3;quit" \
+      ./brindlewick >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "Return into the card: exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    expect_line "$work/rom.cfg" "$cart"
     # Escape goes back from a page to the dashboard, whose skip box is there.
     run_script "view:settings;wait:3;key:escape;wait:3;click:$skip_box;wait:3;click:$skip_confirm;wait:3;quit"
     [ "$(ini_value "$work/config.ini" General SkipLauncher)" = "1" ] ||

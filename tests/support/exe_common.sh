@@ -93,16 +93,19 @@ exe_need_xvfb() {
 # (-displayfd), so runs started side by side never take one another's
 # display, as the numbers xvfb-run -a guesses can. -noreset: an X server
 # resets itself when its last client leaves and refuses connections while it
-# does, and the program's display check leaves just before its window comes.
+# does. With exe_xvfb_reset=1 the server resets as a desktop's does (the
+# case that checks the program against those resets).
+exe_xvfb_reset=${exe_xvfb_reset:-0}
 exe_xvfb_run() {
-  local screen=$1 dir number xvfb status
+  local screen=$1 dir number xvfb status reset=(-noreset)
   shift
+  [ "$exe_xvfb_reset" = 1 ] && reset=()
   # Under Wine, the size of the desktop's display that scripts/windows-check.sh
   # gives every program (windows are fitted and placed on that one).
   [ -z "$exe_wine" ] || screen=${BWK_EXE_SCREEN:-$screen}
   dir=$(mktemp -d)
   mkfifo "$dir/display"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "${reset[@]}" 3>"$dir/display" 2>"$dir/xvfb.log" &
   xvfb=$!
   read -r number <"$dir/display"
   if [ -z "$number" ]; then

@@ -11,6 +11,7 @@
 #include "launcher/binds/n64_binds.h"
 #include "launcher/binds/nes_binds.h"
 #include "launcher/pages/launcher_backend.h"
+#include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_system_fonts.h"
 #include "launcher/window/launcher_textures.h"
@@ -254,13 +255,59 @@ TEST_F(BackendEventsTest, PadCapturesListenToThePlayersController) {
 }
 
 TEST_F(BackendEventsTest, AKeyPressedAndReleasedInOneFrameStillReachesTheGui) {
-  key(SDLK_RETURN, 0, true);
-  key(SDLK_RETURN, 0, false);
+  key(SDLK_SPACE, 0, true);
+  key(SDLK_SPACE, 0, false);
   bool pressed = false, down_after = true;
-  gui_->frame([&] { pressed = ImGui::IsKeyPressed(ImGuiKey_Enter, false); });
-  gui_->frame([&] { down_after = ImGui::IsKeyDown(ImGuiKey_Enter); });
+  gui_->frame([&] { pressed = ImGui::IsKeyPressed(ImGuiKey_Space, false); });
+  gui_->frame([&] { down_after = ImGui::IsKeyDown(ImGuiKey_Space); });
   EXPECT_TRUE(pressed) << "the press is seen in the first frame";
   EXPECT_FALSE(down_after) << "and the release in the next";
+}
+
+TEST_F(BackendEventsTest, ReturnAndKeypadEnterAreSpaceToTheGuiExceptInATextField) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mod;
+    bool in_text_field;
+    ImGuiKey seen;
+  };
+  const Case cases[] = {
+      {SDLK_RETURN, 0, false, ImGuiKey_Space},
+      {SDLK_KP_ENTER, 0, false, ImGuiKey_Space},
+      {SDLK_RETURN, KMOD_LALT, false, ImGuiKey_Enter},  // Alt+Return stays itself
+      {SDLK_RETURN, 0, true, ImGuiKey_Enter},           // Enter confirms what was typed
+      {SDLK_KP_ENTER, 0, true, ImGuiKey_KeypadEnter},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << SDL_GetKeyName(c.key) << " mod " << c.mod << " text " << c.in_text_field);
+    static char text[32] = "";
+    bool focus = c.in_text_field;
+    const auto field = [&] {
+      if (!c.in_text_field) return;
+      ImGui::Begin("typing");
+      if (focus) ImGui::SetKeyboardFocusHere();
+      focus = false;
+      ImGui::InputText("##field", text, sizeof(text));
+      ImGui::End();
+    };
+    for (int i = 0; i < 3; i++) gui_->frame(field);
+    ASSERT_EQ(ImGui::GetIO().WantTextInput, c.in_text_field);
+    key(c.key, c.mod, true);
+    bool space = false, enter = false, wanted = false;
+    gui_->frame([&] {
+      field();
+      space = ImGui::IsKeyDown(ImGuiKey_Space);
+      enter = ImGui::IsKeyDown(ImGuiKey_Enter) || ImGui::IsKeyDown(ImGuiKey_KeypadEnter);
+      wanted = ImGui::IsKeyDown(c.seen);
+    });
+    key(c.key, c.mod, false);
+    gui_->frame(field);
+    EXPECT_TRUE(wanted);
+    EXPECT_EQ(space, c.seen == ImGuiKey_Space);
+    EXPECT_EQ(enter, c.seen != ImGuiKey_Space);
+    gui_->frame([] { ImGui::ClearActiveID(); });
+    gui_->frame([] {});
+  }
 }
 
 }  // namespace
@@ -282,15 +329,20 @@ TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
   EXPECT_NE(files[1].path.find("NotoSansCJK"), std::string::npos) << files[1].path;
   EXPECT_NE(files[2].path.find("NotoSansSymbols2"), std::string::npos) << files[2].path;
 
-  const ImWchar hiragana_a = 0x3042, kanji_sun = 0x65E5, star = 0x2605;
+  const ImWchar hiragana_a = 0x3042, kanji_sun = 0x65E5, kanji_moon = 0x6708, star = 0x2605;
   float merged_a_advance = 0;
   {
+    // A ROM name on screen asks for its characters; the atlas holds those
+    // of the large font, not the rest of it.
+    launcher_glyphs_note("\xE3\x81\x82\xE6\x97\xA5.sfc");  // あ日.sfc
     launcher_ui_set_fonts(files);
     guitest::Gui gui;  // builds the atlas with them
     launcher_ui_set_fonts(nullptr);
+    launcher_glyphs_reset();
     const ImFont *font = ImGui::GetIO().Fonts->Fonts[0];
     EXPECT_NE(font->FindGlyphNoFallback(hiragana_a), nullptr);
     EXPECT_NE(font->FindGlyphNoFallback(kanji_sun), nullptr);
+    EXPECT_EQ(font->FindGlyphNoFallback(kanji_moon), nullptr) << "a character nothing has shown";
     EXPECT_NE(font->FindGlyphNoFallback(star), nullptr);
     EXPECT_NE(font->FindGlyphNoFallback('A'), nullptr) << "the built-in main font stays";
     // The built-in font lacks the main font's punctuation (dashes, quotes,
@@ -305,6 +357,19 @@ TEST(LauncherFonts, InstalledNotoFontsStandInForMissingMergedFonts) {
   EXPECT_EQ(builtin->FindGlyphNoFallback(0x2026), nullptr) << "the built-in font alone";
   ASSERT_NE(builtin->FindGlyphNoFallback('A'), nullptr);
   EXPECT_EQ(builtin->FindGlyphNoFallback('A')->AdvanceX, merged_a_advance) << "a merge keeps the built-in Latin glyphs";
+
+  // The launcher's own start finds the large Japanese font without reading
+  // it (its first frame comes without it) and reads it afterwards, once.
+  LauncherFontFile later[4];
+  launcher_ui_find_fonts(later, true);
+  EXPECT_EQ(later[1].path, files[1].path);
+  EXPECT_TRUE(later[1].deferred);
+  EXPECT_TRUE(later[1].data.empty());
+  EXPECT_EQ(later[2].data.size(), files[2].data.size()) << "the symbol font is read at once";
+  EXPECT_TRUE(launcher_ui_read_deferred_fonts(later));
+  EXPECT_FALSE(later[1].deferred);
+  EXPECT_EQ(later[1].data, files[1].data);
+  EXPECT_FALSE(launcher_ui_read_deferred_fonts(later)) << "read once";
 
   // Only a font of exactly the family asked for is taken.
   EXPECT_TRUE(launcher_system_font("No Such Family 61").path.empty());

@@ -704,6 +704,27 @@ TEST_F(PagesTest, SpotsTheWindowScriptsClickDoWhatTheyClaim) {
   EXPECT_FALSE(m->capture_active);
 }
 
+TEST_F(PagesTest, LowScreenKeepsTheVerdictAndBrowseOnTheGameCardsFirstScreen) {
+  // The launcher's size on a 1024 x 600 screen (the whole screen, and with
+  // a panel taking 40 rows), and the least it opens at: the card's art
+  // gives way, so the verdict and the whole Browse button are drawn without
+  // scrolling, and the button answers a click.
+  for (const ImVec2 size : {ImVec2(992, 568), ImVec2(992, 528), ImVec2(820, 536), ImVec2(1100, 880)}) {
+    SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+    Gui g(size.x, size.y);
+    auto m = model();
+    const auto draw = [&] { draw_ui(m.get(), &g.theme, size.x); };
+    for (int i = 0; i < 5; i++) g.frame(draw);
+    EXPECT_TRUE(g.drew("No ROM loaded")) << g.all();
+    ASSERT_TRUE(g.drew("Browse For ROM")) << g.all();
+    EXPECT_EQ(g.clipped().find("Browse For ROM"), std::string::npos) << g.clipped();
+    EXPECT_EQ(g.clipped().find("No ROM loaded"), std::string::npos) << g.clipped();
+    g.click(g.where("Browse For ROM"), draw);
+    EXPECT_TRUE(g_picker.open);
+    builtin_picker_finish(nullptr);
+  }
+}
+
 }  // namespace
 
 namespace bios_fake {
@@ -1067,6 +1088,41 @@ TEST_F(KeyboardTest, TheFirstFocusIsShownAndIsNotPlayAndEnterActivates) {
   EXPECT_NE(m->view, before) << "Enter on the focused page button";
 }
 
+TEST_F(KeyboardTest, PlainDownFromTheHeaderNeverLandsOnPlayUnlessTheRomCanPlay) {
+  // Down pressed again and again from the first focus (the header's
+  // button), then Return and Space: without a ROM that can play the focus
+  // never lands on Play and nothing starts; with one, Play is reached by
+  // the keyboard (Down, then Right) and Return starts the game as Space
+  // would.
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::write_text(dir.file("game.sfc"), "x"));
+  for (const bool playable : {false, true}) {
+    SCOPED_TRACE(playable ? "a ROM that can play" : "no ROM");
+    auto m = model();
+    if (playable) launcher_model_set_rom(m.get(), dir.file("game.sfc").c_str());
+    ASSERT_EQ(launcher_model_can_launch(m.get()), playable ? 1 : 0);
+    settle(m.get());
+    ImGuiWindow *root = ImGui::FindWindowByName("##launcher");
+    ASSERT_NE(root, nullptr);
+    const ImGuiID play = root->GetID("##play");
+    bool landed = false;
+    for (int i = 0; i < 8; i++) {
+      gui_.key(ImGuiKey_DownArrow, ui(m.get()));
+      landed = landed || ImGui::GetCurrentContext()->NavId == play;
+    }
+    EXPECT_FALSE(landed && !playable) << "Down landed on Play";
+    for (const ImGuiKey k : {ImGuiKey_RightArrow, ImGuiKey_RightArrow}) {
+      gui_.key(k, ui(m.get()));
+      landed = landed || ImGui::GetCurrentContext()->NavId == play;
+    }
+    EXPECT_EQ(landed, playable);
+    EXPECT_EQ(m->action, kActionNone);
+    gui_.key(ImGuiKey_Enter, ui(m.get()));
+    if (m->action == kActionNone) gui_.key(ImGuiKey_Space, ui(m.get()));
+    EXPECT_EQ(m->action, playable ? kActionPlay : kActionNone);
+  }
+}
+
 TEST_F(KeyboardTest, AutoMapStopsOnEscapeAndOnCancelWithNothingLeftListening) {
   auto m = model();
   launcher_model_open_config(m.get(), 0);
@@ -1107,3 +1163,4 @@ TEST_F(KeyboardTest, AutoMapStopsOnEscapeAndOnCancelWithNothingLeftListening) {
 }
 
 }  // namespace
+

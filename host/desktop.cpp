@@ -309,8 +309,16 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
     return;
   }
   if (cmd.second_rom) {
-    fprintf(stderr, "%s: more than one ROM path ('%s', '%s'); give one (see --help)\n", program_name(argc, argv),
-            cmd.rom, cmd.second_rom);
+    const char *program = program_name(argc, argv);
+    fprintf(stderr, "%s: more than one ROM path ('%s', '%s'); give one (see --help)\n", program, cmd.rom,
+            cmd.second_rom);
+    if (plat_output_detached()) {
+      // Two files dropped on the program at once, say: the box tells it as
+      // it does an unknown option.
+      const std::string text = std::string("More than one ROM path ('") + cmd.rom + "', '" + cmd.second_rom +
+                               "'); give one.\n\n" + desktop_usage_text(program);
+      SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", text.c_str(), nullptr);
+    }
     finish(out, 2);
     return;
   }

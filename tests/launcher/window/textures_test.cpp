@@ -236,6 +236,16 @@ TEST(FontCheck, DamagedFontsAreRefusedWithTheirReason) {
        "a table directory past the end of the file"},
       {"no glyf table", [](Font *f) { f->bytes[12 + 16 * 1] = 'x'; },
        "missing one of the tables cmap, head, hhea, hmtx, maxp, loca and glyf"},
+      // The GUI library's reader takes a table at offset 0 for a missing one
+      // and stops.
+      {"hmtx at offset 0", [](Font *f) { put32(&f->bytes, 12 + 16 * 4 + 8, 0); }, "a table at offset 0"},
+      {"maxp at offset 0", [](Font *f) { put32(&f->bytes, 12 + 16 * 6 + 8, 0); }, "a table at offset 0"},
+      {"a collection of \"fewer than no\" fonts",
+       [](Font *f) {
+         const std::vector<uint8_t> head = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 16};
+         f->bytes.insert(f->bytes.begin(), head.begin(), head.end());
+       },
+       "a damaged font collection"},
       {"head without its magic", [](Font *f) { put32(&f->bytes, f->offset["head"] + 12, 0); }, "a damaged head table"},
       {"loca format 2", [](Font *f) { put16(&f->bytes, f->offset["head"] + 50, 2); }, "a damaged head table"},
       {"ascent below descent", [](Font *f) { put16(&f->bytes, f->offset["hhea"] + 4, (uint16_t)-300); },

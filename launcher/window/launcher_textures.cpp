@@ -568,6 +568,8 @@ class FontChecker {
     if (!fits(map, 4)) return "a character map past the end of the file";
     map_ = map;
     const uint8_t *m = d_ + map;
+    // Kinds 0, 4, 6, 12 and 13 are read; any other stops the reader at its
+    // first look-up (kind 2, the high-byte map, included).
     switch (be16(m)) {
       case 0: {
         const uint16_t bytes = be16(m + 2);
@@ -576,8 +578,6 @@ class FontChecker {
           if (m[i] >= glyph_count_) return "a character map naming glyphs the font lacks";
         return nullptr;
       }
-      case 2:
-        return nullptr;  // not looked into by the reader
       case 4:
         return segment_map(map);
       case 6: {

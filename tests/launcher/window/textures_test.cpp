@@ -436,6 +436,11 @@ TEST(FontCheck, DamagedFontsAreRefusedWithTheirReason) {
   // A font with no glyph for the characters the main font must give.
   EXPECT_STREQ(check(build_test_font(), 0x30, 0x39), "no glyph for any of its characters");
   EXPECT_EQ(check(build_test_font(), 1, 0), nullptr) << "nothing asked for";
+  // A high-byte character map stops the reader at its first look-up, also
+  // in a font merged into the main one, of which no glyph is asked for.
+  Font high_byte = build_test_font();
+  put16(&high_byte.bytes, high_byte.offset["cmap"] + 12, 2);
+  EXPECT_STREQ(check(high_byte, 1, 0), "a character map of a kind that is not read");
 }
 
 TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {

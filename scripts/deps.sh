@@ -4,8 +4,8 @@
 # by git; BWK_DEPS_DIR moves it):
 #   linux    Dear ImGui (core, SDL2 and OpenGL3 back ends) against the
 #            system's SDL2 and stb: .deps/linux
-#   windows  SDL2 (static), stb and Dear ImGui for x86_64-w64-mingw32 with
-#            the mingw-w64 cross compiler: .deps/mingw
+#   windows  SDL2 (static), stb, zlib, libpng and Dear ImGui for
+#            x86_64-w64-mingw32 with the mingw-w64 cross compiler: .deps/mingw
 # Each folder is a prefix with include/, lib/ and lib/pkgconfig/ (imgui.pc,
 # and for Windows sdl2.pc and stb.pc). Dear ImGui is built with 32-bit
 # ImWchar (IMGUI_USE_WCHAR32 in imgui.pc's Cflags, so every user of the
@@ -34,6 +34,10 @@ keyring=/usr/share/keyrings/debian-archive-keyring.gpg
 SDL2_PKG=(libsdl2 2.26.5+dfsg-1 bookworm)
 IMGUI_PKG=(imgui 1.90.1+ds-1 trixie)
 STB_PKG=(libstb 0.0~git20220908.8b5f1f3+ds-1 bookworm)
+# libpng (the launcher's PNG pictures) and the zlib it inflates with, for
+# Windows; Linux links the system's libpng-dev.
+ZLIB_PKG=(zlib 1:1.2.13.dfsg-1 bookworm)
+PNG_PKG=(libpng1.6 1.6.39-2+deb12u5 bookworm)
 # Raised whenever the way a folder is built changes, so old caches rebuild.
 RECIPE=2
 
@@ -53,7 +57,7 @@ apt_prepare() {
   mkdir -p "$a/lists/partial" "$a/cache/archives/partial"
   local signed=""
   [ -f "$keyring" ] && signed="[signed-by=$keyring] "
-  printf '%s\n' "${SDL2_PKG[2]}" "${IMGUI_PKG[2]}" "${STB_PKG[2]}" | sort -u |
+  printf '%s\n' "${SDL2_PKG[2]}" "${IMGUI_PKG[2]}" "${STB_PKG[2]}" "${ZLIB_PKG[2]}" "${PNG_PKG[2]}" | sort -u |
     while read -r suite; do echo "deb-src ${signed}$mirror $suite main"; done >"$a/sources.list"
   apt_opts=(-o "Dir::Etc::SourceList=$a/sources.list" -o Dir::Etc::SourceParts=/dev/null
             -o "Dir::State::Lists=$a/lists" -o "Dir::Cache=$a/cache")
@@ -219,8 +223,66 @@ Libs: -L\${libdir} -lstb
 Cflags: -I\${includedir} -I\${prefix}/include
 EOF
 
+  build_png_windows "$prefix" "$cc" "$ar"
+
   say "building Dear ImGui ${IMGUI_PKG[1]} for $triple"
   build_imgui "$imgui" "$prefix" "$cxx" "$ar" -I"$prefix/include/SDL2" -I"$prefix/include" -DSDL_MAIN_HANDLED
+}
+
+# build_png_windows <prefix> <C compiler> <ar>: zlib and libpng as static
+# libraries (lib/libz.a, lib/libpng16.a, the headers under include/) with
+# their pkg-config files; libpng's build configuration is the one its
+# source ships (scripts/pnglibconf.h.prebuilt).
+build_png_windows() {
+  local prefix=$1 cc=$2 ar=$3
+  fetch "${ZLIB_PKG[@]}"
+  local zlib=$fetched
+  fetch "${PNG_PKG[@]}"
+  local png=$fetched
+  local o=$prefix/build/png f
+  mkdir -p "$o/z" "$o/png" "$prefix/include" "$prefix/lib/pkgconfig"
+  say "building zlib ${ZLIB_PKG[1]} and libpng ${PNG_PKG[1]} for x86_64-w64-mingw32"
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+           uncompr zutil; do
+    "$cc" -O2 -DNDEBUG -c "$zlib/$f.c" -o "$o/z/$f.o" >>"$prefix/png.log" 2>&1 ||
+      die "building zlib failed (log: $prefix/png.log)"
+  done
+  rm -f "$prefix/lib/libz.a"
+  "$ar" rcs "$prefix/lib/libz.a" "$o"/z/*.o
+  cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
+  cp "$png/scripts/pnglibconf.h.prebuilt" "$o/pnglibconf.h"
+  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite \
+           pngwtran pngwutil; do
+    "$cc" -O2 -DNDEBUG -I"$o" -I"$prefix/include" -c "$png/$f.c" -o "$o/png/$f.o" >>"$prefix/png.log" 2>&1 ||
+      die "building libpng failed (log: $prefix/png.log)"
+  done
+  rm -f "$prefix/lib/libpng16.a"
+  "$ar" rcs "$prefix/lib/libpng16.a" "$o"/png/*.o
+  cp "$png/png.h" "$png/pngconf.h" "$o/pnglibconf.h" "$prefix/include/"
+  cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: zlib
+Description: zlib compression library
+Version: 1.2.13
+Libs: -L\${libdir} -lz
+Cflags: -I\${includedir}
+EOF
+  # Static libraries: zlib is named for every link, not only private ones.
+  cat >"$prefix/lib/pkgconfig/libpng.pc" <<EOF
+prefix=$prefix
+libdir=\${prefix}/lib
+includedir=\${prefix}/include
+
+Name: libpng
+Description: PNG reference library
+Version: 1.6.39
+Requires: zlib
+Libs: -L\${libdir} -lpng16
+Cflags: -I\${includedir}
+EOF
 }
 
 # one <linux|windows>: builds that folder unless its stamp is current.
@@ -229,7 +291,8 @@ one() {
   case $what in
     linux) folder=linux; stamp="imgui ${IMGUI_PKG[1]}; recipe $RECIPE" ;;
     windows) folder=mingw
-             stamp="libsdl2 ${SDL2_PKG[1]}; libstb ${STB_PKG[1]}; imgui ${IMGUI_PKG[1]}; recipe $RECIPE" ;;
+             stamp="libsdl2 ${SDL2_PKG[1]}; libstb ${STB_PKG[1]}; imgui ${IMGUI_PKG[1]}; recipe $RECIPE"
+             stamp+="; zlib ${ZLIB_PKG[1]}; libpng1.6 ${PNG_PKG[1]}" ;;
     *) die "unknown target '$what' (linux or windows)" ;;
   esac
   local prefix=$cache/$folder

@@ -3,7 +3,7 @@
 # Sourced by run.sh and test.sh.
 # Dear ImGui is not among them: scripts/deps.sh builds it from Debian's
 # source package (apt-get source, from dpkg-dev).
-BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libstb-dev dpkg-dev
+BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libstb-dev libpng-dev dpkg-dev
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
               cc65 xvfb xauth x11-apps libgl1-mesa-dri  # Mesa software OpenGL for the window tests
               clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets

@@ -2,11 +2,12 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <stb/stb_image.h>
+#include <png.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -27,10 +28,8 @@ LauncherTexture g_boxart, g_pad, g_pad_digital, g_pad_analog, g_brand, g_wordmar
 
 namespace {
 
-// The largest picture file read, and the largest side decoded: far above
-// any of the launcher's pictures, the flag sheet included.
+// The largest picture file read.
 constexpr uint64_t kImageFileMax = 64u << 20;
-constexpr int kImageSideMax = 8192;
 
 const char *const kCartFiles[5] = {"cart_empty.tga", "cart_red.tga", "cart_blue.tga", "cart_yellow.tga",
                                    "cart_green.tga"};
@@ -115,30 +114,156 @@ void launcher_texture_free(LauncherTexture *t) {
   t->id = 0;
 }
 
-unsigned char *launcher_image_load_rgba(const char *path, int *width, int *height) {
-  if (!path || !*path) return nullptr;
-  // Never a FIFO or a device, never more than a picture can hold.
-  std::string bytes;
-  if (quellforge_read_file(path, kImageFileMax, &bytes) != FileRead::kRead || bytes.size() > INT32_MAX) return nullptr;
-  const stbi_uc *data = reinterpret_cast<const stbi_uc *>(bytes.data());
-  int w = 0, h = 0, n = 0;
-  if (!stbi_info_from_memory(data, (int)bytes.size(), &w, &h, &n) || w <= 0 || h <= 0 || w > kImageSideMax ||
-      h > kImageSideMax)
-    return nullptr;
-  unsigned char *px = stbi_load_from_memory(data, (int)bytes.size(), &w, &h, &n, 4);
-  if (!px) return nullptr;
-  if (w <= 0 || h <= 0) {
-    stbi_image_free(px);
+namespace {
+
+// What a file name says a picture is.
+enum class PictureKind { kNone, kPng, kTga };
+
+PictureKind kind_of(const char *name) {
+  const size_t n = name ? strlen(name) : 0;
+  if (n < 4 || name[n - 4] != '.') return PictureKind::kNone;
+  char ext[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 3; i++) {
+    const char c = name[n - 3 + i];
+    ext[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+  }
+  if (strcmp(ext, "png") == 0) return PictureKind::kPng;
+  if (strcmp(ext, "tga") == 0) return PictureKind::kTga;
+  return PictureKind::kNone;
+}
+
+void say_too_large(const char *name, uint32_t w, uint32_t h) {
+  fprintf(stderr, "[kui] picture %s skipped: %u x %u pixels, larger than %d x %d\n", name, (unsigned)w, (unsigned)h,
+          kLauncherImageSideMax, kLauncherImageSideMax);
+}
+
+bool side_ok(uint32_t side) { return side >= 1 && side <= (uint32_t)kLauncherImageSideMax; }
+
+// PNG through libpng's simplified reader, which checks every chunk, and
+// only after the header's sizes have been looked at.
+unsigned char *decode_png(const char *name, const unsigned char *data, size_t size, int *w, int *h) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size < sizeof(kSignature) || memcmp(data, kSignature, sizeof(kSignature)) != 0) return nullptr;
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, data, size)) {
+    png_image_free(&image);
     return nullptr;
   }
+  if (!side_ok(image.width) || !side_ok(image.height)) {
+    if (image.width && image.height) say_too_large(name, image.width, image.height);
+    png_image_free(&image);
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  const size_t bytes = (size_t)image.width * image.height * 4;
+  unsigned char *px = static_cast<unsigned char *>(malloc(bytes));
+  if (!px) {
+    png_image_free(&image);
+    return nullptr;
+  }
+  if (!png_image_finish_read(&image, nullptr, px, (png_int_32)(image.width * 4), nullptr)) {
+    png_image_free(&image);
+    free(px);
+    return nullptr;
+  }
+  *w = (int)image.width;
+  *h = (int)image.height;
+  return px;
+}
+
+// TGA of the two kinds the launcher's pictures come in: true colour of 24
+// or 32 bits, stored plain (image type 2) or run-length coded (type 10),
+// without a colour map; rows bottom to top unless the descriptor's bit 5
+// says top to bottom.
+unsigned char *decode_tga(const char *name, const unsigned char *data, size_t size, int *w, int *h) {
+  if (size < 18) return nullptr;
+  const unsigned id_length = data[0], map_type = data[1], type = data[2], depth = data[16];
+  const unsigned descriptor = data[17];
+  if (map_type != 0 || (type != 2 && type != 10) || (depth != 24 && depth != 32)) return nullptr;
+  const uint32_t width = (uint32_t)(data[12] | data[13] << 8), height = (uint32_t)(data[14] | data[15] << 8);
+  if (!side_ok(width) || !side_ok(height)) {
+    if (width && height) say_too_large(name, width, height);
+    return nullptr;
+  }
+  const size_t bpp = depth / 8, count = (size_t)width * height;
+  size_t at = 18 + id_length;
+  if (at > size) return nullptr;
+  // A plain picture must hold every pixel; a coded one at least a packet
+  // header and a pixel per 128 of them.
+  if (type == 2 && (size - at) / bpp < count) return nullptr;
+  if (type == 10 && (size - at) / (bpp + 1) < (count + 127) / 128) return nullptr;
+  unsigned char *px = static_cast<unsigned char *>(malloc(count * 4));
+  if (!px) return nullptr;
+  const bool top_down = (descriptor & 0x20) != 0;
+  size_t done = 0;
+  auto store = [&](const unsigned char *src, size_t times) {
+    for (size_t i = 0; i < times; i++, done++) {
+      const size_t row = done / width, col = done % width;
+      unsigned char *p = px + ((top_down ? row : height - 1 - row) * width + col) * 4;
+      p[0] = src[2];
+      p[1] = src[1];
+      p[2] = src[0];
+      p[3] = bpp == 4 ? src[3] : 255;
+    }
+  };
+  if (type == 2) {
+    for (size_t i = 0; i < count; i++) store(data + at + i * bpp, 1);
+  } else {
+    while (done < count) {
+      if (at >= size) break;
+      const unsigned head = data[at++];
+      size_t times = (head & 0x7F) + 1u;
+      if (times > count - done) times = count - done;
+      if (head & 0x80) {
+        if (size - at < bpp) break;
+        store(data + at, times);
+        at += bpp;
+      } else {
+        if ((size - at) / bpp < times) break;
+        for (size_t i = 0; i < times; i++) store(data + at + i * bpp, 1);
+        at += times * bpp;
+      }
+    }
+    if (done < count) {  // cut short
+      free(px);
+      return nullptr;
+    }
+  }
+  *w = (int)width;
+  *h = (int)height;
+  return px;
+}
+
+}  // namespace
+
+unsigned char *launcher_image_decode(const char *name, const unsigned char *data, size_t size, int *width,
+                                     int *height) {
+  if (!data) return nullptr;
+  int w = 0, h = 0;
+  unsigned char *px = nullptr;
+  switch (kind_of(name)) {
+    case PictureKind::kPng: px = decode_png(name, data, size, &w, &h); break;
+    case PictureKind::kTga: px = decode_tga(name, data, size, &w, &h); break;
+    case PictureKind::kNone: break;
+  }
+  if (!px) return nullptr;
   if (width) *width = w;
   if (height) *height = h;
   return px;
 }
 
-void launcher_image_free(unsigned char *pixels) {
-  if (pixels) stbi_image_free(pixels);
+unsigned char *launcher_image_load_rgba(const char *path, int *width, int *height) {
+  if (!path || !*path || kind_of(path) == PictureKind::kNone) return nullptr;
+  // Never a FIFO or a device, never more than a picture can hold.
+  std::string bytes;
+  if (quellforge_read_file(path, kImageFileMax, &bytes) != FileRead::kRead) return nullptr;
+  return launcher_image_decode(path, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), width,
+                               height);
 }
+
+void launcher_image_free(unsigned char *pixels) { free(pixels); }
 
 void launcher_colorkey_apply(unsigned char *px, int w, int h, int tolerance) {
   if (!px || w <= 0 || h <= 0) return;
@@ -262,7 +387,9 @@ class FontChecker {
     uint64_t start = 0;
     if (be32(d_) == tag("ttcf")) {
       // A collection: the reader takes its first font.
-      if (n_ < 16 || (be32(d_ + 4) != 0x00010000 && be32(d_ + 4) != 0x00020000) || be32(d_ + 8) == 0)
+      // The reader takes the count as signed: none, or "fewer than none",
+      // gives it no font at all.
+      if (n_ < 16 || (be32(d_ + 4) != 0x00010000 && be32(d_ + 4) != 0x00020000) || (int32_t)be32(d_ + 8) <= 0)
         return "a damaged font collection";
       start = be32(d_ + 12);
       if (!fits(start, 12)) return "a damaged font collection";
@@ -303,6 +430,10 @@ class FontChecker {
     }
     for (const FontTable *t : {&cmap_, &head_, &hhea_, &hmtx_, &maxp_, &loca_, &glyf_})
       if (!t->present) return "missing one of the tables cmap, head, hhea, hmtx, maxp, loca and glyf";
+    // The reader takes offset 0 for a table that is not there (and a
+    // missing maxp for 65,535 glyphs).
+    for (const FontTable *t : {&cmap_, &head_, &hhea_, &hmtx_, &maxp_, &loca_, &glyf_})
+      if (t->offset == 0) return "a table at offset 0";
     return nullptr;
   }
 
@@ -437,6 +568,8 @@ class FontChecker {
     if (!fits(map, 4)) return "a character map past the end of the file";
     map_ = map;
     const uint8_t *m = d_ + map;
+    // Kinds 0, 4, 6, 12 and 13 are read; any other stops the reader at its
+    // first look-up (kind 2, the high-byte map, included).
     switch (be16(m)) {
       case 0: {
         const uint16_t bytes = be16(m + 2);
@@ -445,8 +578,6 @@ class FontChecker {
           if (m[i] >= glyph_count_) return "a character map naming glyphs the font lacks";
         return nullptr;
       }
-      case 2:
-        return nullptr;  // not looked into by the reader
       case 4:
         return segment_map(map);
       case 6: {

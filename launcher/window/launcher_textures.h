@@ -1,5 +1,5 @@
 // The launcher's pictures: asset names resolved beside the executable,
-// image files decoded to RGBA with stb_image, OpenGL textures (optionally
+// PNG and TGA files decoded to RGBA, OpenGL textures (optionally
 // with a colour key that turns a flat background transparent), and a
 // texture drawn fitted into a box. Textures exist only while the launcher
 // window's GL context does.
@@ -28,8 +28,16 @@ LauncherTexture *launcher_texture_load(LauncherTexture *texture, const char *pat
 LauncherTexture *launcher_texture_load_colorkey(LauncherTexture *texture, const char *path, int tolerance);
 void launcher_texture_free(LauncherTexture *texture);
 
+// Pictures are read in the format their name gives (".png" or ".tga", in
+// any case) and only when their first bytes are of that format; a side
+// above this is refused with one line, "[kui] picture <name> skipped: ...".
+inline constexpr int kLauncherImageSideMax = 2048;
 // RGBA pixels (rows top to bottom) or null; free with launcher_image_free.
+// The sizes are written only on success.
 unsigned char *launcher_image_load_rgba(const char *path, int *width, int *height);
+// The same for a file's bytes already read; name gives the format.
+unsigned char *launcher_image_decode(const char *name, const unsigned char *data, size_t size, int *width,
+                                     int *height);
 void launcher_image_free(unsigned char *pixels);
 
 // Alpha 0 for every pixel whose R, G and B each lie within tolerance of the

@@ -217,13 +217,17 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // One console for the whole run; every input gets a fresh cartridge.
   s_snes = snes_init(s_ram);
   FUZZ_CHECK(s_snes != nullptr && s_snes->cart != nullptr);
+  cart_free(s_snes->cart);
+  s_snes->cart = nullptr;
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   int32_t image_size = 0;
   uint8_t *image = build_image(data, size, &image_size);
-  cart_free(s_snes->cart);
+  // The cartridge lives for this input alone: an input that ends with
+  // blocks it did not free makes libFuzzer look for a leak in the whole
+  // heap after every input that finds something new.
   s_snes->cart = cart_init(s_snes);
   FUZZ_CHECK(s_snes->cart != nullptr);
   const bool loaded = snes_loadRom(s_snes, image, image_size);
@@ -240,5 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     else
       check_empty(s_snes->cart);
   }
+  cart_free(s_snes->cart);
+  s_snes->cart = nullptr;
   return 0;
 }

@@ -6,8 +6,11 @@
 // font) builds into the GUI library's atlas without an assertion and
 // without the library reading past the font's last byte (the font lies
 // right before a page that cannot be read), and the atlas then holds a
-// glyph of that range. (The library's copy of the font is made through
-// its allocator, which puts it before such a page too.)
+// glyph of that range. A font that passes only with no glyph asked for (as
+// the fonts merged into the main one are checked) builds just as well
+// merged into a main font over every character of the first plane. (The
+// library's copy of the font is made through its allocator, which puts it
+// before such a page too.)
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@
 #include "fuzz_support.h"
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_textures.h"
+#include "support/font_builder.h"
 
 namespace {
 
@@ -71,22 +75,37 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   GuardedBlock copy(size);
   if (size) memcpy(copy.data(), data, size);
-  if (launcher_font_check(copy.data(), size, 0x20, 0xFF)) return 0;
+  const bool main_font = launcher_font_check(copy.data(), size, 0x20, 0xFF) == nullptr;
+  if (!main_font && launcher_font_check(copy.data(), size, 1, 0) != nullptr) return 0;
 
   s_font_size = size;
   ImGui::SetAllocatorFunctions(gui_alloc, gui_free);
   ImGuiContext *ctx = ImGui::CreateContext();
   ImGui::SetCurrentContext(ctx);
   ImFontAtlas *atlas = ImGui::GetIO().Fonts;
-  static const ImWchar ranges[] = {0x0020, 0x00FF, 0};
+  static const ImWchar latin[] = {0x0020, 0x00FF, 0};
+  static const ImWchar plane[] = {0x0020, 0xFFFF, 0};
   ImFontConfig cfg;
   cfg.FontDataOwnedByAtlas = false;  // the library makes its own (guarded) copy
-  ImFont *font = atlas->AddFontFromMemoryTTF(copy.data(), (int)size, 18.0f, &cfg, ranges);
-  FUZZ_CHECK_MSG(font != nullptr, "a font that passed was not added");
-  FUZZ_CHECK_MSG(atlas->Build(), "a font that passed does not build");
-  bool any = false;
-  for (ImWchar c = 0x20; c <= 0xFF && !any; c++) any = font->FindGlyphNoFallback(c) != nullptr;
-  FUZZ_CHECK_MSG(any, "a font that passed gives no glyph");
+  if (main_font) {
+    ImFont *font = atlas->AddFontFromMemoryTTF(copy.data(), (int)size, 18.0f, &cfg, latin);
+    FUZZ_CHECK_MSG(font != nullptr, "a font that passed was not added");
+    FUZZ_CHECK_MSG(atlas->Build(), "a font that passed does not build");
+    bool any = false;
+    for (ImWchar c = 0x20; c <= 0xFF && !any; c++) any = font->FindGlyphNoFallback(c) != nullptr;
+    FUZZ_CHECK_MSG(any, "a font that passed gives no glyph");
+  } else {
+    // Under the main font, the test font of the unit tests ("A" to "Z").
+    static const testkit::TestFont s_main = testkit::build_test_font();
+    ImFontConfig main_cfg;
+    main_cfg.FontDataOwnedByAtlas = false;
+    FUZZ_CHECK(atlas->AddFontFromMemoryTTF(const_cast<uint8_t *>(s_main.bytes.data()), (int)s_main.bytes.size(),
+                                           18.0f, &main_cfg, latin) != nullptr);
+    cfg.MergeMode = true;
+    FUZZ_CHECK_MSG(atlas->AddFontFromMemoryTTF(copy.data(), (int)size, 18.0f, &cfg, plane) != nullptr,
+                   "a merged font that passed was not added");
+    FUZZ_CHECK_MSG(atlas->Build(), "a merged font that passed does not build");
+  }
   ImGui::DestroyContext(ctx);
   FUZZ_CHECK(s_guarded.empty());
   return 0;

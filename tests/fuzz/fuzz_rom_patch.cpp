@@ -29,14 +29,25 @@ namespace {
 volatile bool s_armed;
 size_t s_largest;
 
-void on_malloc(const volatile void *, size_t size) {
+void on_malloc(const volatile void *block, size_t size) {
   if (s_armed && size > s_largest) s_largest = size;
+  fuzzkit::prefault_hook(block, size);
 }
 void on_free(const volatile void *) {}
 
+// An applier's result, kept in the block the applier made: the outputs run
+// to megabytes, and every fresh block of that size costs more than the
+// applier itself (its pages are new to the process each time).
 struct Output {
-  int ok;
-  std::vector<uint8_t> bytes;
+  int ok = 0;
+  uint8_t *data = nullptr;
+  uint64_t size = 0;
+  Output() = default;
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+  Output(Output &&o) noexcept : ok(o.ok), data(o.data), size(o.size) { o.data = nullptr; }
+  ~Output() { free(data); }
+  bool same(const Output &o) const { return size == o.size && (size == 0 || memcmp(data, o.data, size) == 0); }
 };
 
 typedef int (*Applier)(const uint8_t *, uint64_t, const uint8_t *, uint64_t, uint8_t **, uint64_t *);
@@ -51,7 +62,8 @@ Output apply(Applier f, const std::vector<uint8_t> &source, const std::vector<ui
                    patch.size(), &out, &len);
   s_armed = false;
   FUZZ_CHECK_MSG(s_largest <= kRomPatchMaxOutput, "an allocation of " + std::to_string(s_largest) + " bytes");
-  Output o{ok, {}};
+  Output o;
+  o.ok = ok;
   if (!ok) {
     FUZZ_CHECK(out == &sentinel && len == 0x5A5A5A5A);
     return o;
@@ -59,8 +71,8 @@ Output apply(Applier f, const std::vector<uint8_t> &source, const std::vector<ui
   FUZZ_CHECK(ok == 1);
   FUZZ_CHECK(out != nullptr && out != &sentinel);
   FUZZ_CHECK_MSG(len <= kRomPatchMaxOutput, std::to_string(len) + " bytes");
-  o.bytes.assign(out, out + len);
-  free(out);
+  o.data = out;
+  o.size = len;
   return o;
 }
 
@@ -94,18 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const Output any = apply(rom_patch_apply, source, patch);
   const Output ips = apply(ips_apply, source, patch);
   const Output bps_out = apply(bps_apply, source, patch);
-  const Output chosen = bps ? bps_out : ips;
+  const Output &chosen = bps ? bps_out : ips;
   FUZZ_CHECK(any.ok == chosen.ok);
-  FUZZ_CHECK(any.bytes == chosen.bytes);
-  if (ips.ok) FUZZ_CHECK(ips.bytes.size() >= source.size());
+  FUZZ_CHECK(any.same(chosen));
+  if (ips.ok) FUZZ_CHECK(ips.size >= source.size());
   if (bps_out.ok) {
     FUZZ_CHECK(patch.size() >= 12);
-    FUZZ_CHECK(crc32_compute(bps_out.bytes.data(), bps_out.bytes.size()) == le32(patch.data() + patch.size() - 8));
+    FUZZ_CHECK(crc32_compute(bps_out.data, bps_out.size) == le32(patch.data() + patch.size() - 8));
   }
   const Output plain = apply(apply_bps_adapter, source, patch);
   if (plain.ok) {
     FUZZ_CHECK(bps_out.ok);
-    FUZZ_CHECK(plain.bytes == bps_out.bytes);
+    FUZZ_CHECK(plain.same(bps_out));
   }
   return 0;
 }

@@ -87,11 +87,17 @@ inline void prefault_large_blocks() {
 inline std::vector<std::string> text_lines(const std::string &text) { return split_text_lines(text); }
 
 // A private folder, in memory when the system offers one, removed with its
-// contents at exit.
+// contents at exit. Under tests/fuzz/run.sh it lies in the run's own folder
+// (BWK_FUZZ_SCRATCH), which the runner removes however the target ends.
 class ScratchDir {
  public:
   ScratchDir() {
-    for (const char *base : {"/dev/shm", "/tmp"}) {
+    const char *run = getenv("BWK_FUZZ_SCRATCH");
+    std::vector<const char *> bases;
+    if (run && *run) bases.push_back(run);
+    bases.push_back("/dev/shm");
+    bases.push_back("/tmp");
+    for (const char *base : bases) {
       std::string tmpl = std::string(base) + "/bwk-fuzz-XXXXXX";
       std::vector<char> buf(tmpl.begin(), tmpl.end());
       buf.push_back(0);

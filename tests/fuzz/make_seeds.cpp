@@ -3,6 +3,7 @@
 // sit on the edges the readers must get right.
 //
 // Usage: fuzz_make_seeds <output folder>; one subfolder per target.
+#include <png.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -386,6 +387,91 @@ void font_seeds() {
   std::vector<uint8_t> collection = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 16};
   collection.insert(collection.end(), moved.begin(), moved.end());
   seed("font_file", "collection", std::string(collection.begin(), collection.end()));
+}
+
+// ---------------------------------------------------------------------------
+// Pictures: PNG files of each pixel layout libpng's writer makes, TGA files
+// of both kinds (plain and run-length, 24 and 32 bits, both row orders),
+// and the headers that claim more than the launcher draws.
+
+uint32_t crc32_of(const std::string &bytes, size_t from, size_t to) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = from; i < to; i++) {
+    c ^= (uint8_t)bytes[i];
+    for (int k = 0; k < 8; k++) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+std::string png_of(int w, int h, uint32_t format) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)w;
+  image.height = (png_uint_32)h;
+  image.format = format;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(image));
+  for (size_t i = 0; i < px.size(); i++) px[i] = (uint8_t)(i * 37 + 11);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr)) return std::string();
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr)) return std::string();
+  out.resize(size);
+  return out;
+}
+
+// The same PNG with other sizes in its header (and the header's CRC made
+// good again).
+std::string png_resized(std::string png, uint32_t w, uint32_t h) {
+  if (png.size() < 33) return png;
+  for (int i = 0; i < 4; i++) {
+    png[16 + i] = (char)(w >> (24 - 8 * i));
+    png[20 + i] = (char)(h >> (24 - 8 * i));
+  }
+  const uint32_t crc = crc32_of(png, 12, 29);
+  for (int i = 0; i < 4; i++) png[29 + i] = (char)(crc >> (24 - 8 * i));
+  return png;
+}
+
+std::string tga_header(int type, int w, int h, int depth, bool top_down) {
+  std::string t(18, '\0');
+  t[2] = (char)type;
+  t[12] = (char)w;
+  t[13] = (char)(w >> 8);
+  t[14] = (char)h;
+  t[15] = (char)(h >> 8);
+  t[16] = (char)depth;
+  t[17] = (char)((top_down ? 0x20 : 0) | (depth == 32 ? 8 : 0));
+  return t;
+}
+
+void picture_seeds() {
+  seed("picture", "rgba.png", png_of(4, 3, PNG_FORMAT_RGBA));
+  seed("picture", "rgb.png", png_of(5, 2, PNG_FORMAT_RGB));
+  seed("picture", "gray.png", png_of(3, 3, PNG_FORMAT_GRAY));
+  seed("picture", "gray_alpha.png", png_of(2, 3, PNG_FORMAT_GA));
+  seed("picture", "rgba16.png", png_of(2, 2, PNG_FORMAT_LINEAR_RGB_ALPHA));
+  seed("picture", "claims_8000.png", png_resized(png_of(4, 3, PNG_FORMAT_RGBA), 8000, 8000));
+  seed("picture", "claims_2048.png", png_resized(png_of(4, 3, PNG_FORMAT_RGBA), 2048, 2048));
+  for (int depth : {24, 32}) {
+    const std::string d = std::to_string(depth);
+    std::string plain = tga_header(2, 3, 2, depth, false);
+    for (int i = 0; i < 6 * depth / 8; i++) plain += (char)(i * 29 + 3);
+    seed("picture", "plain" + d + ".tga", plain);
+    plain[17] = (char)(plain[17] | 0x20);
+    seed("picture", "plain" + d + "_top_down.tga", plain);
+    // A run of 3, then 3 raw pixels.
+    std::string rle = tga_header(10, 3, 2, depth, true);
+    rle += (char)0x82;
+    rle += std::string((size_t)depth / 8, '\x40');
+    rle += (char)0x02;
+    for (int i = 0; i < 3 * depth / 8; i++) rle += (char)(i * 17 + 5);
+    seed("picture", "rle" + d + ".tga", rle);
+  }
+  // One run over the whole of a picture far larger than the launcher draws.
+  std::string huge = tga_header(10, 0xFFFF, 0xFFFF, 32, false) + std::string(59, '\xFF');
+  seed("picture", "claims_65535.tga", huge);
+  seed("picture", "pnm_16_bit", std::string("P6\n8000 8000\n65535\n"));
 }
 
 // ---------------------------------------------------------------------------
@@ -831,6 +917,7 @@ int main(int argc, char **argv) {
   binding_store_seeds(tmp);
   line_hazard_seeds();
   font_seeds();
+  picture_seeds();
   ini_write_seeds(configs);
   rom_cfg_seeds();
   diag_script_seeds();

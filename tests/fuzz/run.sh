@@ -14,6 +14,13 @@
 # none means every target that was built. Crashing inputs are written to
 # BUILD_DIR/fuzz/artifacts/; the log of each run is BUILD_DIR/fuzz/logs/NAME.log.
 # Exit status 0 when no target found anything.
+#
+# The targets' scratch folders (fuzz_support.h) go into one folder of this
+# run, named by BWK_FUZZ_SCRATCH, which is removed however the run ends: a
+# finding, a timeout or the memory limit (a target that aborts leaves its
+# folder behind), SIGINT or SIGTERM (the workers are stopped first). A run
+# folder left by a runner that was killed outright is removed by the next
+# run.
 set -euo pipefail
 
 usage() {
@@ -40,6 +47,28 @@ fi
 [ ${#names[@]} -gt 0 ] || { echo "no fuzz targets in $fuzz_dir (configure with -DBWK_FUZZ=ON)" >&2; exit 2; }
 
 mkdir -p "$fuzz_dir/artifacts" "$fuzz_dir/logs"
+
+# The run's scratch folder, in memory when the system offers one.
+scratch_base=/tmp
+[ -d /dev/shm ] && [ -w /dev/shm ] && scratch_base=/dev/shm
+for old in "$scratch_base"/bwk-fuzz-run.*; do
+  [ -d "$old" ] || continue
+  owner=${old#"$scratch_base"/bwk-fuzz-run.}
+  owner=${owner%%.*}
+  [[ "$owner" =~ ^[0-9]+$ ]] && ! kill -0 "$owner" 2>/dev/null && rm -rf "$old"
+done
+scratch_run=$(mktemp -d "$scratch_base/bwk-fuzz-run.$$.XXXXXX")
+export BWK_FUZZ_SCRATCH=$scratch_run
+running=()  # the targets' processes now running
+stop_workers() {
+  local p
+  for p in "${running[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${running[@]}"; do wait "$p" 2>/dev/null || true; done
+  running=()
+}
+trap 'rm -rf "$scratch_run"' EXIT
+trap 'stop_workers; exit 130' INT
+trap 'stop_workers; exit 143' TERM
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -68,8 +97,12 @@ run_bounded() {
   mkdir -p "$seeds"
   rm -rf "$corpus"
   mkdir -p "$corpus"
+  # In the background, so that a signal to the runner is acted on at once.
   "$exe" "${common[@]}" -seed=1 -runs="$amount" -artifact_prefix="$fuzz_dir/artifacts/$name-" \
-    "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+    "$corpus" "$seeds" >"$log" 2>&1 &
+  running=($!)
+  wait "${running[0]}" || status=$?
+  running=()
   if [ $status -ne 0 ]; then
     report_failure "$name" "$log"
     return $status
@@ -90,11 +123,13 @@ run_long() {
       "$corpus" "$seeds" >"$fuzz_dir/logs/$name.long.$w.log" 2>&1 &
     pids+=($!)
   done
+  running=("${pids[@]}")
   local failed=0 total=0
   for ((w = 1; w <= workers; w++)); do
     wait "${pids[$((w - 1))]}" || { failed=1; report_failure "$name" "$fuzz_dir/logs/$name.long.$w.log"; }
     total=$((total + $(executions "$fuzz_dir/logs/$name.long.$w.log")))
   done
+  running=()
   printf 'fuzz_%s: %d executions in %d s (%d workers), corpus %d inputs, %s\n' "$name" "$total" \
     $((SECONDS - start)) "$workers" "$(find "$corpus" -type f | wc -l)" \
     "$([ $failed -eq 0 ] && echo 'no findings' || echo 'FINDINGS')"

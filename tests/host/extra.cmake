@@ -5,7 +5,9 @@
 add_executable(bwk_fixture_cart ${CMAKE_CURRENT_SOURCE_DIR}/host/make_fixture_cart.cpp)
 target_link_libraries(bwk_fixture_cart PRIVATE bwk_test_support)
 add_executable(bwk_xwd_probe ${CMAKE_CURRENT_SOURCE_DIR}/host/xwd_probe.cpp)
-add_dependencies(${exe} bwk_fixture_cart bwk_xwd_probe brindlewick)
+add_executable(bwk_fixture_font ${CMAKE_CURRENT_SOURCE_DIR}/host/make_fixture_font.cpp)
+target_link_libraries(bwk_fixture_font PRIVATE bwk_test_support)
+add_dependencies(${exe} bwk_fixture_cart bwk_xwd_probe bwk_fixture_font brindlewick)
 
 set(_bwk_exe_test ${CMAKE_CURRENT_SOURCE_DIR}/host/exe_test.sh)
 set(_bwk_exe_args $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart> $<TARGET_FILE:bwk_xwd_probe>)
@@ -39,3 +41,9 @@ foreach(_case ${_bwk_files_cases})
            COMMAND bash ${_bwk_files_test} ${_case} $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart>)
   set_tests_properties(host_files_${_case} PROPERTIES TIMEOUT 180)
 endforeach()
+# Pictures that are not what their names say and a font the GUI library's
+# reader would stop at.
+add_test(NAME host_files_damaged_pictures
+         COMMAND bash ${_bwk_files_test} damaged_pictures $<TARGET_FILE:brindlewick> $<TARGET_FILE:bwk_fixture_cart>
+                 $<TARGET_FILE:bwk_fixture_font>)
+set_tests_properties(host_files_damaged_pictures PROPERTIES TIMEOUT 180)

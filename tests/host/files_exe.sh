@@ -5,7 +5,7 @@
 # folder, never a system one; root only), huge sparse files and damaged
 # fonts; and two launchers open at once, each keeping the other's settings.
 #
-# usage: files_exe.sh <case> <program> <fixture generator> [outer folder]
+# usage: files_exe.sh <case> <program> <fixture generator> [outer folder | font generator]
 set -u
 case_name=$1
 program=$2
@@ -207,6 +207,41 @@ case "$case_name" in
       fail "[Sound] Volume is '$(ini_value "$work/config.ini" Sound Volume)', expected the first launcher's 55"
     [ "$(ini_value "$work/config.ini" Sound AudioFreq)" = "48000" ] ||
       fail "[Sound] AudioFreq is '$(ini_value "$work/config.ini" Sound AudioFreq)', expected the second's 48000"
+    ;;
+  damaged_pictures)
+    # damaged_pictures <program> <cart generator> <font generator>
+    fonts="$work/assets/fonts" img="$work/assets/img"
+    mkdir -p "$fonts" "$img"
+    "$4" "$fonts/LatoLatin-Regular.ttf" || fail "the font generator failed"
+    exe_need_xvfb
+    exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$work"
+    exit $?
+    ;;
+  damaged_pictures_inner)
+    # A portable pixmap header of 19 bytes, with sizes of 8000 x 8000 and
+    # 16-bit samples, as the box art, the controller picture, the brand mark
+    # and the flag sheet; a run-length TGA of 77 bytes claiming 65535 x 65535
+    # pixels as a verdict icon; and as the main font, a TrueType file whose
+    # hmtx table sits at offset 0. The launcher draws its frames and quits,
+    # with one line for the huge picture and one for the font.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    fonts="$work/assets/fonts" img="$work/assets/img"
+    for f in boxart.tga pad.tga brand_mark.tga flags.png; do printf 'P6\n8000 8000\n65535\n' >"$img/$f"; done
+    { printf '\0\0\n\0\0\0\0\0\0\0\0\0\377\377\377\377\040\010'; head -c 59 /dev/zero | tr '\0' '\377'; } \
+      >"$img/verdict_ok.tga"
+    [ "$(wc -c <"$img/verdict_ok.tga")" -eq 77 ] || fail "the TGA fixture is not 77 bytes"
+    size=$(wc -c <"$fonts/LatoLatin-Regular.ttf")
+    [ "$size" -gt 1000 ] && [ "$size" -lt 1600 ] || fail "the font fixture is $size bytes"
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 LNG_SMOKE_FRAMES=3 ./brindlewick --launcher \
+      >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    expect_line "$work/err.txt" "[kui] font $fonts/LatoLatin-Regular.ttf skipped: a table at offset 0"
+    expect_line "$work/err.txt" \
+      "[kui] picture $img/verdict_ok.tga skipped: 65535 x 65535 pixels, larger than 2048 x 2048"
+    expect_line "$work/err.txt" "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider"
+    [ "$(grep -c '^\[kui\] picture ' "$work/err.txt")" -eq 1 ] || fail "more than one picture line"
     ;;
   launcher_inner)
     # launcher_inner <program> <cart> <folder> <name> <script>: the launcher

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,61 @@ std::vector<uint8_t> tga(int w, int h, int bpp, const std::vector<uint32_t> &rgb
     out.push_back((uint8_t)(p >> 24));  // R
     if (bpp == 32) out.push_back((uint8_t)p);
   }
+  return out;
+}
+
+// A run-length TGA of the same pixels: a run of the first pixel as long as
+// it repeats, then the rest as raw packets.
+std::vector<uint8_t> tga_rle(int w, int h, int bpp, const std::vector<uint32_t> &rgba) {
+  std::vector<uint8_t> out = tga(w, h, bpp, {});
+  out[2] = 10;
+  auto pixel = [&](uint32_t p) {
+    out.push_back((uint8_t)(p >> 8));
+    out.push_back((uint8_t)(p >> 16));
+    out.push_back((uint8_t)(p >> 24));
+    if (bpp == 32) out.push_back((uint8_t)p);
+  };
+  size_t run = 1;
+  while (run < rgba.size() && rgba[run] == rgba[0]) run++;
+  out.push_back((uint8_t)(0x80 | (run - 1)));
+  pixel(rgba[0]);
+  if (run < rgba.size()) {
+    out.push_back((uint8_t)(rgba.size() - run - 1));
+    for (size_t i = run; i < rgba.size(); i++) pixel(rgba[i]);
+  }
+  return out;
+}
+
+// An RGBA PNG written by libpng.
+std::vector<uint8_t> png(int w, int h, const std::vector<uint32_t> &rgba) {
+  png_image image;
+  memset(&image, 0, sizeof(image));
+  image.version = PNG_IMAGE_VERSION;
+  image.width = (png_uint_32)w;
+  image.height = (png_uint_32)h;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> px;
+  for (uint32_t p : rgba)
+    for (int shift : {24, 16, 8, 0}) px.push_back((uint8_t)(p >> shift));
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr));
+  std::vector<uint8_t> out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+// The RGBA of a decoded picture, or nothing.
+std::vector<uint32_t> decode(const char *name, const std::vector<uint8_t> &bytes, int *w = nullptr, int *h = nullptr) {
+  int dw = 0, dh = 0;
+  unsigned char *px = launcher_image_decode(name, bytes.data(), bytes.size(), &dw, &dh);
+  if (w) *w = dw;
+  if (h) *h = dh;
+  std::vector<uint32_t> out;
+  if (!px) return out;
+  for (int i = 0; i < dw * dh; i++)
+    out.push_back((uint32_t)px[i * 4] << 24 | (uint32_t)px[i * 4 + 1] << 16 | (uint32_t)px[i * 4 + 2] << 8 | px[i * 4 + 3]);
+  launcher_image_free(px);
   return out;
 }
 
@@ -118,6 +175,102 @@ TEST_F(TexturesTest, ImagesDecodeToRgbaOrNothing) {
   EXPECT_EQ(launcher_image_load_rgba(put("huge.tga", tga(9000, 1, 24, std::vector<uint32_t>(9000, 0))).c_str(), &w, &h),
             nullptr);
   EXPECT_TRUE(windowdouble::g.upload_rgba.empty()) << "nothing reaches OpenGL for a bad image";
+}
+
+TEST(PictureDecode, EachFormatOnlyUnderItsOwnName) {
+  const std::vector<uint32_t> px = {0xFF000080u, 0x00FF00FFu, 0x0000FF00u, 0x10203040u, 0x10203040u, 0x10203040u};
+  const std::vector<uint32_t> opaque = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0x102030FFu, 0x102030FFu, 0x102030FFu};
+  const std::vector<uint32_t> same = {0x10203040u, 0x10203040u, 0x10203040u, 0xFF000080u, 0x00FF00FFu, 0x0000FF00u};
+  const std::vector<uint8_t> png_file = png(3, 2, px), tga32 = tga(3, 2, 32, px);
+  int w = 0, h = 0;
+  EXPECT_EQ(decode("x.png", png_file, &w, &h), px);
+  EXPECT_EQ(w, 3);
+  EXPECT_EQ(h, 2);
+  EXPECT_EQ(decode("DIR.TGA/X.PNG", png_file), px) << "the extension in any case";
+  EXPECT_EQ(decode("x.tga", tga32), px);
+  EXPECT_EQ(decode("x.tga", tga(3, 2, 24, px)), opaque) << "24 bits: opaque";
+  EXPECT_EQ(decode("x.tga", tga_rle(3, 2, 32, same)), same);
+  EXPECT_EQ(decode("x.tga", tga_rle(3, 2, 24, same)).size(), 6u);
+  std::vector<uint8_t> bottom_up = tga32;
+  bottom_up[17] &= (uint8_t)~0x20;
+  EXPECT_EQ(decode("x.tga", bottom_up), (std::vector<uint32_t>{px[3], px[4], px[5], px[0], px[1], px[2]}))
+      << "rows stored bottom row first";
+
+  struct Case {
+    const char *what, *name;
+    std::vector<uint8_t> bytes;
+  } refused[] = {
+      {"a PNG named .tga", "x.tga", png_file},
+      {"a TGA named .png", "x.png", tga32},
+      {"another extension", "x.bmp", png_file},
+      {"no extension", "png", png_file},
+      {"a portable pixmap of 16-bit samples named .tga", "boxart.tga",
+       {'P', '6', '\n', '8', '0', '0', '0', ' ', '8', '0', '0', '0', '\n', '6', '5', '5', '3', '5', '\n'}},
+      {"the same named .png", "flags.png",
+       {'P', '6', '\n', '8', '0', '0', '0', ' ', '8', '0', '0', '0', '\n', '6', '5', '5', '3', '5', '\n'}},
+      {"a PNG cut short", "x.png", std::vector<uint8_t>(png_file.begin(), png_file.end() - 20)},
+      {"a plain TGA cut short", "x.tga", std::vector<uint8_t>(tga32.begin(), tga32.end() - 1)},
+      {"a run-length TGA cut short", "x.tga",
+       [&] {
+         std::vector<uint8_t> t = tga_rle(3, 2, 32, same);
+         t.resize(t.size() - 1);
+         return t;
+       }()},
+      {"a colour-mapped TGA", "x.tga",
+       [&] {
+         std::vector<uint8_t> t = tga32;
+         t[1] = 1;
+         t[2] = 1;
+         return t;
+       }()},
+      {"a 16-bit TGA", "x.tga",
+       [&] {
+         std::vector<uint8_t> t = tga32;
+         t[16] = 16;
+         return t;
+       }()},
+      {"a TGA header alone", "x.tga", std::vector<uint8_t>(tga32.begin(), tga32.begin() + 18)},
+      {"a TGA of width 0", "x.tga", tga(0, 2, 32, {})},
+  };
+  for (const Case &c : refused) {
+    testing::internal::CaptureStderr();
+    w = h = 7;
+    EXPECT_TRUE(decode(c.name, c.bytes, &w, &h).empty()) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what << ": refused without a word";
+  }
+}
+
+TEST(PictureDecode, SidesAbove2048AreRefusedWithOneLine) {
+  EXPECT_EQ(decode("wide.tga", tga(2048, 1, 24, std::vector<uint32_t>(2048, 0x123456FFu))).size(), 2048u);
+  std::vector<uint8_t> tall = png(1, 1, {0xFFu});
+  // The header's height raised to 8000 (and its CRC made good again).
+  tall[20] = 0, tall[21] = 0, tall[22] = 0x1F, tall[23] = 0x40;
+  uint32_t crc = 0xFFFFFFFFu;
+  for (int i = 12; i < 29; i++) {
+    crc ^= tall[i];
+    for (int k = 0; k < 8; k++) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc = ~crc;
+  for (int i = 0; i < 4; i++) tall[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
+  // A run-length TGA of 77 bytes that would unpack to 16 GiB.
+  std::vector<uint8_t> huge = tga(0xFFFF, 0xFFFF, 32, {});
+  huge[2] = 10;
+  huge.resize(77, 0xFF);
+  struct Case {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    const char *line;
+  } cases[] = {
+      {"wide.tga", tga(2049, 1, 24, std::vector<uint32_t>(2049, 0)),
+       "[kui] picture wide.tga skipped: 2049 x 1 pixels, larger than 2048 x 2048\n"},
+      {"tall.png", tall, "[kui] picture tall.png skipped: 1 x 8000 pixels, larger than 2048 x 2048\n"},
+      {"huge.tga", huge, "[kui] picture huge.tga skipped: 65535 x 65535 pixels, larger than 2048 x 2048\n"},
+  };
+  for (const Case &c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(decode(c.name, c.bytes).empty()) << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+  }
 }
 
 TEST_F(TexturesTest, ControllerPictureKeysItsFlatBackgroundUnlessItHasAlpha) {
@@ -236,6 +389,16 @@ TEST(FontCheck, DamagedFontsAreRefusedWithTheirReason) {
        "a table directory past the end of the file"},
       {"no glyf table", [](Font *f) { f->bytes[12 + 16 * 1] = 'x'; },
        "missing one of the tables cmap, head, hhea, hmtx, maxp, loca and glyf"},
+      // The GUI library's reader takes a table at offset 0 for a missing one
+      // and stops.
+      {"hmtx at offset 0", [](Font *f) { put32(&f->bytes, 12 + 16 * 4 + 8, 0); }, "a table at offset 0"},
+      {"maxp at offset 0", [](Font *f) { put32(&f->bytes, 12 + 16 * 6 + 8, 0); }, "a table at offset 0"},
+      {"a collection of \"fewer than no\" fonts",
+       [](Font *f) {
+         const std::vector<uint8_t> head = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 16};
+         f->bytes.insert(f->bytes.begin(), head.begin(), head.end());
+       },
+       "a damaged font collection"},
       {"head without its magic", [](Font *f) { put32(&f->bytes, f->offset["head"] + 12, 0); }, "a damaged head table"},
       {"loca format 2", [](Font *f) { put16(&f->bytes, f->offset["head"] + 50, 2); }, "a damaged head table"},
       {"ascent below descent", [](Font *f) { put16(&f->bytes, f->offset["hhea"] + 4, (uint16_t)-300); },
@@ -273,6 +436,11 @@ TEST(FontCheck, DamagedFontsAreRefusedWithTheirReason) {
   // A font with no glyph for the characters the main font must give.
   EXPECT_STREQ(check(build_test_font(), 0x30, 0x39), "no glyph for any of its characters");
   EXPECT_EQ(check(build_test_font(), 1, 0), nullptr) << "nothing asked for";
+  // A high-byte character map stops the reader at its first look-up, also
+  // in a font merged into the main one, of which no glyph is asked for.
+  Font high_byte = build_test_font();
+  put16(&high_byte.bytes, high_byte.offset["cmap"] + 12, 2);
+  EXPECT_STREQ(check(high_byte, 1, 0), "a character map of a kind that is not read");
 }
 
 TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/watchdog.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
@@ -9,6 +11,7 @@
 #include "runtime/interp_bridge.h"
 #include "runtime/interp_tier.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/scheduler.h"
 
 namespace {
 
@@ -16,9 +19,25 @@ const KorvexBounceQueries kLiveBridge = {interp_bridge_return_targets_owner, int
 
 int16_t diff16(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b); }
 
+// A byte of the stack as cpu_read8 reads it; the stack lies in the low
+// work-RAM mirror nearly always, and every routine's entry and return read
+// it, so that case reads the RAM here.
+inline uint8_t stack_byte(CpuState *cpu, uint16_t addr) {
+  if (addr >= 0x2000) return cpu_read8(cpu, 0, addr);
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, 0, addr);
+  return cpu->open_bus = cpu->ram[addr];
+}
+
+// The bridge's deadline test, asked only once the clock has reached a
+// deadline (every block start asks).
+inline bool deadline_reached(CpuState *cpu) {
+  const uint64_t deadline = g_interp_bridge.lle_master_deadline;
+  return deadline != 0 && cpu->master >= deadline && interp_bridge_lle_master_deadline_reached(cpu);
+}
+
 uint8_t pull_byte(CpuState *cpu) {
   cpu->s++;
-  return cpu_read8(cpu, 0, cpu->s);
+  return stack_byte(cpu, cpu->s);
 }
 
 }  // namespace
@@ -27,7 +46,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
   g_last_korvex_func = name;
   KorvexStackPush(name);
   cpu_dbg_funcname(name);
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+  if (deadline_reached(cpu)) {
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }
@@ -42,9 +61,9 @@ void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   frame->kind = kind;
   frame->expected = -1;
   if (kind == 2 || kind == 3) {
-    uint8_t lo = cpu_read8(cpu, 0, (uint16_t)(entry_s + 1));
-    uint8_t hi = cpu_read8(cpu, 0, (uint16_t)(entry_s + 2));
-    uint8_t bank = kind == 3 ? cpu_read8(cpu, 0, (uint16_t)(entry_s + 3)) : cpu->pb;
+    uint8_t lo = stack_byte(cpu, (uint16_t)(entry_s + 1));
+    uint8_t hi = stack_byte(cpu, (uint16_t)(entry_s + 2));
+    uint8_t bank = kind == 3 ? stack_byte(cpu, (uint16_t)(entry_s + 3)) : cpu->pb;
     frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
   }
   KorvexStackSetEntryS(entry_s);
@@ -52,7 +71,7 @@ void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
 
 uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
   WatchdogCheck();
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+  if (deadline_reached(cpu)) {
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }

@@ -8,10 +8,8 @@
 #include <cstdint>
 
 #include "console/cart/cart.h"
-#include "console/debug_hooks.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
-#include "runtime/wlog.h"
 
 struct CpuState;
 
@@ -24,18 +22,17 @@ typedef void (*CpuStageWindowStoreHook)(uint16_t addr, uint32_t interp_pc24);
 extern CpuStageWindowStoreHook g_stage_window_store_hook;
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook hook);
 
-// The accesses below (inline for the low work-RAM mirror, see there) and
-// the whole bus behind them.
+// The reads below (inline for the low work-RAM mirror, see there) and the
+// whole bus behind them.
 uint8_t cpu_read8_bus(CpuState *cpu, uint8_t bank, uint16_t addr);
 uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr);
-void cpu_write8_bus(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value);
-void cpu_write16_bus(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value);
 
 inline uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr);
 // Little-endian word at addr and (addr + 1) & $FFFF of the same bank.
 inline uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr);
-inline void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value);
-inline void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value);
+// (Stores stay calls: tests watch every store of translated code at them.)
+void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value);
+void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value);
 
 // The same accesses after adding their access time to master.
 uint8_t cpu_read8_paced(CpuState *cpu, uint8_t bank, uint16_t addr);
@@ -122,13 +119,12 @@ uint8_t *IndirPtrDB(uint8_t dp, uint16_t y);
 void MemCpy(void *dst, const void *src, size_t size);
 
 // ---- The low work-RAM mirror inline ----
-// Direct-page variables and the stack, most of translated code's accesses:
+// Direct-page variables and the stack, most of translated code's reads:
 // made here as the page map makes them (the cartridge told the address,
 // the open-bus byte set), everything else through the bus.
 inline bool cpu_bus_low_mirror(const CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t last) {
   return addr <= last && !(bank & 0x40) && g_cpu_bus_shortcuts && cpu->ram == g_ram;
 }
-inline bool cpu_bus_plain_low_store() { return !kDebugWramHooksInUse && !g_stage_window_store_hook && !wlog_may_record(); }
 inline void cpu_bus_note_cart(uint8_t bank, uint16_t addr) {
   if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, addr);
 }
@@ -144,19 +140,4 @@ inline uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
   const uint8_t hi = cpu->ram[addr + 1];
   cpu->open_bus = hi;
   return (uint16_t)(cpu->ram[addr] | hi << 8);
-}
-inline void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
-  if (!cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF) || !cpu_bus_plain_low_store())
-    return cpu_write8_bus(cpu, bank, addr, value);
-  cpu_bus_note_cart(bank, addr);
-  cpu->open_bus = value;
-  cpu->ram[addr] = value;
-}
-inline void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
-  if (!cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE) || !cpu_bus_plain_low_store())
-    return cpu_write16_bus(cpu, bank, addr, value);
-  cpu_bus_note_cart(bank, addr);
-  cpu->ram[addr] = (uint8_t)value;
-  cpu->ram[addr + 1] = (uint8_t)(value >> 8);
-  cpu->open_bus = (uint8_t)(value >> 8);
 }

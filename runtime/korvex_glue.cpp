@@ -11,7 +11,6 @@
 #include "runtime/interp_bridge.h"
 #include "runtime/interp_tier.h"
 #include "runtime/korvex_stack.h"
-#include "runtime/scheduler.h"
 
 namespace {
 
@@ -28,13 +27,6 @@ inline uint8_t stack_byte(CpuState *cpu, uint16_t addr) {
   return cpu->open_bus = cpu->ram[addr];
 }
 
-// The bridge's deadline test, asked only once the clock has reached a
-// deadline (every block start asks).
-inline bool deadline_reached(CpuState *cpu) {
-  const uint64_t deadline = g_interp_bridge.lle_master_deadline;
-  return deadline != 0 && cpu->master >= deadline && interp_bridge_lle_master_deadline_reached(cpu);
-}
-
 uint8_t pull_byte(CpuState *cpu) {
   cpu->s++;
   return stack_byte(cpu, cpu->s);
@@ -46,7 +38,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
   g_last_korvex_func = name;
   KorvexStackPush(name);
   cpu_dbg_funcname(name);
-  if (deadline_reached(cpu)) {
+  if (interp_bridge_lle_master_deadline_reached(cpu)) {
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }
@@ -71,7 +63,7 @@ void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
 
 uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
   WatchdogCheck();
-  if (deadline_reached(cpu)) {
+  if (interp_bridge_lle_master_deadline_reached(cpu)) {
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }

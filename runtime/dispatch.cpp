@@ -132,6 +132,9 @@ KorvexRoutine usable_body(CpuState *cpu, const DispatchEntry *row, uint32_t pc) 
 
 KorvexRoutine lookup_mirrored(CpuState *cpu, uint32_t pc) {
   pc &= 0xFFFFFF;
+  // The row found last, with a body for the mode and no guard to ask.
+  if (s_last_row && s_last_row->pc == pc && (pc >> 17 & 0x7F) != 0x7E >> 1)
+    if (KorvexRoutine body = s_last_row->body[mode_index(cpu)]) return body;
   KorvexRoutine body = _cpu_dispatch_lookup(cpu, pc);
   if (!body && mirror_bank(pc)) body = _cpu_dispatch_lookup(cpu, pc ^ 0x800000);
   return body;

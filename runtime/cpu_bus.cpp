@@ -254,7 +254,7 @@ bool cpu_bus_off_rails_reports() {
 
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook hook) { g_stage_window_store_hook = hook; }
 
-uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr) {
+uint8_t cpu_read8_bus(CpuState *cpu, uint8_t bank, uint16_t addr) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   if (const uint8_t *p = map_for(cart).read[cpu_bus_page(bank, addr)]; p && cpu->ram == g_ram) {
@@ -265,7 +265,7 @@ uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr) {
   return read_byte(cpu, cart, bank, addr);
 }
 
-uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
+uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   // Both bytes on one page of plain memory.
@@ -328,7 +328,15 @@ uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
   return (uint16_t)(lo | hi << 8);
 }
 
+// Stores into the low work-RAM mirror (direct page, stack) go first: as
+// the page map would take them, without looking the map up.
 void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF) && !kDebugWramHooksInUse && plain_store(cpu)) {
+    cpu_bus_note_cart(bank, addr);
+    cpu->open_bus = value;
+    cpu->ram[addr] = value;
+    return;
+  }
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   cpu->open_bus = value;
@@ -341,6 +349,13 @@ void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
 }
 
 void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE) && !kDebugWramHooksInUse && plain_store(cpu)) {
+    cpu_bus_note_cart(bank, addr);
+    cpu->ram[addr] = (uint8_t)value;
+    cpu->ram[addr + 1] = (uint8_t)(value >> 8);
+    cpu->open_bus = (uint8_t)(value >> 8);
+    return;
+  }
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   const uint8_t lo = (uint8_t)value, hi = (uint8_t)(value >> 8);

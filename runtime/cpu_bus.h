@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/cpu_state.h"
 
 struct CpuState;
@@ -20,9 +22,15 @@ typedef void (*CpuStageWindowStoreHook)(uint16_t addr, uint32_t interp_pc24);
 extern CpuStageWindowStoreHook g_stage_window_store_hook;
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook hook);
 
-uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr);
+// The reads below (inline for the low work-RAM mirror, see there) and the
+// whole bus behind them.
+uint8_t cpu_read8_bus(CpuState *cpu, uint8_t bank, uint16_t addr);
+uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr);
+
+inline uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr);
 // Little-endian word at addr and (addr + 1) & $FFFF of the same bank.
-uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr);
+inline uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr);
+// (Stores stay calls: tests watch every store of translated code at them.)
 void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value);
 void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value);
 
@@ -109,3 +117,27 @@ uint8_t *IndirPtr_Slow(const uint8_t *long_ptr, uint16_t offset);
 // The word at direct-page offset `dp` plus Y in the console CPU's data bank.
 uint8_t *IndirPtrDB(uint8_t dp, uint16_t y);
 void MemCpy(void *dst, const void *src, size_t size);
+
+// ---- The low work-RAM mirror inline ----
+// Direct-page variables and the stack, most of translated code's reads:
+// made here as the page map makes them (the cartridge told the address,
+// the open-bus byte set), everything else through the bus.
+inline bool cpu_bus_low_mirror(const CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t last) {
+  return addr <= last && !(bank & 0x40) && g_cpu_bus_shortcuts && cpu->ram == g_ram;
+}
+inline void cpu_bus_note_cart(uint8_t bank, uint16_t addr) {
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, addr);
+}
+
+inline uint8_t cpu_read8(CpuState *cpu, uint8_t bank, uint16_t addr) {
+  if (!cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF)) return cpu_read8_bus(cpu, bank, addr);
+  cpu_bus_note_cart(bank, addr);
+  return cpu->open_bus = cpu->ram[addr];
+}
+inline uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
+  if (!cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE)) return cpu_read16_bus(cpu, bank, addr);
+  cpu_bus_note_cart(bank, addr);
+  const uint8_t hi = cpu->ram[addr + 1];
+  cpu->open_bus = hi;
+  return (uint16_t)(cpu->ram[addr] | hi << 8);
+}

@@ -39,13 +39,19 @@ int mode_index(const CpuState *cpu) { return (cpu->m & 1) << 1 | (cpu->xflag & 1
 
 bool mirror_bank(uint32_t pc) { return !(pc & 0x400000); }
 
+// The row found last: a call asks for its row several times over (whether
+// any body exists, the body of the mode, the in-line arguments, the call),
+// and loops call the same routine again. Cleared with the tables.
+const DispatchEntry *s_last_row;
+
 const DispatchEntry *find_row(uint32_t pc) {
+  if (s_last_row && s_last_row->pc == pc) return s_last_row;
   const DispatchEntry *rows = s_program_dispatch ? s_program_dispatch : s_game_dispatch;
   uint32_t lo = 0, hi = s_program_dispatch ? s_program_dispatch_count : s_game_dispatch_count;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     uint32_t at = rows[mid].pc;
-    if (at == pc) return &rows[mid];
+    if (at == pc) return s_last_row = &rows[mid];
     if (at < pc)
       lo = mid + 1;
     else
@@ -119,12 +125,16 @@ bool _ram_guard_blocks(CpuState *cpu, uint32_t pc) {
 
 KorvexRoutine usable_body(CpuState *cpu, const DispatchEntry *row, uint32_t pc) {
   KorvexRoutine body = row->body[mode_index(cpu)];
-  if (!body || _ram_guard_blocks(cpu, pc)) return nullptr;
+  // (Only work-RAM routines have a guard to ask.)
+  if (!body || ((pc >> 17 & 0x7F) == 0x7E >> 1 && _ram_guard_blocks(cpu, pc))) return nullptr;
   return body;
 }
 
 KorvexRoutine lookup_mirrored(CpuState *cpu, uint32_t pc) {
   pc &= 0xFFFFFF;
+  // The row found last, with a body for the mode and no guard to ask.
+  if (s_last_row && s_last_row->pc == pc && (pc >> 17 & 0x7F) != 0x7E >> 1)
+    if (KorvexRoutine body = s_last_row->body[mode_index(cpu)]) return body;
   KorvexRoutine body = _cpu_dispatch_lookup(cpu, pc);
   if (!body && mirror_bank(pc)) body = _cpu_dispatch_lookup(cpu, pc ^ 0x800000);
   return body;
@@ -259,6 +269,7 @@ void CpuDispatchLogDumpJson(FILE *f) {
 void cpu_dispatch_set_game_table(const DispatchEntry *rows, uint32_t row_count) {
   s_game_dispatch = rows;
   s_game_dispatch_count = rows ? row_count : 0;
+  s_last_row = nullptr;
 }
 
 void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const RamRoutineGuard *guards,
@@ -267,6 +278,7 @@ void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const Ram
   s_program_dispatch_count = rows ? row_count : 0;
   s_program_guards = rows ? guards : nullptr;
   s_program_guard_count = rows && guards ? guard_count : 0;
+  s_last_row = nullptr;
 }
 
 void cpu_dbg_funcname(const char *) {}

@@ -482,6 +482,16 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   return &s_direct_map;
 }
 
+const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map) {
+  // A routine cannot change the cartridge or the bus's page map; it may
+  // switch MEMSEL, open a write log or set a store hook.
+  const DirectKey &k = s_direct_key;
+  if (map == &s_direct_map && k.built && k.memsel == g_memsel && cpu_bus_shortcuts() && cpu->ram == g_ram &&
+      g_wlog_addr_enabled >= 0 && k.stores == (!g_stage_window_store_hook && !wlog_may_record()))
+    return map;
+  return bridge_direct_map(cpu);
+}
+
 // ---- Audio ----
 
 // Once the unit's clock is anchored to the frame timeline, the sync alone
@@ -934,6 +944,8 @@ bool interp_bridge_bounce_excluded(uint32_t target24) {
       }
     }
   }
+  if (!s_interp_target_valid && s_lle_bounce_exclusion_count == 0 && s_file_targets_loaded && s_interp_file_count == 0)
+    return false;
   const uint32_t low23 = target24 & 0x7FFFFF;
   if (s_interp_target_valid && (s_interp_target & 0x7FFFFF) == low23) return true;
   for (int i = 0; i < s_lle_bounce_exclusion_count; i++)

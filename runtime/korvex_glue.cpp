@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/watchdog.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
@@ -16,9 +18,18 @@ const KorvexBounceQueries kLiveBridge = {interp_bridge_return_targets_owner, int
 
 int16_t diff16(uint16_t a, uint16_t b) { return (int16_t)(uint16_t)(a - b); }
 
+// A byte of the stack as cpu_read8 reads it; the stack lies in the low
+// work-RAM mirror nearly always, and every routine's entry and return read
+// it, so that case reads the RAM here.
+inline uint8_t stack_byte(CpuState *cpu, uint16_t addr) {
+  if (addr >= 0x2000) return cpu_read8(cpu, 0, addr);
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, 0, addr);
+  return cpu->open_bus = cpu->ram[addr];
+}
+
 uint8_t pull_byte(CpuState *cpu) {
   cpu->s++;
-  return cpu_read8(cpu, 0, cpu->s);
+  return stack_byte(cpu, cpu->s);
 }
 
 }  // namespace
@@ -42,9 +53,9 @@ void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   frame->kind = kind;
   frame->expected = -1;
   if (kind == 2 || kind == 3) {
-    uint8_t lo = cpu_read8(cpu, 0, (uint16_t)(entry_s + 1));
-    uint8_t hi = cpu_read8(cpu, 0, (uint16_t)(entry_s + 2));
-    uint8_t bank = kind == 3 ? cpu_read8(cpu, 0, (uint16_t)(entry_s + 3)) : cpu->pb;
+    uint8_t lo = stack_byte(cpu, (uint16_t)(entry_s + 1));
+    uint8_t hi = stack_byte(cpu, (uint16_t)(entry_s + 2));
+    uint8_t bank = kind == 3 ? stack_byte(cpu, (uint16_t)(entry_s + 3)) : cpu->pb;
     frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
   }
   KorvexStackSetEntryS(entry_s);

@@ -378,11 +378,17 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
   // continues `len` bytes after `site` (at `site` itself when len is 0); a
   // yield taken over by this run continues at its resume address. True
-  // when the run ends here with *result.
-  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result) -> bool {
-    settle(cpu, ic);
+  // when the run ends here with *result. `synced`: the CpuState holds the
+  // interpreter's registers already (the dispatch look-up copied them).
+  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result,
+                    bool synced = false) -> bool {
+    if (synced)
+      bridge_settle_console();
+    else
+      settle(cpu, ic);
+    // Audio time the flushes owe is left owed: everything that looks at
+    // the unit (a port access of the routine too) runs it first.
     if (B.apu_pending_master >= thresh) bridge_apu_flush();
-    bridge_apu_settle();
     const uint16_t sp_pre = cpu->s;
     const int saved_base = B.bounce_korvex_base;
     const int saved_owner = B.bounce_owner_depth;
@@ -400,7 +406,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     // The routine may have moved the clock, switched MEMSEL, opened a
     // write log or set a hook.
     beam_due = 0;
-    ic.map = bridge_direct_map(cpu);
+    ic.map = bridge_direct_map_after_call(cpu, ic.map);
     map_memsel = g_memsel;
     look_for_rare_steps();
     if (diag.ibr && kind != 0)
@@ -568,40 +574,73 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // ordinary loop then takes from the start, so every instruction gets the
   // same work in the same order either way. A JSR abs or JSL names its
   // target in its operand, so whether the call may bounce is known before
-  // it runs: only calls to a target with a body in some mode leave.
+  // it runs; a call to a target with a body in some mode bounces from here
+  // as the ordinary loop would (step 12), the loop's state handed to the
+  // bounce and taken back after it, and the loop goes on unless the
+  // routine left something for the ordinary loop (a hook, the NMI).
   const bool lean_loop = lean && until_quiescent && !args.interrupt_run && !traced_steps && !trace.with_ring &&
                          g_snes && !sa1_cart && g_snes_cpu_link.master == &cpu->master;
-  auto run_lean = [&, cpu, cart, cap, irq_coprocessor] {
+  // (until_quiescent: a scheduler run, which bounces by the policy alone.)
+  const bool lean_bounces = lean_loop && interp_bridge_scheduler_aot_enabled();
+  uint32_t lean_result = 0;  // the run's result when a bounce in the lean loop ended it
+  // True when the run ends with lean_result.
+  auto run_lean = [&, cpu, cart, cap, irq_coprocessor, lean_bounces]() -> bool {
     uint32_t n = steps;
     uint64_t due = beam_due, write = seen_write, progress = seen_progress;
     uint8_t memsel = map_memsel;
     Executed last{};  // the bus totals as they stand when nothing runs
     last.bus_cycles = B.bus_cycles;
     last.bus_master = B.bus_master;
-    B.bus_timing_active = true;
-    cpu->master_at_block = cpu->master;
-    lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
-    // Nothing the loop runs moves the deadline; without one (0) it leaves
-    // at once.
-    const uint64_t deadline = B.lle_master_deadline;
+    // The loop's state in the bridge and the CpuState, where the ordinary
+    // loop and a bounce find it.
+    auto leave = [&] {
+      B.bus_timing_active = false;
+      B.bus_cycles = last.bus_cycles;
+      B.bus_master = last.bus_master;
+      steps = n;
+      beam_due = due;
+      seen_write = write;
+      seen_progress = progress;
+      map_memsel = memsel;
+    };
+    auto enter = [&] {
+      n = steps;
+      due = beam_due;
+      write = seen_write;
+      progress = seen_progress;
+      memsel = map_memsel;
+      last.bus_cycles = B.bus_cycles;
+      last.bus_master = B.bus_master;
+      B.bus_timing_active = true;
+      cpu->master_at_block = cpu->master;
+      lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
+    };
+    enter();
     while (n < cap) {
       // (I first: with interrupts held one flag test decides.)
       if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
-      if (cpu->master >= deadline) break;
-      if ((uint8_t)(ic.pb - 0xC0) <= 0xCC - 0xC0) break;  // the fast paths' banks
+      // Without a deadline (0) the loop leaves at once.
+      if (cpu->master >= B.lle_master_deadline) break;
       const uint32_t page = code_page(ic);
       const uint8_t *code = ic.map->read[page];
       if (!code) break;
       const uint32_t at = ic.pc & kInterp816PageMask;
+      // Every bank the map reads directly runs here but at the D9FF fast
+      // path's two addresses, the only fixed-address path of runs with a
+      // deadline (the fast-forward needs none), which the ordinary loop
+      // takes.
+      if (run_core_d9ff_at(pc_of(ic))) break;
       const uint8_t op = code[at];
       const uint8_t how = kLeanOpcode.of[op];
+      bool may_bounce = false;  // a call whose target has a body in some mode
       if (how) {
         // The operand within the page; else the ordinary loop reads it.
         if (how == kLeanLeave || at + 3 > kInterp816PageMask) break;
         const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
         const uint32_t target =
             how == kLeanCallLong ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
-        if (cpu_dispatch_has_any_body(target)) break;
+        may_bounce = cpu_dispatch_has_any_body(target);
+        if (may_bounce && !lean_bounces) break;
       }
       const uint32_t pc24 = pc_of(ic);
       trace.note_path(pc24, op);  // a lean loop keeps no ring
@@ -612,25 +651,38 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       }
       owe_audio_time(last.before, kInLean);
       if (progress_seen(write, progress, kInLean)) n = 0;
-      // Step 12 of a call into code without a body (the target the
-      // operand named).
-      if (how) gaps.note(pc24, pc_of(ic), mode_of(ic), kTier2CallGap);
+      if (how) {
+        // Step 12 (the target the operand named): the tier-2 note of a
+        // call into code without a body, or the bounce.
+        const uint32_t target = pc_of(ic);
+        if (!may_bounce) {
+          gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
+        } else {
+          sync_interp_to_cpu(&ic, cpu);
+          if (!cpu_dispatch_has_entry(cpu, target)) {
+            gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
+          } else if (!interp_bridge_bounce_excluded(target)) {
+            const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
+            leave();
+            if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &lean_result, true)) return true;
+            // As the ordinary loop goes on after a bounce: the lean loop
+            // again unless something outside it is to run.
+            if (rare_steps || g_snes->nmi_pending) return false;
+            enter();
+            continue;
+          }
+        }
+      }
       n++;
       if (last.nmi) break;  // the ordinary loop stops the slice for it
     }
-    B.bus_timing_active = false;
-    B.bus_cycles = last.bus_cycles;
-    B.bus_master = last.bus_master;
-    steps = n;
-    beam_due = due;
-    seen_write = write;
-    seen_progress = progress;
-    map_memsel = memsel;
+    leave();
+    return false;
   };
 
   while (steps < cap) {
     if (lean_loop && !rare_steps && !g_snes->nmi_pending) {
-      run_lean();
+      if (run_lean()) return lean_result;
       if (steps >= cap) break;
     }
     uint32_t pc24 = pc_of(ic);
@@ -826,7 +878,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {
         const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
         uint32_t result = 0;
-        if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &result)) return result;
+        if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &result, true)) return result;
         continue;
       }
       if (diag.ibr)

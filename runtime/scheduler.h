@@ -141,6 +141,9 @@ void bridge_settle_console();
 // The interpreter's direct pages for runs on `cpu` (see Interp816Map):
 // rebuilt when the bus's page map, MEMSEL or what watches stores changed.
 const Interp816Map *bridge_direct_map(const CpuState *cpu);
+// The same after a translated routine has run, given the map the run used
+// before it: that map when nothing it was built for has changed.
+const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map);
 
 // Bridge services the run core uses.
 bool interp_bridge_bounce_excluded(uint32_t target24);

@@ -24,6 +24,23 @@ AudioTraceSnap s_snaps[kAudioTraceSnaps];
 uint32_t s_pcm[kAudioTracePcm];
 uint8_t s_producer;
 
+// The rings fill a few entries a frame and wrap only after hours, so
+// their pages would become resident one by one for as long as the program
+// runs: a process that looks as if it grew by half a megabyte an hour.
+// They are made resident once, at start-up, so that the process's size
+// holds still from the first frame.
+template <typename T, uint32_t N>
+void make_resident(T (&ring)[N]) {
+  volatile uint8_t *bytes = reinterpret_cast<volatile uint8_t *>(ring);
+  for (size_t at = 0; at < sizeof ring; at += 4096) bytes[at] = 0;
+}
+[[maybe_unused]] const bool s_rings_resident = [] {
+  make_resident(s_events);
+  make_resident(s_snaps);
+  make_resident(s_pcm);
+  return true;
+}();
+
 bool s_cpu_rd_fresh[4];
 uint8_t s_cpu_rd_last[4];
 uint8_t s_spc_wr_last[4];

@@ -32,11 +32,13 @@ if(BWK_ROM_SHA256 STREQUAL "")
   endforeach()
 endif()
 
-# The whole-frame benchmark runs the same cartridges; bench/ is configured
-# after tests/, so its dependency is added once the whole tree is read.
+# The whole-frame benchmarks run the same cartridges; bench/ is configured
+# after tests/, so their dependencies are added once the whole tree is read.
 function(_bwk_e2e_bench_needs_carts)
-  if(TARGET bench_e2e_frames)
-    add_dependencies(bench_e2e_frames bwk_e2e_carts)
-  endif()
+  foreach(_bench bench_e2e_frames bench_e2e_memory)
+    if(TARGET ${_bench})
+      add_dependencies(${_bench} bwk_e2e_carts)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _bwk_e2e_bench_needs_carts)

@@ -317,14 +317,21 @@ class ProgramWriter {
 // ends); the main line at $8100; NMI
 // at $9000 and IRQ at $9100 count themselves at $0100/$0101 and acknowledge;
 // subroutines at $A000 (RTS) and $A100 (RTL).
-std::vector<uint8_t> program_image(Board board, uint32_t seed) {
+// `high_main`: the main line runs in bank $C0 (the HiROM boards' mirror of
+// its ROM), its calls then reaching no translated routine.
+std::vector<uint8_t> program_image(Board board, uint32_t seed, bool high_main = false) {
   CartBuilder cart = board == Board::kDspHiRom ? CartBuilder::dsp_hirom()
                      : board == Board::kLoRom  ? CartBuilder::lorom().cart_type(0x02).ram_size_byte(0x01)
                                                : CartBuilder::hirom().cart_type(0x02).ram_size_byte(0x01);
   const uint8_t bank = board == Board::kLoRom ? 0x80 : 0xC0;
-  cart.place(0x008000, {0x78, 0x18, 0xFB, 0xC2, 0x30, 0xA2, 0xFF, 0x1E, 0x9A, 0xA9, 0x00, 0x00, 0x5B,
-                        0xA9, 0x00, 0x80, 0x85, 0xF0, 0xE2, 0x20, 0xA9, bank, 0x85, 0xF2, 0xA9, 0x00,
-                        0x48, 0xAB, 0xA9, 0x81, 0x8D, 0x00, 0x42, 0x4C, 0x00, 0x81});
+  std::vector<uint8_t> start = {0x78, 0x18, 0xFB, 0xC2, 0x30, 0xA2, 0xFF, 0x1E, 0x9A, 0xA9, 0x00, 0x00,
+                                0x5B, 0xA9, 0x00, 0x80, 0x85, 0xF0, 0xE2, 0x20, 0xA9, bank, 0x85, 0xF2,
+                                0xA9, 0x00, 0x48, 0xAB, 0xA9, 0x81, 0x8D, 0x00, 0x42, 0x4C, 0x00, 0x81};
+  if (high_main) {  // JML $C08100 in place of JMP $8100
+    start.resize(start.size() - 3);
+    start.insert(start.end(), {0x5C, 0x00, 0x81, 0xC0});
+  }
+  cart.place(0x008000, start);
   ProgramWriter writer(board, seed);
   cart.place(0x008100, writer.main_line(60));
   cart.place(0x00A000, writer.subroutine(false));
@@ -544,6 +551,23 @@ TEST_F(Shortcuts, RandomProgramsLeaveTheSameMachineSliceBySlice) {
       const std::vector<MachineState> plain = slices(image, false, Rng{seed}, 400);
       const std::vector<MachineState> fast = slices(image, true, Rng{seed}, 400);
       for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
+    }
+  }
+}
+
+// Code in the banks above $C0, which the lean bookkeeping runs like any
+// other ROM but at the fixed-address fast paths.
+TEST_F(Shortcuts, MainLinesInTheHighBanksLeaveTheSameMachine) {
+  for (Board board : {Board::kDspHiRom, Board::kHiRom}) {
+    for (uint32_t seed = 1; seed <= 3; seed++) {
+      SCOPED_TRACE(std::string(board_name(board)) + ", seed " + std::to_string(seed));
+      const std::vector<uint8_t> image = program_image(board, seed * 27644437, true);
+      const std::vector<MachineState> plain = slices(image, false, Rng{seed}, 300);
+      const std::vector<MachineState> fast = slices(image, true, Rng{seed}, 300);
+      for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
+      const std::vector<MachineState> plain_frames = frames(image, false, 4);
+      const std::vector<MachineState> fast_frames = frames(image, true, 4);
+      for (size_t f = 0; f < plain_frames.size(); f++) ASSERT_EQ(fast_frames[f], plain_frames[f]) << "frame " << f;
     }
   }
 }

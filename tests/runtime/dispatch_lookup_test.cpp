@@ -219,6 +219,21 @@ TEST_F(DispatchTest, DeselectingReturnsToTheBuiltInTable) {
   EXPECT_FALSE(cpu_dispatch_has_entry(cpu, 0x008000));  // built-in row without a body
 }
 
+// A table selected after a look-up answers for itself: the row the last
+// look-up found belongs to the table it came from.
+TEST_F(DispatchTest, ASelectedTableReplacesTheRowsOfTheOneBefore) {
+  ASSERT_EQ(cpu_dispatch_pc_paired(cpu, 0x009632, 2), 0u);
+  EXPECT_EQ(s_ran, 0x9000u);
+  install({row(0x009632, body_8096), row(0x00A000, body_c0)});
+  ASSERT_EQ(cpu_dispatch_pc_paired(cpu, 0x009632, 2), 0u);
+  EXPECT_EQ(s_ran, 0x8096u);
+  EXPECT_EQ(cpu_dispatch_inline_arg_bytes(0x009632), 0);
+  install({row(0x009632, nullptr)});
+  EXPECT_FALSE(cpu_dispatch_has_any_body(0x009632));
+  EXPECT_EQ(cpu_dispatch_pc_paired(cpu, 0x009632, 2), 0u);
+  EXPECT_EQ(s_ran, 0x8096u);  // nothing ran
+}
+
 TEST(DispatchLog, DumpIsTheDisabledRecord) {
   const std::string written = testkit::written_by([&](FILE *f) { CpuDispatchLogDumpJson(f); });
   EXPECT_EQ(written, "  \"dispatch_log\": {\"disabled\":true,\"total\":0,\"shown\":0,\"events\":[]},\n");

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Prints the tests of a build folder: CTest's list (ctest -N, without the
+# folder's own path) and every test program's cases (--gtest_list_tests),
+# so that two builds' lists can be compared with diff.
+# Usage: scripts/list_tests.sh <build dir> >list.txt
+set -euo pipefail
+dir=$1
+echo "== ctest -N"
+(cd "$dir" && ctest -N) | grep -v '^Test project '
+while IFS= read -r exe; do
+  echo "== $(basename "$exe") --gtest_list_tests"
+  ASAN_OPTIONS=detect_leaks=0 "$exe" --gtest_list_tests
+done < <(find "$dir" -type f -perm -u+x \( -name 'tests_*' ! -name '*.*' \) | sort)

@@ -45,10 +45,8 @@ passes=3
 minutes "packages and libraries"
 
 echo "== pass 1 of $passes: normal build (build/)"
-# Line tables only: full debug info costs more build time than it is worth
-# here. The test files themselves at -O1: they build in about two thirds of
-# the time, and the code they test keeps -O2.
-bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DBWK_TEST_COMPILE_OPTIONS=-O1
+# Line tables only: full debug info costs more build time than it is worth here.
+bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 cmake --build build -j "$jobs" --target bwk_tests
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 minutes "pass 1 of $passes"

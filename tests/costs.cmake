@@ -1,8 +1,73 @@
-# Seconds each test took in the sanitized build (build-asan/, 2 cores, tests
-# run side by side), a guide to the order CTest starts them in: the longest
+# Seconds each test took in the normal build (build/, 2 cores, tests run
+# side by side), a guide to the order CTest starts them in: the longest
 # first, so that none of them is left running alone at the end. Tests not
 # named cost little.
 set(BWK_TEST_COSTS
+  tests_console=46
+  tests_game.screens=37
+  e2e_exe_ingame_rewind=32
+  launcher_exe_keyboard=25
+  e2e_exe_ingame_launcher=22
+  e2e_exe_ingame_window=22
+  e2e_exe_ingame_bad_state=20
+  e2e_exe_battery=19
+  e2e_exe_ingame_savestate=18
+  tests_game.others=17
+  host_files_two_launchers=17
+  e2e_exe_ingame_menu_keys=17
+  tests_game.modes=14
+  host_files_launcher_files=12
+  tests_game.menus=12
+  e2e_exe_ingame_volume=12
+  e2e_exe_ingame_pause=12
+  tests_launcher=11
+  launcher_exe_play=11
+  e2e_exe_battery_two_images=10
+  e2e_exe_ingame_gamepad=10
+  deps_fetch_failure=9
+  e2e_exe_ingame_other_image=9
+  launcher_exe_netplay=9
+  launcher_exe_volume=8
+  launcher_exe_refused_rom=8
+  e2e_exe_window=8
+  e2e_exe_ingame_reset=8
+  host_files_devices=7
+  launcher_exe_long_script=7
+  e2e_exe_ingame_fast_forward=7
+  tests_game.course=6
+  tests_game.fixed=6
+  host_exe_window_screenshot=6
+  host_exe_window_clamp=6
+  launcher_exe_smoke=6
+  launcher_exe_screenshot=6
+  e2e_exe_ingame_full_disk=6
+  launcher_exe_browser=5
+  launcher_exe_automap_escape=5
+  launcher_exe_binding=5
+  tests_game.stamps=5
+  launcher_exe_automap_cancel=5
+  tests_runtime=4
+  e2e_exe_input=4
+  e2e_exe_dma_regs=4
+  launcher_exe_hotkey=4
+  host_files_fifos=4
+  tests_machine=4
+  tests_tools=4
+  tests_services=3
+  layer_order_catches_launcher_into_host=3
+  tests_mesh=3
+  layer_order_catches_module_circle=3
+  layer_order_catches_launcher_order=3
+  e2e_exe_picture=3
+  tests_host=3
+  e2e_exe_sound=2
+  host_exe_command_line=2
+  layer_order_catches_tools_into_host=2
+  host_exe_no_rom=2
+  host_exe_readonly_folder=2
+  layer_order=2
+  host_exe_utf8_folder=2
+  layer_order_catches_services_into_launcher=2
 )
 
 # bwk_apply_test_costs(): the COST of the tests of the calling folder that

@@ -1,66 +1,69 @@
-# Seconds each test took in the normal build (build/, 2 cores, tests run
-# side by side), a guide to the order CTest starts them in: the longest
-# first, so that none of them is left running alone at the end. Tests not
-# named cost little.
+# Seconds each test took on 2 cores with the tests run side by side, in the
+# sanitized build (build-asan/) where it runs there, else in the normal
+# build: a guide to the order CTest starts them in, the longest first, so
+# that none of them is left running alone at the end. Tests not named cost
+# little.
 set(BWK_TEST_COSTS
-  tests_console=46
-  tests_game.screens=37
-  e2e_exe_ingame_rewind=32
+  tests_game.screens=740  # still running after the others; its normal time x 20, as the game groups
+  tests_game.others=350   # the same
+  tests_game.modes=355
+  tests_game.course=276
+  tests_game.menus=197
+  tests_console=171
+  tests_game.fixed=136
+  tests_game.stamps=84
+  e2e_exe_ingame_rewind=55
+  e2e_exe_ingame_bad_state=39
+  e2e_exe_ingame_window=26
+  e2e_exe_ingame_launcher=26
+  e2e_exe_ingame_menu_keys=25
   launcher_exe_keyboard=25
-  e2e_exe_ingame_launcher=22
-  e2e_exe_ingame_window=22
-  e2e_exe_ingame_bad_state=20
-  e2e_exe_battery=19
-  e2e_exe_ingame_savestate=18
-  tests_game.others=17
+  e2e_exe_ingame_fast_forward=22
+  e2e_exe_ingame_volume=22
+  e2e_exe_battery=22
+  e2e_exe_ingame_pause=20
+  e2e_exe_ingame_savestate=19
   host_files_two_launchers=17
-  e2e_exe_ingame_menu_keys=17
-  tests_game.modes=14
+  e2e_exe_ingame_reset=15
+  e2e_exe_ingame_gamepad=14
+  e2e_exe_ingame_other_image=14
   host_files_launcher_files=12
-  tests_game.menus=12
-  e2e_exe_ingame_volume=12
-  e2e_exe_ingame_pause=12
+  e2e_exe_ingame_full_disk=12
   tests_launcher=11
   launcher_exe_play=11
-  e2e_exe_battery_two_images=10
-  e2e_exe_ingame_gamepad=10
   deps_fetch_failure=9
-  e2e_exe_ingame_other_image=9
+  e2e_exe_battery_two_images=9
   launcher_exe_netplay=9
   launcher_exe_volume=8
   launcher_exe_refused_rom=8
-  e2e_exe_window=8
-  e2e_exe_ingame_reset=8
   host_files_devices=7
+  e2e_exe_window=7
   launcher_exe_long_script=7
-  e2e_exe_ingame_fast_forward=7
-  tests_game.course=6
-  tests_game.fixed=6
   host_exe_window_screenshot=6
   host_exe_window_clamp=6
   launcher_exe_smoke=6
   launcher_exe_screenshot=6
-  e2e_exe_ingame_full_disk=6
+  e2e_exe_input=5
   launcher_exe_browser=5
   launcher_exe_automap_escape=5
   launcher_exe_binding=5
-  tests_game.stamps=5
   launcher_exe_automap_cancel=5
   tests_runtime=4
-  e2e_exe_input=4
-  e2e_exe_dma_regs=4
+  tests_e2e=4
   launcher_exe_hotkey=4
   host_files_fifos=4
+  e2e_exe_sound=4
+  e2e_exe_picture=4
   tests_machine=4
   tests_tools=4
+  e2e_exe_ingame_audio_off=4
+  e2e_exe_dma_regs=3
   tests_services=3
   layer_order_catches_launcher_into_host=3
   tests_mesh=3
   layer_order_catches_module_circle=3
   layer_order_catches_launcher_order=3
-  e2e_exe_picture=3
   tests_host=3
-  e2e_exe_sound=2
   host_exe_command_line=2
   layer_order_catches_tools_into_host=2
   host_exe_no_rom=2

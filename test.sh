@@ -11,9 +11,22 @@
 # source packages into .deps/) and the platform layer, runtime, console and
 # machine tests; BWK_WINDOWS_CHECK=full adds the game tests,
 # BWK_WINDOWS_CHECK=0 leaves the pass out.
+# Each pass builds only what its tests run (the benchmarks are built by
+# `cmake --build build`, not here), through the compiler cache when ccache
+# is installed (scripts/setup.sh). Each pass ends with a line of the
+# minutes it took ("pass 2 of 4: 11.3 min"), the run with the whole run's.
 # Usage: ./test.sh
 set -euo pipefail
 cd "$(dirname "$0")"
+run_start=$(date +%s)
+pass_start=$run_start
+# minutes <label>: prints the minutes since the last call (or the start).
+minutes() {
+  local now
+  now=$(date +%s)
+  awk -v s=$((now - pass_start)) -v l="$1" 'BEGIN { printf "%s: %.1f min\n", l, s / 60 }'
+  pass_start=$now
+}
 source scripts/setup.sh
 windows=${BWK_WINDOWS_CHECK:-1}
 if [ "$windows" = 0 ]; then
@@ -29,12 +42,14 @@ BWK_JOBS=$jobs scripts/deps.sh linux
 
 passes=3
 [ "$windows" != 0 ] && passes=4
+minutes "packages and libraries"
 
 echo "== pass 1 of $passes: normal build (build/)"
 # Line tables only: full debug info costs more build time than it is worth here.
 bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
-cmake --build build -j "$jobs"
+cmake --build build -j "$jobs" --target bwk_tests
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+minutes "pass 1 of $passes"
 
 echo "== pass 2 of $passes: sanitized build with fuzz targets (build-asan/)"
 CC=clang CXX=clang++ bwk_configure build-asan RelWithDebInfo -DBWK_FUZZ=ON -DBWK_BUILD_BENCH=OFF \
@@ -48,15 +63,20 @@ export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
 # leaks, in a second ctest call.
 (cd build-asan && ctest --output-on-failure -j "$jobs" -E '^host_exe_') || status=1
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -R '^host_exe_') || status=1
+minutes "pass 2 of $passes"
 
 echo "== pass 3 of $passes: background-job tests under ThreadSanitizer (build-tsan/)"
 CC=clang CXX=clang++ bwk_configure build-tsan RelWithDebInfo -DBWK_TSAN=ON -DBWK_BUILD_BENCH=OFF \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only"
 cmake --build build-tsan -j "$jobs" --target tests_prep_jobs
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^tests_prep_jobs$') || status=1
+minutes "pass 3 of $passes"
 
 if [ "$passes" = 4 ]; then
   echo "== pass 4 of 4: Windows cross-build, tests under Wine (build-windows/)"
   BWK_JOBS=$jobs BWK_WINDOWS_CHECK=$windows scripts/windows-check.sh build-windows || status=1
+  minutes "pass 4 of 4"
 fi
+pass_start=$run_start
+minutes "whole run"
 exit $status

@@ -1,21 +1,30 @@
 #!/usr/bin/env bash
 # Builds the GUI libraries the program links from Debian's own source
-# packages, into a cache folder (default .deps/ in the source tree, ignored
-# by git; BWK_DEPS_DIR moves it):
+# packages and makes them appear in a folder of the source tree (default
+# .deps/, ignored by git; BWK_DEPS_DIR moves it):
 #   linux    Dear ImGui (core, SDL2 and OpenGL3 back ends) against the
 #            system's SDL2 and stb: .deps/linux
 #   windows  SDL2 (static), stb, zlib, libpng and Dear ImGui for
 #            x86_64-w64-mingw32 with the mingw-w64 cross compiler: .deps/mingw
-# Each folder is a prefix with include/, lib/ and lib/pkgconfig/ (imgui.pc,
-# and for Windows sdl2.pc and stb.pc). Dear ImGui is built with 32-bit
-# ImWchar (IMGUI_USE_WCHAR32 in imgui.pc's Cflags, so every user of the
-# headers agrees with the library). A stamp in each folder names the source
-# package versions and the recipe; when it matches, nothing is done and no
-# network is needed.
+# Each is a prefix with include/, lib/ and lib/pkgconfig/ (imgui.pc, and
+# for Windows sdl2.pc, stb.pc, zlib.pc and libpng.pc). Dear ImGui is built
+# with 32-bit ImWchar (IMGUI_USE_WCHAR32 in imgui.pc's Cflags, so every user
+# of the headers agrees with the library).
+#
+# The builds themselves live in a store outside the source tree, shared by
+# every clone on the machine: ${XDG_CACHE_HOME:-~/.cache}/brindlewick-deps
+# (BWK_DEPS_STORE moves it; when only BWK_DEPS_DIR is given, the store is
+# its store/ folder). A build's folder there is named by a key, a hash of
+# the source package versions, this script and the compilers' versions, so
+# a changed recipe or compiler builds anew and a fresh clone finds the
+# build of an older one; .deps/linux and .deps/mingw are links to them. A
+# build is made in a temporary folder and renamed into place when it is
+# finished; when its key is in the store, nothing is built and no network
+# is needed.
 #
 # The sources are fetched with apt-get source through a private source list
 # (deb-src lines for the suites named below) and private package lists
-# under the cache folder; the system's apt configuration and lists are left
+# in the store; the system's apt configuration and lists are left
 # alone. apt checks every file against the signed Release files. Nothing
 # prebuilt is downloaded.
 #
@@ -25,6 +34,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${BWK_DEPS_DIR:-$root/.deps}
+if [ -n "${BWK_DEPS_STORE:-}" ]; then
+  store=$BWK_DEPS_STORE
+elif [ -n "${BWK_DEPS_DIR:-}" ]; then
+  store=$BWK_DEPS_DIR/store
+else
+  store=${XDG_CACHE_HOME:-$HOME/.cache}/brindlewick-deps
+fi
 jobs=${BWK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 mirror=${BWK_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 keyring=/usr/share/keyrings/debian-archive-keyring.gpg
@@ -53,7 +69,7 @@ apt_ready=0
 # used, and package lists of its own, refreshed once per run that fetches.
 apt_prepare() {
   [ "$apt_ready" = 1 ] && return 0
-  local a=$cache/apt
+  local a=$store/apt
   mkdir -p "$a/lists/partial" "$a/cache/archives/partial"
   local signed=""
   [ -f "$keyring" ] && signed="[signed-by=$keyring] "
@@ -77,12 +93,12 @@ apt_prepare() {
 }
 
 # fetch <name> <version> <suite>: unpacks the source package into
-# $cache/src/<name>-<version> (once) and sets `fetched` to that folder. The
+# $store/src/<name>-<version> (once) and sets `fetched` to that folder. The
 # suite is in the source list (apt_prepare); the exact version picks it.
 fetched=""
 fetch() {
   local name=$1 version=$2
-  local dir=$cache/src/$name-$version
+  local dir=$store/src/$name-$version
   fetched=$dir
   [ -f "$dir/.unpacked" ] && return 0
   if ! command -v apt-get >/dev/null || ! command -v dpkg-source >/dev/null; then
@@ -90,28 +106,28 @@ fetch() {
   fi
   if ! apt_prepare; then
     local why
-    why=$(grep -E '^(W|E):' "$cache/apt/update.log" | head -n 1)
-    die "cannot fetch Debian source package $name: the package lists of $mirror did not update (${why:-see $cache/apt/update.log})"
+    why=$(grep -E '^(W|E):' "$store/apt/update.log" | head -n 1)
+    die "cannot fetch Debian source package $name: the package lists of $mirror did not update (${why:-see $store/apt/update.log})"
   fi
-  local dl=$cache/src/download
+  local dl=$store/src/download
   rm -rf "$dl" "$dir"
   mkdir -p "$dl"
   if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$dl" 2>/dev/null || true; fi
   if ! (cd "$dl" && apt-get "${apt_opts[@]}" -q --only-source --download-only \
-          source "$name=$version" >"$cache/src/$name.log" 2>&1); then
+          source "$name=$version" >"$store/src/$name.log" 2>&1); then
     local why
-    why=$(grep -E '^E:' "$cache/src/$name.log" | head -n 1)
-    die "cannot fetch Debian source package $name: ${why:-apt-get source failed, see $cache/src/$name.log}"
+    why=$(grep -E '^E:' "$store/src/$name.log" | head -n 1)
+    die "cannot fetch Debian source package $name: ${why:-apt-get source failed, see $store/src/$name.log}"
   fi
   local dsc
   dsc=$(ls "$dl"/*.dsc 2>/dev/null | head -n 1)
   [ -n "$dsc" ] || die "cannot fetch Debian source package $name: no .dsc was downloaded"
-  if ! dpkg-source -x "$dsc" "$dir" >>"$cache/src/$name.log" 2>&1; then
-    die "cannot fetch Debian source package $name: dpkg-source -x failed, see $cache/src/$name.log"
+  if ! dpkg-source -x "$dsc" "$dir" >>"$store/src/$name.log" 2>&1; then
+    die "cannot fetch Debian source package $name: dpkg-source -x failed, see $store/src/$name.log"
   fi
   touch "$dir/.unpacked"
   rm -rf "$dl"
-  rm -f "$cache/src/${name}_"*.orig.*  # dpkg-source's copies beside the folder
+  rm -f "$store/src/${name}_"*.orig.*  # dpkg-source's copies beside the folder
 }
 
 # --- building -------------------------------------------------------------
@@ -285,7 +301,29 @@ Cflags: -I\${includedir}
 EOF
 }
 
-# one <linux|windows>: builds that folder unless its stamp is current.
+# key <what> <stamp>: the store key of a build, a hash of its stamp, this
+# script, the toolchain file SDL2 is built with and the compilers'
+# versions.
+key() {
+  local what=$1 stamp=$2
+  {
+    echo "$stamp"
+    cat "$root/scripts/deps.sh"
+    case $what in
+      linux) "${CXX:-g++}" --version 2>&1 | head -n 1
+             pkg-config --modversion sdl2 stb 2>&1 ;;
+      windows) cat "$root/cmake/mingw-w64-x86_64.cmake"
+               local triple=x86_64-w64-mingw32 c
+               for c in $triple-gcc-posix $triple-g++-posix $triple-gcc $triple-g++; do
+                 command -v "$c" >/dev/null 2>&1 && "$c" --version 2>&1 | head -n 1
+               done
+               cmake --version 2>&1 | head -n 1 ;;
+    esac
+  } | sha256sum | cut -c1-16
+}
+
+# one <linux|windows>: builds that folder into the store unless a build of
+# the same key is there, and links the source tree's folder to it.
 one() {
   local what=$1 folder stamp
   case $what in
@@ -295,31 +333,41 @@ one() {
              stamp+="; zlib ${ZLIB_PKG[1]}; libpng1.6 ${PNG_PKG[1]}" ;;
     *) die "unknown target '$what' (linux or windows)" ;;
   esac
-  local prefix=$cache/$folder
+  local prefix
+  prefix=$store/$folder-$(key "$what" "$stamp")
   if [ -f "$prefix/stamp" ] && [ "$(cat "$prefix/stamp")" = "$stamp" ]; then
-    say "$folder: up to date ($stamp)"
-    return 0
+    say "$folder: up to date ($stamp, $prefix)"
+  else
+    say "$folder: building ($stamp) into $prefix"
+    local start
+    start=$(date +%s)
+    # Built beside the final folder and renamed into place when finished.
+    local tmp=$prefix.new.$$
+    rm -rf "$tmp"
+    mkdir -p "$tmp"
+    "build_$what" "$tmp"
+    rm -rf "$tmp/build"
+    # The pkg-config files name the final folder.
+    sed -i "s|^prefix=.*|prefix=$prefix|" "$tmp"/lib/pkgconfig/*.pc
+    echo "$stamp" >"$tmp/stamp"
+    rm -rf "$prefix"
+    mv "$tmp" "$prefix"
+    say "$folder: done in $(($(date +%s) - start)) s"
   fi
-  say "$folder: building ($stamp)"
-  local start
-  start=$(date +%s)
-  # Built beside the old folder, which is replaced only by a finished one.
-  local tmp=$cache/$folder.new
-  rm -rf "$tmp"
-  mkdir -p "$tmp"
-  "build_$what" "$tmp"
-  rm -rf "$tmp/build"
-  # The pkg-config files name the final folder.
-  sed -i "s|^prefix=.*|prefix=$prefix|" "$tmp"/lib/pkgconfig/*.pc
-  echo "$stamp" >"$tmp/stamp"
-  rm -rf "$prefix"
-  mv "$tmp" "$prefix"
-  say "$folder: done in $(($(date +%s) - start)) s"
+  # The source tree's folder: a link to the build, replaced in one rename.
+  local link=$cache/$folder
+  if [ -d "$link" ] && [ ! -L "$link" ]; then
+    rm -rf "$link"  # a build of the time the builds lived in the source tree
+  fi
+  if [ "$(readlink "$link" 2>/dev/null)" != "$prefix" ]; then
+    ln -sfn "$prefix" "$link.new.$$"
+    mv -Tf "$link.new.$$" "$link"
+  fi
 }
 
 [ $# -gt 0 ] || die "usage: scripts/deps.sh linux|windows..."
-mkdir -p "$cache"
-# One run at a time per cache folder.
-exec 9>"$cache/.lock"
+mkdir -p "$cache" "$store"
+# One run at a time per store.
+exec 9>"$store/.lock"
 flock 9
 for t in "$@"; do one "$t"; done

@@ -9,7 +9,8 @@ BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libstb-dev libpng-dev
               clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets
               libfreetype-dev libfontconfig-dev libharfbuzz-dev  # the launcher's colour emoji outside Windows
               fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk  # its emoji font and installed Noto fonts
-              python3)  # the layer-order check
+              python3  # the layer-order check
+              ccache)  # the compiler cache every build goes through
 # The Windows pass of test.sh (scripts/windows-check.sh): the mingw-w64
 # cross compiler (which also builds SDL2, stb and Dear ImGui for the target
 # from their source packages, scripts/deps.sh), GoogleTest's sources to
@@ -34,11 +35,27 @@ bwk_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
+# The compiler cache (ccache), when installed: its own cache folder outside
+# the source tree (ccache's default, or CCACHE_DIR), keyed on the compiler,
+# its flags and the preprocessed source. Paths inside the source tree are
+# given to the compiler relative to the build folder (base_dir), and the
+# build folder's own path is left out of the key, so that another clone of
+# the same sources, wherever it lies, finds the objects of this one.
+# Precompiled headers need the sloppiness named here.
+if command -v ccache >/dev/null 2>&1; then
+  BWK_CCACHE_LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+else
+  BWK_CCACHE_LAUNCHER=()
+fi
+
 # bwk_configure <build dir> <build type> [extra cmake args...]
 bwk_configure() {
   local dir=$1 type=$2
   shift 2
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@"
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${BWK_CCACHE_LAUNCHER[@]}" "$@"
   fi
 }

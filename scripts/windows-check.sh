@@ -27,18 +27,19 @@ start=$(date +%s)
 # The target's SDL2, stb and Dear ImGui; a failure to fetch or build them
 # fails the check.
 scripts/deps.sh windows
-deps=${BWK_DEPS_DIR:-$PWD/.deps}/mingw
+# The build in the store the link points at: another build (a changed
+# recipe or compiler) configures the folder afresh.
+deps=$(readlink -f "${BWK_DEPS_DIR:-$PWD/.deps}/mingw")
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-fi
+# The compiler cache, as for the other passes (scripts/setup.sh).
+source scripts/setup.sh
 if [ ! -f "$dir/build.ninja" ] || ! grep -qx "BWK_SDL2_WINDOWS_DIR:PATH=$deps" "$dir/CMakeCache.txt"; then
+  rm -f "$dir/CMakeCache.txt"
   # -O1 without debug information: the test programs build about a third
   # faster than at -O2 -g1 and still run in well under a minute.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" \
-    -DBWK_SDL2_WINDOWS_DIR="$deps" "${launcher[@]}"
+    -DBWK_SDL2_WINDOWS_DIR="$deps" "${BWK_CCACHE_LAUNCHER[@]}"
 fi
 
 targets=(--target brindlewick bwk_wine_exe_tools tests_platform tests_runtime tests_console tests_machine tests_launcher)

@@ -40,7 +40,7 @@ std::vector<uint8_t> synthetic_payload(uint32_t seed = 1) {
   return p;
 }
 
-RomDigestExpectation expect_for(const std::vector<uint8_t> &payload) {
+RomDigestExpectation expectation_of(const std::vector<uint8_t> &payload) {
   RomDigestExpectation e{};
   e.has_digest = 1;
   sha256_compute(payload.data(), payload.size(), e.sha256);
@@ -73,7 +73,7 @@ class RomVerifyTest : public testing::Test {
  protected:
   TempDir dir;
   std::vector<uint8_t> payload = synthetic_payload();
-  RomDigestExpectation good = expect_for(payload);
+  RomDigestExpectation good = expectation_of(payload);
   NoDisplay no_display;
 
   std::string put(const std::string &name, const std::vector<uint8_t> &bytes) {
@@ -457,7 +457,7 @@ TEST_F(RomVerifyTest, Sha256VerificationAndMatching) {
   EXPECT_EQ(quellforge_rom_verify_sha256(path.c_str(), good.sha256), 1);
   EXPECT_EQ(quellforge_rom_verify_sha256(dir.file("absent").c_str(), nullptr), 1);
 
-  RomDigestExpectation other = expect_for(synthetic_payload(2));
+  RomDigestExpectation other = expectation_of(synthetic_payload(2));
   testing::internal::CaptureStderr();
   EXPECT_EQ(quellforge_rom_verify_sha256(path.c_str(), other.sha256), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] ROM SHA-256 mismatch.\n\nExpected:\n" +
@@ -598,7 +598,7 @@ TEST_F(ResolveTest, DialogRepeatsUntilAChosenFileVerifies) {
 TEST_F(ResolveTest, MultiDigestResolutionLoadsUnknownRomsWithAWarning) {
   quellforge_file_picker_set_handler(scripted_picker);
   uint8_t digests[2][32];
-  memcpy(digests[0], expect_for(synthetic_payload(7)).sha256, 32);
+  memcpy(digests[0], expectation_of(synthetic_payload(7)).sha256, 32);
   memcpy(digests[1], good.sha256, 32);
   auto multi = [&](int argc, char **argv, char *out, size_t size) {
     return quellforge_launcher_resolve_rom_sha256_multi(argc, argv, out, size, digests, 2);

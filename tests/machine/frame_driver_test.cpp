@@ -2,6 +2,7 @@
 // frame clock, vertical blank and the NMI, IRQ delivery and masking, the
 // pad word, the frame-end audio advance, the interrupt frame in emulation
 // mode, the traces, and the ways a frame ends the program.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -409,8 +410,11 @@ TEST_F(FrameTest, AnInterruptHandlerIsBoundedByAFrameOfConsoleTime) {
           frame();
         },
         testing::ExitedWithCode(1),
-        "interrupt handler \\$008100 ran [0-9]+ master clocks \\(a frame's worth is 357368\\) without "
-        "RTI.*FATAL: interrupt did not reach RTI");
+        // Substrings, not one pattern: the two lines must match under the
+        // Windows build's simple expressions too, where '.' stops at a line's end.
+        testing::AllOf(testing::HasSubstr("interrupt handler $008100 ran "),
+                       testing::HasSubstr(" master clocks (a frame's worth is 357368) without RTI"),
+                       testing::HasSubstr("FATAL: interrupt did not reach RTI")));
   }
   // A handler that takes less than a frame returns as ever.
   CartBuilder cart = busy_program(0x80);

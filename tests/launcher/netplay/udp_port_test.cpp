@@ -88,7 +88,9 @@ TEST(UdpEndpoints, SetPortRewritesTheHostAndPort) {
   char host[128];
   snprintf(host, sizeof(host), "%s:1", std::string(80, 'h').c_str());
   ASSERT_EQ(launcher_endpoint_set_port(host, sizeof(host), 2), 0);
-  EXPECT_EQ(std::string(host), std::string(63, 'h') + ":2") << "the host is cut to 63 characters";
+  std::string cut(63, 'h');
+  cut += ":2";
+  EXPECT_EQ(std::string(host), cut) << "the host is cut to 63 characters";
   EXPECT_EQ(launcher_endpoint_set_port(nullptr, 32, 7777), -1);
 }
 

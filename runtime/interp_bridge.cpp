@@ -31,6 +31,8 @@ InterpBridgeState g_interp_bridge = [] {
   return s;
 }();
 
+const uint64_t &g_interp_bridge_deadline = g_interp_bridge.lle_master_deadline;
+
 namespace {
 
 InterpBridgeState &B = g_interp_bridge;

@@ -94,6 +94,9 @@ void interp_bridge_enter_start_natively();
 
 // True when a translated routine must give its slice back to the scheduler.
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu);
+// The current slice's master deadline (0: none), for the block glue's
+// quick answer: a clock below it is no reason to yield.
+extern const uint64_t &g_interp_bridge_deadline;
 // Records `pc24` as the address where the interpreter resumes and returns
 // the yield result $40000000; drops a pending tail-call context and marks
 // the entry S of the call-name slot then on top unusable.

@@ -38,7 +38,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
   g_last_korvex_func = name;
   KorvexStackPush(name);
   cpu_dbg_funcname(name);
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+  if (cpu_deadline_test(cpu)) {
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }
@@ -70,7 +70,7 @@ uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t a
   g_last_korvex_func = name;
   KorvexStackPush(name);
   cpu_dbg_funcname(name);
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+  if (cpu_deadline_test(cpu)) {
     interp_bridge_offer_resume(cpu, self, addr24, nullptr);
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
@@ -89,6 +89,7 @@ const KorvexResume *s_resume_entry;  // the resume cpu_resume_enter is making
 }  // namespace
 
 KorvexResumable g_korvex_resumable_entry;
+bool g_korvex_deadline_tests_watched;
 
 bool cpu_resume_prologue(CpuState *, KorvexResumable self, KorvexFrame *frame, uint32_t *block) {
   const KorvexResume *r = s_resume_entry;

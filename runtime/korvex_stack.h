@@ -135,6 +135,15 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
 // context replaces them), the expected return target, and the entry S into
 // the routine's own slot.
 void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
+// Set where a test kit watches every deadline test of translated code (it
+// stands in for interp_bridge_lle_master_deadline_reached): the glue then
+// asks the bridge at every block. Otherwise a clock below the slice's
+// deadline answers at once, as the bridge would (with nothing else done).
+extern bool g_korvex_deadline_tests_watched;
+inline bool cpu_deadline_test(CpuState *cpu) {
+  if (!g_korvex_deadline_tests_watched && cpu->master < g_interp_bridge_deadline) return false;
+  return interp_bridge_lle_master_deadline_reached(cpu);
+}
 // The yield of a block whose deadline test answered true: returns the
 // yield result.
 uint32_t cpu_block_yield(CpuState *cpu, uint32_t addr24);
@@ -144,7 +153,7 @@ uint32_t cpu_block_yield(CpuState *cpu, uint32_t addr24);
 // starts here.)
 inline uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
   WatchdogCheck();
-  if (__builtin_expect(interp_bridge_lle_master_deadline_reached(cpu), 0)) return cpu_block_yield(cpu, addr24);
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_block_yield(cpu, addr24);
   cpu_charge_block(cpu, (uint8_t)(addr24 >> 16), cycles);
   return 0;
 }
@@ -209,8 +218,7 @@ uint32_t cpu_block_yield_resumable(CpuState *cpu, uint32_t addr24, const KorvexF
 inline uint32_t cpu_block_begin_resumable(CpuState *cpu, uint32_t addr24, uint32_t cycles, const KorvexFrame *frame,
                                           KorvexResumable self) {
   WatchdogCheck();
-  if (__builtin_expect(interp_bridge_lle_master_deadline_reached(cpu), 0))
-    return cpu_block_yield_resumable(cpu, addr24, frame, self);
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_block_yield_resumable(cpu, addr24, frame, self);
   cpu_charge_block(cpu, (uint8_t)(addr24 >> 16), cycles);
   return 0;
 }

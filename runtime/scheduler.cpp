@@ -430,7 +430,20 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
                             (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
       if (returned) {
         set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
-        sync_interp_to_cpu(&ic, cpu);
+        // The registers came from the CpuState a moment ago: what goes
+        // back is the program bank, the flags as 0 or 1 and P.
+        cpu->pb = ic.pb;
+        cpu->m = ic.m;
+        cpu->xflag = ic.xflag;
+        cpu->e = ic.e;
+        cpu->n = ic.n;
+        cpu->v = ic.v;
+        cpu->z = ic.z;
+        cpu->c = ic.c;
+        cpu->i = ic.i;
+        cpu->dflag = ic.dflag;
+        cpu->p = (uint8_t)(ic.n << 7 | ic.v << 6 | ic.m << 5 | ic.xflag << 4 | ic.dflag << 3 | ic.i << 2 |
+                           ic.z << 1 | ic.c);
         steps = args.stop_count > 0 ? args.step_seed : steps + 1;
         return false;
       }

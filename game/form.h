@@ -97,28 +97,50 @@ struct SplitReturnRules {
   static constexpr bool kHalfWrapIsAbove = true;
 };
 
+// What FORM_RESUMABLE's switch gets for an entry from the start (no block
+// address takes this value).
+constexpr uint32_t kFromStart = 0xFFFFFFFFu;
+
 template <uint8_t Bank, typename Rules = FrameCoreRules>
 struct Rt {
   CpuState *cpu;
   KorvexFrame fr;
+  // The routine function of a resumable body (FORM_FUNCTION_RESUMABLE),
+  // else null; the block it is entered again at, else kFromStart.
+  KorvexResumable self = nullptr;
+  uint32_t resume_at = kFromStart;
 
   static constexpr uint8_t kBank = Bank;
   static constexpr uint32_t at(uint16_t addr) { return (uint32_t)Bank << 16 | addr; }
 
   // Body prologue: entry S and frame kind (a pending tail-call context
   // replaces them), the expected return address, the entry S into the
-  // routine's own slot. The first block's checks follow in FORM_BLOCK.
+  // routine's own slot. The first block's checks follow in FORM_BLOCK. A
+  // resumable routine entered again at a block takes its frame as it stood
+  // instead.
   static Rt begin(CpuState *c) {
-    Rt f{c, {}};
+    Rt f{c, {}, nullptr, kFromStart};
+    if (__builtin_expect(g_korvex_resumable_entry != nullptr, 0)) {
+      f.self = g_korvex_resumable_entry;
+      g_korvex_resumable_entry = nullptr;
+      if (cpu_resume_prologue(c, f.self, &f.fr, &f.resume_at)) return f;
+    }
     cpu_body_prologue(c, &f.fr);
     return f;
   }
+  // Whether this run of the body is one entered again at a block.
+  bool resuming() const { return resume_at != kFromStart; }
 
   // ---- Blocks and time ----
 
   // Watchdog, deadline test (yield to addr), then the block's base cycles at
   // this bank's clocks per cycle. Non-zero: the routine returns it.
   uint32_t block(uint16_t addr, uint32_t cycles) { return cpu_block_begin(cpu, at(addr), cycles); }
+  // A block of a resumable body (FORM_POINT): as block(); a deadline here
+  // offers the next slice to enter the routine again at addr.
+  uint32_t point(uint16_t addr, uint32_t cycles) {
+    return cpu_block_begin_resumable(cpu, at(addr), cycles, &fr, self);
+  }
   // A block that is no resume point (the routine's description names no
   // address for it, so the interpreter must never be asked to resume
   // there): the watchdog and the block's time, without a deadline test.
@@ -794,6 +816,15 @@ inline uint32_t run_gated(CpuState *cpu, const char *name, uint32_t (*body)(CpuS
   return body(cpu);
 }
 
+// Entry steps of a routine function whose body is resumable
+// (FORM_RESUMABLE): the body's prologue learns its routine function.
+template <uint8_t Bank, uint16_t Addr>
+inline uint32_t run_resumable(CpuState *cpu, const char *name, uint32_t (*body)(CpuState *), KorvexResumable self) {
+  if (uint32_t r = cpu_routine_enter_resumable(cpu, name, (uint32_t)Bank << 16 | Addr, self)) return r;
+  g_korvex_resumable_entry = self;
+  return body(cpu);
+}
+
 // Mode-independent alias: the variant for the live widths, else the
 // interpreter; a result other than 0 is fatal.
 inline uint32_t alias(CpuState *cpu, const char *name, uint32_t pc, KorvexRoutine m0x0, KorvexRoutine m0x1,
@@ -811,6 +842,32 @@ inline uint32_t alias(CpuState *cpu, const char *name, uint32_t pc, KorvexRoutin
 #define FORM_BLOCK(f, addr, cycles)                                      \
   do {                                                                   \
     if (uint32_t form_r_ = (f).block((addr), (cycles))) return form_r_; \
+  } while (0)
+
+// A resumable body: one whose every value lives in the CPU state and
+// memory (no host local carries a value from one block to the next, and
+// nothing runs between the prologue and the first block), whose blocks are
+// FORM_POINTs. A deadline at a FORM_POINT lets the next slice enter the
+// routine there again rather than interpret the rest of it, when the
+// routine was called straight from the slice's interpreted code (see
+// KorvexResume in runtime/korvex_stack.h). The body's blocks follow as one
+// statement:
+//   auto f = Rt<B>::begin(cpu);
+//   FORM_RESUMABLE(f) {
+//     FORM_POINT(f, 0x9000, 6);
+//     ...
+//   }
+// Entering a block from outside jumps over the statements before it, so
+// the compiler refuses a body with an initialised local in between.
+#define FORM_RESUMABLE(f) switch ((f).resume_at) default:
+
+// A block of a resumable body: FORM_BLOCK, and a point where the routine
+// may be entered again.
+#define FORM_POINT(f, addr, cycles)                                         \
+  [[fallthrough]];                                                          \
+  case (addr):                                                              \
+  do {                                                                      \
+    if (uint32_t form_r_ = (f).point((addr), (cycles))) return form_r_;    \
   } while (0)
 
 // Starts a block at which the routine does not yield: where the routine's
@@ -831,6 +888,13 @@ inline uint32_t alias(CpuState *cpu, const char *name, uint32_t pc, KorvexRoutin
 #define FORM_FUNCTION(bank, addr, mode, body)                                                      \
   uint32_t bank_##bank##_##addr##_##mode(CpuState *cpu) {                                         \
     return ::form::run<0x##bank, 0x##addr>(cpu, "bank_" #bank "_" #addr "_" #mode, body<0x##bank>); \
+  }
+
+// The routine function bank_BB_AAAA_MiXj of a resumable body.
+#define FORM_FUNCTION_RESUMABLE(bank, addr, mode, body)                                          \
+  uint32_t bank_##bank##_##addr##_##mode(CpuState *cpu) {                                       \
+    return ::form::run_resumable<0x##bank, 0x##addr>(cpu, "bank_" #bank "_" #addr "_" #mode,    \
+                                                     body<0x##bank>, bank_##bank##_##addr##_##mode); \
   }
 
 // The same with entry steps that yield under the frame scheduler.

@@ -27,8 +27,11 @@ uint64_t g_interp_bridge_write_epoch;
 InterpBridgeState g_interp_bridge = [] {
   InterpBridgeState s{};
   s.bounce_korvex_base = -1;
+  s.bounce_cont24 = kNoBounceCont;
   return s;
 }();
+
+const uint64_t &g_interp_bridge_deadline = g_interp_bridge.lle_master_deadline;
 
 namespace {
 
@@ -251,7 +254,9 @@ void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu) {
   cpu->c = ic->c;
   cpu->i = ic->i;
   cpu->dflag = ic->dflag;
-  cpu_mirrors_to_p(cpu);
+  // The interpreter's flags are 0 or 1 each: P packs them as they are.
+  cpu->p = (uint8_t)(ic->n << 7 | ic->v << 6 | ic->m << 5 | ic->xflag << 4 | ic->dflag << 3 | ic->i << 2 |
+                     ic->z << 1 | ic->c);
 }
 
 void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
@@ -724,6 +729,8 @@ void interp_bridge_reset_between_frames() {
   B.owner_is_scheduler = false;
   B.bounce_owner_depth = 0;
   B.bounce_korvex_base = -1;
+  B.bounce_cont24 = kNoBounceCont;
+  B.resume_offered = false;
   B.unwind_active = false;
   B.unwind_pc24 = 0;
   B.unwind_owner_depth = 0;
@@ -750,8 +757,9 @@ void interp_bridge_enter_start_natively() { B.entry_bounce_pending = true; }
 // ---- Used by translated code ----
 
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu) {
-  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || B.lle_master_deadline == 0) return false;
+  // (The clock first: inside a slice it nearly always answers.)
   if (cpu->master < B.lle_master_deadline) return false;
+  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || B.lle_master_deadline == 0) return false;
   B.next_unwind_is_deadline = true;
   return true;
 }
@@ -791,6 +799,69 @@ bool interp_bridge_return_targets_owner(uint16_t s_before, uint16_t s_after) {
   if (base >= g_korvex_stack_top || base >= kKorvexStackSlots) return false;
   if ((int16_t)(uint16_t)(s_before - g_cpu_entry_s[base]) <= 0) return false;
   return B.owner_is_scheduler || (int16_t)(uint16_t)(s_after - B.owner_exit_s) <= 0;
+}
+
+void interp_bridge_offer_resume(CpuState *cpu, uint32_t (*fn)(CpuState *), uint32_t addr24, const KorvexFrame *frame) {
+  // Only a routine the outermost slice handed over by a call, in its own
+  // slot right above the hand-over's base: nothing native lies between it
+  // and the slice, so entering it again leaves the slice as the hand-over
+  // would have.
+  const int base = B.bounce_korvex_base;
+  if (B.lle_sched_depth != 1 || B.interp_bridge_depth != 1 || B.bounce_owner_depth != 1) return;
+  if (B.bounce_cont24 == kNoBounceCont || base < 1 || base != g_korvex_stack_top - 1 || base >= kKorvexStackSlots)
+    return;
+  if (g_korvex_stack_refused != 0 || g_tailcall_context_valid) return;
+  KorvexFrame entry{};
+  if (!frame) {
+    // Stopped at its entry: the body has not begun, its frame is the call's.
+    entry.entry_s = cpu->s;
+    entry.kind = cpu->host_return_valid;
+    entry.expected = -1;
+    const uint16_t at = cpu->s;
+    if ((entry.kind == 2 || entry.kind == 3) && at < 0x2000 - 3 && cpu->ram) {
+      const uint8_t bank = entry.kind == 3 ? cpu->ram[at + 3] : cpu->pb;
+      entry.expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((cpu->ram[at + 2] << 8 | cpu->ram[at + 1]) + 1));
+    }
+    frame = &entry;
+  }
+  if ((frame->kind != 2 && frame->kind != 3) || frame->expected < 0) return;
+  KorvexResume &r = B.resume;
+  r.fn = fn;
+  r.pc24 = addr24 & 0xFFFFFF;
+  r.at_entry = frame == &entry;
+  r.frame = *frame;
+  r.s = cpu->s;
+  r.m = cpu->m;
+  r.xflag = cpu->xflag;
+  r.e = cpu->e;
+  r.cont24 = B.bounce_cont24;
+  r.base = base;
+  r.below_entry_s = g_cpu_entry_s[base - 1];
+  r.below_valid = g_cpu_entry_s_valid[base - 1];
+  r.below_return_frame = g_cpu_entry_return_frame[base - 1];
+  r.below_tailcall = g_cpu_entry_tailcall[base - 1];
+  B.resume_offered = true;
+}
+
+bool interp_bridge_resume_offered() { return B.resume_offered; }
+void interp_bridge_drop_resume() { B.resume_offered = false; }
+
+bool interp_bridge_take_resume(KorvexResume *out) {
+  if (!B.resume_offered) return false;
+  B.resume_offered = false;
+  *out = B.resume;
+  return true;
+}
+
+bool interp_bridge_resume_fits(const KorvexResume &r, const CpuState *cpu, uint32_t pc24) {
+  if (pc24 != r.pc24 || cpu->s != r.s || cpu->m != r.m || cpu->xflag != r.xflag || cpu->e != r.e) return false;
+  // The return address the routine's frame expects, still where it was
+  // (read off work RAM: the stack of the game lies in its low mirror).
+  const uint16_t at = r.frame.entry_s;
+  if (at >= 0x2000 - 3 || !cpu->ram) return false;
+  const uint8_t lo = cpu->ram[at + 1], hi = cpu->ram[at + 2];
+  const uint8_t bank = r.frame.kind == 3 ? cpu->ram[at + 3] : (uint8_t)((uint32_t)r.frame.expected >> 16);
+  return (uint32_t)r.frame.expected == ((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
 }
 
 bool interp_bridge_has_bounce_owner() { return B.bounce_owner_depth > 0; }
@@ -893,6 +964,7 @@ void interp_bridge_rb_state_save(uint8_t *dst) {
 
 void interp_bridge_rb_state_load(const uint8_t *src) {
   if (!src || memcmp(src, "SRBI", 4) != 0) return;
+  B.resume_offered = false;  // a stop of the state left behind
   B.apu_pending_master = get_u64(src + 8);
   g_interp_bridge_write_epoch = get_u64(src + 16);
   B.continuous_read_epoch = get_u64(src + 24);

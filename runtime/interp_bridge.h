@@ -15,6 +15,8 @@
 
 struct CpuState;
 struct InterpCpu;
+struct KorvexFrame;
+struct KorvexResume;
 
 // g_interp_apu_driving (console/audio/apu_sync.h) is set while the interpreter
 // itself drives the audio unit.
@@ -92,6 +94,9 @@ void interp_bridge_enter_start_natively();
 
 // True when a translated routine must give its slice back to the scheduler.
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu);
+// The current slice's master deadline (0: none), for the block glue's
+// quick answer: a clock below it is no reason to yield.
+extern const uint64_t &g_interp_bridge_deadline;
 // Records `pc24` as the address where the interpreter resumes and returns
 // the yield result $40000000; drops a pending tail-call context and marks
 // the entry S of the call-name slot then on top unusable.
@@ -102,6 +107,22 @@ bool interp_bridge_return_targets_owner(uint16_t s_before, uint16_t s_after);
 // True inside a bounce whose translated slots all share the entry S of the
 // bounce's first slot.
 bool interp_bridge_has_direct_paired_bounce();
+// A deadline stopped a resumable routine at the block addr24 (see
+// KorvexResume, runtime/korvex_stack.h): when the routine was handed over
+// straight from the outermost slice's interpreted code by a call, the
+// next scheduler run is offered to enter it there again. Made before the
+// routine's slot is popped.
+void interp_bridge_offer_resume(CpuState *cpu, uint32_t (*fn)(CpuState *), uint32_t addr24, const KorvexFrame *frame);
+// Whether an offer waits, and takes it (a scheduler run takes it at its
+// first instruction, whether it fits or not): false when there is none.
+bool interp_bridge_resume_offered();
+// Drops a waiting offer (frame start).
+void interp_bridge_drop_resume();
+bool interp_bridge_take_resume(KorvexResume *out);
+// Whether the offer fits the interpreter's state at the run's start:
+// the stop's address, S, widths and mode, and the routine's return
+// address still on the stack.
+bool interp_bridge_resume_fits(const KorvexResume &resume, const CpuState *cpu, uint32_t pc24);
 // Whether a bridge level has handed the current translated chain over.
 bool interp_bridge_has_bounce_owner();
 // The bounce's call-name stack depth at the hand-over (-1 when none).

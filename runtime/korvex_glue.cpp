@@ -38,7 +38,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
   g_last_korvex_func = name;
   KorvexStackPush(name);
   cpu_dbg_funcname(name);
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+  if (cpu_deadline_test(cpu)) {
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }
@@ -48,7 +48,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
 void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   uint16_t entry_s = cpu->s;
   uint8_t kind = cpu->host_return_valid;
-  if (cpu_take_tailcall_return_context(&entry_s, &kind)) cpu->host_return_valid = kind;
+  if (g_tailcall_context_valid && cpu_take_tailcall_return_context(&entry_s, &kind)) cpu->host_return_valid = kind;
   frame->entry_s = entry_s;
   frame->kind = kind;
   frame->expected = -1;
@@ -61,14 +61,76 @@ void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   KorvexStackSetEntryS(entry_s);
 }
 
-uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
-  WatchdogCheck();
-  if (interp_bridge_lle_master_deadline_reached(cpu)) {
+uint32_t cpu_block_yield(CpuState *cpu, uint32_t addr24) {
+  KorvexStackPopYield();
+  return interp_bridge_lle_yield_unwind(cpu, addr24);
+}
+
+uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24, KorvexResumable self) {
+  g_last_korvex_func = name;
+  KorvexStackPush(name);
+  cpu_dbg_funcname(name);
+  if (cpu_deadline_test(cpu)) {
+    interp_bridge_offer_resume(cpu, self, addr24, nullptr);
     KorvexStackPopYield();
     return interp_bridge_lle_yield_unwind(cpu, addr24);
   }
-  cpu_charge_block(cpu, (uint8_t)(addr24 >> 16), cycles);
   return 0;
+}
+
+uint32_t cpu_block_yield_resumable(CpuState *cpu, uint32_t addr24, const KorvexFrame *frame, KorvexResumable self) {
+  if (self) interp_bridge_offer_resume(cpu, self, addr24, frame);
+  KorvexStackPopYield();
+  return interp_bridge_lle_yield_unwind(cpu, addr24);
+}
+
+namespace {
+const KorvexResume *s_resume_entry;  // the resume cpu_resume_enter is making
+}  // namespace
+
+KorvexResumable g_korvex_resumable_entry;
+bool g_korvex_deadline_tests_watched;
+
+bool cpu_resume_prologue(CpuState *, KorvexResumable self, KorvexFrame *frame, uint32_t *block) {
+  const KorvexResume *r = s_resume_entry;
+  if (!r || r->fn != self) return false;
+  s_resume_entry = nullptr;
+  *frame = r->frame;
+  KorvexStackSetEntryS(r->frame.entry_s);
+  *block = r->pc24 & 0xFFFF;
+  return true;
+}
+
+uint32_t cpu_resume_enter(CpuState *cpu, const KorvexResume *resume) {
+  // The slot below the routine's is the slice's own: as it stood at the
+  // stop while the routine runs, as this slice made it afterwards.
+  const int below = resume->base - 1;
+  const bool has_below = below >= 0 && below < g_korvex_stack_top && below < kKorvexStackSlots;
+  uint16_t entry_s = 0;
+  uint8_t valid = 0, return_frame = 0, tailcall = 0;
+  if (has_below) {
+    entry_s = g_cpu_entry_s[below];
+    valid = g_cpu_entry_s_valid[below];
+    return_frame = g_cpu_entry_return_frame[below];
+    tailcall = g_cpu_entry_tailcall[below];
+    g_cpu_entry_s[below] = resume->below_entry_s;
+    g_cpu_entry_s_valid[below] = resume->below_valid;
+    g_cpu_entry_return_frame[below] = resume->below_return_frame;
+    g_cpu_entry_tailcall[below] = resume->below_tailcall;
+  }
+  cpu->host_return_valid = resume->frame.kind;
+  s_resume_entry = resume->at_entry ? nullptr : resume;
+  const uint32_t r = resume->fn(cpu);
+  s_resume_entry = nullptr;
+  if (has_below && below < g_korvex_stack_top) {
+    // A yield of the routine marks the slot unusable, and that stays.
+    const bool marked = resume->below_valid && !g_cpu_entry_s_valid[below];
+    g_cpu_entry_s[below] = entry_s;
+    g_cpu_entry_s_valid[below] = marked ? 0 : valid;
+    g_cpu_entry_return_frame[below] = return_frame;
+    g_cpu_entry_tailcall[below] = tailcall;
+  }
+  return r;
 }
 
 void cpu_block_charge(CpuState *cpu, uint8_t bank, uint32_t cycles) {

@@ -142,7 +142,8 @@ void KorvexStackPush(const char *name) {
   }
   int slot = g_korvex_stack_top++;
   g_korvex_stack[slot] = name;
-  if (g_wlog_aot_slot < 0 && name && wlog_scope_available()) {
+  // (Once the log's switches are read, no log file means no scope.)
+  if (g_wlog_aot_slot < 0 && name && (!g_wlog_inited || g_wlog_fp) && wlog_scope_available()) {
     if (!s_wlog_prefix_read) {
       s_wlog_prefix_read = true;
       const char *p = getenv("QUELLFORGE_WLOG_FUNC_PREFIX");

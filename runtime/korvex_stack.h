@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/watchdog.h"
+
 struct CpuState;
 
 constexpr int kKorvexStackSlots = 64;
@@ -131,10 +135,28 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
 // context replaces them), the expected return target, and the entry S into
 // the routine's own slot.
 void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
+// Set where a test kit watches every deadline test of translated code (it
+// stands in for interp_bridge_lle_master_deadline_reached): the glue then
+// asks the bridge at every block. Otherwise a clock below the slice's
+// deadline answers at once, as the bridge would (with nothing else done).
+extern bool g_korvex_deadline_tests_watched;
+inline bool cpu_deadline_test(CpuState *cpu) {
+  if (!g_korvex_deadline_tests_watched && cpu->master < g_interp_bridge_deadline) return false;
+  return interp_bridge_lle_master_deadline_reached(cpu);
+}
+// The yield of a block whose deadline test answered true: returns the
+// yield result.
+uint32_t cpu_block_yield(CpuState *cpu, uint32_t addr24);
 // Start of a basic block at addr24 (the first block too): the watchdog, the
 // deadline test, then the block's time. Returns 0 to go on, else the yield
-// result the routine returns.
-uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles);
+// result the routine returns. (Inline: every block of translated code
+// starts here.)
+inline uint32_t cpu_block_begin(CpuState *cpu, uint32_t addr24, uint32_t cycles) {
+  WatchdogCheck();
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_block_yield(cpu, addr24);
+  cpu_charge_block(cpu, (uint8_t)(addr24 >> 16), cycles);
+  return 0;
+}
 // A block that may not yield (its start is not known to be an instruction
 // boundary of the cartridge's code): the watchdog and the block's time, for
 // code of `bank`, without a deadline test.
@@ -152,6 +174,63 @@ struct KorvexBounceQueries {
 uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size);
 uint32_t cpu_return_epilogue_with(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size,
                                   const KorvexBounceQueries *bridge);
+
+// ---- Entering a routine again where a slice stopped it ----
+// A routine whose body keeps all its state in the CPU state and memory (no
+// host local carries a value from one block to the next) may declare its
+// blocks as points where it can be entered again (game/form.h). When a
+// slice's deadline stops such a routine at one of them, and the routine was
+// handed over straight from the slice's interpreted code, the next slice
+// enters the routine there again instead of interpreting the rest of it:
+// the routine then runs on as if no slice had ended in it (the same blocks
+// at the same clocks), and the interpreter goes on where the hand-over
+// would have gone on after the routine returned.
+
+typedef uint32_t (*KorvexResumable)(CpuState *cpu);
+
+struct KorvexResume {
+  KorvexResumable fn;  // the routine function, entered again
+  uint32_t pc24;       // the block where the slice stopped (the next slice's start)
+  bool at_entry;       // stopped by its entry steps: entered afresh, as the call did
+  KorvexFrame frame;   // the body's frame as it stood
+  uint16_t s;          // S at the stop
+  uint8_t m, xflag, e; // widths and mode at the stop
+  uint32_t cont24;     // where the hand-over goes on after the routine
+  int base;            // call-name depth of the routine's slot
+  // The slot below the routine's (the slice's own) as it stood.
+  uint16_t below_entry_s;
+  uint8_t below_valid, below_return_frame, below_tailcall;
+};
+
+// Set by a resumable routine function just before its body starts; the
+// body's prologue takes it (and clears it).
+extern KorvexResumable g_korvex_resumable_entry;
+
+// The entry steps of a resumable routine function: as cpu_routine_enter;
+// when the deadline stops the routine there the slice is offered to enter
+// it afresh.
+uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24, KorvexResumable self);
+// The start of a block that is a resume point of a resumable body: as
+// cpu_block_begin; when the deadline stops the routine here the slice is
+// offered the resume (self null: the body runs through a routine function
+// that is not resumable, and nothing is offered).
+uint32_t cpu_block_yield_resumable(CpuState *cpu, uint32_t addr24, const KorvexFrame *frame, KorvexResumable self);
+inline uint32_t cpu_block_begin_resumable(CpuState *cpu, uint32_t addr24, uint32_t cycles, const KorvexFrame *frame,
+                                          KorvexResumable self) {
+  WatchdogCheck();
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_block_yield_resumable(cpu, addr24, frame, self);
+  cpu_charge_block(cpu, (uint8_t)(addr24 >> 16), cycles);
+  return 0;
+}
+// The body prologue of a resumable routine function (self): when the
+// routine is being entered again, the frame as it stood and the block to
+// go on at (its 16-bit address); false for an ordinary entry (the caller
+// then runs the ordinary prologue).
+bool cpu_resume_prologue(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block);
+// Enters the routine of `resume` again at its block (afresh when it stopped
+// at its entry), with the slot below it as it stood at the stop. Returns
+// the routine's result.
+uint32_t cpu_resume_enter(CpuState *cpu, const KorvexResume *resume);
 
 // A mode-independent entry that received a non-zero result: prints the leak
 // and aborts.

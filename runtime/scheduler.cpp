@@ -365,12 +365,18 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   constexpr std::true_type kInLean{};
   constexpr std::false_type kOrdinary{};
 
+  // A routine the last slice's deadline stopped at a block where it can be
+  // entered again: this run's first instruction is that block, entered
+  // natively (the offer goes to the first scheduler run that gets as far
+  // as its first instruction).
+  bool resume_due = until_quiescent && B.resume_offered;
+
   // Steps 3 to 5 and the gates, each in effect only now and then: looked
   // at again whenever something outside the loop has run.
   bool rare_steps = false;
   auto look_for_rare_steps = [&] {
     rare_steps = interp_bridge_has_pre_opcode_hooks() || (scheduler && B.entry_bounce_pending) || with_yield_pc ||
-                 (plain && (B.sched_yield_pc != 0 || args.stop_count > 0));
+                 (plain && (B.sched_yield_pc != 0 || args.stop_count > 0)) || resume_due;
   };
   look_for_rare_steps();
 
@@ -380,8 +386,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // yield taken over by this run continues at its resume address. True
   // when the run ends here with *result. `synced`: the CpuState holds the
   // interpreter's registers already (the dispatch look-up copied them).
-  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result,
-                    bool synced = false) -> bool {
+  // With `again` the routine is entered again where a deadline stopped it
+  // (target its block, site the hand-over's own continuation, len 0).
+  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result, bool synced = false,
+                    const KorvexResume *again = nullptr) -> bool {
     if (synced)
       bridge_settle_console();
     else
@@ -392,15 +400,18 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     const uint16_t sp_pre = cpu->s;
     const int saved_base = B.bounce_korvex_base;
     const int saved_owner = B.bounce_owner_depth;
+    const uint32_t saved_cont = B.bounce_cont24;
     const uint8_t saved_driving = g_interp_apu_driving;
     B.bounce_korvex_base = g_korvex_stack_top;
     if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
+    B.bounce_cont24 = kind != 0 || again ? (site & 0xFF0000) | (uint16_t)(site + len) : kNoBounceCont;
     g_interp_apu_driving = 0;
     const uint64_t bounce_began = cpu->master;
-    const uint32_t r = cpu_dispatch_pc_paired(cpu, target, kind);
+    const uint32_t r = again ? cpu_resume_enter(cpu, again) : cpu_dispatch_pc_paired(cpu, target, kind);
     if (args.interrupt_run) time_bound += cpu->master - bounce_began;
     B.bounce_korvex_base = saved_base;
     B.bounce_owner_depth = saved_owner;
+    B.bounce_cont24 = saved_cont;
     g_interp_apu_driving = saved_driving;
     sync_cpu_to_interp(cpu, &ic);
     // The routine may have moved the clock, switched MEMSEL, opened a
@@ -419,7 +430,20 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
                             (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
       if (returned) {
         set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
-        sync_interp_to_cpu(&ic, cpu);
+        // The registers came from the CpuState a moment ago: what goes
+        // back is the program bank, the flags as 0 or 1 and P.
+        cpu->pb = ic.pb;
+        cpu->m = ic.m;
+        cpu->xflag = ic.xflag;
+        cpu->e = ic.e;
+        cpu->n = ic.n;
+        cpu->v = ic.v;
+        cpu->z = ic.z;
+        cpu->c = ic.c;
+        cpu->i = ic.i;
+        cpu->dflag = ic.dflag;
+        cpu->p = (uint8_t)(ic.n << 7 | ic.v << 6 | ic.m << 5 | ic.xflag << 4 | ic.dflag << 3 | ic.i << 2 |
+                           ic.z << 1 | ic.c);
         steps = args.stop_count > 0 ? args.step_seed : steps + 1;
         return false;
       }
@@ -740,6 +764,23 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
             pc24 = moved;
             set_pc(ic, pc24);
           }
+        }
+      }
+
+      // A routine stopped at this run's start address by the last slice's
+      // deadline, entered there again (the slice stops, the interrupts
+      // are taken and the hooks run first, as for an instruction there).
+      if (resume_due) {
+        resume_due = false;
+        look_for_rare_steps();
+        sync_interp_to_cpu(&ic, cpu);
+        KorvexResume resume;
+        if (interp_bridge_take_resume(&resume) && steps == 0 && pc24 == args.start_pc24 &&
+            resume.base == g_korvex_stack_top && interp_bridge_resume_fits(resume, cpu, pc24) &&
+            interp_bridge_scheduler_aot_enabled()) {
+          uint32_t result = 0;
+          if (bounce(pc24, 0, resume.cont24, 0, &result, true, &resume)) return result;
+          continue;
         }
       }
 

@@ -9,9 +9,12 @@
 #include "console/cart/cart.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
+#include "runtime/korvex_stack.h"
 
 struct CpuState;
 struct Interp816Map;
+
+constexpr uint32_t kNoBounceCont = 0xFFFFFFFFu;
 
 // Bridge state. Fields are saved and restored around nested runs where the
 // bridge says so; everything else lives for the whole run of the program.
@@ -28,6 +31,14 @@ struct InterpBridgeState {
   // Bounce bookkeeping.
   int bounce_owner_depth;  // bridge depth that handed the translated chain over; <= 0 none
   int bounce_korvex_base;  // call-name stack depth at the hand-over; -1 none
+  // Where the hand-over in progress goes on after the routine returns
+  // (kNoBounceCont: a hand-over without a call, the reset entry's).
+  uint32_t bounce_cont24;
+
+  // A resumable routine a deadline stopped (KorvexResume): offered to the
+  // next scheduler run.
+  bool resume_offered;
+  KorvexResume resume;
 
   // Yield unwind.
   bool unwind_active;

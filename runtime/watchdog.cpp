@@ -4,6 +4,7 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/snes.h"
+#include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 
 jmp_buf g_watchdog_jmp;
@@ -11,20 +12,19 @@ bool g_watchdog_enabled;
 bool g_watchdog_tripped;
 uint32_t g_watchdog_counter;
 clock_t g_frame_start_clock;
+uint64_t g_watchdog_frame_checks;
 
 namespace {
 
 constexpr double kDefaultLimitSeconds = 5.0;
-constexpr uint32_t kChecksPerMeasure = 10000;
 
 double s_limit_seconds = kDefaultLimitSeconds;
-uint64_t s_frame_checks;  // every counted check of the frame, for the report
 
 [[noreturn]] void trip(double seconds) {
   fprintf(stderr,
           "\n=== WATCHDOG: Frame %d exceeded %.1fs ===\nGame mode: %d | WatchdogCheck calls: %d\nCall stack (most "
           "recent first):\n",
-          snes_frame_counter, seconds, g_ram[0x0100], (int)s_frame_checks);
+          snes_frame_counter, seconds, g_ram[0x0100], (int)g_watchdog_frame_checks);
   if (g_korvex_stack_top > 0) {
     for (int depth = 0; depth < g_korvex_stack_top && depth < kKorvexStackSlots; depth++) {
       const char *name = g_korvex_stack[g_korvex_stack_top - 1 - depth];
@@ -49,16 +49,15 @@ void WatchdogFrameStart() {
   g_watchdog_enabled = true;
   g_watchdog_tripped = false;
   g_watchdog_counter = 0;
-  s_frame_checks = 0;
+  g_watchdog_frame_checks = 0;
   KorvexStackReset();
   g_interrupt_context_depth = 0;
+  // A routine the last frame's final slice stopped is interpreted on: a
+  // snapshot between frames holds no offer to enter it again.
+  interp_bridge_drop_resume();
 }
 
-void WatchdogCheck() {
-  snes_refresh_charge();
-  if (snes_frame_counter == 0 || !g_watchdog_enabled) return;
-  s_frame_checks++;
-  if (++g_watchdog_counter < kChecksPerMeasure) return;
+void WatchdogMeasure() {
   g_watchdog_counter = 0;
   const double seconds = (double)(clock() - g_frame_start_clock) / (double)CLOCKS_PER_SEC;
   if (seconds > s_limit_seconds) trip(seconds);

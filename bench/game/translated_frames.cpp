@@ -4,9 +4,8 @@
 // indexed ROM reads), a buffer transform (2 words from ROM through a
 // direct-page key into work RAM) and a bit count (an 8-pass shift loop),
 // 17 to 40 instructions each. A routine still running at the end of its
-// slice (a line's time) yields, and the interpreter runs the rest of it in
-// the next slice, as it would in the game: the longer the routines, the
-// more of them the interpreter runs all the same.
+// slice (a line's time) yields; its body is resumable, so the next slice
+// enters it again where it stopped rather than interpret the rest of it.
 // BM_TranslatedRoutines runs the routines translated, written in the form
 // of the game's routines; BM_InterpretedRoutines interprets the same code.
 // Counters: frames per second, interpreted instructions per frame, and the
@@ -69,75 +68,83 @@ std::vector<uint8_t> &image() {
 
 uint64_t s_calls;
 
-// The three routines, translated (16-bit A and index registers).
+// The three routines, translated (16-bit A and index registers). Their
+// bodies keep every value in the CPU state and memory, so a routine the end
+// of a slice stopped is entered again where it stopped.
 template <uint8_t B>
 uint32_t sum_9000(CpuState *cpu) {
   auto f = form::Rt<B>::begin(cpu);
-  s_calls++;
-  FORM_BLOCK(f, 0x9000, 6);
-  f.ldx16(0x0000);  // LDX #$0000
-  f.lda16(0x0000);  // LDA #$0000
-loop:
-  FORM_BLOCK(f, 0x9006, 16);
-  f.clc();                    // CLC
-  f.adc16(f.abx(0xA000));     // ADC $A000,X
-  f.inx();                    // INX
-  f.inx();                    // INX
-  f.cpx16(0x0008);            // CPX #$0008
-  if (f.bne()) goto loop;     // BNE $9006
-  FORM_BLOCK(f, 0x9011, 10);
-  f.sta16(f.dp(0x10));        // STA $10
-  return f.rts(0x9013);       // RTS
+  if (!f.resuming()) s_calls++;
+  FORM_RESUMABLE(f) {
+    FORM_POINT(f, 0x9000, 6);
+    f.ldx16(0x0000);  // LDX #$0000
+    f.lda16(0x0000);  // LDA #$0000
+  loop:
+    FORM_POINT(f, 0x9006, 16);
+    f.clc();                    // CLC
+    f.adc16(f.abx(0xA000));     // ADC $A000,X
+    f.inx();                    // INX
+    f.inx();                    // INX
+    f.cpx16(0x0008);            // CPX #$0008
+    if (f.bne()) goto loop;     // BNE $9006
+    FORM_POINT(f, 0x9011, 10);
+    f.sta16(f.dp(0x10));        // STA $10
+    return f.rts(0x9013);       // RTS
+  }
 }
 
 template <uint8_t B>
 uint32_t copy_9100(CpuState *cpu) {
   auto f = form::Rt<B>::begin(cpu);
-  s_calls++;
-  FORM_BLOCK(f, 0x9100, 6);
-  f.ldy16(0x0000);  // LDY #$0000
-  f.ldx16(0x0002);  // LDX #$0002
-loop:
-  FORM_BLOCK(f, 0x9106, 25);
-  f.lda16(f.abx(0xA000));     // LDA $A000,X
-  f.eor16(f.dp(0x12));        // EOR $12
-  f.sta16(f.aby_w(0x0200));   // STA $0200,Y
-  f.iny();                    // INY
-  f.iny();                    // INY
-  f.dex();                    // DEX
-  f.dex();                    // DEX
-  if (f.bpl()) goto loop;     // BPL $9106
-  FORM_BLOCK(f, 0x9114, 13);
-  f.inc16(f.dp(0x12));        // INC $12
-  return f.rts(0x9116);       // RTS
+  if (!f.resuming()) s_calls++;
+  FORM_RESUMABLE(f) {
+    FORM_POINT(f, 0x9100, 6);
+    f.ldy16(0x0000);  // LDY #$0000
+    f.ldx16(0x0002);  // LDX #$0002
+  loop:
+    FORM_POINT(f, 0x9106, 25);
+    f.lda16(f.abx(0xA000));     // LDA $A000,X
+    f.eor16(f.dp(0x12));        // EOR $12
+    f.sta16(f.aby_w(0x0200));   // STA $0200,Y
+    f.iny();                    // INY
+    f.iny();                    // INY
+    f.dex();                    // DEX
+    f.dex();                    // DEX
+    if (f.bpl()) goto loop;     // BPL $9106
+    FORM_POINT(f, 0x9114, 13);
+    f.inc16(f.dp(0x12));        // INC $12
+    return f.rts(0x9116);       // RTS
+  }
 }
 
 template <uint8_t B>
 uint32_t bits_9200(CpuState *cpu) {
   auto f = form::Rt<B>::begin(cpu);
-  s_calls++;
-  FORM_BLOCK(f, 0x9200, 10);
-  f.lda16(f.dp(0x10));  // LDA $10
-  f.ldy16(0x0000);      // LDY #$0000
-  f.ldx16(0x0008);      // LDX #$0008
-loop:
-  FORM_BLOCK(f, 0x9208, 4);
-  f.asl_a16();                // ASL A
-  if (f.bcc()) goto skip;     // BCC $920C
-  FORM_BLOCK(f, 0x920B, 2);
-  f.iny();                    // INY
-skip:
-  FORM_BLOCK(f, 0x920C, 4);
-  f.dex();                    // DEX
-  if (f.bne()) goto loop;     // BNE $9208
-  FORM_BLOCK(f, 0x920F, 10);
-  f.sty16(f.dp(0x14));        // STY $14
-  return f.rts(0x9211);       // RTS
+  if (!f.resuming()) s_calls++;
+  FORM_RESUMABLE(f) {
+    FORM_POINT(f, 0x9200, 10);
+    f.lda16(f.dp(0x10));  // LDA $10
+    f.ldy16(0x0000);      // LDY #$0000
+    f.ldx16(0x0008);      // LDX #$0008
+  loop:
+    FORM_POINT(f, 0x9208, 4);
+    f.asl_a16();                // ASL A
+    if (f.bcc()) goto skip;     // BCC $920C
+    FORM_POINT(f, 0x920B, 2);
+    f.iny();                    // INY
+  skip:
+    FORM_POINT(f, 0x920C, 4);
+    f.dex();                    // DEX
+    if (f.bne()) goto loop;     // BNE $9208
+    FORM_POINT(f, 0x920F, 10);
+    f.sty16(f.dp(0x14));        // STY $14
+    return f.rts(0x9211);       // RTS
+  }
 }
 
-FORM_FUNCTION(00, 9000, M0X0, sum_9000)
-FORM_FUNCTION(00, 9100, M0X0, copy_9100)
-FORM_FUNCTION(00, 9200, M0X0, bits_9200)
+FORM_FUNCTION_RESUMABLE(00, 9000, M0X0, sum_9000)
+FORM_FUNCTION_RESUMABLE(00, 9100, M0X0, copy_9100)
+FORM_FUNCTION_RESUMABLE(00, 9200, M0X0, bits_9200)
 
 const DispatchEntry kRows[] = {
     {0x009000, 0, {bank_00_9000_M0X0, nullptr, nullptr, nullptr}, 0, {}},

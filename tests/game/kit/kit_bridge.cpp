@@ -14,6 +14,8 @@
 
 namespace gamekit {
 KitState g_kit;
+// Every deadline test of translated code comes to the wrapper below.
+[[maybe_unused]] const bool kWatchesDeadlineTests = (g_korvex_deadline_tests_watched = true);
 }  // namespace gamekit
 
 using gamekit::Ev;

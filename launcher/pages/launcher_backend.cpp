@@ -490,6 +490,12 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         p->quit_requested = 1;
         break;
       }
+      // The host was asked to end (a signal while the launcher is shown
+      // over its game): the launcher closes as its window would.
+      if (m->stop_requested && m->stop_requested()) {
+        p->quit_requested = 1;
+        break;
+      }
       SDL_Event e;
       // The first frame does not wait for an event.
       if (swapped ? SDL_WaitEventTimeout(&e, 16) : SDL_PollEvent(&e)) {

@@ -54,6 +54,7 @@ int korvex_launcher_run_window(const char *title, HostSettings *settings, const 
   launcher_boot_timing_mark("kui:model+binds_ready");
 
   const int action = launcher_backend_run(&platform, &model, &theme);
+  launcher_ui_prefetch_drop();  // whatever the loop did not take
 
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("kui:platform_closed");

@@ -57,6 +57,9 @@ LauncherFontFile s_fonts[4];
 // loop takes them. The atlas then stays the GUI's (it is not the
 // context's own) until the loop ends.
 struct FontPrefetch {
+  ~FontPrefetch() {
+    if (worker.joinable()) worker.join();
+  }
   std::thread worker;
   LauncherFontFile files[4];
   std::unique_ptr<ImFontAtlas> atlas;

@@ -902,13 +902,16 @@ case "$case_name" in
     # stop request ends it during play, the battery save written. Standard
     # error is read through a FIFO until the launcher has drawn its first
     # frame over the game; then the signal. A launcher that never closes is
-    # ended by the timeout (and fails the case).
+    # ended by the timeout (and fails the case); --foreground: timeout
+    # hands the signal on to the program once (a second stop request ends
+    # a program at once, as it would have ended without its handler).
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     cart="$carts/busy.sfc"
     rm -rf "$work/saves"
     rm -f "$work/err.fifo" "$work/err.txt"
     mkfifo "$work/err.fifo"
-    (cd "$work" && exec timeout -s KILL 100 env SDL_AUDIODRIVER=dummy LNG_BOOT_TIMING=1 "BWK_DIAG_KEYS=30:Ctrl+L" \
+    (cd "$work" && exec timeout --foreground -s KILL 100 env SDL_AUDIODRIVER=dummy LNG_BOOT_TIMING=1 \
+      "BWK_DIAG_KEYS=30:Ctrl+L" \
       "${exe_cmd[@]}" "$(exe_path "$cart")" >"$work/out.txt" 2>"$work/err.fifo") &
     pid=$!
     exec {fd}<"$work/err.fifo"

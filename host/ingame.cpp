@@ -481,6 +481,10 @@ void configure_rewind() {
   snes_rewind_configure();
 }
 
+// SIGTERM, SIGINT or Ctrl+C while the launcher is open end the program
+// from there too.
+int launcher_stop_requested() { return RtlStopRequested() ? 1 : 0; }
+
 void open_launcher(IngameSession *s) {
   printf("[Launcher] Opening the launcher over the running game (frame %d)\n", snes_frame_counter);
   fflush(stdout);
@@ -490,6 +494,7 @@ void open_launcher(IngameSession *s) {
   LauncherHostDescriptor d;
   desktop_fill_descriptor(&d, quellforge_rom_expected_digests());
   d.resume_mode = 1;
+  d.stop_requested = launcher_stop_requested;
   char base[1024] = ".";
   if (!quellforge_exe_dir_path("", base, sizeof base)) snprintf(base, sizeof base, ".");
   char chosen[1024] = "";
@@ -505,7 +510,11 @@ void open_launcher(IngameSession *s) {
   s->held_keys = 0;
   s->ff_held = s->rewind_held = false;
   host_audio_pause(false);
-  if (result == kLauncherQuit) {
+  if (RtlStopRequested()) {
+    // The main loop ends the game as for any stop request.
+    printf("[Launcher] Closed by a stop request; the game ends.\n");
+    s->quit = true;
+  } else if (result == kLauncherQuit) {
     printf("[Launcher] The player quit the game from the launcher.\n");
     s->quit = true;
   } else {

@@ -25,8 +25,17 @@ int korvex_launcher_run_window(const char *title, HostSettings *settings, const 
   if (launcher_file_picker_selftest()) return kLauncherNoWindow;
   launcher_boot_timing_mark("kui:run_window:enter");
 
+  // The fonts are read and built while the window and its OpenGL context
+  // are made (those take most of the start).
+  LauncherTheme theme;
+  launcher_theme_build(launcher_theme_family(d ? d->console_id : nullptr), &theme);
+  launcher_ui_prefetch_fonts(theme, launcher_platform_expected_scale());
+
   LauncherPlatform platform{};
-  if (!launcher_platform_open(&platform, title ? title : "Launcher", 1100, 880)) return kLauncherNoWindow;
+  if (!launcher_platform_open(&platform, title ? title : "Launcher", 1100, 880)) {
+    launcher_ui_prefetch_drop();
+    return kLauncherNoWindow;
+  }
 
   // The model lives for this call only (about 60 KB, on the stack).
   LauncherModel model;
@@ -44,9 +53,8 @@ int korvex_launcher_run_window(const char *title, HostSettings *settings, const 
   memcpy(&snapshot, &model.settings, sizeof(snapshot));
   launcher_boot_timing_mark("kui:model+binds_ready");
 
-  LauncherTheme theme;
-  launcher_theme_build(launcher_theme_family(d ? d->console_id : nullptr), &theme);
   const int action = launcher_backend_run(&platform, &model, &theme);
+  launcher_ui_prefetch_drop();  // whatever the loop did not take
 
   launcher_platform_close(&platform);
   launcher_boot_timing_mark("kui:platform_closed");

@@ -2,6 +2,7 @@
 #include "launcher/emoji/korvex_emoji.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -205,15 +206,16 @@ int korvex_emoji_scan(const char *text, size_t text_length, size_t start, size_t
 
 namespace {
 
-bool s_probed = false;  // g_probed
-int s_backend = 0;      // g_backend
+// The probe may run on the launcher's font worker while the window opens.
+std::once_flag s_probed;  // g_probed
+int s_backend = 0;        // g_backend
 
 void probe_once() {
-  if (s_probed) return;
-  s_probed = true;
-  EmojiBitmap probe{};
-  s_backend = korvex_emoji_platform_render("\xF0\x9F\x98\x80", 4, 16, &probe) ? 1 : 0;
-  korvex_emoji_free(&probe);
+  std::call_once(s_probed, [] {
+    EmojiBitmap probe{};
+    s_backend = korvex_emoji_platform_render("\xF0\x9F\x98\x80", 4, 16, &probe) ? 1 : 0;
+    korvex_emoji_free(&probe);
+  });
 }
 
 }  // namespace

@@ -182,10 +182,15 @@ struct LauncherHostDescriptor {
   // folder (it cannot be written), for the player to be told; null or
   // empty: beside the program.
   const char *settings_folder;
+  // A stop request from outside the launcher (the host caught a signal
+  // while the launcher was shown over its game): non-zero closes the
+  // launcher as its window's close would. Null: the launcher is only
+  // closed by the player.
+  int (*stop_requested)();
 };
 
 
-static_assert(sizeof(LauncherHostDescriptor) == 952, "the descriptor is shared with the launcher by layout");
+static_assert(sizeof(LauncherHostDescriptor) == 960, "the descriptor is shared with the launcher by layout");
 static_assert(offsetof(LauncherHostDescriptor, console_name) == 104);
 static_assert(offsetof(LauncherHostDescriptor, rom_cache_name) == 624);
 static_assert(offsetof(LauncherHostDescriptor, aspect_help) == 688);

@@ -169,6 +169,7 @@ void copy_descriptor(LauncherModel *m, const LauncherHostDescriptor *d) {
   m->expected_crc32_alt = d->expected_crc32_alt;
   m->has_crc32_alt = d->has_expected_crc32_alt != 0;
   m->check_media = d->check_media;
+  m->stop_requested = d->stop_requested;
   lm_copy_text(m->settings_folder, sizeof(m->settings_folder), d->settings_folder ? d->settings_folder : "");
   if (d->expected_sha256 && d->expected_sha256_count) {
     m->expected_sha256 = d->expected_sha256;

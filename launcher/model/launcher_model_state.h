@@ -239,6 +239,9 @@ struct LauncherModel {
   char media_reject_reason[256];
   // The descriptor's settings folder (empty: beside the program).
   char settings_folder[1024];
+  // The host's stop request (descriptor stop_requested), looked at once a
+  // frame; null: none.
+  int (*stop_requested)();
   const LauncherDiscEntry *discs;
   int32_t disc_count;  // 0-8
   int32_t disc_selected;

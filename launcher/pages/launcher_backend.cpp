@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launcher/binds/launcher_binds.h"
@@ -49,6 +51,24 @@ const ImWchar *const kEmojiRanges = kLauncherEmojiRanges;
 // main, Japanese, symbols, emoji outlines, read once when the window opens
 // (no data: missing or unusable, skipped).
 LauncherFontFile s_fonts[4];
+
+// The fonts looked for, read and built into a first atlas on a worker
+// thread while the window opens (launcher_ui_prefetch_fonts); the frame
+// loop takes them. The atlas then stays the GUI's (it is not the
+// context's own) until the loop ends.
+struct FontPrefetch {
+  ~FontPrefetch() {
+    if (worker.joinable()) worker.join();
+  }
+  std::thread worker;
+  LauncherFontFile files[4];
+  std::unique_ptr<ImFontAtlas> atlas;
+  ImVector<ImWchar> japanese;  // the ranges the atlas was built with
+  float scale = 0;
+};
+FontPrefetch s_prefetch;
+std::unique_ptr<ImFontAtlas> s_shared_atlas;
+ImVector<ImWchar> s_shared_japanese;
 
 int player_of(const LauncherModel *m) { return m->config_player < 0 ? 0 : (m->config_player > 7 ? 7 : m->config_player); }
 
@@ -283,17 +303,22 @@ void launcher_ui_set_fonts(const LauncherFontFile files[4]) {
   for (int i = 0; i < 4; i++) s_fonts[i] = files ? files[i] : LauncherFontFile{};
 }
 
-void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
-  ImGuiIO &io = ImGui::GetIO();
-  ImFontAtlas *atlas = io.Fonts;
+namespace {
+
+// Builds the atlas for scale s from the font files, the characters noted
+// on screen (pairs, ending in 0) and, with sprites, the colour emoji
+// sprites as glyphs of the main font. Needs no GUI context (the font worker
+// builds the first atlas before there is one). japanese keeps the ranges
+// the atlas reads whenever it builds. Returns the main font.
+ImFont *build_atlas(ImFontAtlas *atlas, const LauncherFontFile fonts[4], float px, float s,
+                    const std::vector<ImWchar> &noted, ImVector<ImWchar> *japanese, bool sprites) {
   atlas->Clear();
-  const float px = theme.font_px;
   ImFontConfig cfg;
   cfg.OversampleH = cfg.OversampleV = 2;
   cfg.RasterizerDensity = s > 0 ? s : 1.0f;
   ImFontConfig main_cfg = cfg;
-  main_cfg.FontNo = s_fonts[0].index;
-  ImFont *main = launcher_font_add(atlas, s_fonts[0].data, px, main_cfg, kRanges);
+  main_cfg.FontNo = fonts[0].index;
+  ImFont *main = launcher_font_add(atlas, fonts[0].data, px, main_cfg, kRanges);
   const bool builtin_main = !main;
   if (!main) {
     ImFontConfig def;
@@ -305,17 +330,14 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   // kanji would cost seconds before the first frame. The built-in font has
   // Latin-1 only: the Japanese font then also gives the main font's
   // punctuation (dashes, quotes, the ellipsis of "Browse…"). A merge never
-  // replaces a glyph the main font has. The atlas reads the ranges whenever
-  // it builds, so they outlive this call.
-  static ImVector<ImWchar> japanese;
+  // replaces a glyph the main font has.
   {
-    const std::vector<ImWchar> noted = launcher_glyphs_ranges();
     ImFontGlyphRangesBuilder b;
     for (size_t i = 0; noted[i]; i += 2)
       for (ImWchar c = noted[i]; c <= noted[i + 1]; c++) b.AddChar(c);
     if (builtin_main) b.AddRanges(kRanges);
-    japanese.clear();
-    b.BuildRanges(&japanese);
+    japanese->clear();
+    b.BuildRanges(japanese);
   }
   ImFontConfig merge = cfg;
   merge.MergeMode = true;
@@ -325,30 +347,34 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
     const ImFontConfig *config;
     const ImWchar *ranges;
   } merged[4] = {{nullptr, nullptr},
-                 {&merge, japanese.Data},
+                 {&merge, japanese->Data},
                  {&snapped, kSymbolRanges},
                  {&snapped, kEmojiRanges}};
   for (int i = 1; i < 4; i++) {
     if (!merged[i].ranges[0]) continue;  // nothing asked of it yet
     ImFontConfig c = *merged[i].config;
-    c.FontNo = s_fonts[i].index;
-    launcher_font_add(atlas, s_fonts[i].data, px, c, merged[i].ranges);
+    c.FontNo = fonts[i].index;
+    launcher_font_add(atlas, fonts[i].data, px, c, merged[i].ranges);
   }
 
   // Colour emoji: every sprite with a picture becomes a glyph of the main
   // font at its private-use code point.
-  emoji_sprites_render_at((int)std::lround(px));
-  for (EmojiSprite &sprite : g_emoji_sprites) {
-    sprite.atlas_rect = -1;
-    if (!sprite.has_pixels || !main) continue;
-    sprite.atlas_rect = atlas->AddCustomRectFontGlyph(main, (ImWchar)sprite.codepoint, sprite.width, sprite.height,
-                                                      (float)sprite.width + 1.0f,
-                                                      ImVec2(0, (px - (float)sprite.height) * 0.5f));
+  if (sprites) {
+    emoji_sprites_render_at((int)std::lround(px));
+    for (EmojiSprite &sprite : g_emoji_sprites) {
+      sprite.atlas_rect = -1;
+      if (!sprite.has_pixels || !main) continue;
+      sprite.atlas_rect = atlas->AddCustomRectFontGlyph(main, (ImWchar)sprite.codepoint, sprite.width, sprite.height,
+                                                        (float)sprite.width + 1.0f,
+                                                        ImVec2(0, (px - (float)sprite.height) * 0.5f));
+    }
   }
   atlas->Build();
   unsigned char *tex = nullptr;
   int tex_w = 0, tex_h = 0;
+  // The pixels the OpenGL back end uploads, made here (on the worker too).
   atlas->GetTexDataAsRGBA32(&tex, &tex_w, &tex_h);
+  if (!sprites) return main;
   for (const EmojiSprite &sprite : g_emoji_sprites) {
     if (sprite.atlas_rect < 0 || !tex) continue;
     const ImFontAtlasCustomRect *r = atlas->GetCustomRectByIndex(sprite.atlas_rect);
@@ -359,18 +385,57 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
              (size_t)w * 4);
     shim_mark_glyph_colored(main, (ImWchar)sprite.codepoint);
   }
-  g_emoji_atlas_dirty = false;
+  return main;
+}
+
+void report_emoji_backend() {
   static bool s_emoji_reported = false;
-  if (!s_emoji_reported) {
-    s_emoji_reported = true;
-    fprintf(stderr, "[kui] color emoji backend: %s; flags: %s\n", korvex_emoji_backend_name(),
-            korvex_emoji_flags_available() ? "bundled sheet" : "provider");
-  }
+  if (s_emoji_reported) return;
+  s_emoji_reported = true;
+  fprintf(stderr, "[kui] color emoji backend: %s; flags: %s\n", korvex_emoji_backend_name(),
+          korvex_emoji_flags_available() ? "bundled sheet" : "provider");
+}
+
+}  // namespace
+
+void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
+  // The atlas reads the ranges whenever it builds, so they outlive this call.
+  static ImVector<ImWchar> japanese;
+  build_atlas(ImGui::GetIO().Fonts, s_fonts, theme.font_px, s, launcher_glyphs_ranges(), &japanese, true);
+  g_emoji_atlas_dirty = false;
+  report_emoji_backend();
   if (s_gl_fonts_ready) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
   launcher_ui_apply_style(theme);
+}
+
+void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale) {
+  launcher_ui_prefetch_drop();
+  // Another GUI context would see the worker's allocations.
+  if (ImGui::GetCurrentContext()) return;
+  asset("");  // the program's folder, found once before two threads ask
+  s_prefetch.scale = scale;
+  const float px = theme.font_px;
+  s_prefetch.worker = std::thread([px, scale] {
+    FontPrefetch &f = s_prefetch;
+    launcher_ui_find_fonts(f.files, true);
+#if !defined(_WIN32)
+    // The colour font opened and tried once (on Windows its renderer's COM
+    // factories belong to the thread that draws, and are made there).
+    korvex_emoji_backend_available();
+#endif
+    f.atlas = std::make_unique<ImFontAtlas>();
+    build_atlas(f.atlas.get(), f.files, px, scale, std::vector<ImWchar>{0}, &f.japanese, false);
+  });
+}
+
+void launcher_ui_prefetch_drop() {
+  if (s_prefetch.worker.joinable()) s_prefetch.worker.join();
+  s_prefetch.atlas.reset();
+  for (LauncherFontFile &f : s_prefetch.files) f = LauncherFontFile{};
+  s_prefetch.japanese.clear();
 }
 
 void launcher_ui_apply_style(const LauncherTheme &t) {
@@ -453,7 +518,18 @@ const char *launcher_backend_name() { return "Dear ImGui"; }
 int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme *theme) {
   launcher_boot_timing_mark("kui:backend_run:begin");
   IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
+  // The fonts and the first atlas of the worker, when one ran.
+  const bool prefetched = s_prefetch.worker.joinable();
+  float prefetched_scale = 0;
+  if (prefetched) {
+    s_prefetch.worker.join();
+    for (int i = 0; i < 4; i++) s_fonts[i] = std::move(s_prefetch.files[i]);
+    s_shared_atlas = std::move(s_prefetch.atlas);
+    s_shared_japanese.swap(s_prefetch.japanese);
+    prefetched_scale = s_prefetch.scale;
+    launcher_ui_prefetch_drop();
+  }
+  ImGui::CreateContext(s_shared_atlas.get());
   ImGuiIO &io = ImGui::GetIO();
   s_pad_nav_armed = false;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -473,7 +549,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   // Straight into the loop's set: a copy of the installed Japanese font
   // (some 20 MB) costs more than the rest of the start-up, and so does
   // reading it, which waits for the first frame.
-  launcher_ui_find_fonts(s_fonts, true);
+  if (!prefetched) launcher_ui_find_fonts(s_fonts, true);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
   // The ROM the launcher opens with is named on the first frame.
@@ -484,9 +560,25 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   int frames = 0;
   float last_scale = 0;
   bool fonts_marked = false, swapped = false;
+  if (s_shared_atlas) {
+    // The worker's atlas serves the first frame unless the scale differs
+    // or colour emoji of an earlier launcher are to be drawn.
+    g_emoji_atlas_dirty = g_emoji_atlas_dirty || !g_emoji_sprites.empty();
+    last_scale = prefetched_scale;
+    report_emoji_backend();
+    launcher_ui_apply_style(*theme);
+    launcher_boot_timing_mark("kui:fonts_built");
+    fonts_marked = true;
+  }
   if (m->action == kActionNone) {
     while (!p->quit_requested) {
       if (limit > 0 && ++frames > limit) {
+        p->quit_requested = 1;
+        break;
+      }
+      // The host was asked to end (a signal while the launcher is shown
+      // over its game): the launcher closes as its window would.
+      if (m->stop_requested && m->stop_requested()) {
         p->quit_requested = 1;
         break;
       }
@@ -545,6 +637,8 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
+  s_shared_atlas.reset();
+  s_shared_japanese.clear();
   launcher_ui_set_fonts(nullptr);
   launcher_glyphs_reset();
   s_gl_fonts_ready = false;

@@ -41,6 +41,14 @@ void launcher_ui_set_fonts(const LauncherFontFile files[4]);
 // and makes the theme's style the GUI's style.
 void launcher_ui_build_fonts(const LauncherTheme &theme, float scale);
 void launcher_ui_apply_style(const LauncherTheme &theme);
+// Finds and reads the fonts and builds the first atlas (for the scale the
+// window is expected to get) on a worker thread, while the caller opens
+// the window; the next launcher_backend_run takes them (and builds again
+// when the window's scale differs). Nothing happens while a GUI context
+// exists. launcher_ui_prefetch_drop waits for the worker and drops what it
+// made (the window did not open).
+void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale);
+void launcher_ui_prefetch_drop();
 // One event of the frame loop: mouse scaling, quit, captures, the GUI.
 void launcher_backend_handle_event(LauncherPlatform *platform, LauncherModel *model, SDL_Event *event);
 // Once per frame after the controller poll: pad captures that wait for

@@ -218,6 +218,15 @@ void draw_builtin_picker_host(LauncherModel *m, const LauncherTheme *t) {
   }
 }
 
+// A child window that only lays cards out (see shim_layout_region_before).
+bool begin_layout_region(const char *id, ImVec2 size, ImGuiChildFlags child_flags,
+                         ImGuiWindowFlags window_flags) {
+  shim_layout_region_before(id);
+  const bool visible = ImGui::BeginChild(id, size, child_flags, window_flags);
+  shim_layout_region_inside();
+  return visible;
+}
+
 }  // namespace
 
 const PanelSpec *launcher_panels_all() { return kPanelRegistry; }
@@ -283,14 +292,14 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme *t, float width) {
   }
   if (!save) {
     if (game) {
-      ImGui::BeginChild("dash_l", ImVec2(400, 0), false, clear);
+      begin_layout_region("dash_l", ImVec2(400, 0), 0, clear);
       g_game_fill_h = true;
       game->draw(m, t);
       ImGui::EndChild();
     }
     if (ctrl) {
       if (game) ImGui::SameLine(0, gap);
-      ImGui::BeginChild("dash_r", ImVec2(0, 0), false, clear);
+      begin_layout_region("dash_r", ImVec2(0, 0), 0, clear);
       ctrl->draw(m, t);
       extras(false);
       ImGui::EndChild();
@@ -298,7 +307,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme *t, float width) {
     return;
   }
   if (game) {
-    ImGui::BeginChild("dash_l", ImVec2(400, 0), ImGuiChildFlags_AutoResizeY, clear);
+    begin_layout_region("dash_l", ImVec2(400, 0), ImGuiChildFlags_AutoResizeY, clear);
     g_game_fill_h = false;
     game->draw(m, t);
     ImGui::EndChild();
@@ -307,9 +316,9 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme *t, float width) {
   if (game) ImGui::SameLine(0, gap);
   if (launcher_model_visible_player_count(m) > 2) {
     const float avail = ImGui::GetContentRegionAvail().y;
-    ImGui::BeginChild("dash_r", ImVec2(0, avail > 80 ? avail : 80), false, clear | ImGuiWindowFlags_NoScrollbar);
+    begin_layout_region("dash_r", ImVec2(0, avail > 80 ? avail : 80), 0, clear | ImGuiWindowFlags_NoScrollbar);
     const float inner = ImGui::GetContentRegionAvail().y - 300.0f - gap;
-    ImGui::BeginChild("dash_ctrl", ImVec2(0, inner > 100 ? inner : 100), false, clear);
+    begin_layout_region("dash_ctrl", ImVec2(0, inner > 100 ? inner : 100), 0, clear);
     ctrl->draw(m, t);
     extras(false);
     ImGui::EndChild();
@@ -319,7 +328,7 @@ void draw_dashboard(LauncherModel *m, const LauncherTheme *t, float width) {
     g_save_fill_h = false;
     ImGui::EndChild();
   } else {
-    ImGui::BeginChild("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY, clear);
+    begin_layout_region("dash_r", ImVec2(0, 0), ImGuiChildFlags_AutoResizeY, clear);
     ctrl->draw(m, t);
     extras(true);
     ImGui::EndChild();
@@ -349,8 +358,8 @@ void draw_ui(LauncherModel *m, const LauncherTheme *theme, float ui_width) {
   np_router_lobby_switch(m);
   draw_header(m, t);
   const float avail = ImGui::GetContentRegionAvail().y;
-  ImGui::BeginChild("body", ImVec2(0, avail - 92.0f > 80.0f ? avail - 92.0f : 80.0f), false,
-                    ImGuiWindowFlags_NoBackground);
+  begin_layout_region("body", ImVec2(0, avail - 92.0f > 80.0f ? avail - 92.0f : 80.0f), 0,
+                      ImGuiWindowFlags_NoBackground);
   draw_body(m, theme, ui_width);
   ImGui::EndChild();
   draw_footer(m, theme);

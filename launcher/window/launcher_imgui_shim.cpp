@@ -46,6 +46,42 @@ void shim_focus_last_item() {
   g->NavDisableMouseHover = true;
 }
 
+namespace {
+
+// The layout region entered by the last activation, until the focus has
+// passed on into it.
+ImGuiID s_entering_region = 0;
+
+}  // namespace
+
+void shim_layout_region_before(const char *str_id) {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  if (!g) return;
+  const ImGuiID id = ImGui::GetCurrentWindow()->GetID(str_id);
+  // BeginChild enters the region and puts the focus on its first item.
+  if (g->NavActivateId == id) s_entering_region = id;
+}
+
+void shim_layout_region_inside() {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  ImGuiWindow *region = ImGui::GetCurrentWindow();
+  if (!g || !s_entering_region || region->ChildId != s_entering_region) return;
+  if (g->NavWindow != region) {
+    s_entering_region = 0;  // the focus went elsewhere
+    return;
+  }
+  if (g->NavInitRequest || g->NavId == 0) return;  // the first item is not known yet
+  s_entering_region = 0;
+  // The first item is a region of its own: enter it as the press would.
+  for (ImGuiWindow *w : g->Windows) {
+    if (w->ParentWindow == region && w->ChildId == g->NavId) {
+      g->NavActivateId = g->NavId;
+      g->NavActivateFlags = ImGuiActivateFlags_PreferTweak;
+      break;
+    }
+  }
+}
+
 bool shim_text_link(const char *label, ImU32 color) {
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   ImGui::TextUnformatted(label);

@@ -45,6 +45,17 @@ bool shim_item_nav_focused();
 // (1.91: SetKeyboardFocusHere(-1) with the cursor made visible).
 void shim_focus_last_item();
 
+// Layout regions: child windows that only place cards (the page body, the
+// dashboard's columns). Keyboard or gamepad activation of such a region
+// goes on into the region inside it that the focus lands on first (a card,
+// or the next layout region), so that a card is entered at its first
+// control with one press however deep it sits. 1.90.1's flattened child
+// windows (ImGuiWindowFlags_NavFlattened) reach only one level down. Call
+// shim_layout_region_before with the child's id right before its
+// BeginChild and shim_layout_region_inside right after it.
+void shim_layout_region_before(const char *str_id);
+void shim_layout_region_inside();
+
 // Links: 1.90.1 has no TextLink and no platform URL hook
 // (io.PlatformOpenInShellFn); a small link widget (text in the given
 // colour, underlined while hovered) and an opener that hands http and https

@@ -190,6 +190,14 @@ void launcher_platform_refresh_metrics(LauncherPlatform *p) {
   p->window_ratio = m.window_ratio;
 }
 
+float launcher_platform_expected_scale() {
+  float dpi = 0;
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) != 0) dpi = 0;
+  float force = 0;
+  if (!forced_scale(&force)) force = 0;
+  return launcher_compute_metrics(1100, 880, 1100, 880, dpi, force).ui_scale;
+}
+
 void launcher_platform_set_icon(LauncherPlatform *p, const char *path) {
   if (!p || !p->window || !path || !*path) return;
   int w = 0, h = 0;

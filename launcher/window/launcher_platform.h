@@ -27,6 +27,10 @@ int launcher_platform_open(LauncherPlatform *platform, const char *title, int wi
 void launcher_platform_close(LauncherPlatform *platform);
 void launcher_platform_present(LauncherPlatform *platform);
 void launcher_platform_refresh_metrics(LauncherPlatform *platform);
+// The UI scale a window about to open is expected to get on display 0
+// (LNG_FORCE_SCALE, else that display's DPI when SDL's video part is up,
+// else 1), for work done before the window exists.
+float launcher_platform_expected_scale();
 void launcher_platform_set_icon(LauncherPlatform *platform, const char *path);
 // quit = 0 keeps SDL initialised when the window closes (initially 1).
 void launcher_platform_set_quit_sdl(int quit);

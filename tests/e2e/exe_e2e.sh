@@ -891,6 +891,48 @@ case "$case_name" in
     expect_line "$work/out.txt" "[Launcher] Back to the game; settings applied."
     expect_line "$work/out.txt" "[Hotkey] Volume 50"
     ;;
+  ingame_launcher_stop)
+    exe_need_xvfb
+    exe_xvfb_run 1280x1024x24 bash "$0" ingame_launcher_stop_inner "$program" "$carts" "$probe" "$work"
+    exit $?
+    ;;
+  ingame_launcher_stop_inner)
+    # A stop request (SIGTERM) while the launcher is open over the running
+    # game (Ctrl+L): the launcher closes at once and the program ends as a
+    # stop request ends it during play, the battery save written. Standard
+    # error is read through a FIFO until the launcher has drawn its first
+    # frame over the game; then the signal. A launcher that never closes is
+    # ended by the timeout (and fails the case); --foreground: timeout
+    # hands the signal on to the program once (a second stop request ends
+    # a program at once, as it would have ended without its handler).
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    cart="$carts/busy.sfc"
+    rm -rf "$work/saves"
+    rm -f "$work/err.fifo" "$work/err.txt"
+    mkfifo "$work/err.fifo"
+    (cd "$work" && exec timeout --foreground -s KILL 100 env SDL_AUDIODRIVER=dummy LNG_BOOT_TIMING=1 \
+      "BWK_DIAG_KEYS=30:Ctrl+L" \
+      "${exe_cmd[@]}" "$(exe_path "$cart")" >"$work/out.txt" 2>"$work/err.fifo") &
+    pid=$!
+    exec {fd}<"$work/err.fifo"
+    drawn=""
+    while IFS= read -r -u "$fd" line; do
+      printf '%s\n' "$line" >>"$work/err.txt"
+      case $line in *" kui:first_swap") drawn=1; break ;; esac
+    done
+    [ -n "$drawn" ] || fail "the launcher never drew a frame over the game"
+    kill -TERM "$pid" 2>/dev/null
+    cat <&"$fd" >>"$work/err.txt"
+    exec {fd}<&-
+    wait "$pid"
+    status=$?
+    rm -f "$work/err.fifo"
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Launcher] Opening the launcher over the running game (frame 30)"
+    expect_line "$work/out.txt" "[Launcher] Closed by a stop request; the game ends."
+    reject_text "$work/out.txt" "[Launcher] Back to the game"
+    [ -s "$work/saves/save.srm" ] || fail "no battery save written"
+    ;;
   *)
     echo "unknown case $case_name"
     exit 2

@@ -21,10 +21,10 @@ if(BWK_ROM_SHA256 STREQUAL "")
   # What the launcher's settings do in the game: volume and the audio
   # switch, gamepad maps, save states (per cartridge image), keys over the
   # menus, rewind, fast-forward, pause, reset, the window's overlays and the
-  # launcher over the game.
+  # launcher over the game (and a stop request while it is open).
   foreach(_case ingame_volume ingame_audio_off ingame_gamepad ingame_savestate ingame_menu_keys ingame_other_image
                 ingame_bad_state ingame_full_disk ingame_rewind ingame_fast_forward ingame_pause ingame_reset
-                ingame_window ingame_launcher)
+                ingame_window ingame_launcher ingame_launcher_stop)
     add_test(NAME e2e_exe_${_case}
              COMMAND bash ${_e2e_src}/exe_e2e.sh ${_case} $<TARGET_FILE:brindlewick> ${_e2e_carts}
                      $<TARGET_FILE:bwk_e2e_probe>)

@@ -43,7 +43,8 @@ if(BWK_ROM_SHA256 STREQUAL "")
 endif()
 
 # The cases that start the program through Wine's start command (without
-# standard output, as from the desktop) take turns.
+# standard output, as from the desktop) take turns (launcher_exe_no_gl
+# below too).
 foreach(_case log_file bad_option_box)
   if(TEST host_exe_${_case})
     set_tests_properties(host_exe_${_case} PROPERTIES RESOURCE_LOCK wine_start)
@@ -58,6 +59,8 @@ foreach(_case ${_bwk_window_cases})
   bwk_wine_exe_test(launcher_exe_${_case} bash ${CMAKE_CURRENT_SOURCE_DIR}/launcher/window_exe.sh ${_case}
                     ${_bwk_host_tools} $<TARGET_FILE:bwk_png_probe>)
 endforeach()
+# no_gl also starts the program without standard output (its box).
+set_tests_properties(launcher_exe_no_gl PROPERTIES RESOURCE_LOCK wine_start)
 # The dashboard against the Linux program's (BWK_EXE_REFERENCE in the
 # environment names it; scripts/windows-check.sh gives the Linux build's
 # when there is one): skipped, and shown as such, without it.

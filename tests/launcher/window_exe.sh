@@ -119,9 +119,6 @@ case "$case_name" in
     # (a Windows program started without a console says it in a box too);
     # the start ends there.
     why="The launcher needs OpenGL 3.3, which this computer's graphics driver does not offer ("
-    # (The box itself is the one an unknown option shows, read in the
-    # Windows pass's bad_option_box case: under Wine a program started
-    # without standard output finds no display for its window here.)
     (cd "$work" && env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "${exe_cmd[@]}" >"$work/out.txt" \
       2>"$work/err.txt")
     status=$?
@@ -138,6 +135,27 @@ case "$case_name" in
     expect_line "$work/err.txt" "A ROM given there that verifies starts the game at once."
     expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
     reject_text "$work/out.txt" "[Game]"
+    if [ -n "$exe_wine" ]; then
+      # Started as from the desktop, without a console: the same words in a
+      # box (read, and its button pressed, as the player would), and in the
+      # log beside the program.
+      rm -f "$work/brindlewick.log"
+      (cd "$work" && exec env SDL_AUDIODRIVER=dummy MESA_GL_VERSION_OVERRIDE=2.1 "$exe_wine" start /wait /unix \
+        "$work/$exe_file" >"$work/start.txt" 2>&1) &
+      exe_read_box $! "Brindlewick — Launcher"
+      [ "$status" -eq 1 ] || fail "exit status $status without a console, expected 1"
+      if [ -z "$box" ]; then
+        fail "no message box"
+      else
+        printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
+        expect_text "$work/box.txt" "$why"
+        expect_text "$work/box.txt" "The game itself does not need it. To play without the launcher, drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
+        expect_line "$work/box.txt" '    brindlewick.exe "<ROM file>"'
+        expect_line "$work/box.txt" "A ROM given there that verifies starts the game at once."
+      fi
+      expect_text "$work/brindlewick.log" "[launcher] $why"
+      expect_line "$work/brindlewick.log" "[Launcher] The launcher did not open (see above); the game is not started."
+    fi
     ;;
   smoke_inner)
     # Three frames, then the launcher quits as if its window were closed.

@@ -1123,6 +1123,59 @@ TEST_F(KeyboardTest, PlainDownFromTheHeaderNeverLandsOnPlayUnlessTheRomCanPlay) 
   }
 }
 
+// The game card sits in two layout regions (the page body, the
+// dashboard's left column). Down from the header's first button lands on
+// the body, and one Return or Space from there puts the focus on the
+// card's first control, the browse button, through both regions.
+TEST_F(KeyboardTest, OnePressEntersTheGameCardFromTheDashboard) {
+  struct Case {
+    const char *what;
+    ImGuiKey press;
+    bool rom;
+  };
+  const Case cases[] = {
+      {"Return, no ROM", ImGuiKey_Enter, false},
+      {"Space, no ROM", ImGuiKey_Space, false},
+      {"keypad Enter, a ROM chosen", ImGuiKey_KeypadEnter, true},
+      {"Space, a ROM chosen", ImGuiKey_Space, true},
+  };
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::write_text(dir.file("game.sfc"), "x"));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = model();
+    if (c.rom) launcher_model_set_rom(m.get(), dir.file("game.sfc").c_str());
+    Gui gui{1100, 1400};  // the focus starts afresh
+    const auto draw = [&] { draw_ui(m.get(), &gui.theme, 1100); };
+    const auto frames = [&](int n) {
+      for (int i = 0; i < n; i++) gui.frame(draw);
+    };
+    frames(5);
+    ImGuiContext &g = *ImGui::GetCurrentContext();
+    ImGuiWindow *card = nullptr, *body = nullptr;
+    for (ImGuiWindow *w : g.Windows) {
+      if (strstr(w->Name, "/game_") && w->ParentWindow && strstr(w->ParentWindow->Name, "/dash_l_")) card = w;
+      if (w->ParentWindow && strcmp(w->ParentWindow->Name, "##launcher") == 0 && strstr(w->Name, "/body_")) body = w;
+    }
+    ASSERT_NE(card, nullptr) << "the dashboard's game card";
+    ASSERT_NE(body, nullptr);
+    gui.key(ImGuiKey_DownArrow, draw);
+    ASSERT_EQ(g.NavId, body->ChildId) << "Down from the header";
+    gui.key(c.press, draw);
+    frames(4);
+    ASSERT_NE(g.NavWindow, nullptr);
+    EXPECT_EQ(g.NavWindow, card) << g.NavWindow->Name;
+    EXPECT_EQ(g.NavId, card->GetID("Browse For ROM")) << "the card's first control";
+    EXPECT_EQ(m->action, kActionNone);
+    EXPECT_EQ(m->view, kViewDashboard);
+    // Leaving the card (Escape) leaves the focus on it, not in it again.
+    gui.key(ImGuiKey_Escape, draw);
+    frames(4);
+    EXPECT_NE(g.NavWindow, card);
+    EXPECT_EQ(g.NavId, card->ChildId);
+  }
+}
+
 TEST_F(KeyboardTest, AutoMapStopsOnEscapeAndOnCancelWithNothingLeftListening) {
   auto m = model();
   launcher_model_open_config(m.get(), 0);

@@ -605,7 +605,19 @@ void bridge_apu_flush() { apu_flush(false); }
 
 // The fast paths' flushes may owe the work: the plain paths run it at once,
 // so that the shortcuts test compares the two.
-void bridge_apu_flush_deferred() { apu_flush(cpu_bus_shortcuts()); }
+void bridge_apu_flush_deferred() {
+  // The usual case inline: a unit anchored on the frame timeline is owed
+  // the sync to the present (what apu_flush and rtl_apu_defer_sync come to
+  // there).
+  Snes *const snes = g_snes;
+  Apu *const apu = snes ? snes->apu : nullptr;
+  if (cpu_bus_shortcuts() && apu && apu->anchor_valid && g_apu_frame_time_valid) {
+    apu_deferSync(apu, rtl_apu_guest_cycle_at(*g_snes_cpu_link.master), kApuDeferBatch);
+    B.apu_pending_master = 0;
+    return;
+  }
+  apu_flush(cpu_bus_shortcuts());
+}
 
 void bridge_apu_settle() {
   if (g_snes && g_snes->apu) apu_settle(g_snes->apu);

@@ -286,6 +286,13 @@ namespace {
 // Only with the shortcuts on; else the accesses take the plain path.
 inline int32_t battery_offset(uint8_t bank, uint16_t a) {
   if (a >= 0x8000 || (a < 0x6000 && (bank & 0x70) != 0x70) || !cpu_bus_shortcuts()) return -1;
+  // The DSP boards' window, $6000-$7FFF of the banks with bank & $60 = $20,
+  // as cpu_sram_offset reckons it, inline; the other boards through it.
+  const Cart *cart = g_snes ? g_snes->cart : nullptr;
+  if (cart && (cart->kind == kCartDspHiRom || cart->kind == kCartDspLoRom) && g_sram && g_sram_size > 0) {
+    if (a < 0x6000 || (bank & 0x60) != 0x20) return -1;
+    return (int32_t)((a & 0x1FFFu) & ((uint32_t)g_sram_size - 1));
+  }
   return cpu_sram_offset(bank, a);
 }
 

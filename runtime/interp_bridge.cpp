@@ -41,16 +41,17 @@ InterpBridgeState &B = g_interp_bridge;
 // A slot's address, value and validity in one word, so that a read that
 // finds its slot unchanged costs one comparison: bit 40 valid, bits 8-39
 // the address, bits 0-7 the value.
+// The interpreter keeps the slots of the reads it makes itself, off the
+// watched pages of its map (the low mirror), the same way.
 struct ValueSlot {
-  uint64_t tag;
   static uint64_t of(bool valid, uint32_t addr, uint8_t value) {
     return (uint64_t)valid << 40 | (uint64_t)addr << 8 | value;
   }
-  uint32_t addr() const { return (uint32_t)(tag >> 8); }
-  uint8_t value() const { return (uint8_t)tag; }
-  bool valid() const { return (tag >> 40 & 1) != 0; }
+  static uint32_t addr(uint64_t tag) { return (uint32_t)(tag >> 8); }
+  static uint8_t value(uint64_t tag) { return (uint8_t)tag; }
+  static bool valid(uint64_t tag) { return (tag >> 40 & 1) != 0; }
 };
-ValueSlot s_bridge_dynamic_values[64];
+uint64_t s_bridge_dynamic_values[64];
 
 // ---- Scope names ----
 constexpr int kScopeSlots = 4096;
@@ -127,11 +128,11 @@ inline void note_console_access(uint8_t bank, uint16_t a) {
 // does not hold this address and value.
 inline void note_value(uint8_t bank, uint16_t a, uint8_t value) {
   const uint32_t adr = (uint32_t)bank << 16 | a;
-  ValueSlot &slot = s_bridge_dynamic_values[((a >> 8) ^ bank ^ a) & 0x3F];
+  uint64_t &slot = s_bridge_dynamic_values[((a >> 8) ^ bank ^ a) & 0x3F];
   const uint64_t tag = ValueSlot::of(true, adr, value);
-  if (slot.tag != tag) {
+  if (slot != tag) {
     B.dynamic_progress_epoch++;
-    slot.tag = tag;
+    slot = tag;
   }
 }
 
@@ -282,9 +283,43 @@ void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
 
 namespace {
 
+// Battery RAM: plain memory of the cartridge, which the beam and the
+// coprocessors do not see, so that its accesses owe the console nothing
+// and do not bring it along (in lean runs they leave the owed time owed,
+// as work RAM does). Its offset in g_sram, or -1: the windows of every
+// board lie below $8000, at $6000-$7FFF or in banks $70-$7F/$F0-$FF.
+// Only with the shortcuts on; else the accesses take the plain path.
+inline int32_t battery_offset(uint8_t bank, uint16_t a) {
+  if (a >= 0x8000 || (a < 0x6000 && (bank & 0x70) != 0x70) || !cpu_bus_shortcuts()) return -1;
+  // The DSP boards' window, $6000-$7FFF of the banks with bank & $60 = $20,
+  // as cpu_sram_offset reckons it, inline; the other boards through it.
+  const Cart *cart = g_snes ? g_snes->cart : nullptr;
+  if (cart && (cart->kind == kCartDspHiRom || cart->kind == kCartDspLoRom) && g_sram && g_sram_size > 0) {
+    if (a < 0x6000 || (bank & 0x60) != 0x20) return -1;
+    return (int32_t)((a & 0x1FFFu) & ((uint32_t)g_sram_size - 1));
+  }
+  return cpu_sram_offset(bank, a);
+}
+
+// A byte of it, read or stored as cpu_read8 / cpu_write8 reach it.
+inline uint8_t battery_read(CpuState *cpu, uint8_t bank, uint16_t a, int32_t off) {
+  cpu_bus_note_cart(bank, a);
+  const uint8_t v = g_sram[off];
+  cpu->open_bus = v;
+  after_read(bank, a, v);
+  return v;
+}
+inline void battery_write(CpuState *cpu, uint8_t bank, uint16_t a, int32_t off, uint8_t v) {
+  cpu_bus_note_cart(bank, a);
+  cpu->open_bus = v;
+  if (wlog_may_record()) wlog_bus_write(bank, a, v, 2, 1);
+  g_sram[off] = v;
+}
+
 // Every read but those of the low work-RAM mirror; apart, so that the
 // mirror's reads, most of the callback's calls, pay for nothing more.
 __attribute__((noinline)) uint8_t bus_read_elsewhere(CpuState *cpu, uint8_t bank, uint16_t a) {
+  if (const int32_t off = battery_offset(bank, a); off >= 0) return battery_read(cpu, bank, a, off);
   note_console_access(bank, a);
   if (is_audio_port(bank, a)) bridge_apu_flush();
   const uint8_t v = cpu_read8(cpu, bank, a);
@@ -350,6 +385,10 @@ void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
   g_interp_bridge_write_epoch++;
   const uint8_t bank = (uint8_t)(adr >> 16);
   const uint16_t a = (uint16_t)adr;
+  if (const int32_t off = battery_offset(bank, a); off >= 0) {
+    battery_write(cpu, bank, a, off, val);
+    return;
+  }
   note_console_access(bank, a);
   if (!is_audio_port(bank, a)) {
     cpu_write8(cpu, bank, a, val);
@@ -372,6 +411,16 @@ __attribute__((noinline)) bool bus_read_word_elsewhere(CpuState *cpu, uint32_t a
                                                        uint16_t *out) {
   const uint8_t bank = (uint8_t)(adr_lo >> 16);
   const uint16_t a = (uint16_t)adr_lo;
+  // A word of battery RAM: its two byte reads, low byte first.
+  if (const int32_t lo = battery_offset(bank, a); lo >= 0 && adr_hi == adr_lo + 1) {
+    if (const int32_t hi = battery_offset(bank, (uint16_t)(a + 1)); hi >= 0) {
+      count_access(adr_lo);
+      const uint8_t l = battery_read(cpu, bank, a, lo);
+      count_access(adr_hi);
+      *out = (uint16_t)(l | battery_read(cpu, bank, (uint16_t)(a + 1), hi) << 8);
+      return true;
+    }
+  }
   if ((bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
   count_access(adr_lo);
   count_access(adr_hi);
@@ -410,6 +459,22 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
   adr_hi &= 0xFFFFFF;
   const uint8_t bank = (uint8_t)(adr_lo >> 16);
   const uint16_t a = (uint16_t)adr_lo;
+  // A word of battery RAM: its two byte stores in their order.
+  if (const int32_t lo = battery_offset(bank, a); lo >= 0 && adr_hi == adr_lo + 1) {
+    if (const int32_t hi = battery_offset(bank, (uint16_t)(a + 1)); hi >= 0) {
+      count_access(adr_lo);
+      count_access(adr_hi);
+      g_interp_bridge_write_epoch += 2;
+      if (high_first) {
+        battery_write(cpu, bank, (uint16_t)(a + 1), hi, (uint8_t)(val >> 8));
+        battery_write(cpu, bank, a, lo, (uint8_t)val);
+      } else {
+        battery_write(cpu, bank, a, lo, (uint8_t)val);
+        battery_write(cpu, bank, (uint16_t)(a + 1), hi, (uint8_t)(val >> 8));
+      }
+      return true;
+    }
+  }
   if (high_first || (bank & 0x40) || a < 0x2000 || a > 0x5FFE || adr_hi != adr_lo + 1) return false;
   count_access(adr_lo);
   count_access(adr_hi);
@@ -443,14 +508,19 @@ void bridge_settle_console() {
 // ---- Direct pages ----
 //
 // The bus's page map less what the callbacks must see: reads of the low
-// work-RAM mirror are volatile (they feed the progress epochs), and so is
-// every read of banks $40-$7F/$C0-$FF on an S-DD1 board; on an SA-1 board
+// work-RAM mirror are volatile (they feed the progress epochs), so its
+// pages are watched ones, which the interpreter counts and slots itself;
+// every read of banks $40-$7F/$C0-$FF on an S-DD1 board is volatile as
+// well and goes through the callbacks; on an SA-1 board
 // the coprocessor follows every bus address, so nothing is direct there.
 // Stores are direct only while no hook or write log watches them.
 
 namespace {
 
 Interp816Map s_direct_map;
+// The reads of the low mirror that the interpreter makes itself: counted
+// and slotted as the callbacks would (after_read, note_value).
+Interp816Watch s_direct_watch = {&B.continuous_read_epoch, &B.dynamic_progress_epoch, s_bridge_dynamic_values};
 struct DirectKey {
   uint32_t bus_generation;
   uint8_t memsel;
@@ -480,9 +550,11 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
     const bool high = (page >> 3) & 0x40;
     const bool volatile_reads = low_mirror_page(page) || (sdd1 && high);
     s_direct_map.read[page] = volatile_reads ? nullptr : bus.read[page];
+    s_direct_map.watched[page] = low_mirror_page(page) ? bus.read[page] : nullptr;
     s_direct_map.write[page] = key.stores ? bus.write[page] : nullptr;
     s_direct_map.clocks[page] = (uint8_t)cpu_region_speed(page << kCpuBusPageShift);
   }
+  s_direct_map.watch = &s_direct_watch;
   s_direct_key = key;
   return &s_direct_map;
 }
@@ -545,7 +617,19 @@ void bridge_apu_flush() { apu_flush(false); }
 
 // The fast paths' flushes may owe the work: the plain paths run it at once,
 // so that the shortcuts test compares the two.
-void bridge_apu_flush_deferred() { apu_flush(cpu_bus_shortcuts()); }
+void bridge_apu_flush_deferred() {
+  // The usual case inline: a unit anchored on the frame timeline is owed
+  // the sync to the present (what apu_flush and rtl_apu_defer_sync come to
+  // there).
+  Snes *const snes = g_snes;
+  Apu *const apu = snes ? snes->apu : nullptr;
+  if (cpu_bus_shortcuts() && apu && apu->anchor_valid && g_apu_frame_time_valid) {
+    apu_deferSync(apu, rtl_apu_guest_cycle_at(*g_snes_cpu_link.master), kApuDeferBatch);
+    B.apu_pending_master = 0;
+    return;
+  }
+  apu_flush(cpu_bus_shortcuts());
+}
 
 void bridge_apu_settle() {
   if (g_snes && g_snes->apu) apu_settle(g_snes->apu);
@@ -956,9 +1040,9 @@ void interp_bridge_rb_state_save(uint8_t *dst) {
   put_u64(dst + 64, B.lle_master_deadline);
   for (int i = 0; i < 64; i++) {
     uint8_t *e = dst + 72 + 8 * i;
-    put_u32(e, s_bridge_dynamic_values[i].addr());
-    e[4] = s_bridge_dynamic_values[i].value();
-    e[5] = s_bridge_dynamic_values[i].valid() ? 1 : 0;
+    put_u32(e, ValueSlot::addr(s_bridge_dynamic_values[i]));
+    e[4] = ValueSlot::value(s_bridge_dynamic_values[i]);
+    e[5] = ValueSlot::valid(s_bridge_dynamic_values[i]) ? 1 : 0;
   }
 }
 
@@ -977,7 +1061,7 @@ void interp_bridge_rb_state_load(const uint8_t *src) {
   B.lle_master_deadline = get_u64(src + 64);
   for (int i = 0; i < 64; i++) {
     const uint8_t *e = src + 72 + 8 * i;
-    s_bridge_dynamic_values[i].tag = ValueSlot::of(e[5] != 0, get_u32(e), e[4]);
+    s_bridge_dynamic_values[i] = ValueSlot::of(e[5] != 0, get_u32(e), e[4]);
   }
 }
 

@@ -144,6 +144,36 @@ static void timers_catch_up(Apu *apu) {
   }
 }
 
+// The byte of the SPC700's code at adr, as it fetches it.
+static inline uint8_t code_byte(const Apu *apu, uint16_t adr) {
+  return adr >= 0xFFC0 && apu->rom_readable ? bootRom[adr - 0xFFC0] : apu->ram[adr];
+}
+
+// A poll loop of two instructions, CMP dp,#imm on an input port (direct
+// page 0, $F4-$F7) at `at` and a BNE or BEQ back to it that it makes taken:
+// the way the boot program (and many a sound driver) waits for the game
+// CPU. The CMP at `at` has just run, `block` cycles before the ports can
+// change (its own cycle included). Until they do, each round of the loop
+// (5 + 4 cycles) reads the same port value and leaves every register and
+// flag as it found them, and nothing else runs on the processor; so the
+// rounds that start before then are only time. Returns their number, after
+// counting their port reads for the trace. None while the instructions are
+// recorded one by one, or where the loop's code lies in RAM that the echo
+// could overwrite.
+static uint32_t poll_loop_rounds(Apu *apu, const Spc *spc, uint16_t at, uint32_t block) {
+  // (Code read from the I/O registers goes through them.)
+  if (block <= 9 || at > 0xFFFB || (uint16_t)(at - 0xEC) < 0x14 || code_byte(apu, at) != 0x78) return 0;
+  const uint8_t port = code_byte(apu, (uint16_t)(at + 2));
+  const uint8_t branch = code_byte(apu, (uint16_t)(at + 3));
+  if (spc->p || (port & 0xFC) != 0xF4 || code_byte(apu, (uint16_t)(at + 4)) != 0xFB) return 0;
+  if (!(branch == 0xD0 ? !spc->z : branch == 0xF0 && spc->z)) return 0;
+  if (!(at >= 0xFFC0 && apu->rom_readable) && apu->dsp->echo_writes) return 0;
+  if (spc_traced()) return 0;
+  const uint32_t rounds = (block - 1) / 9;
+  g_audio_trace_spc_reads.count += rounds;
+  return rounds;
+}
+
 // A cycle: queued writes due by now reach the ports, the SPC700 starts its
 // next instruction when the last one's cycles are used up (it runs whole at
 // its first cycle), the S-DSP makes a sample every 32 cycles, and the timers
@@ -170,7 +200,13 @@ void apu_runCycles(Apu *apu, uint32_t n) {
     uint32_t cycles = apu->cycles;
     uint32_t left = apu->cpu_cycles_left;
     while (block) {
-      if (left == 0) left = (uint32_t)spc_runOpcode(spc);  // 1 to 14 cycles
+      if (left == 0) {
+        const uint16_t at = spc->pc;
+        left = (uint32_t)spc_runOpcode(spc);  // 1 to 14 cycles
+        // The rounds of a poll loop that start in this block: the CMP
+        // just run then occupies them too.
+        if (left == 5) left += 9 * poll_loop_rounds(apu, spc, at, block);
+      }
       if ((cycles & 31) == 0) dsp_cycle(dsp);
       uint32_t span = block;
       if (left < span) span = left;
@@ -215,18 +251,6 @@ void apu_settleOwed(Apu *apu) {
   }
   audio_trace_set_producer(producer);
   RtlApuUnlock();
-}
-
-void apu_deferSync(Apu *apu, uint64_t guest, uint32_t batch) {
-  // Unanchored, the sync would find nothing to run; the unit is anchored
-  // only by a port write, which settles first.
-  if (!apu->anchor_valid) return;
-  // Running to an earlier guest cycle after a later one does nothing more.
-  if (!apu->deferred_sync || guest > apu->deferred_guest) apu->deferred_guest = guest;
-  apu->deferred_sync = 1;
-  const uint64_t g = apu->deferred_guest;
-  if (g >= apu->guest_anchor && apu->apu_anchor + (g - apu->guest_anchor) >= apu->total_cycles + batch)
-    apu_settle(apu);
 }
 
 uint8_t apu_cpuRead(Apu *apu, uint16_t adr) {

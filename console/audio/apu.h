@@ -99,7 +99,18 @@ inline void apu_deferCycles(Apu *apu, uint32_t cycles, uint32_t batch) {
   apu->deferred_cycles += cycles;
   if (apu->deferred_cycles >= batch) apu_settleOwed(apu);
 }
-void apu_deferSync(Apu *apu, uint64_t guest, uint32_t batch);
+// Inline: the interpreter owes the sync at nearly every store.
+inline void apu_deferSync(Apu *apu, uint64_t guest, uint32_t batch) {
+  // Unanchored, the sync would find nothing to run; the unit is anchored
+  // only by a port write, which settles first.
+  if (!apu->anchor_valid) return;
+  // Running to an earlier guest cycle after a later one does nothing more.
+  if (!apu->deferred_sync || guest > apu->deferred_guest) apu->deferred_guest = guest;
+  apu->deferred_sync = 1;
+  const uint64_t g = apu->deferred_guest;
+  if (g >= apu->guest_anchor && apu->apu_anchor + (g - apu->guest_anchor) >= apu->total_cycles + batch)
+    apu_settleOwed(apu);
+}
 
 // Steps of the high-level upload: keep presenting a value on an input port
 // until the boot program signals ready ($AA/$BB), and finish a transfer by

@@ -101,16 +101,7 @@ void accumulate_catchup() {
 }
 
 // Guest audio cycle of the CPU's present master clock on the frame timeline.
-uint64_t guest_cycle_now() {
-  uint64_t master = *g_snes_cpu_link.master;
-  if (g_extended_frame_timing) {
-    if (master < g_apu_frame_clock[0]) return g_apu_frame_clock[1];
-    return g_apu_frame_clock[1] + (master - g_apu_frame_clock[0]) * kApuCyclesPerFrame / kMasterClocksPerFrame;
-  }
-  uint64_t off = master - g_apu_frame_start_master;  // before the frame start: clamps below
-  if (off > kMasterClocksPerFrame - 1) off = kMasterClocksPerFrame - 1;
-  return (uint64_t)(int64_t)snes_frame_counter * kApuCyclesPerFrame + off * kApuCyclesPerFrame / kMasterClocksPerFrame;
-}
+uint64_t guest_cycle_now() { return rtl_apu_guest_cycle_at(*g_snes_cpu_link.master); }
 
 }  // namespace
 

@@ -41,6 +41,20 @@ void rtl_apu_set_replay_query(int (*replaying)());
 extern uint64_t s_apu_boundary_calls;
 extern uint64_t s_apu_boundary_ns;
 
+// The guest audio cycle of the CPU's master clock `master` on the frame
+// timeline: frame x 17088 + the offset into the frame (clamped to a frame
+// less one clock) x 17088 / 357368, or with extended timing the same from
+// g_apu_frame_clock. Inline for the interpreter's frequent deferred syncs.
+inline uint64_t rtl_apu_guest_cycle_at(uint64_t master) {
+  if (g_extended_frame_timing) {
+    if (master < g_apu_frame_clock[0]) return g_apu_frame_clock[1];
+    return g_apu_frame_clock[1] + (master - g_apu_frame_clock[0]) * kApuCyclesPerFrame / kMasterClocksPerFrame;
+  }
+  uint64_t off = master - g_apu_frame_start_master;  // before the frame start: clamps below
+  if (off > kMasterClocksPerFrame - 1) off = kMasterClocksPerFrame - 1;
+  return (uint64_t)(int64_t)snes_frame_counter * kApuCyclesPerFrame + off * kApuCyclesPerFrame / kMasterClocksPerFrame;
+}
+
 void RtlApuWrite(uint16_t adr, uint8_t val);
 void rtl_sync_apu_to_cpu_locked();
 // The same sync owed to the unit (apu_deferSync) instead of run, settled

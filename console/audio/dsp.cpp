@@ -407,7 +407,8 @@ void dsp_cycle(Dsp *dsp) {
   int r = (dsp->master_vol_r * mix_r) >> 7;
   if (l > 32767) l = 32767;
   if (r > 32767) r = 32767;
-  if (dsp->shadow) dsp_shadow_process(dsp->shadow, dsp, l, r, &l, &r);
+  // An unarmed shadow leaves the mix as it is.
+  if (dsp->shadow && dsp->shadow->armed) dsp_shadow_process(dsp->shadow, dsp, l, r, &l, &r);
 
   // Echo: read this frame of the delay line into the FIR history, filter,
   // and write the new frame back.
@@ -416,8 +417,16 @@ void dsp_cycle(Dsp *dsp) {
   int newest = dsp->fir_index & 7;
   dsp->fir_buf_l[newest] = (int16_t)((int16_t)ram_word(ram, a) >> 1);
   dsp->fir_buf_r[newest] = (int16_t)((int16_t)ram_word(ram, (uint16_t)(a + 2)) >> 1);
-  int fir_l = dsp_echoFir(dsp->fir_buf_l, dsp->fir_coeff, newest);
-  int fir_r = dsp_echoFir(dsp->fir_buf_r, dsp->fir_coeff, newest);
+  // With every coefficient 0 (the state after reset) the filter gives 0
+  // whatever its history.
+  uint64_t coefficients;
+  static_assert(sizeof coefficients == sizeof dsp->fir_coeff);
+  memcpy(&coefficients, dsp->fir_coeff, sizeof coefficients);
+  int fir_l = 0, fir_r = 0;
+  if (coefficients) {
+    fir_l = dsp_echoFir(dsp->fir_buf_l, dsp->fir_coeff, newest);
+    fir_r = dsp_echoFir(dsp->fir_buf_r, dsp->fir_coeff, newest);
+  }
   if (dsp->echo_writes) {
     int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
     int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;

@@ -152,6 +152,8 @@ uint8_t spc_adcm(Spc *s, uint8_t dst, uint8_t src) { return adc8(s, dst, src); }
 
 uint8_t spc_sbcm(Spc *s, uint8_t dst, uint8_t src) { return adc8(s, dst, (uint8_t)~src); }
 
+bool spc_traced() { return spc_trace::s_trace_on != 0; }
+
 void spc_saveload(Spc *s, SaveLoadStream *st) {
   uint8_t blk[15] = {s->a, s->x, s->y, s->sp, (uint8_t)s->pc, (uint8_t)(s->pc >> 8), s->c, s->z,
                      s->v, s->n, s->i, s->h, s->p, s->b, s->stopped};

@@ -35,6 +35,9 @@ void spc_doOpcode(Spc *spc, uint8_t opcode);
 uint8_t spc_adcm(Spc *spc, uint8_t dst, uint8_t src);
 uint8_t spc_sbcm(Spc *spc, uint8_t dst, uint8_t src);
 void spc_saveload(Spc *spc, SaveLoadStream *s);
+// Whether every instruction is being recorded (QUELLFORGE_SPC_TRACE), or
+// the switch has not been read yet.
+bool spc_traced();
 
 // The same processor over a plain 64 KiB memory with no I/O registers and
 // no boot ROM (for running SPC700 code on its own). Returns the cycles.

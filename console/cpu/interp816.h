@@ -24,12 +24,30 @@ typedef bool (*Interp816WriteWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi
 // see direct_tally). The owner's word callbacks must decline every access
 // whose low byte lies on a direct page: the interpreter then reads or
 // writes such a word itself, byte by byte, the way the callbacks would.
+//
+// A page may instead be watched: plain memory whose reads the owner wants
+// to know of (they tell it that a polled location changed). The
+// interpreter reads such a page itself all the same, where `read` has no
+// pointer for it, and notes every byte read in the owner's record `watch`:
+// *reads grows by 1, and the byte's slot, one of 64 indexed by
+// ((a >> 8) ^ bank ^ a) & 63 over its bank and 16-bit address a, is
+// compared with 1 << 40 | address << 8 | value (24-bit address); when it
+// holds anything else, *changes grows by 1 and the slot takes that value.
+// The word callbacks are never offered a word whose low byte lies on a
+// watched page either.
 enum { kInterp816PageShift = 13, kInterp816Pages = 2048 };
 constexpr uint32_t kInterp816PageMask = (1u << kInterp816PageShift) - 1;
+struct Interp816Watch {
+  uint64_t *reads;
+  uint64_t *changes;
+  uint64_t *slots;  // 64
+};
 struct Interp816Map {
   const uint8_t *read[kInterp816Pages];
   uint8_t *write[kInterp816Pages];
   uint8_t clocks[kInterp816Pages];
+  const uint8_t *watched[kInterp816Pages];
+  Interp816Watch *watch;  // needed only with watched pages
 };
 // Every page through the callbacks; what a record without a map of its own
 // uses (the run step points a null `map` here).

@@ -216,11 +216,36 @@ inline void direct_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
   p[adr & kInterp816PageMask] = v;
 }
 
+// A byte read off a watched page, noted in the owner's record (see
+// Interp816Map).
+inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
+  const Interp816Watch *w = map->watch;
+  ++*w->reads;
+  const uint32_t a = adr & 0xFFFF, bank = adr >> 16 & 0xFF;
+  uint64_t *slot = w->slots + (((a >> 8) ^ bank ^ a) & 63);
+  const uint64_t tag = 1ull << 40 | (uint64_t)(adr & 0xFFFFFF) << 8 | v;
+  if (*slot != tag) {
+    ++*w->changes;
+    *slot = tag;
+  }
+}
+template <class C>
+inline void note_watched(C *c, uint32_t adr, uint8_t v) {
+  note_watched_in(c->map, adr, v);
+}
+template <class C>
+inline uint8_t watched_byte(C *c, const uint8_t *p, uint32_t adr) {
+  const uint8_t v = direct_byte(c, p, adr);
+  note_watched(c, adr, v);
+  return v;
+}
+
 // A byte off a direct page or through the read callback, inline.
 template <class C>
 inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
     if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
   }
   before_call(c);
   const uint8_t v = c->read(c->owner, adr);
@@ -232,6 +257,7 @@ template <class C>
 inline uint8_t rd(C *c, uint32_t adr) {
   if constexpr (C::kOutOfLine) {
     if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
     return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
   return rd_inline(c, adr);
@@ -272,10 +298,22 @@ inline uint8_t *write_pair(const C *c, uint32_t lo) {
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
 
-// Whether a byte lies on a direct page.
+// The same on a watched page.
+template <class C>
+inline const uint8_t *watched_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  const uint8_t *p = c->map->watched[page_of(lo)];
+  return p ? p + (lo & kInterp816PageMask) : nullptr;
+}
+
+// Whether a byte lies on a direct page, or a direct or watched one.
 template <class C>
 inline bool direct_read(const C *c, uint32_t adr) {
   return C::kDirect && c->map->read[page_of(adr)];
+}
+template <class C>
+inline bool read_by_itself(const C *c, uint32_t adr) {
+  return C::kDirect && (c->map->read[page_of(adr)] || c->map->watched[page_of(adr)]);
 }
 template <class C>
 inline bool direct_write(const C *c, uint32_t adr) {
@@ -288,6 +326,14 @@ inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
   c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
   c->bus_latch = (uint16_t)(0x100 | p[1]);
   return (uint16_t)(p[0] | p[1] << 8);
+}
+// ... or off one watched page (p from watched_pair), low byte first.
+template <class C>
+inline uint16_t watched_pair_read(C *c, const uint8_t *p, uint32_t lo) {
+  const uint16_t v = direct_pair(c, p, lo);
+  note_watched(c, lo, (uint8_t)v);
+  note_watched(c, lo + 1, (uint8_t)(v >> 8));
+  return v;
 }
 
 // The two bytes of lo and hi, the word callbacks aside.
@@ -304,7 +350,8 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 template <class C>
 inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
   if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
-  if (!direct_read(c, lo) && c->read_word) {
+  if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
+  if (!read_by_itself(c, lo) && c->read_word) {
     uint16_t v;
     before_call(c);
     const bool done = c->read_word(c->owner, lo, hi, &v);
@@ -318,6 +365,7 @@ template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine) {
     if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
     return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
   }
   return rdWord_inline(c, lo, hi);
@@ -445,11 +493,17 @@ template <class C>
 inline uint16_t pullWord(C *c) {
   const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
   if (C::kDirect && (lo & 0xFF) != 0xFF) {
-    if (const uint8_t *p = c->map->read[page_of(lo)]) {
+    const uint8_t *p = c->map->read[page_of(lo)];
+    const bool watched = !p && (p = c->map->watched[page_of(lo)]);
+    if (p) {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
       const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
       c->bus_latch = (uint16_t)(0x100 | h);
       c->s = (uint16_t)(lo + 1);
+      if (watched) {
+        note_watched(c, lo, l);
+        note_watched(c, lo + 1u, h);
+      }
       return (uint16_t)(l | h << 8);
     }
   }
@@ -575,11 +629,19 @@ template <class C>
 inline uint32_t ptrLong(C *c, uint16_t adr) {
   if constexpr (C::kOutOfLine) {
     if ((adr & kInterp816PageMask) < kInterp816PageMask - 1) {
-      if (const uint8_t *p = c->map->read[page_of(adr)]) {
+      const uint8_t *p = c->map->read[page_of(adr)];
+      const bool watched = !p && (p = c->map->watched[page_of(adr)]);
+      if (p) {
         p += adr & kInterp816PageMask;
         c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
         c->bus_latch = (uint16_t)(0x100 | p[2]);
-        return (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
+        const uint32_t v = (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
+        if (watched) {
+          note_watched(c, adr, (uint8_t)v);
+          note_watched(c, adr + 1u, (uint8_t)(v >> 8));
+          note_watched(c, adr + 2u, (uint8_t)(v >> 16));
+        }
+        return v;
       }
     }
     return out_of_line(c, [adr](auto *s) { return ptrLong(s, adr); });
@@ -696,13 +758,17 @@ template <class C, typename Op>
     const bool narrow = c->m;
     const uint8_t *r = narrow ? c->map->read[page_of(low)] : read_pair(c, low);
     uint8_t *w = narrow ? c->map->write[page_of(low)] : write_pair(c, low);
-    if (!r || !w) {
+    // (A watched page read directly all the same.)
+    const uint8_t *watched = r ? nullptr : narrow ? c->map->watched[page_of(low)] : watched_pair(c, low);
+    if ((!r && !watched) || !w) {
       out_of_line(c, [low, high, op](auto *s) { return modify(s, low, high, op), true; });
     } else if (narrow) {
-      direct_store(c, w, low, (uint8_t)op(c, direct_byte(c, r, low), true));
+      const uint8_t v = r ? direct_byte(c, r, low) : watched_byte(c, watched, low);
+      direct_store(c, w, low, (uint8_t)op(c, v, true));
     } else {
       c->cycles += 2;
-      direct_store_rmw(c, w, low, op(c, direct_pair(c, r, low), false));
+      const uint16_t v = r ? direct_pair(c, r, low) : watched_pair_read(c, watched, low);
+      direct_store_rmw(c, w, low, op(c, v, false));
     }
     return;
   }
@@ -1915,12 +1981,22 @@ __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
   return kInstructions<kDirect, false>[opcode](cpu, (uint16_t)(pc + 1), 0);
 }
 
+// An opcode on a watched page, read off it and noted (code in work RAM),
+// or through the callback.
+__attribute__((noinline)) static int dispatch_watched(InterpCpu *cpu, const Interp816Map *map, uint32_t adr) {
+  const uint8_t *page = map->watched[page_of(adr)];
+  if (!page) return dispatch_any<true>(cpu);
+  const uint8_t opcode = page[adr & kInterp816PageMask];
+  note_watched_in(map, adr, opcode);
+  return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
+}
+
 // The same for an opcode on a direct page, read without a call: the
 // ordinary step then saves no registers before it jumps on.
 inline int dispatch_mapped(InterpCpu *cpu, const Interp816Map *map) {
   const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
   const uint8_t *page = map->read[page_of(adr)];
-  if (!page) return dispatch_any<true>(cpu);
+  if (!page) return dispatch_watched(cpu, map, adr);
   const uint8_t opcode = page[adr & kInterp816PageMask];
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
 }

@@ -146,6 +146,74 @@ TEST(ApuDefer, CyclesRunInSpansAsOneByOne) {
   }
 }
 
+// Poll loops (CMP dp,#imm on an input port and a BNE or BEQ back to it),
+// which spans run round after round as time alone: against single cycles
+// with writes to the polled ports falling due inside the runs, in RAM and
+// in the boot program (waiting for $CC), the echo on and off: the unit,
+// its S-DSP output and the trace's count of port reads must come out the
+// same. The program waits on port 0 for $11, stores, waits while port 2
+// holds $33, counts, and starts again; its loops leave on some values.
+TEST(ApuDefer, PollLoopsRunInSpansAsOneByOne) {
+  static const uint8_t kCode[] = {
+      0x78, 0x11, 0xF4,  // 0200 cmp $F4,#$11
+      0xD0, 0xFB,        // 0203 bne $0200
+      0x8F, 0x22, 0xF5,  // 0205 mov $F5,#$22
+      0x78, 0x33, 0xF6,  // 0208 cmp $F6,#$33
+      0xF0, 0xFB,        // 020B beq $0208
+      0xAB, 0x00,        // 020D inc $00
+      0xE4, 0x00,        // 020F mov a,$00
+      0xC4, 0xF7,        // 0211 mov $F7,a
+      0x2F, 0xEB,        // 0213 bra $0200
+  };
+  for (uint32_t seed = 1; seed <= 6; seed++) {
+    const bool boot = seed % 3 == 0, echo = seed % 2 == 0;
+    SCOPED_TRACE("seed " + std::to_string(seed) + (boot ? ", boot program" : ", RAM") + (echo ? ", echo" : ""));
+    Apu *single = apu_init(), *spans = apu_init();
+    for (Apu *apu : {single, spans}) {
+      apu_reset(apu);
+      if (!boot) {
+        memcpy(apu->ram + 0x0200, kCode, sizeof kCode);
+        apu->spc->pc = 0x0200;
+      }
+      // Echo writes on (FLG bit 5 clear) into a buffer at $8000.
+      if (echo) {
+        dsp_write(apu->dsp, 0x6D, 0x80);
+        dsp_write(apu->dsp, 0x6C, 0x00);
+      }
+    }
+    Rng rng{seed};
+    uint64_t guest = 0;
+    uint64_t reads_single = 0, reads_spans = 0;
+    const uint8_t kValues[] = {0x11, 0x33, 0x00, 0x22, 0xCC};
+    for (int step = 0; step < 2000; step++) {
+      if (rng.below(4) == 0) {
+        guest += rng.below(400);
+        const uint8_t port = (uint8_t)(rng.below(2) * 2), value = kValues[rng.below(boot ? 4 : 5)];
+        ASSERT_TRUE(apu_schedulePortWrite(single, port, value, guest));
+        ASSERT_TRUE(apu_schedulePortWrite(spans, port, value, guest));
+      } else {
+        const uint32_t n = rng.below(rng.below(8) == 0 ? 4000 : 90);
+        uint64_t before = g_audio_trace_spc_reads.count;
+        for (uint32_t k = 0; k < n; k++) apu_cycle(single);
+        reads_single += g_audio_trace_spc_reads.count - before;
+        before = g_audio_trace_spc_reads.count;
+        apu_runCycles(spans, n);
+        reads_spans += g_audio_trace_spc_reads.count - before;
+      }
+      if (step % 25 == 24) {
+        ASSERT_EQ(seen(spans), seen(single)) << "step " << step;
+        ASSERT_EQ(reads_spans, reads_single) << "step " << step;
+      }
+    }
+    EXPECT_GT(single->total_cycles, 100000u);
+    if (!boot) {
+      EXPECT_GT(single->ram[0x00], 10) << "the loops were left again and again";
+    }
+    apu_free(single);
+    apu_free(spans);
+  }
+}
+
 // The timers over random runs of cycles against a step-by-step model of
 // the prescaler (reload 127 for timers 0 and 1, 15 for timer 2) and its
 // ticks, some timers disabled, while the SPC700 spins on a branch that

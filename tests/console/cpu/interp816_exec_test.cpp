@@ -871,14 +871,37 @@ TEST_F(Exec816, EveryOpcodeKeepsAddressesInRangeFromExtremeStates) {
 // Installed, its word callbacks decline what the console's owners decline,
 // a word whose low byte lies on a direct page of `map`, and besides that
 // every word whose low address has bit 2 set.
+// With `watching`, the byte reads of the pages `map` watches are noted in
+// `watch` the way an owner that watches them would (the model the
+// interpreter's own reads of such pages are held against), and words
+// whose low byte lies on such a page are declined too.
+struct WatchRecord {
+  uint64_t reads = 0, changes = 0, slots[64] = {};
+  Interp816Watch watch{&reads, &changes, slots};
+  void note(uint32_t adr, uint8_t v) {
+    reads++;
+    const uint32_t a = adr & 0xFFFF, bank = adr >> 16 & 0xFF;
+    const uint64_t tag = 1ull << 40 | (uint64_t)adr << 8 | v;
+    uint64_t &slot = slots[((a >> 8) ^ bank ^ a) & 63];
+    if (slot != tag) changes++;
+    slot = tag;
+  }
+  bool operator==(const WatchRecord &o) const {
+    return reads == o.reads && changes == o.changes && memcmp(slots, o.slots, sizeof slots) == 0;
+  }
+};
+
 struct LoggedMemory {
   std::unique_ptr<uint8_t[]> mem{new uint8_t[1u << 24]};
   uint8_t open_bus = 0;
   std::vector<BusAccess> log;
   const Interp816Map *map = nullptr;
+  bool watching = false;
+  WatchRecord watch;
+  bool watched(uint32_t adr) const { return watching && map->watched[adr >> kInterp816PageShift]; }
   static bool ReadWord(void *owner, uint32_t lo, uint32_t hi, uint16_t *out) {
     auto *m = static_cast<LoggedMemory *>(owner);
-    if (m->map->read[lo >> kInterp816PageShift] || (lo & 4)) return false;
+    if (m->map->read[lo >> kInterp816PageShift] || m->watched(lo) || (lo & 4)) return false;
     *out = (uint16_t)(m->mem[lo] | m->mem[hi] << 8);
     m->log.push_back({'R', lo, hi | (uint32_t)m->open_bus << 24, *out, 0});
     m->open_bus = m->mem[hi];
@@ -898,6 +921,7 @@ struct LoggedMemory {
     const uint8_t v = m->mem[adr];
     m->log.push_back({'r', adr, m->open_bus, v, 0});
     m->open_bus = v;
+    if (m->watched(adr)) m->watch.note(adr, v);
     return v;
   }
   static void Write(void *owner, uint32_t adr, uint8_t v) {
@@ -933,7 +957,8 @@ void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemor
     const int page = (int)(x.adr >> kInterp816PageShift);
     if (x.kind == 'R' || x.kind == 'W') {
       through_callbacks.push_back(x);
-    } else if (x.kind == 'r' ? map.read[page] != nullptr : map.write[page] != nullptr) {
+    } else if (x.kind == 'r' ? map.read[page] != nullptr || map.watched[page] != nullptr
+                             : map.write[page] != nullptr) {
       tally += 0x10000u + map.clocks[page];
       writes += x.kind == 'w';
     } else {
@@ -944,6 +969,9 @@ void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemor
   ASSERT_EQ(b->direct_tally, tally);
   ASSERT_EQ(b->direct_writes, writes);
   ASSERT_EQ(b->bus_latch, 0);
+  if (plain->watching) {
+    ASSERT_TRUE(plain->watch == mapped->watch) << "reads of watched pages";
+  }
   b->direct_tally = b->direct_writes = 0;
 }
 
@@ -964,8 +992,10 @@ void MakePair(const InterpCpu &start, LoggedMemory *plain, LoggedMemory *mapped,
 // with a map whose pages are, at random, direct for reads, for writes, both
 // or neither. Step for step the two agree (ExpectSameStep), and so does the
 // memory at the end. `words`: the word callbacks are installed on both;
-// `fetched`: see ExpectSameStep.
-void RunRandomCode(uint32_t seed, bool words, bool fetched = false) {
+// `fetched`: see ExpectSameStep; `watched`: half the pages that are not
+// direct for reads are watched ones, whose reads the callbacks' side notes
+// as its owner would and the interpreter notes itself.
+void RunRandomCode(uint32_t seed, bool words, bool fetched = false, bool watched = false) {
   std::mt19937 rng(seed);
   const uint32_t kSize = 1u << 24;
   std::unique_ptr<uint8_t[]> image(new uint8_t[kSize]);
@@ -982,7 +1012,15 @@ void RunRandomCode(uint32_t seed, bool words, bool fetched = false) {
       map->read[p] = kind & 1 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
       map->write[p] = kind & 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift) : nullptr;
       map->clocks[p] = (uint8_t)(6 + rng() % 7);
+      map->watched[p] = watched && !(kind & 1) && rng() % 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift)
+                                                             : nullptr;
     }
+    map->watch = &mapped.watch.watch;
+    plain.watch = mapped.watch = WatchRecord{};
+    plain.watch.watch = Interp816Watch{&plain.watch.reads, &plain.watch.changes, plain.watch.slots};
+    mapped.watch.watch = Interp816Watch{&mapped.watch.reads, &mapped.watch.changes, mapped.watch.slots};
+    plain.map = mapped.map = map.get();
+    plain.watching = watched;
     InterpCpu start{};
     start.a = (uint16_t)rng();
     start.x = (uint16_t)rng();
@@ -1024,6 +1062,16 @@ TEST(Interp816DirectPages, GiveTheResultsOfTheWordCallbacks) { RunRandomCode(181
 TEST(Interp816DirectPages, OpcodesFetchedByTheOwnerGiveTheSameSteps) {
   RunRandomCode(2816, false, true);
   RunRandomCode(3816, true, true);
+}
+
+// Watched pages read directly give what the callbacks give, and note every
+// byte read in the owner's record as the callbacks' owner would, in the
+// same order (the slots keep the last value of each), for byte and word
+// reads, pulls, pointers and read-modify-write alike.
+TEST(Interp816DirectPages, WatchedPagesNoteEveryByteRead) {
+  RunRandomCode(4816, false, false, true);
+  RunRandomCode(5816, true, false, true);
+  RunRandomCode(6816, true, true, true);
 }
 
 // The maps of the page-end tests: bank 0's first eight pages alternate

@@ -4,14 +4,14 @@
 # that none of them is left running alone at the end. Tests not named cost
 # little.
 set(BWK_TEST_COSTS
-  tests_game.screens=740  # still running after the others; its normal time x 20, as the game groups
-  tests_game.others=350   # the same
-  tests_game.modes=355
-  tests_game.course=276
-  tests_game.menus=197
+  tests_game.screens=282  # the game groups: estimates after the groups were evened out
+  tests_game.modes=258
+  tests_game.others=252
+  tests_game.course=234
+  tests_game.stamps=216
+  tests_game.fixed=198
+  tests_game.menus=186
   tests_console=171
-  tests_game.fixed=136
-  tests_game.stamps=84
   e2e_exe_ingame_rewind=55
   e2e_exe_ingame_bad_state=39
   e2e_exe_ingame_window=26

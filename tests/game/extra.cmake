@@ -28,12 +28,15 @@ endforeach()
 
 # Under the sanitizers the game tests take many minutes in one process:
 # they run as a few CTest tests by test-suite name (see tests/CMakeLists.txt;
-# the cases no group names run in tests_game.others).
+# the cases no group names run in tests_game.others). A group is named after
+# its first suites; the suites after them are placed so that the groups take
+# about as long as each other, since the longest one ends the pass on a
+# machine with many cores.
 set(bwk_test_groups
-  "stamps=CourseStamps*:CourseGraphics*"
+  "stamps=CourseStamps*:CourseGraphics*:Scene*:RunListsTest*:TimelineLevelsTest*:RaceAssignTest*:RaceDriversTest*"
   "course=Course*:Region*:Angle*:Raster*:Projection*:Perspective*"
-  "fixed=Fixed*:Unpack*:Sample*"
-  "modes=WramClear*:ModeStart*:ModeEntries*:Mode7*:RaceParams*"
+  "fixed=Fixed*:Unpack*:Sample*:WramClear*:Stats*:Statistics*:Bg1*"
+  "modes=ModeStart*:ModeEntries*:Mode7*:RaceParams*"
   "menus=Menu*:Save*:PlayerMarks*:Pause*"
-  "screens=Scene*:TwoKart*:Stats*:Statistics*:Bg1*:Screen*"
+  "screens=TwoKart*:Screen*"
 )

@@ -116,7 +116,13 @@ CartBuilder &CartBuilder::place(uint32_t snes_addr, std::initializer_list<uint8_
 }
 
 std::vector<uint8_t> CartBuilder::build(bool copier_header) const {
-  std::vector<uint8_t> rom = rom_;
+  std::vector<uint8_t> rom;
+  build_into(rom, copier_header);
+  return rom;
+}
+
+void CartBuilder::build_into(std::vector<uint8_t> &rom, bool copier_header) const {
+  rom.assign(rom_.begin(), rom_.end());
   if (!keep_checksum_) {
     size_t h = header_offset();
     rom[h + 0x1C] = 0xFF;
@@ -133,7 +139,6 @@ std::vector<uint8_t> CartBuilder::build(bool copier_header) const {
     rom[h + 0x1F] = (uint8_t)(cs >> 8);
   }
   if (copier_header) rom.insert(rom.begin(), 512, 0);
-  return rom;
 }
 
 bool write_file(const std::string &path, const std::vector<uint8_t> &bytes) {

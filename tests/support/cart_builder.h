@@ -52,6 +52,9 @@ class CartBuilder {
   // The finished image, checksum fixed; with a 512-byte copier header in front
   // when asked.
   std::vector<uint8_t> build(bool copier_header = false) const;
+  // The same image into `rom`, reusing its storage: the kit builds the
+  // image again for every run of a case.
+  void build_into(std::vector<uint8_t> &rom, bool copier_header = false) const;
 
   std::vector<uint8_t> &rom() { return rom_; }
 

@@ -544,8 +544,13 @@ class GameKitTest : public ::testing::Test {
     g_tailcall_context_valid = 0;
   }
 
+  // A fresh kit state; the event log keeps its storage, since every run of
+  // a case logs about as many events as the one before.
   static void kit_reset() {
+    std::vector<Event> events = std::move(g_kit.events);
+    events.clear();
     g_kit = KitState{};
+    g_kit.events = std::move(events);
   }
 
   Asm code(uint32_t pc24) { return Asm(cart, pc24); }
@@ -577,7 +582,7 @@ class GameKitTest : public ::testing::Test {
   // Starts the console on the cartridge as placed so far, with a clean CPU:
   // native mode, 16-bit registers, S = $01F0, D = 0, DB = 0, PB = bank.
   void boot(uint8_t pb) {
-    image = cart.build();
+    cart.build_into(image);
     if (g_snes) snes_free(g_snes);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -758,7 +763,7 @@ inline Outcome documented_run(GameKitTest &k, const Case &c) {
   d.stp();
   k.boot(bank);
   Outcome out;
-  g_kit = KitState{};
+  GameKitTest::kit_reset();
   g_kit.stops = k.stops;
   g_kit.in_bounce = k.in_bounce;
   if (c.setup) c.setup(&g_cpu);

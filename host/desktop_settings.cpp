@@ -143,9 +143,13 @@ bool number(int v, std::string *out) {
 }
 
 // GUID text goes into the file as a value of its own line: refuse anything
-// that would break the line or run past the field.
+// that would break the line or run past the field, and a text with a blank
+// at either end, which the reader trims and so would read back as another
+// (a value cut to 39 characters can end in one).
 bool guid_text(const char *field, std::string *out) {
   if (!memchr(field, 0, kHostSettingsGuidSize) || strpbrk(field, "\r\n")) return false;
+  const size_t n = strlen(field);
+  if (n > 0 && (blank(field[0]) || blank(field[n - 1]))) return false;
   *out = field;
   return true;
 }

@@ -142,6 +142,57 @@ fail:
   return nullptr;
 }
 
+// Walks the records of an IPS or IPS32 patch from byte 5 on (the caller has
+// checked that at least `width` bytes follow the magic). Without an output
+// it only checks them and finds the output's length: the source length, or
+// the furthest record end when one reaches beyond it. With an output of
+// that length (the source already copied in, zeros after it) it writes
+// every record into it. False for a record cut short or one ending beyond
+// kRomPatchMaxOutput.
+bool ips_walk(const uint8_t *patch, uint64_t patch_len, int width, const char *terminator, uint64_t source_len,
+              uint8_t *output, uint64_t *len_out) {
+  const uint64_t w = (uint64_t)width;
+  uint64_t len = source_len;
+  // Invariant at the loop head: at least `width` patch bytes remain.
+  uint64_t pos = 5;
+  for (;;) {
+    if (memcmp(patch + pos, terminator, (size_t)width) == 0) break;
+    if (patch_len - pos < w + 2) return false;
+    const uint64_t offset = be(patch + pos, width);
+    const uint64_t size = be(patch + pos + w, 2);
+    pos += w + 2;
+    uint64_t end, count = 0;
+    const uint8_t *data = nullptr;
+    uint8_t fill = 0;
+    if (size) {
+      if (patch_len - pos < size) return false;
+      data = patch + pos;
+      pos += size;
+      end = offset + size;
+    } else {
+      if (patch_len - pos < 3) return false;
+      count = be(patch + pos, 2);
+      fill = patch[pos + 2];
+      pos += 3;
+      end = offset + count;
+    }
+    // No output beyond the limit.
+    if (end > kRomPatchMaxOutput) return false;
+    if (end > len) len = end;
+    if (output) {
+      if (size)
+        memcpy(output + offset, data, (size_t)size);
+      else
+        memset(output + offset, fill, (size_t)count);
+    }
+    // A patch that ends after a whole record without its terminator is
+    // taken as complete.
+    if (patch_len - pos < w) break;
+  }
+  *len_out = len;
+  return true;
+}
+
 }  // namespace
 
 int ips_detect_format(const uint8_t *patch, uint64_t patch_len) {
@@ -168,69 +219,23 @@ int ips_apply(const uint8_t *source, uint64_t source_len, const uint8_t *patch, 
   } else {
     return 0;
   }
-  const uint64_t w = (uint64_t)width;
-  if (patch_len < 5 + w) return 0;
-
+  if (patch_len < 5 + (uint64_t)width) return 0;
   if (source_len > kRomPatchMaxOutput) return 0;
-  uint64_t cap = source_len ? source_len : 4096;
-  uint8_t *buf = static_cast<uint8_t *>(malloc((size_t)cap));
+
+  // The whole patch is checked and the output's length known before
+  // anything is allocated, so the output is allocated once. It comes zeroed
+  // from calloc, which for a large block is memory fresh from the system
+  // and costs nothing to clear: a record far past the source's end leaves
+  // a gap of zeros without the gap being written.
+  uint64_t len = 0;
+  if (!ips_walk(patch, patch_len, width, terminator, source_len, nullptr, &len)) return 0;
+  uint8_t *buf = static_cast<uint8_t *>(calloc(len ? (size_t)len : 1, 1));
   if (!buf) return 0;
   if (source_len) memcpy(buf, source, (size_t)source_len);
-  uint64_t len = source_len;
-
-  // Invariant at the loop head: at least `width` patch bytes remain.
-  uint64_t pos = 5;
-  for (;;) {
-    if (memcmp(patch + pos, terminator, (size_t)width) == 0) break;
-    if (patch_len - pos < w + 2) goto fail;
-    const uint64_t offset = be(patch + pos, width);
-    const uint64_t size = be(patch + pos + w, 2);
-    pos += w + 2;
-    uint64_t end, count = 0;
-    const uint8_t *data = nullptr;
-    uint8_t fill = 0;
-    if (size) {
-      if (patch_len - pos < size) goto fail;
-      data = patch + pos;
-      pos += size;
-      end = offset + size;
-    } else {
-      if (patch_len - pos < 3) goto fail;
-      count = be(patch + pos, 2);
-      fill = patch[pos + 2];
-      pos += 3;
-      end = offset + count;
-    }
-    // No output beyond the limit, and no allocation toward one.
-    if (end > kRomPatchMaxOutput) goto fail;
-    if (end > cap) {
-      uint64_t new_cap = cap;
-      while (new_cap < end) new_cap *= 2;
-      if (new_cap > kRomPatchMaxOutput) new_cap = kRomPatchMaxOutput;
-      uint8_t *grown = static_cast<uint8_t *>(realloc(buf, (size_t)new_cap));
-      if (!grown) goto fail;
-      buf = grown;
-      cap = new_cap;
-    }
-    if (end > len) {
-      memset(buf + len, 0, (size_t)(end - len));
-      len = end;
-    }
-    if (size)
-      memcpy(buf + offset, data, (size_t)size);
-    else
-      memset(buf + offset, fill, (size_t)count);
-    // A patch that ends after a whole record without its terminator is
-    // taken as complete.
-    if (patch_len - pos < w) break;
-  }
+  ips_walk(patch, patch_len, width, terminator, source_len, buf, &len);
   *out = buf;
   *out_len = len;
   return 1;
-
-fail:
-  free(buf);
-  return 0;
 }
 
 int bps_apply(const uint8_t *source, uint64_t source_len, const uint8_t *patch, uint64_t patch_len, uint8_t **out,

@@ -166,20 +166,34 @@ Cart *cart_init(Snes *snes) {
 
 void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint32_t ram_size) {
   if (!cart) return;
+  // The copy is made before the old ROM goes, so a ROM may be loaded again
+  // from the cartridge's own block.
+  uint8_t *copy = nullptr;
+  if (rom && rom_size) {
+    copy = static_cast<uint8_t *>(malloc(rom_size));
+    if (copy) memcpy(copy, rom, rom_size);
+  }
+  cart_load_taking_rom(cart, kind, copy, copy ? rom_size : 0, ram_size);
+}
+
+void cart_load_taking_rom(Cart *cart, int kind, uint8_t *rom, uint32_t rom_size, uint32_t ram_size) {
+  if (!cart) {
+    free(rom);
+    return;
+  }
   destroy_coprocessors(cart);
   cart->kind = (uint8_t)kind;
-  free(cart->rom);
+  if (cart->rom != rom) free(cart->rom);
   free(cart->sram);
   cart->rom = nullptr;
   cart->rom_size = 0;
   cart->sram = nullptr;
   cart->sram_size = 0;
   if (rom && rom_size) {
-    cart->rom = static_cast<uint8_t *>(malloc(rom_size));
-    if (cart->rom) {
-      memcpy(cart->rom, rom, rom_size);
-      cart->rom_size = rom_size;
-    }
+    cart->rom = rom;
+    cart->rom_size = rom_size;
+  } else {
+    free(rom);
   }
   if (ram_size > kCartMaxSramSize) ram_size = kCartMaxSramSize;
   if (ram_size > 0) {

@@ -47,7 +47,13 @@ struct Cart {
 constexpr uint32_t kCartMaxSramSize = 0x100000;
 
 Cart *cart_init(Snes *snes);
+// Loads a board: the ROM (a copy of rom), zeroed battery RAM of ram_size
+// bytes (at most kCartMaxSramSize) and the kind's coprocessor.
 void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint32_t ram_size);
+// The same with the ROM block itself, which must come from malloc: the
+// cartridge keeps it and frees it (at once when there is no cartridge or
+// rom_size is 0).
+void cart_load_taking_rom(Cart *cart, int kind, uint8_t *rom, uint32_t rom_size, uint32_t ram_size);
 void cart_reset(Cart *cart);
 void cart_free(Cart *cart);
 uint8_t cart_read(Cart *cart, uint8_t bank, uint16_t adr);

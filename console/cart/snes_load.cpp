@@ -253,7 +253,7 @@ bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size) {
   }
   if (ram > kCartMaxSramSize) ram = kCartMaxSramSize;
 
-  cart_load(snes ? snes->cart : nullptr, kind, rom, padded, (uint32_t)ram);
-  free(rom);
+  // The padded block becomes the cartridge's ROM.
+  cart_load_taking_rom(snes ? snes->cart : nullptr, kind, rom, padded, (uint32_t)ram);
   return true;
 }

@@ -256,6 +256,36 @@ TEST_F(WriteBack, KeepsLauncherLinesAndRefusesBrokenGuids) {
             "\n[Sound]\nVolume = 100\nAudioFreq = 44100\n");
 }
 
+// A GUID cut to 39 characters can end in a blank, which the reader trims.
+// Such a text is never written: here the key counts as missing from the
+// first [Controller] section (its line is in the second), and writing it
+// there would make the file say another GUID. A GUID with a blank at either
+// end from elsewhere is refused the same way.
+TEST_F(WriteBack, AGuidEndingInABlankIsNotWritten) {
+  const std::string file = "[Controller]\nSourceP1 = 1\n\n[Controller]\nGuidP1 = " + std::string(36, 'a') +
+                           " = tail\nDeadzoneP2 = 10\n";
+  put(file);
+  HostSettings s;
+  quellforge_settings_defaults(&s);
+  quellforge_settings_read(&s);
+  ASSERT_EQ(std::string(s.pad_guid[0]), std::string(36, 'a') + " = ");
+  EXPECT_TRUE(quellforge_settings_write_back(&s, &s));
+  HostSettings again;
+  quellforge_settings_defaults(&again);
+  quellforge_settings_read(&again);
+  EXPECT_EQ(memcmp(&again, &s, sizeof(s)), 0) << read_text(path);
+  EXPECT_EQ(read_text(path).find("GuidP1"), read_text(path).rfind("GuidP1")) << read_text(path);
+
+  for (const char *guid : {" 0300abcd", "0300abcd\t"}) {
+    std::filesystem::remove(path);
+    quellforge_settings_defaults(&s);
+    snprintf(s.pad_guid[0], sizeof(s.pad_guid[0]), "%s", guid);
+    EXPECT_TRUE(quellforge_settings_write_back(&s));
+    EXPECT_EQ(read_text(path).find("GuidP1"), std::string::npos) << read_text(path);
+    EXPECT_NE(read_text(path).find("GuidP2 = \n"), std::string::npos) << read_text(path);
+  }
+}
+
 // Two launchers open at once: this one changed the scale, the other one the
 // volume and closed first. The write-back stores what this launcher changed
 // and the keys the file lacks, and leaves the other's change.

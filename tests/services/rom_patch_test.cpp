@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -100,6 +101,46 @@ TEST(IpsApply, RunOfCountZeroOnlyExtendsToItsOffset) {
   r = run(ips_apply, src, Ips().run(3, 0, 0x99).done());
   ASSERT_EQ(r.ok, 1);
   EXPECT_EQ(r.out, src);
+}
+
+// Records that grow the output in steps, later ones writing into the gaps
+// earlier ones left and over earlier records and the source: every record
+// lands in patch order and every byte nothing wrote is 0. A record cut
+// short after such growth still fails with nothing handed out.
+TEST(IpsApply, GrowthInStepsKeepsEveryRecordInOrder) {
+  const Bytes src = counting(16);
+  Ips ips;
+  ips.record(40, {1, 2}).run(20, 4, 0x77).record(100, {9}).record(41, {5, 6, 7}).run(0, 2, 0xEE).run(120, 0, 0x33);
+  Result r = run(ips_apply, src, ips.done());
+  ASSERT_EQ(r.ok, 1);
+  Bytes want(120, 0);
+  std::copy(src.begin(), src.end(), want.begin());
+  want[0] = want[1] = 0xEE;
+  for (int i = 20; i < 24; i++) want[i] = 0x77;
+  want[40] = 1;
+  want[41] = 5;
+  want[42] = 6;
+  want[43] = 7;
+  want[100] = 9;
+  EXPECT_EQ(r.out, want);
+
+  Bytes cut = ips.bytes;
+  testkit::put_be(cut, 200, 3);
+  testkit::put_be(cut, 4, 2);
+  cut.push_back(1);  // 1 of the 4 data bytes
+  r = run(ips_apply, src, cut);
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_TRUE(r.untouched);
+
+  // Gaps of megabytes: zeros throughout, with a record inside the first.
+  r = run(ips_apply, src, Ips(true).record(32 << 20, {0xA1}).record(1 << 20, {0xB2, 0xC3}).done());
+  ASSERT_EQ(r.ok, 1);
+  ASSERT_EQ(r.out.size(), (32u << 20) + 1);
+  EXPECT_TRUE(std::equal(src.begin(), src.end(), r.out.begin()));
+  EXPECT_EQ(r.out[1 << 20], 0xB2);
+  EXPECT_EQ(r.out[(1 << 20) + 1], 0xC3);
+  EXPECT_EQ(r.out.back(), 0xA1);
+  EXPECT_EQ((size_t)std::count(r.out.begin() + 16, r.out.end(), 0), r.out.size() - 16 - 3);
 }
 
 TEST(IpsApply, EmptySourceBuildsTheOutputFromRecords) {

@@ -3,6 +3,7 @@
 // cartridge's saved block.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -306,6 +307,42 @@ TEST(CartMap, EachBoardCreatesItsChip) {
     cart_reset(cart);
     cart_free(cart);
   }
+}
+
+// The cartridge keeps a block it is handed and copies one it is lent; a
+// load from its own ROM keeps those bytes. Blocks it cannot keep are freed
+// (the sanitized build reports a leak otherwise).
+TEST(CartMap, RomBlockIsKeptOrCopied) {
+  std::vector<uint8_t> rom(64 << 10);
+  for (size_t i = 0; i < rom.size(); i++) rom[i] = testkit::pattern_byte(i);
+  Snes snes{};
+  Cart *cart = cart_init(&snes);
+
+  uint8_t *block = static_cast<uint8_t *>(malloc(rom.size()));
+  memcpy(block, rom.data(), rom.size());
+  cart_load_taking_rom(cart, kCartLoRom, block, (uint32_t)rom.size(), 0);
+  EXPECT_EQ(cart->rom, block);
+  EXPECT_EQ(cart->rom_size, rom.size());
+  EXPECT_EQ(cart_read(cart, 0x00, 0x8000), rom[0]);
+
+  cart_load(cart, kCartHiRom, cart->rom, cart->rom_size, 2048);
+  EXPECT_NE(cart->rom, block);
+  ASSERT_EQ(cart->rom_size, rom.size());
+  EXPECT_EQ(memcmp(cart->rom, rom.data(), rom.size()), 0);
+  EXPECT_EQ(cart->sram_size, 2048u);
+
+  // The cartridge's own block handed back stays where it is.
+  uint8_t *own = cart->rom;
+  cart_load_taking_rom(cart, kCartLoRom, own, cart->rom_size, 0);
+  EXPECT_EQ(cart->rom, own);
+  EXPECT_EQ(memcmp(cart->rom, rom.data(), rom.size()), 0);
+
+  // A block of size 0 is freed and leaves no ROM; so is one without a cartridge.
+  cart_load_taking_rom(cart, kCartLoRom, static_cast<uint8_t *>(malloc(16)), 0, 0);
+  EXPECT_EQ(cart->rom, nullptr);
+  EXPECT_EQ(cart->rom_size, 0u);
+  cart_load_taking_rom(nullptr, kCartLoRom, static_cast<uint8_t *>(malloc(16)), 16, 0);
+  cart_free(cart);
 }
 
 TEST(CartMap, NullCartIsHarmless) {

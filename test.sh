@@ -45,14 +45,19 @@ passes=3
 minutes "packages and libraries"
 
 echo "== pass 1 of $passes: normal build (build/)"
-# Line tables only: full debug info costs more build time than it is worth here.
-bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+# Line tables only: full debug info costs more build time than it is worth
+# here. The test programs' own code is built without optimisation (it
+# compiles in about half the time); the code under test keeps -O2.
+bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DBWK_TEST_CODE_FLAGS=-O0
 cmake --build build -j "$jobs" --target bwk_tests
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 minutes "pass 1 of $passes"
 
 echo "== pass 2 of $passes: sanitized build with fuzz targets (build-asan/)"
-CC=clang CXX=clang++ bwk_configure build-asan RelWithDebInfo -DBWK_FUZZ=ON -DBWK_BUILD_BENCH=OFF \
+# The test programs' own code without optimisation here too, but for the
+# game tests': under the sanitizers their kit's code is where they spend
+# their time (tests/game/extra.cmake).
+CC=clang CXX=clang++ bwk_configure build-asan RelWithDebInfo -DBWK_FUZZ=ON -DBWK_BUILD_BENCH=OFF -DBWK_TEST_CODE_FLAGS=-O0 \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" -DBWK_FUZZ_RUNS=2000
 cmake --build build-asan -j "$jobs"
 echo "(fuzz runs: executions per target in build-asan/fuzz/logs/, crashing inputs in build-asan/fuzz/artifacts/)"

@@ -35,11 +35,12 @@ deps=$(readlink -f "${BWK_DEPS_DIR:-$PWD/.deps}/mingw")
 source scripts/setup.sh
 if [ ! -f "$dir/build.ninja" ] || ! grep -qx "BWK_SDL2_WINDOWS_DIR:PATH=$deps" "$dir/CMakeCache.txt"; then
   rm -f "$dir/CMakeCache.txt"
-  # -O1 without debug information: the test programs build about a third
-  # faster than at -O2 -g1 and still run in well under a minute.
+  # -O1 without debug information, the test programs' own code without
+  # optimisation: they build in about half the time of -O2 -g1 and still
+  # run in well under a minute.
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" \
-    -DBWK_SDL2_WINDOWS_DIR="$deps" "${BWK_CCACHE_LAUNCHER[@]}"
+    -DBWK_TEST_CODE_FLAGS=-O0 -DBWK_SDL2_WINDOWS_DIR="$deps" "${BWK_CCACHE_LAUNCHER[@]}"
 fi
 
 targets=(--target brindlewick bwk_wine_exe_tools tests_platform tests_runtime tests_console tests_machine tests_launcher)

@@ -25,7 +25,15 @@
 
 namespace e2e {
 
-inline std::string cart_path(const char *name) { return std::string(BWK_E2E_CART_DIR) + "/" + name + ".sfc"; }
+// Appended in place: gcc 12 warns falsely (-Warray-bounds) about the
+// temporaries of a chain of operator+ once it is inlined.
+inline std::string cart_path(const char *name) {
+  std::string path = BWK_E2E_CART_DIR;
+  path += '/';
+  path += name;
+  path += ".sfc";
+  return path;
+}
 
 inline std::vector<uint8_t> read_cart(const char *name) {
   std::ifstream f(cart_path(name), std::ios::binary);

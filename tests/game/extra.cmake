@@ -1,7 +1,15 @@
+# Under the sanitizers the game cases spend much of their time in the kit's
+# own code (kit/game_kit.h, read by every file): it keeps the build's
+# optimisation there.
+if(BWK_SANITIZE)
+  set(bwk_test_keeps_opt ON)
+endif()
+
 # The game tests' kit (tests/game/kit) sees the runtime calls of translated
 # code through the linker's symbol wrapping: every call of a function named
 # here from another object goes to __wrap_<symbol> in kit_bridge.cpp.
 target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/kit/kit_bridge.cpp)
+bwk_test_hot_source(${CMAKE_CURRENT_SOURCE_DIR}/game/kit/kit_bridge.cpp)
 set(_bwk_kit_wrapped
   _Z10cpu_write8P8CpuStatehth                              # cpu_write8
   _Z11cpu_write16P8CpuStatehtt                             # cpu_write16
@@ -22,6 +30,7 @@ endforeach()
 # The scripted DSP-1 of the perspective tests: the cartridge's DSP-1 bus
 # handlers go through tests/game/scripted_dsp1.cpp.
 target_sources(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/game/scripted_dsp1.cpp)
+bwk_test_hot_source(${CMAKE_CURRENT_SOURCE_DIR}/game/scripted_dsp1.cpp)
 foreach(_sym _Z9dsp1_readP4Dsp1h _Z10dsp1_writeP4Dsp1hh)
   target_link_options(${exe} PRIVATE "LINKER:--wrap=${_sym}")
 endforeach()

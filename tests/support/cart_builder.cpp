@@ -129,8 +129,11 @@ void CartBuilder::build_into(std::vector<uint8_t> &rom, bool copier_header) cons
     rom[h + 0x1D] = 0xFF;
     rom[h + 0x1E] = 0x00;
     rom[h + 0x1F] = 0x00;
+    // Summed through a plain pointer: the sanitized build does not inline
+    // the vector's iterators, and this runs over every byte of every boot.
     uint32_t sum = 0;
-    for (uint8_t b : rom) sum += b;
+    const uint8_t *p = rom.data();
+    for (size_t i = 0, n = rom.size(); i < n; i++) sum += p[i];
     uint16_t cs = (uint16_t)sum;
     uint16_t cc = (uint16_t)~cs;
     rom[h + 0x1C] = (uint8_t)cc;

@@ -10,7 +10,8 @@
 # (brindlewick.exe, against SDL2, stb and Dear ImGui built from Debian's
 # source packages into .deps/) and the platform layer, runtime, console and
 # machine tests; BWK_WINDOWS_CHECK=full adds the game tests,
-# BWK_WINDOWS_CHECK=0 leaves the pass out.
+# BWK_WINDOWS_CHECK=0 leaves the pass out. Its libraries are built from
+# pass 1's tests on, beside the other passes.
 # Each pass builds only what its tests run (the benchmarks are built by
 # `cmake --build build`, not here), through the compiler cache when ccache
 # is installed (scripts/setup.sh). Each pass ends with a line of the
@@ -50,6 +51,16 @@ echo "== pass 1 of $passes: normal build (build/)"
 # compiles in about half the time); the code under test keeps -O2.
 bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DBWK_TEST_CODE_FLAGS=-O0
 cmake --build build -j "$jobs" --target bwk_tests
+deps_pid=
+trap '[ -z "$deps_pid" ] || kill "$deps_pid" 2>/dev/null || true' EXIT
+if [ "$passes" = 4 ]; then
+  # The Windows pass's libraries (scripts/deps.sh; nothing to do once they
+  # are in the store) are built from here on, beside the tests, which leave
+  # the cores idle while they wait on the programs they start; their lines
+  # are shown before pass 4.
+  BWK_JOBS=$jobs scripts/deps.sh windows >build/deps-windows.log 2>&1 &
+  deps_pid=$!
+fi
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 minutes "pass 1 of $passes"
 
@@ -79,6 +90,9 @@ minutes "pass 3 of $passes"
 
 if [ "$passes" = 4 ]; then
   echo "== pass 4 of 4: Windows cross-build, tests under Wine (build-windows/)"
+  # A failure here is reported again by the Windows check's own call.
+  wait "$deps_pid" || true
+  cat build/deps-windows.log
   BWK_JOBS=$jobs BWK_WINDOWS_CHECK=$windows scripts/windows-check.sh build-windows || status=1
   minutes "pass 4 of 4"
 fi

@@ -104,6 +104,18 @@ int interp816_runOpcode(InterpCpu *cpu);
 // second read and the page look-up.
 int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks);
 
+// The steps behind interp816_runFetchedOpcode, one per opcode, for an owner
+// that runs many in a row: steps[opcode](cpu, pc + 1, clocks) is
+// interp816_runFetchedOpcode(cpu, opcode, clocks) for a processor whose
+// request lines and halt states are all clear (interp816_step_is_plain).
+// Null while the profiling switches are on: every step then goes through
+// interp816_runOpcode or interp816_runFetchedOpcode.
+typedef int (*Interp816FetchedStep)(InterpCpu *cpu, uint16_t pc, uint32_t clocks);
+const Interp816FetchedStep *interp816_fetched_steps();
+inline bool interp816_step_is_plain(const InterpCpu *cpu) {
+  return (cpu->irq_wanted | cpu->nmi_wanted | cpu->waiting | cpu->stopped) == 0;
+}
+
 // P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P).
 uint8_t interp816_getFlags(const InterpCpu *cpu);
 // Unpacks P and applies the width rules (emulation forces m = xflag = 1,

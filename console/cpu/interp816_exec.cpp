@@ -2037,6 +2037,11 @@ int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks) {
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), clocks);
 }
 
+const Interp816FetchedStep *interp816_fetched_steps() {
+  if (s_profiling < 0) read_profiling_switches();
+  return s_profiling ? nullptr : kInstructions<true, true>.data();
+}
+
 void interp816_perf_dump() {
   static uint16_t order[4096];
   for (int i = 0; i < 4096; i++) order[i] = (uint16_t)i;

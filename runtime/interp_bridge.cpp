@@ -527,6 +527,8 @@ struct DirectKey {
   uint8_t kind;
   bool stores;
   bool built;
+  const uint8_t *sram;
+  int32_t sram_size;
 };
 DirectKey s_direct_key;
 
@@ -540,12 +542,19 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   const CpuBusMap &bus = cpu_bus_map();
   if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
   const DirectKey key{bus.generation, g_memsel, cart ? cart->kind : (uint8_t)kCartNone,
-                      !g_stage_window_store_hook && !wlog_may_record(), true};
+                      !g_stage_window_store_hook && !wlog_may_record(), true, g_sram, g_sram_size};
   const DirectKey &k = s_direct_key;
   if (k.built && k.bus_generation == key.bus_generation && k.memsel == key.memsel && k.kind == key.kind &&
-      k.stores == key.stores)
+      k.stores == key.stores && k.sram == key.sram && k.sram_size == key.sram_size)
     return &s_direct_map;
   const bool sdd1 = key.kind == kCartSdd1;
+  // The DSP boards' battery RAM, $6000-$7FFF of the banks with bank & $60
+  // = $20, its few KiB repeated across the window (battery_offset): small
+  // pages. Its bytes are plain memory that owes the console nothing; the
+  // callbacks would only note the bus address, which nothing on these
+  // boards follows.
+  const bool battery = (key.kind == kCartDspHiRom || key.kind == kCartDspLoRom) && g_sram && g_sram_size > 0;
+  s_direct_map.small_mask = battery ? (uint16_t)((uint32_t)(g_sram_size - 1) & 0x1FFF) : 0;
   for (uint32_t page = 0; page < kCpuBusPages; page++) {
     const bool high = (page >> 3) & 0x40;
     const bool volatile_reads = low_mirror_page(page) || (sdd1 && high);
@@ -553,6 +562,9 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
     s_direct_map.watched[page] = low_mirror_page(page) ? bus.read[page] : nullptr;
     s_direct_map.write[page] = key.stores ? bus.write[page] : nullptr;
     s_direct_map.clocks[page] = (uint8_t)cpu_region_speed(page << kCpuBusPageShift);
+    const bool battery_page = battery && (page & 7) == (0x6000 >> kCpuBusPageShift) && ((page >> 3) & 0x60) == 0x20;
+    s_direct_map.small_read[page] = battery_page && !bus.read[page] ? g_sram : nullptr;
+    s_direct_map.small_write[page] = battery_page && key.stores && !bus.write[page] ? g_sram : nullptr;
   }
   s_direct_map.watch = &s_direct_watch;
   s_direct_key = key;

@@ -35,6 +35,15 @@ typedef bool (*Interp816WriteWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi
 // holds anything else, *changes grows by 1 and the slot takes that value.
 // The word callbacks are never offered a word whose low byte lies on a
 // watched page either.
+//
+// A page may also be a small one: plain memory smaller than a page that
+// repeats across it (battery RAM of a few KiB in its 8 KiB window), whose
+// byte at address a is small_read[page][a & small_mask] (small_write for
+// stores), one mask for every small page. The interpreter reaches such a
+// page itself where `read` or `write` has no pointer for it, at the cost
+// of its clocks like a direct one, after its direct pages, as the rare
+// case; a word whose low byte lies on a small page is two byte accesses,
+// never offered to the word callbacks.
 enum { kInterp816PageShift = 13, kInterp816Pages = 2048 };
 constexpr uint32_t kInterp816PageMask = (1u << kInterp816PageShift) - 1;
 struct Interp816Watch {
@@ -48,6 +57,9 @@ struct Interp816Map {
   uint8_t clocks[kInterp816Pages];
   const uint8_t *watched[kInterp816Pages];
   Interp816Watch *watch;  // needed only with watched pages
+  const uint8_t *small_read[kInterp816Pages];
+  uint8_t *small_write[kInterp816Pages];
+  uint16_t small_mask;
 };
 // Every page through the callbacks; what a record without a map of its own
 // uses (the run step points a null `map` here).

@@ -240,12 +240,27 @@ inline uint8_t watched_byte(C *c, const uint8_t *p, uint32_t adr) {
   return v;
 }
 
+// A byte read off, or stored to, the small page p (see Interp816Map).
+template <class C>
+inline uint8_t small_byte(C *c, const uint8_t *p, uint32_t adr) {
+  const uint8_t v = p[adr & c->map->small_mask];
+  note_direct(c, adr, v);
+  return v;
+}
+template <class C>
+inline void small_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
+  note_direct(c, adr, v);
+  c->record->direct_writes++;
+  p[adr & c->map->small_mask] = v;
+}
+
 // A byte off a direct page or through the read callback, inline.
 template <class C>
 inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
     if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
     if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
+    if (const uint8_t *p = c->map->small_read[page_of(adr)]) return small_byte(c, p, adr);
   }
   before_call(c);
   const uint8_t v = c->read(c->owner, adr);
@@ -272,6 +287,10 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
     }
     if constexpr (C::kOutOfLine) {
       out_of_line(c, [adr, v](auto *s) { return wr(s, adr, v), true; });
+      return;
+    }
+    if (uint8_t *p = c->map->small_write[page_of(adr)]) {
+      small_store(c, p, adr, v);
       return;
     }
   }
@@ -306,18 +325,16 @@ inline const uint8_t *watched_pair(const C *c, uint32_t lo) {
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
 
-// Whether a byte lies on a direct page, or a direct or watched one.
-template <class C>
-inline bool direct_read(const C *c, uint32_t adr) {
-  return C::kDirect && c->map->read[page_of(adr)];
-}
+// Whether the interpreter reads a byte itself (a direct, watched or small
+// page), or stores it itself (a direct or small page).
 template <class C>
 inline bool read_by_itself(const C *c, uint32_t adr) {
-  return C::kDirect && (c->map->read[page_of(adr)] || c->map->watched[page_of(adr)]);
+  return C::kDirect &&
+         (c->map->read[page_of(adr)] || c->map->watched[page_of(adr)] || c->map->small_read[page_of(adr)]);
 }
 template <class C>
 inline bool direct_write(const C *c, uint32_t adr) {
-  return C::kDirect && c->map->write[page_of(adr)];
+  return C::kDirect && (c->map->write[page_of(adr)] || c->map->small_write[page_of(adr)]);
 }
 
 // Both bytes of a word off one direct page (p from read_pair).
@@ -1982,10 +1999,15 @@ __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
 }
 
 // An opcode on a watched page, read off it and noted (code in work RAM),
-// or through the callback.
+// on a small page, or through the callback.
 __attribute__((noinline)) static int dispatch_watched(InterpCpu *cpu, const Interp816Map *map, uint32_t adr) {
   const uint8_t *page = map->watched[page_of(adr)];
-  if (!page) return dispatch_any<true>(cpu);
+  if (!page) {
+    if (const uint8_t *small = map->small_read[page_of(adr)])
+      return kInstructions<true, true>[small[adr & map->small_mask]](cpu, (uint16_t)(cpu->pc + 1),
+                                                                     map->clocks[page_of(adr)]);
+    return dispatch_any<true>(cpu);
+  }
   const uint8_t opcode = page[adr & kInterp816PageMask];
   note_watched_in(map, adr, opcode);
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);

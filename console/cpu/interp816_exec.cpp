@@ -285,12 +285,12 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
       direct_store(c, p, adr, v);
       return;
     }
-    if constexpr (C::kOutOfLine) {
-      out_of_line(c, [adr, v](auto *s) { return wr(s, adr, v), true; });
-      return;
-    }
     if (uint8_t *p = c->map->small_write[page_of(adr)]) {
       small_store(c, p, adr, v);
+      return;
+    }
+    if constexpr (C::kOutOfLine) {
+      out_of_line(c, [adr, v](auto *s) { return wr(s, adr, v), true; });
       return;
     }
   }
@@ -323,6 +323,18 @@ inline const uint8_t *watched_pair(const C *c, uint32_t lo) {
   if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
   const uint8_t *p = c->map->watched[page_of(lo)];
   return p ? p + (lo & kInterp816PageMask) : nullptr;
+}
+
+// The small page (its memory) that holds both bytes of a word, or null.
+template <class C>
+inline const uint8_t *small_read_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  return c->map->small_read[page_of(lo)];
+}
+template <class C>
+inline uint8_t *small_write_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  return c->map->small_write[page_of(lo)];
 }
 
 // Whether the interpreter reads a byte itself (a direct, watched or small
@@ -383,6 +395,10 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine) {
     if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
     if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
+    if (const uint8_t *p = small_read_pair(c, lo)) {
+      const uint8_t l = small_byte(c, p, lo);
+      return (uint16_t)(l | small_byte(c, p, lo + 1) << 8);
+    }
     return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
   }
   return rdWord_inline(c, lo, hi);
@@ -397,6 +413,11 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     c->bus_latch = (uint16_t)(0x100 | (v >> 8));
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
+    return;
+  }
+  if (uint8_t *p = small_write_pair(c, lo)) {
+    small_store(c, p, lo, (uint8_t)v);
+    small_store(c, p, lo + 1, (uint8_t)(v >> 8));
     return;
   }
   if constexpr (C::kOutOfLine) {
@@ -426,6 +447,11 @@ template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo)) {
     direct_store_rmw(c, p, lo, v);
+    return;
+  }
+  if (uint8_t *p = small_write_pair(c, lo)) {
+    small_store(c, p, lo + 1, (uint8_t)(v >> 8));
+    small_store(c, p, lo, (uint8_t)v);
     return;
   }
   if constexpr (C::kOutOfLine) {

@@ -234,22 +234,29 @@ struct StretchRun {
   bool irq_coprocessor;
 };
 
+// kNote: the run's trace still notes the path of its first instructions;
+// the stretch then leaves once it has noted the last of them.
+template <bool kNote>
 [[gnu::noinline]] void run_plain_stretch(CpuState *cpu, InterpCpu &ic, const StretchRun &run, RunTrace &trace,
                                          uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
   // The refresh line as it stands: a charge up to `last_quiet` clocks only
   // moves its phase on.
   const uint64_t charged_from = g_refresh_charged_upto, phase_from = g_refresh_phase;
   if (charged_from == 0 || charged_from > cpu->master || phase_from > 1363) return;
+  // The request lines and halt states stay as they are: only the
+  // instructions the stretch leaves to the loop (WAI, STP) set them.
+  if (!interp816_step_is_plain(&ic)) return;
   const uint64_t last_quiet = charged_from + (1363 - phase_from);
+  // An instruction that ends before `quiet_end` ends inside the refresh
+  // line and short of the next beam event.
+  const uint64_t quiet_end = last_quiet < due ? last_quiet + 1 : due;
   uint64_t charged = charged_from;  // the clock the deferred charge has reached
   const Interp816FetchedStep *const steps = run.steps;
   Snes *const snes = g_snes;
   const uint64_t thresh = run.thresh;
-  const uint64_t quiet_due = due;
+  const uint32_t cap = run.cap;
   uint32_t n = st.n;
   uint64_t write = st.write, progress = st.progress;
-  uint32_t bus_cycles = st.bus_cycles;
-  uint64_t bus_master = st.bus_master;
   B.bus_cycles = 0;
   B.bus_master = 0;
   auto flush = [&owes_inline] {
@@ -258,38 +265,39 @@ struct StretchRun {
     else
       bridge_apu_flush_deferred();
   };
-  // The request lines and halt states stay as they are: only the
-  // instructions the stretch leaves to the loop (WAI, STP) set them.
-  if (!interp816_step_is_plain(&ic)) return;
-  // The code page of the last instruction, its pointer and clocks, and
-  // whether the D9FF fast path's addresses lie on it (the map changes only
-  // where the stretch leaves).
+  // The code page of the last instruction, its pointer and clocks (the map
+  // changes only where the stretch leaves); never the page of the D9FF
+  // fast path's addresses, which each instruction there looks at.
   uint32_t code_at = ~0u;
   const uint8_t *code = nullptr;
   uint8_t code_clocks = 0;
-  bool d9ff_page = false;
-  while (n < run.cap) {
+  bool rare = false, nmi = false;
+  while (n < cap) {
     if (!ic.i && n != 0 && (snes->irq_flag || (run.irq_coprocessor && coprocessor_irq(run.cart)))) break;
     const uint64_t before = cpu->master;
     if (before >= B.lle_master_deadline) break;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
       if (!code) break;
-      code_at = page;
       code_clocks = ic.map->clocks[page];
-      d9ff_page = page == kD9ffPage;
+      if (page == kD9ffPage) {
+        if (run_core_d9ff_at(pc_of(ic))) break;
+      } else {
+        code_at = page;
+      }
     }
-    if (d9ff_page && run_core_d9ff_at(pc_of(ic))) break;
     const uint8_t op = code[ic.pc & kInterp816PageMask];
     if (kStretchStops.of[op]) break;
-    if (trace.path_count < 8) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+    if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
 
     const uint32_t cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
     const uint32_t tally = ic.direct_tally;
     const uint32_t called_cycles = B.bus_cycles;
     const uint64_t called_master = B.bus_master;
-    bus_cycles = called_cycles + (tally >> 16);
-    bus_master = called_master + (tally & 0xFFFF);
+    const uint32_t bus_cycles = called_cycles + (tally >> 16);
+    const uint64_t bus_master = called_master + (tally & 0xFFFF);
+    st.bus_cycles = bus_cycles;
+    st.bus_master = bus_master;
     if (called_cycles | called_master) {
       B.bus_cycles = 0;
       B.bus_master = 0;
@@ -301,8 +309,7 @@ struct StretchRun {
     const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
     const uint64_t now = cpu->master + bus_master + 6ull * internal;
     cpu->master = now;
-    bool nmi = false, rare = false;
-    if (now <= last_quiet && now >= charged && !B.console_touched && now < quiet_due) {
+    if (now < quiet_end && now >= charged && !B.console_touched) {
       charged = now;
       cpu->master_at_block = now;
       B.sync_owed = true;
@@ -331,27 +338,18 @@ struct StretchRun {
       n = 0;
     }
     n++;
-    if (rare) {
-      st.nmi = nmi;
-      st.n = n;
-      st.write = write;
-      st.progress = progress;
-      st.bus_cycles = bus_cycles;
-      st.bus_master = bus_master;
-      B.bus_cycles = bus_cycles;
-      B.bus_master = bus_master;
-      return;
-    }
+    if (rare || (kNote && trace.path_count >= 8)) break;
   }
-  g_refresh_phase = phase_from + (charged - charged_from);
-  g_refresh_charged_upto = charged;
+  if (!rare) {
+    g_refresh_phase = phase_from + (charged - charged_from);
+    g_refresh_charged_upto = charged;
+  }
+  st.nmi = nmi;
   st.n = n;
   st.write = write;
   st.progress = progress;
-  st.bus_cycles = bus_cycles;
-  st.bus_master = bus_master;
-  B.bus_cycles = bus_cycles;
-  B.bus_master = bus_master;
+  B.bus_cycles = st.bus_cycles;
+  B.bus_master = st.bus_master;
 }
 
 // Ends a scheduler slice at pc24.
@@ -825,7 +823,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // is past; the instruction that stops it, if any, runs below.
       if (stretch_run.steps && !first_step) {
         Stretch st{n, write, progress, last.bus_cycles, last.bus_master, false};
-        run_plain_stretch(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
+        if (trace.path_count < 8)
+          run_plain_stretch<true>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
+        if (trace.path_count >= 8 && !st.nmi && st.n < cap)
+          run_plain_stretch<false>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
         n = st.n;
         write = st.write;
         progress = st.progress;

@@ -633,13 +633,7 @@ void bridge_apu_flush_deferred() {
   // The usual case inline: a unit anchored on the frame timeline is owed
   // the sync to the present (what apu_flush and rtl_apu_defer_sync come to
   // there).
-  Snes *const snes = g_snes;
-  Apu *const apu = snes ? snes->apu : nullptr;
-  if (cpu_bus_shortcuts() && apu && apu->anchor_valid && g_apu_frame_time_valid) {
-    apu_deferSync(apu, rtl_apu_guest_cycle_at(*g_snes_cpu_link.master), kApuDeferBatch);
-    B.apu_pending_master = 0;
-    return;
-  }
+  if (cpu_bus_shortcuts() && bridge_apu_owe_sync_anchored(g_snes, *g_snes_cpu_link.master)) return;
   apu_flush(cpu_bus_shortcuts());
 }
 

@@ -259,10 +259,11 @@ template <bool kNote>
   uint64_t write = st.write, progress = st.progress;
   B.bus_cycles = 0;
   B.bus_master = 0;
-  auto flush = [&owes_inline] {
+  // (A stretch runs with the bus shortcuts on and the CPU linked.)
+  auto flush = [&owes_inline, snes, cpu] {
     if (owes_inline)
-      bridge_apu_owe_catchup_now(g_snes);
-    else
+      bridge_apu_owe_catchup_now(snes);
+    else if (!bridge_apu_owe_sync_anchored(snes, cpu->master))
       bridge_apu_flush_deferred();
   };
   // The code page of the last instruction, its pointer and clocks (the map

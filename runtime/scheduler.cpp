@@ -246,10 +246,16 @@ template <bool kNote>
   // The request lines and halt states stay as they are: only the
   // instructions the stretch leaves to the loop (WAI, STP) set them.
   if (!interp816_step_is_plain(&ic)) return;
+  // Without a deadline (0) the stretch leaves at once, as the loop does.
+  const uint64_t deadline = B.lle_master_deadline;
+  if (cpu->master >= deadline) return;
   const uint64_t last_quiet = charged_from + (1363 - phase_from);
   // An instruction that ends before `quiet_end` ends inside the refresh
-  // line and short of the next beam event.
-  const uint64_t quiet_end = last_quiet < due ? last_quiet + 1 : due;
+  // line, short of the next beam event and of the slice's deadline (the
+  // end of one that reaches the deadline is the rare one, which the
+  // stretch leaves after).
+  uint64_t quiet_end = last_quiet < due ? last_quiet + 1 : due;
+  if (deadline < quiet_end) quiet_end = deadline;
   uint64_t charged = charged_from;  // the clock the deferred charge has reached
   const Interp816FetchedStep *const steps = run.steps;
   Snes *const snes = g_snes;
@@ -276,7 +282,6 @@ template <bool kNote>
   while (n < cap) {
     if (!ic.i && n != 0 && (snes->irq_flag || (run.irq_coprocessor && coprocessor_irq(run.cart)))) break;
     const uint64_t before = cpu->master;
-    if (before >= B.lle_master_deadline) break;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
       if (!code) break;

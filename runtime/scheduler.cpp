@@ -95,13 +95,17 @@ struct GapsTold {
   struct Gap {
     uint32_t site, target;
     uint8_t mode, kind;
-    bool valid;
   } slot[16];
+  uint32_t valid = 0;  // bit i: slot i holds a gap told (the slots start as they are)
 
   void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
-    Gap &g = slot[(site ^ site >> 4) & 15];
-    if (g.valid && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
-    if (tier2_discover(site, target, mode, kind, -1) >= 0) g = Gap{site, target, mode, kind, true};
+    const uint32_t i = (site ^ site >> 4) & 15;
+    Gap &g = slot[i];
+    if ((valid >> i & 1) && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
+    if (tier2_discover(site, target, mode, kind, -1) >= 0) {
+      g = Gap{site, target, mode, kind};
+      valid |= 1u << i;
+    }
   }
 };
 
@@ -503,7 +507,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
-  GapsTold gaps{};
+  GapsTold gaps;
   RunTrace trace;
   trace.path_count = 0;
   trace.total = 0;

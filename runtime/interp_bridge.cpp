@@ -55,12 +55,12 @@ uint64_t s_bridge_dynamic_values[64];
 
 // ---- Scope names ----
 constexpr int kScopeSlots = 4096;
-struct ScopeName {
-  bool used;
-  uint32_t addr;
-  char name[20];
-};
-ScopeName s_scope_names[kScopeSlots];
+// The slots' addresses apart from their names, so that a look-up probes a
+// dense table (it runs at every bridge entry, each scheduler slice's start
+// address a new key more often than not): bit 31 marks a used slot.
+constexpr uint32_t kScopeUsed = 0x80000000u;
+uint32_t s_scope_keys[kScopeSlots];
+char s_scope_names[kScopeSlots][20];
 const char *const kScopeTableFull = "interp@(table full)";
 
 // ---- Bounce exclusions, file targets, hooks ----
@@ -1119,14 +1119,14 @@ const char *interp_bridge_scope_name(uint32_t pc24) {
   pc24 &= 0xFFFFFF;
   uint32_t slot = (uint32_t)(pc24 * 0x9E3779B1u) >> 20;
   for (int probe = 0; probe < kScopeSlots; probe++) {
-    ScopeName &e = s_scope_names[(slot + (uint32_t)probe) & (kScopeSlots - 1)];
-    if (!e.used) {
-      e.used = true;
-      e.addr = pc24;
-      snprintf(e.name, sizeof e.name, "interp@$%06X", pc24);
-      return e.name;
+    const uint32_t at = (slot + (uint32_t)probe) & (kScopeSlots - 1);
+    uint32_t &key = s_scope_keys[at];
+    if (!(key & kScopeUsed)) {
+      key = kScopeUsed | pc24;
+      snprintf(s_scope_names[at], sizeof s_scope_names[at], "interp@$%06X", pc24);
+      return s_scope_names[at];
     }
-    if (e.addr == pc24) return e.name;
+    if (key == (kScopeUsed | pc24)) return s_scope_names[at];
   }
   return kScopeTableFull;
 }

@@ -541,12 +541,16 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
   const CpuBusMap &bus = cpu_bus_map();
   if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
-  const DirectKey key{bus.generation, g_memsel, cart ? cart->kind : (uint8_t)kCartNone,
-                      !g_stage_window_store_hook && !wlog_may_record(), true, g_sram, g_sram_size};
+  // (The key's fields compared one by one as they are read: a key built on
+  // the stack first and compared whole would be read back before its byte
+  // stores have landed, at every run's start.)
+  const uint8_t kind = cart ? cart->kind : (uint8_t)kCartNone;
+  const bool stores = !g_stage_window_store_hook && !wlog_may_record();
   const DirectKey &k = s_direct_key;
-  if (k.built && k.bus_generation == key.bus_generation && k.memsel == key.memsel && k.kind == key.kind &&
-      k.stores == key.stores && k.sram == key.sram && k.sram_size == key.sram_size)
+  if (k.built && k.bus_generation == bus.generation && k.memsel == g_memsel && k.kind == kind && k.stores == stores &&
+      k.sram == g_sram && k.sram_size == g_sram_size)
     return &s_direct_map;
+  const DirectKey key{bus.generation, g_memsel, kind, stores, true, g_sram, g_sram_size};
   const bool sdd1 = key.kind == kCartSdd1;
   // The DSP boards' battery RAM, $6000-$7FFF of the banks with bank & $60
   // = $20, its few KiB repeated across the window (battery_offset): small

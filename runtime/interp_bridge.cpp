@@ -55,12 +55,12 @@ uint64_t s_bridge_dynamic_values[64];
 
 // ---- Scope names ----
 constexpr int kScopeSlots = 4096;
-struct ScopeName {
-  bool used;
-  uint32_t addr;
-  char name[20];
-};
-ScopeName s_scope_names[kScopeSlots];
+// The slots' addresses apart from their names, so that a look-up probes a
+// dense table (it runs at every bridge entry, each scheduler slice's start
+// address a new key more often than not): bit 31 marks a used slot.
+constexpr uint32_t kScopeUsed = 0x80000000u;
+uint32_t s_scope_keys[kScopeSlots];
+char s_scope_names[kScopeSlots][20];
 const char *const kScopeTableFull = "interp@(table full)";
 
 // ---- Bounce exclusions, file targets, hooks ----
@@ -527,6 +527,8 @@ struct DirectKey {
   uint8_t kind;
   bool stores;
   bool built;
+  const uint8_t *sram;
+  int32_t sram_size;
 };
 DirectKey s_direct_key;
 
@@ -539,13 +541,24 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
   const CpuBusMap &bus = cpu_bus_map();
   if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
-  const DirectKey key{bus.generation, g_memsel, cart ? cart->kind : (uint8_t)kCartNone,
-                      !g_stage_window_store_hook && !wlog_may_record(), true};
+  // (The key's fields compared one by one as they are read: a key built on
+  // the stack first and compared whole would be read back before its byte
+  // stores have landed, at every run's start.)
+  const uint8_t kind = cart ? cart->kind : (uint8_t)kCartNone;
+  const bool stores = !g_stage_window_store_hook && !wlog_may_record();
   const DirectKey &k = s_direct_key;
-  if (k.built && k.bus_generation == key.bus_generation && k.memsel == key.memsel && k.kind == key.kind &&
-      k.stores == key.stores)
+  if (k.built && k.bus_generation == bus.generation && k.memsel == g_memsel && k.kind == kind && k.stores == stores &&
+      k.sram == g_sram && k.sram_size == g_sram_size)
     return &s_direct_map;
+  const DirectKey key{bus.generation, g_memsel, kind, stores, true, g_sram, g_sram_size};
   const bool sdd1 = key.kind == kCartSdd1;
+  // The DSP boards' battery RAM, $6000-$7FFF of the banks with bank & $60
+  // = $20, its few KiB repeated across the window (battery_offset): small
+  // pages. Its bytes are plain memory that owes the console nothing; the
+  // callbacks would only note the bus address, which nothing on these
+  // boards follows.
+  const bool battery = (key.kind == kCartDspHiRom || key.kind == kCartDspLoRom) && g_sram && g_sram_size > 0;
+  s_direct_map.small_mask = battery ? (uint16_t)((uint32_t)(g_sram_size - 1) & 0x1FFF) : 0;
   for (uint32_t page = 0; page < kCpuBusPages; page++) {
     const bool high = (page >> 3) & 0x40;
     const bool volatile_reads = low_mirror_page(page) || (sdd1 && high);
@@ -553,6 +566,9 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
     s_direct_map.watched[page] = low_mirror_page(page) ? bus.read[page] : nullptr;
     s_direct_map.write[page] = key.stores ? bus.write[page] : nullptr;
     s_direct_map.clocks[page] = (uint8_t)cpu_region_speed(page << kCpuBusPageShift);
+    const bool battery_page = battery && (page & 7) == (0x6000 >> kCpuBusPageShift) && ((page >> 3) & 0x60) == 0x20;
+    s_direct_map.small_read[page] = battery_page && !bus.read[page] ? g_sram : nullptr;
+    s_direct_map.small_write[page] = battery_page && key.stores && !bus.write[page] ? g_sram : nullptr;
   }
   s_direct_map.watch = &s_direct_watch;
   s_direct_key = key;
@@ -621,13 +637,7 @@ void bridge_apu_flush_deferred() {
   // The usual case inline: a unit anchored on the frame timeline is owed
   // the sync to the present (what apu_flush and rtl_apu_defer_sync come to
   // there).
-  Snes *const snes = g_snes;
-  Apu *const apu = snes ? snes->apu : nullptr;
-  if (cpu_bus_shortcuts() && apu && apu->anchor_valid && g_apu_frame_time_valid) {
-    apu_deferSync(apu, rtl_apu_guest_cycle_at(*g_snes_cpu_link.master), kApuDeferBatch);
-    B.apu_pending_master = 0;
-    return;
-  }
+  if (cpu_bus_shortcuts() && bridge_apu_owe_sync_anchored(g_snes, *g_snes_cpu_link.master)) return;
   apu_flush(cpu_bus_shortcuts());
 }
 
@@ -1113,14 +1123,14 @@ const char *interp_bridge_scope_name(uint32_t pc24) {
   pc24 &= 0xFFFFFF;
   uint32_t slot = (uint32_t)(pc24 * 0x9E3779B1u) >> 20;
   for (int probe = 0; probe < kScopeSlots; probe++) {
-    ScopeName &e = s_scope_names[(slot + (uint32_t)probe) & (kScopeSlots - 1)];
-    if (!e.used) {
-      e.used = true;
-      e.addr = pc24;
-      snprintf(e.name, sizeof e.name, "interp@$%06X", pc24);
-      return e.name;
+    const uint32_t at = (slot + (uint32_t)probe) & (kScopeSlots - 1);
+    uint32_t &key = s_scope_keys[at];
+    if (!(key & kScopeUsed)) {
+      key = kScopeUsed | pc24;
+      snprintf(s_scope_names[at], sizeof s_scope_names[at], "interp@$%06X", pc24);
+      return s_scope_names[at];
     }
-    if (e.addr == pc24) return e.name;
+    if (key == (kScopeUsed | pc24)) return s_scope_names[at];
   }
   return kScopeTableFull;
 }

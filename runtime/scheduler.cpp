@@ -95,13 +95,17 @@ struct GapsTold {
   struct Gap {
     uint32_t site, target;
     uint8_t mode, kind;
-    bool valid;
   } slot[16];
+  uint32_t valid = 0;  // bit i: slot i holds a gap told (the slots start as they are)
 
   void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
-    Gap &g = slot[(site ^ site >> 4) & 15];
-    if (g.valid && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
-    if (tier2_discover(site, target, mode, kind, -1) >= 0) g = Gap{site, target, mode, kind, true};
+    const uint32_t i = (site ^ site >> 4) & 15;
+    Gap &g = slot[i];
+    if ((valid >> i & 1) && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
+    if (tier2_discover(site, target, mode, kind, -1) >= 0) {
+      g = Gap{site, target, mode, kind};
+      valid |= 1u << i;
+    }
   }
 };
 
@@ -159,6 +163,204 @@ bool lean_board(const Cart *cart) {
 
 // The map's page of PB:PC.
 inline uint32_t code_page(const InterpCpu &ic) { return (uint32_t)ic.pb << 3 | ic.pc >> kInterp816PageShift; }
+
+// The end of an instruction in a lean run that reached the console or
+// passed a beam event: the beam and the coprocessors brought up to the
+// clock, the next event to look for (`due`), the direct map again after a
+// store to $420D (which switches the speed of ROM pages, `memsel` being
+// the MEMSEL the map was built for). With `in_lean`, also whether the
+// deferred audio flush is the inline one; true when an NMI was raised.
+bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due, uint8_t &memsel, bool in_lean,
+                         bool &owes_inline) {
+  B.sync_owed = false;
+  snes_sync_master_clock(g_snes, cpu->master);
+  if (cart) cart_sync_coprocessors(cart, cpu->master);
+  // A beam stopped at an interrupt (or held) is brought up again
+  // after every instruction until it has caught up.
+  due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
+  B.console_touched = false;
+  if (g_memsel != memsel) {
+    ic.map = bridge_direct_map(cpu);
+    memsel = g_memsel;
+  }
+  if (!in_lean) return false;
+  owes_inline = bridge_apu_may_owe_catchup(g_snes);
+  return g_snes->nmi_pending != 0;
+}
+
+// ---- Stretches of plain instructions ----
+//
+// Most of a busy main line is instructions that the lean loop (see
+// _interp_run_core) takes as they come and that leave the console alone:
+// an opcode on a direct page that is neither a call nor a jump the loop
+// looks at, data in work RAM or ROM. run_plain_stretch runs such
+// instructions one after the other with the loop's work between them in
+// registers, and leaves at the first instruction that needs anything more,
+// before touching it, or after an instruction whose end needs more: one
+// that reached the console, passed the next beam event or the end of the
+// refresh line, which it finishes as the loop would before it leaves.
+// Each instruction gets the work of the lean loop in the same order, with
+// two things put off that nothing looks at meanwhile: the refresh charge
+// of an instruction that ends inside the refresh line only moves the
+// line's phase on, which the stretch does once at its end; and the bus
+// totals, which stay zero between instructions without accesses through
+// the callbacks, and are left as the last instruction has them.
+// The opcodes a stretch leaves to the loop: those the lean loop does not
+// take as they come, and STP.
+constexpr auto kStretchStops = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  for (int op = 0; op < 256; op++) t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB;
+  return t;
+}();
+// The map's page that holds the D9FF fast path's two addresses.
+constexpr uint32_t kD9ffPage = 0xC084B2u >> kInterp816PageShift;
+static_assert((0xC084B4u >> kInterp816PageShift) == kD9ffPage);
+
+struct Stretch {
+  // In and out: the loop's step counter and the progress epochs seen.
+  uint32_t n;
+  uint64_t write, progress;
+  // Out: the last instruction's bus totals (unchanged when none ran), and
+  // whether the last one raised the NMI.
+  uint32_t bus_cycles;
+  uint64_t bus_master;
+  bool nmi;
+};
+
+// The loop's constants of a run.
+struct StretchRun {
+  const Interp816FetchedStep *steps;
+  Cart *cart;
+  uint32_t cap;
+  uint64_t thresh;
+  bool irq_coprocessor;
+};
+
+// kNote: the run's trace still notes the path of its first instructions;
+// the stretch then leaves once it has noted the last of them.
+template <bool kNote>
+[[gnu::noinline]] void run_plain_stretch(CpuState *cpu, InterpCpu &ic, const StretchRun &run, RunTrace &trace,
+                                         uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
+  // The refresh line as it stands: a charge up to `last_quiet` clocks only
+  // moves its phase on.
+  const uint64_t charged_from = g_refresh_charged_upto, phase_from = g_refresh_phase;
+  if (charged_from == 0 || charged_from > cpu->master || phase_from > 1363) return;
+  // The request lines and halt states stay as they are: only the
+  // instructions the stretch leaves to the loop (WAI, STP) set them.
+  if (!interp816_step_is_plain(&ic)) return;
+  // Without a deadline (0) the stretch leaves at once, as the loop does.
+  const uint64_t deadline = B.lle_master_deadline;
+  if (cpu->master >= deadline) return;
+  const uint64_t last_quiet = charged_from + (1363 - phase_from);
+  // An instruction that ends before `quiet_end` ends inside the refresh
+  // line, short of the next beam event and of the slice's deadline (the
+  // end of one that reaches the deadline is the rare one, which the
+  // stretch leaves after).
+  uint64_t quiet_end = last_quiet < due ? last_quiet + 1 : due;
+  if (deadline < quiet_end) quiet_end = deadline;
+  uint64_t charged = charged_from;  // the clock the deferred charge has reached
+  const Interp816FetchedStep *const steps = run.steps;
+  Snes *const snes = g_snes;
+  const uint64_t thresh = run.thresh;
+  const uint32_t cap = run.cap;
+  uint32_t n = st.n;
+  uint64_t write = st.write, progress = st.progress;
+  B.bus_cycles = 0;
+  B.bus_master = 0;
+  // (A stretch runs with the bus shortcuts on and the CPU linked.)
+  auto flush = [&owes_inline, snes, cpu] {
+    if (owes_inline)
+      bridge_apu_owe_catchup_now(snes);
+    else if (!bridge_apu_owe_sync_anchored(snes, cpu->master))
+      bridge_apu_flush_deferred();
+  };
+  // The code page of the last instruction, its pointer and clocks (the map
+  // changes only where the stretch leaves); never the page of the D9FF
+  // fast path's addresses, which each instruction there looks at.
+  uint32_t code_at = ~0u;
+  const uint8_t *code = nullptr;
+  uint8_t code_clocks = 0;
+  bool rare = false, nmi = false;
+  while (n < cap) {
+    if (!ic.i && n != 0 && (snes->irq_flag || (run.irq_coprocessor && coprocessor_irq(run.cart)))) break;
+    const uint64_t before = cpu->master;
+    if (const uint32_t page = code_page(ic); page != code_at) {
+      code = ic.map->read[page];
+      if (!code) break;
+      code_clocks = ic.map->clocks[page];
+      if (page == kD9ffPage) {
+        if (run_core_d9ff_at(pc_of(ic))) break;
+      } else {
+        code_at = page;
+      }
+    }
+    const uint8_t op = code[ic.pc & kInterp816PageMask];
+    if (kStretchStops.of[op]) break;
+    if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+
+    const uint32_t cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+    const uint32_t tally = ic.direct_tally;
+    const uint32_t called_cycles = B.bus_cycles;
+    const uint64_t called_master = B.bus_master;
+    const uint32_t bus_cycles = called_cycles + (tally >> 16);
+    const uint64_t bus_master = called_master + (tally & 0xFFFF);
+    st.bus_cycles = bus_cycles;
+    st.bus_master = bus_master;
+    if (called_cycles | called_master) {
+      B.bus_cycles = 0;
+      B.bus_master = 0;
+    }
+    ic.direct_tally = 0;
+    g_interp_bridge_write_epoch += ic.direct_writes;
+    ic.direct_writes = 0;
+    cpu->cycles += cycles;
+    const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
+    const uint64_t now = cpu->master + bus_master + 6ull * internal;
+    cpu->master = now;
+    if (now < quiet_end && now >= charged && !B.console_touched) {
+      charged = now;
+      cpu->master_at_block = now;
+      B.sync_owed = true;
+      B.sync_owed_to = now;
+    } else {
+      // The instruction's end as the loop has it, the refresh charge made
+      // up first.
+      rare = true;
+      g_refresh_phase = phase_from + (charged - charged_from);
+      g_refresh_charged_upto = charged;
+      snes_refresh_charge_at(now);
+      cpu->master_at_block = cpu->master;
+      if (B.console_touched || cpu->master >= due)
+        nmi = bring_console_along(cpu, ic, run.cart, due, memsel, true, owes_inline);
+      else {
+        B.sync_owed = true;
+        B.sync_owed_to = cpu->master;
+      }
+    }
+    B.apu_pending_master += cpu->master - before;
+    if (B.apu_pending_master >= thresh) flush();
+    if (g_interp_bridge_write_epoch != write || B.dynamic_progress_epoch != progress) {
+      flush();
+      write = g_interp_bridge_write_epoch;
+      progress = B.dynamic_progress_epoch;
+      n = 0;
+    }
+    n++;
+    if (rare || (kNote && trace.path_count >= 8)) break;
+  }
+  if (!rare) {
+    g_refresh_phase = phase_from + (charged - charged_from);
+    g_refresh_charged_upto = charged;
+  }
+  st.nmi = nmi;
+  st.n = n;
+  st.write = write;
+  st.progress = progress;
+  B.bus_cycles = st.bus_cycles;
+  B.bus_master = st.bus_master;
+}
 
 // Ends a scheduler slice at pc24.
 uint32_t stop_slice(CpuState *cpu, const InterpCpu &ic, uint32_t pc24, InterpRunOutcome *out) {
@@ -305,7 +507,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
-  GapsTold gaps{};
+  GapsTold gaps;
   RunTrace trace;
   trace.path_count = 0;
   trace.total = 0;
@@ -547,22 +749,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     cpu->master_at_block = cpu->master;
     if (kLeanLoop || g_snes) {
       if (!(kLeanLoop || lean) || B.console_touched || cpu->master >= due) {
-        B.sync_owed = false;
-        snes_sync_master_clock(g_snes, cpu->master);
-        if (cart) cart_sync_coprocessors(cart, cpu->master);
-        // A beam stopped at an interrupt (or held) is brought up again
-        // after every instruction until it has caught up.
-        due = g_snes->master_clock < cpu->master ? 0 : snes_beam_next_event(g_snes);
-        B.console_touched = false;
-        // A store to $420D switches the speed of ROM pages.
-        if (g_memsel != memsel) {
-          ic.map = bridge_direct_map(cpu);
-          memsel = g_memsel;
-        }
-        if constexpr (kLeanLoop) {
-          lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
-          nmi = g_snes->nmi_pending;
-        }
+        nmi = bring_console_along(cpu, ic, cart, due, memsel, kLeanLoop, lean_owes_inline);
       } else {
         B.sync_owed = true;
         B.sync_owed_to = cpu->master;
@@ -640,7 +827,23 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
     };
     enter();
+    const StretchRun stretch_run{interp816_fetched_steps(), cart, cap, thresh, irq_coprocessor};
     while (n < cap) {
+      // Plain instructions as a stretch, once the run's first instruction
+      // is past; the instruction that stops it, if any, runs below.
+      if (stretch_run.steps && !first_step) {
+        Stretch st{n, write, progress, last.bus_cycles, last.bus_master, false};
+        if (trace.path_count < 8)
+          run_plain_stretch<true>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
+        if (trace.path_count >= 8 && !st.nmi && st.n < cap)
+          run_plain_stretch<false>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
+        n = st.n;
+        write = st.write;
+        progress = st.progress;
+        last.bus_cycles = st.bus_cycles;
+        last.bus_master = st.bus_master;
+        if (st.nmi || n >= cap) break;  // the ordinary loop stops the slice for the NMI
+      }
       // (I first: with interrupts held one flag test decides.)
       if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
       // Without a deadline (0) the loop leaves at once.

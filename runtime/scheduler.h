@@ -147,6 +147,19 @@ inline bool bridge_apu_owe_catchup(Snes *snes) {
   return true;
 }
 
+// The deferred audio flush in its other usual case, inline for the same
+// reason: a unit anchored on the frame timeline is owed the sync to the
+// CPU's clock `master`. False, with nothing done, when the unit is not so
+// anchored (the caller then flushes the ordinary way); the caller has the
+// bus shortcuts on.
+inline bool bridge_apu_owe_sync_anchored(Snes *snes, uint64_t master) {
+  Apu *const apu = snes ? snes->apu : nullptr;
+  if (!apu || !apu->anchor_valid || !g_apu_frame_time_valid) return false;
+  apu_deferSync(apu, rtl_apu_guest_cycle_at(master), kApuDeferBatch);
+  g_interp_bridge.apu_pending_master = 0;
+  return true;
+}
+
 // Brings the beam and the coprocessors to the time a lean run owes them.
 void bridge_settle_console();
 // The interpreter's direct pages for runs on `cpu` (see Interp816Map):

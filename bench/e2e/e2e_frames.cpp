@@ -58,6 +58,15 @@ void consume_audio() {
   RtlApuUnlock();
 }
 
+// One measured frame, apart from the frames that warm up: a callgrind count
+// of the measured frames alone toggles on it, e.g. valgrind
+// --tool=callgrind --toggle-collect='*measured_frame*'
+// bench/bench_e2e_frames --benchmark_filter=busy_undrawn
+[[gnu::noinline]] void measured_frame() {
+  RtlRunFrame(0);
+  consume_audio();
+}
+
 void BM_Frames(benchmark::State &state, const char *cart, bool draw) {
   std::vector<uint8_t> frame_buffer(256 * 1024);
   if (!boot(cart, frame_buffer)) {
@@ -70,10 +79,7 @@ void BM_Frames(benchmark::State &state, const char *cart, bool draw) {
     RtlRunFrame(0);
     consume_audio();
   }
-  for (auto _ : state) {
-    RtlRunFrame(0);
-    consume_audio();
-  }
+  for (auto _ : state) measured_frame();
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] =
       benchmark::Counter((double)state.iterations() / kConsoleFps, benchmark::Counter::kIsRate);

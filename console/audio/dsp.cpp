@@ -64,7 +64,7 @@ static_assert(offsetof(Dsp, dir_page) - 16 == 816 && offsetof(Dsp, noise_sample)
 static_assert(offsetof(Dsp, echo_base) - 16 == 834 && offsetof(Dsp, fir_coeff) - 16 == 843);
 static_assert(offsetof(Dsp, fir_buf_l) - 16 == 852 && offsetof(Dsp, ring) - 16 == 884);
 static_assert(offsetof(Dsp, ring) + offsetof(DspOutputRing, write) - 16 == 33652);
-static_assert(sizeof(Dsp) - offsetof(Dsp, regs) == kDspSaveBlockBytes);
+static_assert(offsetof(Dsp, quiet_voices) - offsetof(Dsp, regs) == kDspSaveBlockBytes);
 static_assert(sizeof(DspOutputRing) == kDspRingBlockBytes);
 
 namespace {
@@ -253,6 +253,7 @@ uint8_t dsp_read(Dsp *dsp, uint8_t reg) { return dsp->regs[reg & 0x7F]; }
 void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
   audio_trace_on_reg_write(reg, val);
   if (reg >= 0x80) return;
+  dsp->quiet_voices = 0;
   dsp->regs[reg] = reg == 0x7C ? 0 : val;
   int x = reg >> 4;
   DspVoice *v = &dsp->voice[x];
@@ -366,6 +367,10 @@ void dsp_cycle(Dsp *dsp) {
   // voice's pitch-modulation test goes away.
 #pragma GCC unroll 8
   for (int ch = 0; ch < 8; ch++) {
+    if (dsp->quiet_voices & (1u << ch)) {
+      prev_output = 0;
+      continue;
+    }
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;
     if (ch > 0 && v->pitch_mod) {
@@ -383,6 +388,10 @@ void dsp_cycle(Dsp *dsp) {
       dsp->regs[ch * 16 + 8] = 0;
       dsp->regs[ch * 16 + 9] = 0;
       prev_output = 0;
+      // At pitch 0 (modulated too) the counter stays where it is, and with
+      // no key-on waiting on the next even sample the voice takes this
+      // path then as well, changing nothing more.
+      if (v->pitch == 0 && !(v->key_on && !v->key_off)) dsp->quiet_voices |= (uint8_t)(1u << ch);
       continue;
     }
     int s = v->use_noise
@@ -467,7 +476,13 @@ void dsp_cycle(Dsp *dsp) {
 }
 
 void dsp_saveload(Dsp *dsp, SaveLoadStream *s) {
-  sl_transfer(s, reinterpret_cast<uint8_t *>(dsp) + offsetof(Dsp, regs), kDspSaveBlockBytes);
+  // A load that changes the registers or the voices wakes every voice.
+  uint8_t *const block = reinterpret_cast<uint8_t *>(dsp) + offsetof(Dsp, regs);
+  constexpr size_t kVoiceBytes = offsetof(Dsp, dir_page) - offsetof(Dsp, regs);
+  uint8_t before[kVoiceBytes];
+  memcpy(before, block, kVoiceBytes);
+  sl_transfer(s, block, kDspSaveBlockBytes);
+  if (memcmp(before, block, kVoiceBytes) != 0) dsp->quiet_voices = 0;
 }
 
 uint32_t dsp_available(Dsp *dsp) { return dsp ? dsp->ring.write - dsp->ring.read : 0; }

@@ -68,6 +68,12 @@ struct Dsp {
   int8_t fir_coeff[8];
   int16_t fir_buf_l[8], fir_buf_r[8];
   DspOutputRing ring;
+  // One bit per voice that the last sample found silent in release at
+  // pitch 0 with no key-on to wake it: a sample's work for such a voice
+  // finds and leaves it as it is, so dsp_cycle skips it until a register
+  // write, a reset or a load (each clears them all). Not saved: it lies
+  // past the save block, which ends with the ring's padding.
+  alignas(8) uint8_t quiet_voices;
 };
 
 enum {

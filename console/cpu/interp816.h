@@ -35,6 +35,15 @@ typedef bool (*Interp816WriteWord)(void *owner, uint32_t adr_lo, uint32_t adr_hi
 // holds anything else, *changes grows by 1 and the slot takes that value.
 // The word callbacks are never offered a word whose low byte lies on a
 // watched page either.
+//
+// A page may also be a small one: plain memory smaller than a page that
+// repeats across it (battery RAM of a few KiB in its 8 KiB window), whose
+// byte at address a is small_read[page][a & small_mask] (small_write for
+// stores), one mask for every small page. The interpreter reaches such a
+// page itself where `read` or `write` has no pointer for it, at the cost
+// of its clocks like a direct one, after its direct pages, as the rare
+// case; a word whose low byte lies on a small page is two byte accesses,
+// never offered to the word callbacks.
 enum { kInterp816PageShift = 13, kInterp816Pages = 2048 };
 constexpr uint32_t kInterp816PageMask = (1u << kInterp816PageShift) - 1;
 struct Interp816Watch {
@@ -48,6 +57,9 @@ struct Interp816Map {
   uint8_t clocks[kInterp816Pages];
   const uint8_t *watched[kInterp816Pages];
   Interp816Watch *watch;  // needed only with watched pages
+  const uint8_t *small_read[kInterp816Pages];
+  uint8_t *small_write[kInterp816Pages];
+  uint16_t small_mask;
 };
 // Every page through the callbacks; what a record without a map of its own
 // uses (the run step points a null `map` here).
@@ -103,6 +115,18 @@ int interp816_runOpcode(InterpCpu *cpu);
 // page's clocks. The step is interp816_runOpcode's, without the opcode's
 // second read and the page look-up.
 int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks);
+
+// The steps behind interp816_runFetchedOpcode, one per opcode, for an owner
+// that runs many in a row: steps[opcode](cpu, pc + 1, clocks) is
+// interp816_runFetchedOpcode(cpu, opcode, clocks) for a processor whose
+// request lines and halt states are all clear (interp816_step_is_plain).
+// Null while the profiling switches are on: every step then goes through
+// interp816_runOpcode or interp816_runFetchedOpcode.
+typedef int (*Interp816FetchedStep)(InterpCpu *cpu, uint16_t pc, uint32_t clocks);
+const Interp816FetchedStep *interp816_fetched_steps();
+inline bool interp816_step_is_plain(const InterpCpu *cpu) {
+  return (cpu->irq_wanted | cpu->nmi_wanted | cpu->waiting | cpu->stopped) == 0;
+}
 
 // P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P).
 uint8_t interp816_getFlags(const InterpCpu *cpu);

@@ -240,12 +240,27 @@ inline uint8_t watched_byte(C *c, const uint8_t *p, uint32_t adr) {
   return v;
 }
 
+// A byte read off, or stored to, the small page p (see Interp816Map).
+template <class C>
+inline uint8_t small_byte(C *c, const uint8_t *p, uint32_t adr) {
+  const uint8_t v = p[adr & c->map->small_mask];
+  note_direct(c, adr, v);
+  return v;
+}
+template <class C>
+inline void small_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
+  note_direct(c, adr, v);
+  c->record->direct_writes++;
+  p[adr & c->map->small_mask] = v;
+}
+
 // A byte off a direct page or through the read callback, inline.
 template <class C>
 inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
     if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
     if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
+    if (const uint8_t *p = c->map->small_read[page_of(adr)]) return small_byte(c, p, adr);
   }
   before_call(c);
   const uint8_t v = c->read(c->owner, adr);
@@ -268,6 +283,10 @@ inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
     if (uint8_t *p = c->map->write[page_of(adr)]) {
       direct_store(c, p, adr, v);
+      return;
+    }
+    if (uint8_t *p = c->map->small_write[page_of(adr)]) {
+      small_store(c, p, adr, v);
       return;
     }
     if constexpr (C::kOutOfLine) {
@@ -306,18 +325,28 @@ inline const uint8_t *watched_pair(const C *c, uint32_t lo) {
   return p ? p + (lo & kInterp816PageMask) : nullptr;
 }
 
-// Whether a byte lies on a direct page, or a direct or watched one.
+// The small page (its memory) that holds both bytes of a word, or null.
 template <class C>
-inline bool direct_read(const C *c, uint32_t adr) {
-  return C::kDirect && c->map->read[page_of(adr)];
+inline const uint8_t *small_read_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  return c->map->small_read[page_of(lo)];
 }
 template <class C>
+inline uint8_t *small_write_pair(const C *c, uint32_t lo) {
+  if (!C::kDirect || (lo & kInterp816PageMask) == kInterp816PageMask) return nullptr;
+  return c->map->small_write[page_of(lo)];
+}
+
+// Whether the interpreter reads a byte itself (a direct, watched or small
+// page), or stores it itself (a direct or small page).
+template <class C>
 inline bool read_by_itself(const C *c, uint32_t adr) {
-  return C::kDirect && (c->map->read[page_of(adr)] || c->map->watched[page_of(adr)]);
+  return C::kDirect &&
+         (c->map->read[page_of(adr)] || c->map->watched[page_of(adr)] || c->map->small_read[page_of(adr)]);
 }
 template <class C>
 inline bool direct_write(const C *c, uint32_t adr) {
-  return C::kDirect && c->map->write[page_of(adr)];
+  return C::kDirect && (c->map->write[page_of(adr)] || c->map->small_write[page_of(adr)]);
 }
 
 // Both bytes of a word off one direct page (p from read_pair).
@@ -366,6 +395,10 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine) {
     if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
     if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
+    if (const uint8_t *p = small_read_pair(c, lo)) {
+      const uint8_t l = small_byte(c, p, lo);
+      return (uint16_t)(l | small_byte(c, p, lo + 1) << 8);
+    }
     return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
   }
   return rdWord_inline(c, lo, hi);
@@ -380,6 +413,11 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
     c->bus_latch = (uint16_t)(0x100 | (v >> 8));
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
+    return;
+  }
+  if (uint8_t *p = small_write_pair(c, lo)) {
+    small_store(c, p, lo, (uint8_t)v);
+    small_store(c, p, lo + 1, (uint8_t)(v >> 8));
     return;
   }
   if constexpr (C::kOutOfLine) {
@@ -409,6 +447,11 @@ template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo)) {
     direct_store_rmw(c, p, lo, v);
+    return;
+  }
+  if (uint8_t *p = small_write_pair(c, lo)) {
+    small_store(c, p, lo + 1, (uint8_t)(v >> 8));
+    small_store(c, p, lo, (uint8_t)v);
     return;
   }
   if constexpr (C::kOutOfLine) {
@@ -1982,10 +2025,15 @@ __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
 }
 
 // An opcode on a watched page, read off it and noted (code in work RAM),
-// or through the callback.
+// on a small page, or through the callback.
 __attribute__((noinline)) static int dispatch_watched(InterpCpu *cpu, const Interp816Map *map, uint32_t adr) {
   const uint8_t *page = map->watched[page_of(adr)];
-  if (!page) return dispatch_any<true>(cpu);
+  if (!page) {
+    if (const uint8_t *small = map->small_read[page_of(adr)])
+      return kInstructions<true, true>[small[adr & map->small_mask]](cpu, (uint16_t)(cpu->pc + 1),
+                                                                     map->clocks[page_of(adr)]);
+    return dispatch_any<true>(cpu);
+  }
   const uint8_t opcode = page[adr & kInterp816PageMask];
   note_watched_in(map, adr, opcode);
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
@@ -2035,6 +2083,11 @@ int interp816_runOpcode(InterpCpu *cpu) {
 int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks) {
   if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), clocks);
+}
+
+const Interp816FetchedStep *interp816_fetched_steps() {
+  if (s_profiling < 0) read_profiling_switches();
+  return s_profiling ? nullptr : kInstructions<true, true>.data();
 }
 
 void interp816_perf_dump() {

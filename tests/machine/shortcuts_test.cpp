@@ -394,6 +394,11 @@ MachineState capture(const std::vector<uint8_t> &frame, bool bus_address) {
   for (uint8_t r : {g_cpu.db, g_cpu.pb, g_cpu.p, g_cpu.e, g_cpu.open_bus}) d.value(r);
   d.value(g_cpu.master);
   d.value(g_cpu.cycles);
+  // Where the DRAM refresh line stands, as the next charge finds it.
+  uint64_t refresh_phase = 0, refresh_charged = 0;
+  snes_refresh_state_get(&refresh_phase, &refresh_charged);
+  d.value(refresh_phase);
+  d.value(refresh_charged);
   d.value(interp816_insns_total() - insns_at_boot);
   d.value(interp816_cycles_total() - cycles_at_boot);
   m.cpu = d.h;

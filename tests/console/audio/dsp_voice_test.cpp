@@ -2,6 +2,8 @@
 // noise, pitch modulation and the dry mix.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <set>
 
 #include "support/dsp_rig.h"
@@ -347,6 +349,63 @@ TEST(DspKeys, SilentVoiceKeepsItsPitchAndStartsAgain) {
   r.run(40);  // past the first decoded block
   EXPECT_NE(r.voice(0).output, 0);
   EXPECT_NE(r.r(0x08), 0);
+}
+
+// Voices that stay silent skip their work: random register writes between
+// runs of samples (pitches often 0, keys on and off, envelopes, pitch
+// modulation, noise, the reset flag) leave the same samples, registers,
+// voices and RAM as a twin that takes every voice's path each sample.
+TEST(DspKeys, QuietVoicesSkippedGiveWhatTheirWorkGives) {
+  std::mt19937 rng(4104);
+  for (int trial = 0; trial < 24; trial++) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    DspRig a, b;
+    for (size_t i = 0; i < a.ram.size(); i++) a.ram[i] = b.ram[i] = (uint8_t)rng();
+    auto write = [&](uint8_t reg, uint8_t v) {
+      a.w(reg, v);
+      b.w(reg, v);
+    };
+    write(0x5D, (uint8_t)(rng() % 0x80));
+    write(0x6C, (uint8_t)(rng() % 2 ? 0x20 : 0x00));
+    write(0x0C, 127);
+    write(0x1C, 127);
+    for (int round = 0; round < 60; round++) {
+      for (int k = (int)(rng() % 4); k > 0; k--) {
+        const int voice = (int)(rng() % 8);
+        switch (rng() % 10) {
+          case 0: write(0x4C, (uint8_t)(1u << voice)); break;
+          case 1: write(0x5C, (uint8_t)(rng() % 2 ? 1u << voice : 0)); break;
+          case 2: write((uint8_t)(voice << 4 | 2), (uint8_t)(rng() % 3 ? 0 : rng())); break;
+          case 3: write((uint8_t)(voice << 4 | 3), (uint8_t)(rng() % 3 ? 0 : rng())); break;
+          case 4: write((uint8_t)(voice << 4 | (5 + rng() % 3)), (uint8_t)rng()); break;
+          case 5: write((uint8_t)(voice << 4 | rng() % 2), (uint8_t)rng()); break;
+          case 6: write((uint8_t)(voice << 4 | (8 + rng() % 2)), (uint8_t)rng()); break;
+          case 7: write((uint8_t)(0x2D + 16 * (rng() % 2)), (uint8_t)rng()); break;
+          case 8: write(0x6C, (uint8_t)(rng() % 8 ? rng() % 0x20 : 0x80)); break;
+          default: write((uint8_t)(voice << 4 | 4), (uint8_t)(rng() % 4)); break;
+        }
+      }
+      for (int n = (int)(rng() % 200); n > 0; n--) {
+        dsp_cycle(a.dsp);
+        b.dsp->quiet_voices = 0;
+        dsp_cycle(b.dsp);
+      }
+      SCOPED_TRACE(testing::Message() << "round " << round);
+      ASSERT_EQ(memcmp(a.dsp->regs, b.dsp->regs, sizeof a.dsp->regs), 0);
+      ASSERT_EQ(memcmp(a.dsp->voice, b.dsp->voice, sizeof a.dsp->voice), 0);
+      ASSERT_EQ(a.held(), b.held());
+      for (uint32_t i = 0; i < a.held(); i++) {
+        int16_t al, ar, bl, br;
+        dsp_peek(a.dsp, i, &al, &ar);
+        dsp_peek(b.dsp, i, &bl, &br);
+        ASSERT_EQ(al, bl) << i;
+        ASSERT_EQ(ar, br) << i;
+      }
+      dsp_advance(a.dsp, a.held());
+      dsp_advance(b.dsp, b.held());
+      ASSERT_EQ(a.ram, b.ram);
+    }
+  }
 }
 
 TEST(DspKeys, KeyOnCancelledBeforeEvenSampleNeverStarts) {

@@ -899,26 +899,33 @@ struct LoggedMemory {
   bool watching = false;
   WatchRecord watch;
   bool watched(uint32_t adr) const { return watching && map->watched[adr >> kInterp816PageShift]; }
+  // The map's small pages repeat their first small_mask + 1 bytes: the
+  // memory behind an address there, as an owner whose small memory that is
+  // reaches it.
+  bool small(uint32_t adr) const { return map && map->small_read[adr >> kInterp816PageShift]; }
+  uint8_t &at(uint32_t adr) {
+    return mem[small(adr) ? (adr & ~kInterp816PageMask) | (adr & map->small_mask) : adr];
+  }
   static bool ReadWord(void *owner, uint32_t lo, uint32_t hi, uint16_t *out) {
     auto *m = static_cast<LoggedMemory *>(owner);
-    if (m->map->read[lo >> kInterp816PageShift] || m->watched(lo) || (lo & 4)) return false;
-    *out = (uint16_t)(m->mem[lo] | m->mem[hi] << 8);
+    if (m->map->read[lo >> kInterp816PageShift] || m->watched(lo) || m->small(lo) || (lo & 4)) return false;
+    *out = (uint16_t)(m->at(lo) | m->at(hi) << 8);
     m->log.push_back({'R', lo, hi | (uint32_t)m->open_bus << 24, *out, 0});
-    m->open_bus = m->mem[hi];
+    m->open_bus = m->at(hi);
     return true;
   }
   static bool WriteWord(void *owner, uint32_t lo, uint32_t hi, uint16_t v, int high_first) {
     auto *m = static_cast<LoggedMemory *>(owner);
-    if (m->map->write[lo >> kInterp816PageShift] || (lo & 4)) return false;
+    if (m->map->write[lo >> kInterp816PageShift] || m->small(lo) || (lo & 4)) return false;
     m->log.push_back({'W', lo, hi | (uint32_t)m->open_bus << 24, v, high_first});
-    m->mem[lo] = (uint8_t)v;
-    m->mem[hi] = (uint8_t)(v >> 8);
+    m->at(lo) = (uint8_t)v;
+    m->at(hi) = (uint8_t)(v >> 8);
     m->open_bus = (uint8_t)(high_first ? v : v >> 8);
     return true;
   }
   static uint8_t Read(void *owner, uint32_t adr) {
     auto *m = static_cast<LoggedMemory *>(owner);
-    const uint8_t v = m->mem[adr];
+    const uint8_t v = m->at(adr);
     m->log.push_back({'r', adr, m->open_bus, v, 0});
     m->open_bus = v;
     if (m->watched(adr)) m->watch.note(adr, v);
@@ -926,7 +933,7 @@ struct LoggedMemory {
   }
   static void Write(void *owner, uint32_t adr, uint8_t v) {
     auto *m = static_cast<LoggedMemory *>(owner);
-    m->mem[adr] = v;
+    m->at(adr) = v;
     m->log.push_back({'w', adr, m->open_bus, v, 0});
     m->open_bus = v;
   }
@@ -957,8 +964,8 @@ void ExpectSameStep(InterpCpu *a, LoggedMemory *plain, InterpCpu *b, LoggedMemor
     const int page = (int)(x.adr >> kInterp816PageShift);
     if (x.kind == 'R' || x.kind == 'W') {
       through_callbacks.push_back(x);
-    } else if (x.kind == 'r' ? map.read[page] != nullptr || map.watched[page] != nullptr
-                             : map.write[page] != nullptr) {
+    } else if (x.kind == 'r' ? map.read[page] || map.watched[page] || map.small_read[page]
+                             : map.write[page] || map.small_write[page]) {
       tally += 0x10000u + map.clocks[page];
       writes += x.kind == 'w';
     } else {
@@ -994,8 +1001,9 @@ void MakePair(const InterpCpu &start, LoggedMemory *plain, LoggedMemory *mapped,
 // memory at the end. `words`: the word callbacks are installed on both;
 // `fetched`: see ExpectSameStep; `watched`: half the pages that are not
 // direct for reads are watched ones, whose reads the callbacks' side notes
-// as its owner would and the interpreter notes itself.
-void RunRandomCode(uint32_t seed, bool words, bool fetched = false, bool watched = false) {
+// as its owner would and the interpreter notes itself; `small`: a quarter of
+// the pages direct for neither are small ones, of a size drawn per trial.
+void RunRandomCode(uint32_t seed, bool words, bool fetched = false, bool watched = false, bool small = false) {
   std::mt19937 rng(seed);
   const uint32_t kSize = 1u << 24;
   std::unique_ptr<uint8_t[]> image(new uint8_t[kSize]);
@@ -1014,7 +1022,13 @@ void RunRandomCode(uint32_t seed, bool words, bool fetched = false, bool watched
       map->clocks[p] = (uint8_t)(6 + rng() % 7);
       map->watched[p] = watched && !(kind & 1) && rng() % 2 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift)
                                                              : nullptr;
+      uint8_t *const small_page =
+          small && kind == 0 && !map->watched[p] && rng() % 4 == 0 ? mapped.mem.get() + ((size_t)p << kInterp816PageShift)
+                                                                   : nullptr;
+      map->small_read[p] = small_page;
+      map->small_write[p] = small_page;
     }
+    map->small_mask = (uint16_t)((0x100u << rng() % 6) - 1);
     map->watch = &mapped.watch.watch;
     plain.watch = mapped.watch = WatchRecord{};
     plain.watch.watch = Interp816Watch{&plain.watch.reads, &plain.watch.changes, plain.watch.slots};
@@ -1072,6 +1086,16 @@ TEST(Interp816DirectPages, WatchedPagesNoteEveryByteRead) {
   RunRandomCode(4816, false, false, true);
   RunRandomCode(5816, true, false, true);
   RunRandomCode(6816, true, true, true);
+}
+
+// Small pages, repeating a few bytes across the page, read and stored
+// directly give what the callbacks of an owner whose mirrored memory that
+// is give: bytes, words as their two bytes (never offered to the word
+// callbacks), pointers, the stack and code on them alike.
+TEST(Interp816DirectPages, SmallPagesGiveTheResultsOfTheCallbacks) {
+  RunRandomCode(7816, false, false, false, true);
+  RunRandomCode(8816, true, false, false, true);
+  RunRandomCode(9816, true, true, true, true);
 }
 
 // The maps of the page-end tests: bank 0's first eight pages alternate

@@ -45,7 +45,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
   return 0;
 }
 
-void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
+void cpu_body_prologue_full(CpuState *cpu, KorvexFrame *frame) {
   uint16_t entry_s = cpu->s;
   uint8_t kind = cpu->host_return_valid;
   if (g_tailcall_context_valid && cpu_take_tailcall_return_context(&entry_s, &kind)) cpu->host_return_valid = kind;
@@ -138,7 +138,7 @@ void cpu_block_charge(CpuState *cpu, uint8_t bank, uint32_t cycles) {
   cpu_charge_block(cpu, bank, cycles);
 }
 
-uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
+uint32_t cpu_return_epilogue_full(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
   return cpu_return_epilogue_with(cpu, frame, site, frame_size, &kLiveBridge);
 }
 

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/watchdog.h"
@@ -135,6 +137,7 @@ uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
 // context replaces them), the expected return target, and the entry S into
 // the routine's own slot.
 void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
+void cpu_body_prologue_full(CpuState *cpu, KorvexFrame *frame);
 // Set where a test kit watches every deadline test of translated code (it
 // stands in for interp_bridge_lle_master_deadline_reached): the glue then
 // asks the bridge at every block. Otherwise a clock below the slice's
@@ -172,6 +175,7 @@ struct KorvexBounceQueries {
 // the routine's slot and decides where control goes. Returns the routine's
 // result.
 uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size);
+uint32_t cpu_return_epilogue_full(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size);
 uint32_t cpu_return_epilogue_with(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size,
                                   const KorvexBounceQueries *bridge);
 
@@ -235,3 +239,53 @@ uint32_t cpu_resume_enter(CpuState *cpu, const KorvexResume *resume);
 // A mode-independent entry that received a non-zero result: prints the leak
 // and aborts.
 [[noreturn]] void korvex_alias_leak(uint32_t result, const char *alias_name);
+
+// ---- The usual entry and return inline ----
+// Nearly every call is a JSR or JSL from code whose stack lies in the low
+// work-RAM mirror, with no tail-call context pending, and nearly every
+// return pulls, from where the routine was entered, the address the call
+// pushed. Those cases run here with the same reads in the same order; every
+// other goes to the full glue, which starts afresh.
+
+// The stack byte at `addr` (below $2000) as the bus reads it, the cartridge
+// told of the address.
+inline uint8_t korvex_low_stack_byte(CpuState *cpu, uint16_t addr) {
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, 0, addr);
+  return cpu->open_bus = cpu->ram[addr];
+}
+
+inline void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
+  const uint16_t entry_s = cpu->s;
+  const uint8_t kind = cpu->host_return_valid;
+  if (g_tailcall_context_valid || (kind != 2 && kind != 3) || entry_s > 0x1FFF - kind) {
+    cpu_body_prologue_full(cpu, frame);
+    return;
+  }
+  frame->entry_s = entry_s;
+  frame->kind = kind;
+  const uint8_t lo = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 1));
+  const uint8_t hi = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 2));
+  const uint8_t bank = kind == 3 ? korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 3)) : cpu->pb;
+  frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
+  KorvexStackSetEntryS(entry_s);
+}
+
+inline uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
+  const uint16_t e = cpu->s;
+  if (e == frame->entry_s && frame->kind == frame_size && frame->expected >= 0 && e <= 0x1FFF - frame_size) {
+    const uint8_t *const ram = cpu->ram;
+    const uint8_t bank = frame_size == 3 ? ram[(uint16_t)(e + 3)] : cpu->pb;
+    const uint32_t target =
+        (uint32_t)bank << 16 | (uint16_t)((ram[(uint16_t)(e + 2)] << 8 | ram[(uint16_t)(e + 1)]) + 1);
+    if (target == (uint32_t)frame->expected) {
+      // The pulls' reads, of which the cartridge and the open bus keep the
+      // last.
+      const uint16_t last = (uint16_t)(e + frame_size);
+      korvex_low_stack_byte(cpu, last);
+      cpu->s = last;
+      KorvexStackPop();
+      return 0;
+    }
+  }
+  return cpu_return_epilogue_full(cpu, frame, site, frame_size);
+}

@@ -16,6 +16,7 @@
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/watchdog.h"
+#include "runtime/wlog.h"
 
 struct CpuState;
 
@@ -254,6 +255,21 @@ inline uint8_t korvex_low_stack_byte(CpuState *cpu, uint16_t addr) {
   return cpu->open_bus = cpu->ram[addr];
 }
 
+// KorvexStackSetEntryS and KorvexStackPop where the slot is an ordinary
+// one (a live top slot below which another stays, no write-log scope).
+inline void korvex_stack_set_entry_s(uint16_t entry_s) {
+  if (g_korvex_stack_top > 0 && g_korvex_stack_refused == 0) g_cpu_entry_s[g_korvex_stack_top - 1] = entry_s;
+}
+inline void korvex_stack_pop_returned() {
+  const int top = g_korvex_stack_top;
+  if (g_korvex_stack_refused == 0 && top >= 2 && g_wlog_aot_slot != top - 1) {
+    g_korvex_stack_top = top - 1;
+    g_last_korvex_func = g_korvex_stack[top - 2];
+    return;
+  }
+  KorvexStackPop();
+}
+
 inline void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   const uint16_t entry_s = cpu->s;
   const uint8_t kind = cpu->host_return_valid;
@@ -267,7 +283,7 @@ inline void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   const uint8_t hi = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 2));
   const uint8_t bank = kind == 3 ? korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 3)) : cpu->pb;
   frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
-  KorvexStackSetEntryS(entry_s);
+  korvex_stack_set_entry_s(entry_s);
 }
 
 inline uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
@@ -283,7 +299,7 @@ inline uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uin
       const uint16_t last = (uint16_t)(e + frame_size);
       korvex_low_stack_byte(cpu, last);
       cpu->s = last;
-      KorvexStackPop();
+      korvex_stack_pop_returned();
       return 0;
     }
   }

@@ -14,6 +14,7 @@
 #include "console/cart/cart.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
+#include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/watchdog.h"
 #include "runtime/wlog.h"
@@ -133,7 +134,9 @@ struct KorvexFrame {
 // Entry steps of a routine function: g_last_korvex_func, push, the debug
 // hook, and the deadline test. Returns 0 when the body is to run, else the
 // result the routine returns (a yield to addr24).
-uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
+inline uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
+// The entry steps' yield: the slot given up, the unwind to addr24.
+uint32_t cpu_routine_enter_yield(CpuState *cpu, uint32_t addr24);
 // Body prologue up to the first block: entry S and kind (a pending tail-call
 // context replaces them), the expected return target, and the entry S into
 // the routine's own slot.
@@ -214,7 +217,9 @@ extern KorvexResumable g_korvex_resumable_entry;
 // The entry steps of a resumable routine function: as cpu_routine_enter;
 // when the deadline stops the routine there the slice is offered to enter
 // it afresh.
-uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24, KorvexResumable self);
+inline uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24,
+                                            KorvexResumable self);
+uint32_t cpu_routine_enter_resumable_yield(CpuState *cpu, uint32_t addr24, KorvexResumable self);
 // The start of a block that is a resume point of a resumable body: as
 // cpu_block_begin; when the deadline stops the routine here the slice is
 // offered the resume (self null: the body runs through a routine function
@@ -253,6 +258,40 @@ uint32_t cpu_resume_enter(CpuState *cpu, const KorvexResume *resume);
 inline uint8_t korvex_low_stack_byte(CpuState *cpu, uint16_t addr) {
   if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, 0, addr);
   return cpu->open_bus = cpu->ram[addr];
+}
+
+// KorvexStackPush where no write-log scope can open and the stack has room.
+inline void korvex_stack_push_usual(const char *name) {
+  const int slot = g_korvex_stack_top;
+  if (slot >= kKorvexStackSlots || (g_wlog_aot_slot < 0 && name && (!g_wlog_inited || g_wlog_fp))) {
+    KorvexStackPush(name);
+    return;
+  }
+  g_korvex_stack_top = slot + 1;
+  g_korvex_stack[slot] = name;
+  const uint8_t hrv = g_cpu.host_return_valid;
+  g_cpu_entry_return_frame[slot] = hrv == 2 || hrv == 3 ? hrv : 0;
+  g_cpu_entry_s[slot] = g_cpu.s;
+  g_cpu_entry_s_valid[slot] = 1;
+  g_cpu_entry_tailcall[slot] = 0;
+  g_last_korvex_func = name;
+}
+
+inline uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
+  g_last_korvex_func = name;
+  korvex_stack_push_usual(name);
+  cpu_dbg_funcname(name);
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_routine_enter_yield(cpu, addr24);
+  return 0;
+}
+
+inline uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24,
+                                            KorvexResumable self) {
+  g_last_korvex_func = name;
+  korvex_stack_push_usual(name);
+  cpu_dbg_funcname(name);
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_routine_enter_resumable_yield(cpu, addr24, self);
+  return 0;
 }
 
 // KorvexStackSetEntryS and KorvexStackPop where the slot is an ordinary

@@ -359,9 +359,9 @@ TEST(KorvexAlias, LeakedResultAborts) {
 // The usual entry and return, which the glue takes inline, against the
 // full glue over random stacks: S anywhere in the low work-RAM mirror (up
 // to its last byte), near and far frames and entries without a call frame,
-// call-name stacks from one slot to past full depth (refused pushes) and a
-// write-log scope on the top slot. Both leave the same frame, S, open-bus
-// byte and call-name stack.
+// call-name stacks pushed from one slot to past full depth (refused pushes),
+// with the write log's switches read or not and a write-log scope on the
+// top slot. Both leave the same frame, S, open-bus byte and call-name stack.
 TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
   struct Seen {
     KorvexFrame frame;
@@ -371,7 +371,14 @@ TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
     int top, refused;
     const char *last;
     uint16_t entry_s[kKorvexStackSlots];
+    struct Slot {
+      const char *name;
+      uint8_t valid, return_frame, tailcall;
+    } slot[kKorvexStackSlots];
   };
+  // (With the write log's switches read and no log open, a push opens no
+  // scope: the inline push's case. Unread, the push asks the log.)
+  const bool inited_before = g_wlog_inited;
   static const char *const kNames[4] = {"r0", "r1", "r2", "r3"};
   uint32_t seed = 0x9E3779B9u;
   auto rnd = [&seed](uint32_t n) {
@@ -392,10 +399,20 @@ TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
     for (int i = 1; i <= 3; i++) g_ram[(uint16_t)(s + i) & 0x1FFF] = (uint8_t)rnd(256);
     const int depth = 1 + (int)rnd(rnd(4) == 0 ? 70 : 4);
     const int wlog_slot = rnd(6) == 0 ? (depth < kKorvexStackSlots ? depth : kKorvexStackSlots) - 1 : -1;
+    const bool log_read = rnd(4) != 0;
     auto run = [&](bool inline_glue) {
       KorvexStackReset();
       g_tailcall_context_valid = 0;
-      for (int d = 0; d < depth; d++) enter(kNames[d & 3], (uint16_t)(0x1F00 - d), 2);
+      g_wlog_inited = log_read;
+      for (int d = 0; d < depth; d++) {
+        g_cpu.s = (uint16_t)(0x1F00 - d);
+        g_cpu.host_return_valid = (uint8_t)(d & 3);
+        g_wlog_aot_slot = d > 0 && wlog_slot >= 0 && wlog_slot < d ? wlog_slot : -1;
+        if (inline_glue)
+          korvex_stack_push_usual(kNames[d & 3]);
+        else
+          KorvexStackPush(kNames[d & 3]);
+      }
       g_wlog_aot_slot = wlog_slot;
       g_cpu.s = s;
       g_cpu.pb = pb;
@@ -415,8 +432,13 @@ TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
       seen.top = g_korvex_stack_top;
       seen.refused = g_korvex_stack_refused;
       seen.last = g_last_korvex_func;
-      for (int i = 0; i < kKorvexStackSlots; i++) seen.entry_s[i] = g_cpu_entry_s[i];
+      for (int i = 0; i < kKorvexStackSlots; i++) {
+        seen.entry_s[i] = g_cpu_entry_s[i];
+        seen.slot[i] = {g_korvex_stack[i], g_cpu_entry_s_valid[i], g_cpu_entry_return_frame[i],
+                        g_cpu_entry_tailcall[i]};
+      }
       g_wlog_aot_slot = -1;
+      g_wlog_inited = inited_before;
       return seen;
     };
     const Seen a = run(true), b = run(false);
@@ -431,6 +453,12 @@ TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
     EXPECT_EQ(a.top, b.top);
     EXPECT_EQ(a.refused, b.refused);
     EXPECT_STREQ(a.last, b.last);
-    for (int i = 0; i < kKorvexStackSlots; i++) EXPECT_EQ(a.entry_s[i], b.entry_s[i]) << "slot " << i;
+    for (int i = 0; i < kKorvexStackSlots; i++) {
+      EXPECT_EQ(a.entry_s[i], b.entry_s[i]) << "slot " << i;
+      EXPECT_EQ(a.slot[i].name, b.slot[i].name) << "slot " << i;
+      EXPECT_EQ(a.slot[i].valid, b.slot[i].valid) << "slot " << i;
+      EXPECT_EQ(a.slot[i].return_frame, b.slot[i].return_frame) << "slot " << i;
+      EXPECT_EQ(a.slot[i].tailcall, b.slot[i].tailcall) << "slot " << i;
+    }
   }
 }

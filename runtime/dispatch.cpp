@@ -174,6 +174,14 @@ uint32_t cpu_dispatch_pc_paired(CpuState *cpu, uint32_t pc, uint8_t frame_kind) 
   return body(cpu);
 }
 
+KorvexRoutine cpu_dispatch_find(CpuState *cpu, uint32_t pc) { return lookup_mirrored(cpu, pc); }
+
+uint32_t cpu_dispatch_run_found(CpuState *cpu, KorvexRoutine body, uint8_t frame_kind) {
+  g_dispatch_found1++;
+  cpu->host_return_valid = frame_kind;
+  return body(cpu);
+}
+
 uint32_t cpu_dispatch_call_pc(CpuState *cpu, uint32_t target, uint32_t site) {
   uint16_t ret = (uint16_t)(site + 2);
   push_byte(cpu, (uint8_t)(ret >> 8));

@@ -60,6 +60,10 @@ bool cpu_dispatch_has_any_body(uint32_t pc);
 // Runs the body for pc (mirror rule) with host_return_valid = frame_kind;
 // 0 on a miss.
 uint32_t cpu_dispatch_pc_paired(CpuState *cpu, uint32_t pc, uint8_t frame_kind);
+// The body cpu_dispatch_pc_paired would run for pc in the live mode, or
+// null; and the run of a body so found (as cpu_dispatch_pc_paired runs it).
+KorvexRoutine cpu_dispatch_find(CpuState *cpu, uint32_t pc);
+uint32_t cpu_dispatch_run_found(CpuState *cpu, KorvexRoutine body, uint8_t frame_kind);
 // Translated JSR (abs,X): pushes site + 2 like JSR, then runs the target's
 // body as a near call, or the interpreter when it has none.
 uint32_t cpu_dispatch_call_pc(CpuState *cpu, uint32_t target, uint32_t site);

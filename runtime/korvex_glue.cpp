@@ -34,18 +34,12 @@ uint8_t pull_byte(CpuState *cpu) {
 
 }  // namespace
 
-uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
-  g_last_korvex_func = name;
-  KorvexStackPush(name);
-  cpu_dbg_funcname(name);
-  if (cpu_deadline_test(cpu)) {
-    KorvexStackPopYield();
-    return interp_bridge_lle_yield_unwind(cpu, addr24);
-  }
-  return 0;
+uint32_t cpu_routine_enter_yield(CpuState *cpu, uint32_t addr24) {
+  KorvexStackPopYield();
+  return interp_bridge_lle_yield_unwind(cpu, addr24);
 }
 
-void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
+void cpu_body_prologue_full(CpuState *cpu, KorvexFrame *frame) {
   uint16_t entry_s = cpu->s;
   uint8_t kind = cpu->host_return_valid;
   if (g_tailcall_context_valid && cpu_take_tailcall_return_context(&entry_s, &kind)) cpu->host_return_valid = kind;
@@ -66,16 +60,10 @@ uint32_t cpu_block_yield(CpuState *cpu, uint32_t addr24) {
   return interp_bridge_lle_yield_unwind(cpu, addr24);
 }
 
-uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24, KorvexResumable self) {
-  g_last_korvex_func = name;
-  KorvexStackPush(name);
-  cpu_dbg_funcname(name);
-  if (cpu_deadline_test(cpu)) {
-    interp_bridge_offer_resume(cpu, self, addr24, nullptr);
-    KorvexStackPopYield();
-    return interp_bridge_lle_yield_unwind(cpu, addr24);
-  }
-  return 0;
+uint32_t cpu_routine_enter_resumable_yield(CpuState *cpu, uint32_t addr24, KorvexResumable self) {
+  interp_bridge_offer_resume(cpu, self, addr24, nullptr);
+  KorvexStackPopYield();
+  return interp_bridge_lle_yield_unwind(cpu, addr24);
 }
 
 uint32_t cpu_block_yield_resumable(CpuState *cpu, uint32_t addr24, const KorvexFrame *frame, KorvexResumable self) {
@@ -138,7 +126,7 @@ void cpu_block_charge(CpuState *cpu, uint8_t bank, uint32_t cycles) {
   cpu_charge_block(cpu, bank, cycles);
 }
 
-uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
+uint32_t cpu_return_epilogue_full(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
   return cpu_return_epilogue_with(cpu, frame, site, frame_size, &kLiveBridge);
 }
 

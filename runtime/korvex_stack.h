@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "console/cart/cart.h"
+#include "console/snes.h"
 #include "runtime/cpu_state.h"
+#include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/watchdog.h"
+#include "runtime/wlog.h"
 
 struct CpuState;
 
@@ -130,11 +134,14 @@ struct KorvexFrame {
 // Entry steps of a routine function: g_last_korvex_func, push, the debug
 // hook, and the deadline test. Returns 0 when the body is to run, else the
 // result the routine returns (a yield to addr24).
-uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
+inline uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24);
+// The entry steps' yield: the slot given up, the unwind to addr24.
+uint32_t cpu_routine_enter_yield(CpuState *cpu, uint32_t addr24);
 // Body prologue up to the first block: entry S and kind (a pending tail-call
 // context replaces them), the expected return target, and the entry S into
 // the routine's own slot.
 void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
+void cpu_body_prologue_full(CpuState *cpu, KorvexFrame *frame);
 // Set where a test kit watches every deadline test of translated code (it
 // stands in for interp_bridge_lle_master_deadline_reached): the glue then
 // asks the bridge at every block. Otherwise a clock below the slice's
@@ -172,6 +179,7 @@ struct KorvexBounceQueries {
 // the routine's slot and decides where control goes. Returns the routine's
 // result.
 uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size);
+uint32_t cpu_return_epilogue_full(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size);
 uint32_t cpu_return_epilogue_with(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size,
                                   const KorvexBounceQueries *bridge);
 
@@ -209,7 +217,9 @@ extern KorvexResumable g_korvex_resumable_entry;
 // The entry steps of a resumable routine function: as cpu_routine_enter;
 // when the deadline stops the routine there the slice is offered to enter
 // it afresh.
-uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24, KorvexResumable self);
+inline uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24,
+                                            KorvexResumable self);
+uint32_t cpu_routine_enter_resumable_yield(CpuState *cpu, uint32_t addr24, KorvexResumable self);
 // The start of a block that is a resume point of a resumable body: as
 // cpu_block_begin; when the deadline stops the routine here the slice is
 // offered the resume (self null: the body runs through a routine function
@@ -235,3 +245,102 @@ uint32_t cpu_resume_enter(CpuState *cpu, const KorvexResume *resume);
 // A mode-independent entry that received a non-zero result: prints the leak
 // and aborts.
 [[noreturn]] void korvex_alias_leak(uint32_t result, const char *alias_name);
+
+// ---- The usual entry and return inline ----
+// Nearly every call is a JSR or JSL from code whose stack lies in the low
+// work-RAM mirror, with no tail-call context pending, and nearly every
+// return pulls, from where the routine was entered, the address the call
+// pushed. Those cases run here with the same reads in the same order; every
+// other goes to the full glue, which starts afresh.
+
+// The stack byte at `addr` (below $2000) as the bus reads it, the cartridge
+// told of the address.
+inline uint8_t korvex_low_stack_byte(CpuState *cpu, uint16_t addr) {
+  if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, 0, addr);
+  return cpu->open_bus = cpu->ram[addr];
+}
+
+// KorvexStackPush where no write-log scope can open and the stack has room.
+inline void korvex_stack_push_usual(const char *name) {
+  const int slot = g_korvex_stack_top;
+  if (slot >= kKorvexStackSlots || (g_wlog_aot_slot < 0 && name && (!g_wlog_inited || g_wlog_fp))) {
+    KorvexStackPush(name);
+    return;
+  }
+  g_korvex_stack_top = slot + 1;
+  g_korvex_stack[slot] = name;
+  const uint8_t hrv = g_cpu.host_return_valid;
+  g_cpu_entry_return_frame[slot] = hrv == 2 || hrv == 3 ? hrv : 0;
+  g_cpu_entry_s[slot] = g_cpu.s;
+  g_cpu_entry_s_valid[slot] = 1;
+  g_cpu_entry_tailcall[slot] = 0;
+  g_last_korvex_func = name;
+}
+
+inline uint32_t cpu_routine_enter(CpuState *cpu, const char *name, uint32_t addr24) {
+  g_last_korvex_func = name;
+  korvex_stack_push_usual(name);
+  cpu_dbg_funcname(name);
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_routine_enter_yield(cpu, addr24);
+  return 0;
+}
+
+inline uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uint32_t addr24,
+                                            KorvexResumable self) {
+  g_last_korvex_func = name;
+  korvex_stack_push_usual(name);
+  cpu_dbg_funcname(name);
+  if (__builtin_expect(cpu_deadline_test(cpu), 0)) return cpu_routine_enter_resumable_yield(cpu, addr24, self);
+  return 0;
+}
+
+// KorvexStackSetEntryS and KorvexStackPop where the slot is an ordinary
+// one (a live top slot below which another stays, no write-log scope).
+inline void korvex_stack_set_entry_s(uint16_t entry_s) {
+  if (g_korvex_stack_top > 0 && g_korvex_stack_refused == 0) g_cpu_entry_s[g_korvex_stack_top - 1] = entry_s;
+}
+inline void korvex_stack_pop_returned() {
+  const int top = g_korvex_stack_top;
+  if (g_korvex_stack_refused == 0 && top >= 2 && g_wlog_aot_slot != top - 1) {
+    g_korvex_stack_top = top - 1;
+    g_last_korvex_func = g_korvex_stack[top - 2];
+    return;
+  }
+  KorvexStackPop();
+}
+
+inline void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
+  const uint16_t entry_s = cpu->s;
+  const uint8_t kind = cpu->host_return_valid;
+  if (g_tailcall_context_valid || (kind != 2 && kind != 3) || entry_s > 0x1FFF - kind) {
+    cpu_body_prologue_full(cpu, frame);
+    return;
+  }
+  frame->entry_s = entry_s;
+  frame->kind = kind;
+  const uint8_t lo = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 1));
+  const uint8_t hi = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 2));
+  const uint8_t bank = kind == 3 ? korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 3)) : cpu->pb;
+  frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
+  korvex_stack_set_entry_s(entry_s);
+}
+
+inline uint32_t cpu_return_epilogue(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size) {
+  const uint16_t e = cpu->s;
+  if (e == frame->entry_s && frame->kind == frame_size && frame->expected >= 0 && e <= 0x1FFF - frame_size) {
+    const uint8_t *const ram = cpu->ram;
+    const uint8_t bank = frame_size == 3 ? ram[(uint16_t)(e + 3)] : cpu->pb;
+    const uint32_t target =
+        (uint32_t)bank << 16 | (uint16_t)((ram[(uint16_t)(e + 2)] << 8 | ram[(uint16_t)(e + 1)]) + 1);
+    if (target == (uint32_t)frame->expected) {
+      // The pulls' reads, of which the cartridge and the open bus keep the
+      // last.
+      const uint16_t last = (uint16_t)(e + frame_size);
+      korvex_low_stack_byte(cpu, last);
+      cpu->s = last;
+      korvex_stack_pop_returned();
+      return 0;
+    }
+  }
+  return cpu_return_epilogue_full(cpu, frame, site, frame_size);
+}

@@ -590,15 +590,18 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // interpreter's registers already (the dispatch look-up copied them).
   // With `again` the routine is entered again where a deadline stopped it
   // (target its block, site the hand-over's own continuation, len 0).
+  // `found`: the target's body as the dispatch look-up found it a moment
+  // ago (work-RAM routines, whose guard reads the RAM, are looked up again).
   auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result, bool synced = false,
-                    const KorvexResume *again = nullptr) -> bool {
+                    const KorvexResume *again = nullptr, KorvexRoutine found = nullptr) -> bool {
     if (synced)
       bridge_settle_console();
     else
       settle(cpu, ic);
-    // Audio time the flushes owe is left owed: everything that looks at
-    // the unit (a port access of the routine too) runs it first.
-    if (B.apu_pending_master >= thresh) bridge_apu_flush();
+    // The pending audio time as the loop flushes it, owed where the loop
+    // would owe it: everything that looks at the unit (a port access of
+    // the routine too) runs what is owed first.
+    if (B.apu_pending_master >= thresh) flush_deferred(kOrdinary);
     const uint16_t sp_pre = cpu->s;
     const int saved_base = B.bounce_korvex_base;
     const int saved_owner = B.bounce_owner_depth;
@@ -609,7 +612,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     B.bounce_cont24 = kind != 0 || again ? (site & 0xFF0000) | (uint16_t)(site + len) : kNoBounceCont;
     g_interp_apu_driving = 0;
     const uint64_t bounce_began = cpu->master;
-    const uint32_t r = again ? cpu_resume_enter(cpu, again) : cpu_dispatch_pc_paired(cpu, target, kind);
+    if (found && (target >> 17 & 0x7F) == 0x7E >> 1) found = nullptr;
+    const uint32_t r = again   ? cpu_resume_enter(cpu, again)
+                       : found ? cpu_dispatch_run_found(cpu, found, (uint8_t)kind)
+                               : cpu_dispatch_pc_paired(cpu, target, (uint8_t)kind);
     if (args.interrupt_run) time_bound += cpu->master - bounce_began;
     B.bounce_korvex_base = saved_base;
     B.bounce_owner_depth = saved_owner;
@@ -886,12 +892,13 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
         } else {
           sync_interp_to_cpu(&ic, cpu);
-          if (!cpu_dispatch_has_entry(cpu, target)) {
+          const KorvexRoutine body = cpu_dispatch_find(cpu, target);
+          if (!body) {
             gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
           } else if (!interp_bridge_bounce_excluded(target)) {
             const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
             leave();
-            if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &lean_result, true)) return true;
+            if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &lean_result, true, nullptr, body)) return true;
             // As the ordinary loop goes on after a bounce: the lean loop
             // again unless something outside it is to run.
             if (rare_steps || g_snes->nmi_pending) return false;

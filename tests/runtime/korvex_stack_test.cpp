@@ -355,3 +355,110 @@ TEST(KorvexAlias, LeakedResultAborts) {
 }
 
 }  // namespace
+
+// The usual entry and return, which the glue takes inline, against the
+// full glue over random stacks: S anywhere in the low work-RAM mirror (up
+// to its last byte), near and far frames and entries without a call frame,
+// call-name stacks pushed from one slot to past full depth (refused pushes),
+// with the write log's switches read or not and a write-log scope on the
+// top slot. Both leave the same frame, S, open-bus byte and call-name stack.
+TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
+  struct Seen {
+    KorvexFrame frame;
+    uint32_t result;
+    uint16_t s;
+    uint8_t open_bus;
+    int top, refused;
+    const char *last;
+    uint16_t entry_s[kKorvexStackSlots];
+    struct Slot {
+      const char *name;
+      uint8_t valid, return_frame, tailcall;
+    } slot[kKorvexStackSlots];
+  };
+  // (With the write log's switches read and no log open, a push opens no
+  // scope: the inline push's case. Unread, the push asks the log.)
+  const bool inited_before = g_wlog_inited;
+  static const char *const kNames[4] = {"r0", "r1", "r2", "r3"};
+  uint32_t seed = 0x9E3779B9u;
+  auto rnd = [&seed](uint32_t n) {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed % n;
+  };
+  g_cpu.ram = g_ram;
+  for (int round = 0; round < 4000; round++) {
+    const uint8_t kind = rnd(4) == 0 ? (uint8_t)rnd(2) : (uint8_t)(2 + rnd(2));
+    const int size = kind == 3 ? 3 : 2;
+    // (The frame's bytes in the mirror: the full glue reads past it through
+    // the bus, which needs a console.)
+    const uint16_t top_s = (uint16_t)(0x1FFF - size);
+    const uint16_t s = rnd(8) == 0 ? (uint16_t)(top_s - rnd(2)) : (uint16_t)rnd(top_s + 1u);
+    const uint8_t pb = rnd(2) ? 0x80 : 0x00;
+    for (int i = 1; i <= 3; i++) g_ram[(uint16_t)(s + i) & 0x1FFF] = (uint8_t)rnd(256);
+    const int depth = 1 + (int)rnd(rnd(4) == 0 ? 70 : 4);
+    const int wlog_slot = rnd(6) == 0 ? (depth < kKorvexStackSlots ? depth : kKorvexStackSlots) - 1 : -1;
+    const bool log_read = rnd(4) != 0;
+    auto run = [&](bool inline_glue) {
+      KorvexStackReset();
+      g_tailcall_context_valid = 0;
+      g_wlog_inited = log_read;
+      for (int d = 0; d < depth; d++) {
+        g_cpu.s = (uint16_t)(0x1F00 - d);
+        g_cpu.host_return_valid = (uint8_t)(d & 3);
+        g_wlog_aot_slot = d > 0 && wlog_slot >= 0 && wlog_slot < d ? wlog_slot : -1;
+        if (inline_glue)
+          korvex_stack_push_usual(kNames[d & 3]);
+        else
+          KorvexStackPush(kNames[d & 3]);
+      }
+      g_wlog_aot_slot = wlog_slot;
+      g_cpu.s = s;
+      g_cpu.pb = pb;
+      g_cpu.open_bus = 0x5A;
+      g_cpu.host_return_valid = kind;
+      Seen seen{};
+      if (inline_glue)
+        cpu_body_prologue(&g_cpu, &seen.frame);
+      else
+        cpu_body_prologue_full(&g_cpu, &seen.frame);
+      const KorvexFrame f = seen.frame;
+      if (f.kind == size)
+        seen.result = inline_glue ? cpu_return_epilogue(&g_cpu, &f, 0x9000, size)
+                                  : cpu_return_epilogue_full(&g_cpu, &f, 0x9000, size);
+      seen.s = g_cpu.s;
+      seen.open_bus = g_cpu.open_bus;
+      seen.top = g_korvex_stack_top;
+      seen.refused = g_korvex_stack_refused;
+      seen.last = g_last_korvex_func;
+      for (int i = 0; i < kKorvexStackSlots; i++) {
+        seen.entry_s[i] = g_cpu_entry_s[i];
+        seen.slot[i] = {g_korvex_stack[i], g_cpu_entry_s_valid[i], g_cpu_entry_return_frame[i],
+                        g_cpu_entry_tailcall[i]};
+      }
+      g_wlog_aot_slot = -1;
+      g_wlog_inited = inited_before;
+      return seen;
+    };
+    const Seen a = run(true), b = run(false);
+    SCOPED_TRACE(testing::Message() << "round " << round << " s " << s << " kind " << (int)kind << " depth "
+                                    << depth);
+    EXPECT_EQ(a.frame.entry_s, b.frame.entry_s);
+    EXPECT_EQ(a.frame.kind, b.frame.kind);
+    EXPECT_EQ(a.frame.expected, b.frame.expected);
+    EXPECT_EQ(a.result, b.result);
+    EXPECT_EQ(a.s, b.s);
+    EXPECT_EQ(a.open_bus, b.open_bus);
+    EXPECT_EQ(a.top, b.top);
+    EXPECT_EQ(a.refused, b.refused);
+    EXPECT_STREQ(a.last, b.last);
+    for (int i = 0; i < kKorvexStackSlots; i++) {
+      EXPECT_EQ(a.entry_s[i], b.entry_s[i]) << "slot " << i;
+      EXPECT_EQ(a.slot[i].name, b.slot[i].name) << "slot " << i;
+      EXPECT_EQ(a.slot[i].valid, b.slot[i].valid) << "slot " << i;
+      EXPECT_EQ(a.slot[i].return_frame, b.slot[i].return_frame) << "slot " << i;
+      EXPECT_EQ(a.slot[i].tailcall, b.slot[i].tailcall) << "slot " << i;
+    }
+  }
+}

@@ -7,7 +7,10 @@ set -u
 src=$1
 cache=$2/deps-fetch-test
 rm -rf "$cache"
-out=$(BWK_DEPS_DIR=$cache BWK_DEBIAN_MIRROR=http://127.0.0.1:9/debian bash "$src/scripts/deps.sh" windows 2>&1)
+# A store of its own: a store named by the caller's environment may hold
+# the libraries already, and then nothing would be fetched.
+out=$(BWK_DEPS_DIR=$cache BWK_DEPS_STORE=$cache/store BWK_DEBIAN_MIRROR=http://127.0.0.1:9/debian \
+  bash "$src/scripts/deps.sh" windows 2>&1)
 status=$?
 fail=0
 [ "$status" -ne 0 ] || { echo "FAIL: exit status 0"; fail=1; }

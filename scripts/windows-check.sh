@@ -14,6 +14,9 @@
 # The Linux program the launcher's screenshot is compared with is
 # build/bin/brindlewick (test.sh's), else build-release/bin/brindlewick
 # (run.sh's); BWK_LINUX_PROGRAM names another.
+# BWK_WINDOWS_STEP=build stops after the build and the program's checks
+# (test.sh builds ahead this way, beside the passes before this one; its
+# later call finds everything built).
 # Usage: [BWK_WINDOWS_CHECK=full] scripts/windows-check.sh [build dir, default build-windows]
 # Packages: g++-mingw-w64-x86-64 googletest wine64 wine, dpkg-dev for the
 # source packages, xvfb and x11-apps (xwd) for the windowed cases (test.sh
@@ -76,6 +79,10 @@ if ! grep -q 'PerMonitorV2' <(strings "$exe") || ! grep -qx 'Brindlewick - nativ
   exit 1
 fi
 built=$(date +%s)
+if [ "${BWK_WINDOWS_STEP:-}" = build ]; then
+  awk -v b=$((built - start)) 'BEGIN { printf "Windows check: build %.1f min\n", b / 60 }'
+  exit 0
+fi
 
 # A Wine prefix of the build's own, made once, quietly.
 export WINEPREFIX="$PWD/$dir/wineprefix"

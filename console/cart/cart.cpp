@@ -10,8 +10,14 @@
 #include "console/cart/superfx.h"
 #include "console/saveload.h"
 #include "console/snes.h"
+#include "console/spare_block.h"
 
 namespace {
+
+// The last ROM released, for the next of its size (console/spare_block.h).
+SpareBlock s_spare_rom;
+
+void release_rom(uint8_t *rom, uint32_t size) { spare_block_keep(&s_spare_rom, rom, size); }
 
 bool is_sram_bank(uint8_t b) { return (b >= 0x70 && b <= 0x7D) || b >= 0xF0; }
 bool is_wram_bank(uint8_t b) { return b == 0x7E || b == 0x7F; }
@@ -164,13 +170,18 @@ Cart *cart_init(Snes *snes) {
   return c;
 }
 
+uint8_t *cart_rom_block(uint32_t size) {
+  if (void *block = spare_block_take(&s_spare_rom, size)) return static_cast<uint8_t *>(block);
+  return static_cast<uint8_t *>(malloc(size));
+}
+
 void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint32_t ram_size) {
   if (!cart) return;
   // The copy is made before the old ROM goes, so a ROM may be loaded again
   // from the cartridge's own block.
   uint8_t *copy = nullptr;
   if (rom && rom_size) {
-    copy = static_cast<uint8_t *>(malloc(rom_size));
+    copy = cart_rom_block(rom_size);
     if (copy) memcpy(copy, rom, rom_size);
   }
   cart_load_taking_rom(cart, kind, copy, copy ? rom_size : 0, ram_size);
@@ -183,7 +194,7 @@ void cart_load_taking_rom(Cart *cart, int kind, uint8_t *rom, uint32_t rom_size,
   }
   destroy_coprocessors(cart);
   cart->kind = (uint8_t)kind;
-  if (cart->rom != rom) free(cart->rom);
+  if (cart->rom != rom) release_rom(cart->rom, cart->rom_size);
   free(cart->sram);
   cart->rom = nullptr;
   cart->rom_size = 0;
@@ -236,7 +247,7 @@ void cart_reset(Cart *cart) {
 void cart_free(Cart *cart) {
   if (!cart) return;
   destroy_coprocessors(cart);
-  free(cart->rom);
+  release_rom(cart->rom, cart->rom_size);
   free(cart->sram);
   free(cart);
 }

@@ -50,10 +50,14 @@ Cart *cart_init(Snes *snes);
 // Loads a board: the ROM (a copy of rom), zeroed battery RAM of ram_size
 // bytes (at most kCartMaxSramSize) and the kind's coprocessor.
 void cart_load(Cart *cart, int kind, const uint8_t *rom, uint32_t rom_size, uint32_t ram_size);
-// The same with the ROM block itself, which must come from malloc: the
-// cartridge keeps it and frees it (at once when there is no cartridge or
-// rom_size is 0).
+// The same with the ROM block itself, which must come from malloc or
+// cart_rom_block: the cartridge keeps it and releases it (at once when
+// there is no cartridge or rom_size is 0).
 void cart_load_taking_rom(Cart *cart, int kind, uint8_t *rom, uint32_t rom_size, uint32_t ram_size);
+// A block of size bytes for a ROM, its contents undefined: the block of the
+// last ROM a cartridge released when it had this size, else malloc's.
+// Reloading a cartridge then reuses its pages. nullptr when out of memory.
+uint8_t *cart_rom_block(uint32_t size);
 void cart_reset(Cart *cart);
 void cart_free(Cart *cart);
 uint8_t cart_read(Cart *cart, uint8_t bank, uint16_t adr);

@@ -81,7 +81,7 @@ bool is_known_sdd1_title(const char *title) {
 uint8_t *pad_rom(const uint8_t *data, uint32_t length, uint32_t *padded) {
   uint64_t size = 0x8000;
   while (size < length) size <<= 1;
-  uint8_t *buf = static_cast<uint8_t *>(malloc(size));
+  uint8_t *buf = cart_rom_block((uint32_t)size);
   if (!buf) return nullptr;
   memcpy(buf, data, length);
   uint64_t used = length;

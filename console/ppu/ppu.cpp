@@ -10,6 +10,7 @@
 #include "console/ppu/ws_shadow.h"
 #include "console/saveload.h"
 #include "console/snes.h"
+#include "console/spare_block.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the PPU save blocks are copied verbatim as little-endian");
@@ -131,13 +132,22 @@ uint16_t ppu_translateVramAddr(uint16_t a, uint8_t remap) {
   return a & 0x7FFF;
 }
 
+namespace {
+// The last picture unit freed, for the next (console/spare_block.h).
+SpareBlock s_spare_ppu;
+}  // namespace
+
 Ppu *ppu_init() {
-  Ppu *ppu = static_cast<Ppu *>(calloc(1, sizeof(Ppu)));
+  Ppu *ppu = static_cast<Ppu *>(spare_block_take(&s_spare_ppu, sizeof(Ppu)));
+  if (ppu)
+    memset(ppu, 0, sizeof(Ppu));
+  else
+    ppu = static_cast<Ppu *>(calloc(1, sizeof(Ppu)));
   if (ppu) ppu->last_line = -1;
   return ppu;
 }
 
-void ppu_free(Ppu *ppu) { free(ppu); }
+void ppu_free(Ppu *ppu) { spare_block_keep(&s_spare_ppu, ppu, sizeof(Ppu)); }
 
 void ppu_reset(Ppu *ppu) {
   if (!ppu) return;

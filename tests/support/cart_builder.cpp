@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,11 +130,21 @@ void CartBuilder::build_into(std::vector<uint8_t> &rom, bool copier_header) cons
     rom[h + 0x1D] = 0xFF;
     rom[h + 0x1E] = 0x00;
     rom[h + 0x1F] = 0x00;
-    // Summed through a plain pointer: the sanitized build does not inline
-    // the vector's iterators, and this runs over every byte of every boot.
+    // Summed eight bytes a load, through a plain pointer: this runs over
+    // every byte of every boot, and the sanitized build checks each load
+    // (and does not inline the vector's iterators).
     uint32_t sum = 0;
     const uint8_t *p = rom.data();
-    for (size_t i = 0, n = rom.size(); i < n; i++) sum += p[i];
+    size_t i = 0;
+    const size_t n = rom.size();
+    for (; i + 8 <= n; i += 8) {
+      uint64_t w;
+      memcpy(&w, p + i, 8);
+      // Byte pairs into four 16-bit lanes, then the lanes into the top one.
+      w = (w & 0x00FF00FF00FF00FFull) + ((w >> 8) & 0x00FF00FF00FF00FFull);
+      sum += (uint32_t)((w * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < n; i++) sum += p[i];
     uint16_t cs = (uint16_t)sum;
     uint16_t cc = (uint16_t)~cs;
     rom[h + 0x1C] = (uint8_t)cc;

@@ -103,6 +103,38 @@ TEST(CartHeaderFields, DecodesTheHeaderBytes) {
   EXPECT_EQ(h.kind, kCartHiRom);  // candidate at $FFC0
 }
 
+// The builder's checksum is the 16-bit sum of the image's bytes (the
+// checksum and its complement add the same to it whatever their value),
+// with bytes of every value at every place of an 8-byte word.
+TEST(CartHeaderFields, BuiltChecksumIsTheSumOfTheImage) {
+  struct Case {
+    const char *what;
+    CartBuilder builder;
+    int32_t location;
+  };
+  Case cases[] = {{"LoROM 256 KiB", CartBuilder::lorom(), 0x7FC0},
+                  {"HiROM 512 KiB", CartBuilder::hirom(), 0xFFC0},
+                  {"DSP HiROM 128 KiB", CartBuilder::dsp_hirom(128 * 1024), 0xFFC0}};
+  for (Case &c : cases) {
+    uint32_t x = 0x9E3779B9u;
+    std::vector<uint8_t> noise(4099);
+    for (uint8_t &v : noise) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      v = (uint8_t)x;
+    }
+    for (int i = 0; i < 256; i++) noise[(size_t)i * 8 % noise.size()] = 0xFF;
+    c.builder.place_rom(0x1003, noise);
+    const std::vector<uint8_t> image = c.builder.build();
+    uint32_t sum = 0;
+    for (uint8_t v : image) sum += v;
+    const CartHeader h = header_of(image, c.location);
+    EXPECT_EQ(h.checksum, (uint16_t)sum) << c.what;
+    EXPECT_EQ(h.checksum_complement, (uint16_t)~sum) << c.what;
+  }
+}
+
 TEST(CartHeaderFields, HeaderKindRegionAndPositionalKind) {
   struct Case {
     uint8_t maker, title_last, region;

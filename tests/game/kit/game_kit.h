@@ -327,6 +327,49 @@ inline void put8(uint32_t addr, uint8_t v) { g_ram[addr & 0x1FFFF] = v; }
 inline uint16_t get16(uint32_t addr) { return (uint16_t)(g_ram[addr & 0x1FFFF] | g_ram[(addr + 1) & 0x1FFFF] << 8); }
 
 
+// Storage of the event logs and RAM copies of outcomes that are done, for
+// the runs after them. A run of a whole mode sequence logs some hundred
+// thousand events, and a differential check makes a run per forced yield:
+// under AddressSanitizer every block of that size is fresh pages from the
+// system, and taking them cost more than the runs themselves.
+template <typename T>
+struct KitSpares {
+  static constexpr size_t kKept = 4;
+  std::vector<std::vector<T>> kept;
+
+  // The kept storage with the most room, empty; else a new vector.
+  std::vector<T> take() {
+    if (kept.empty()) return {};
+    size_t best = 0;
+    for (size_t i = 1; i < kept.size(); i++)
+      if (kept[i].capacity() > kept[best].capacity()) best = i;
+    std::vector<T> v = std::move(kept[best]);
+    kept.erase(kept.begin() + (std::ptrdiff_t)best);
+    v.clear();
+    return v;
+  }
+  // Keeps v's storage, in place of the smallest kept when there are enough.
+  void give(std::vector<T> &&v) {
+    if (v.capacity() < 4096) return;
+    if (kept.size() < kKept) {
+      kept.push_back(std::move(v));
+      return;
+    }
+    size_t small = 0;
+    for (size_t i = 1; i < kept.size(); i++)
+      if (kept[i].capacity() < kept[small].capacity()) small = i;
+    if (kept[small].capacity() < v.capacity()) kept[small] = std::move(v);
+  }
+};
+inline KitSpares<Event> &kit_spare_logs() {
+  static KitSpares<Event> s;
+  return s;
+}
+inline KitSpares<uint8_t> &kit_spare_rams() {
+  static KitSpares<uint8_t> s;
+  return s;
+}
+
 // A translated or interpreted run's outcome.
 struct Outcome {
   CpuState cpu{};
@@ -337,6 +380,26 @@ struct Outcome {
   int stack_depth = 0;
   bool context_pending = false;
   RunEnd end = RunEnd::kCap;
+
+  Outcome() = default;
+  Outcome(const Outcome &) = default;
+  Outcome(Outcome &&) = default;
+  Outcome &operator=(const Outcome &) = default;
+  Outcome &operator=(Outcome &&) = default;
+  ~Outcome() {
+    kit_spare_rams().give(std::move(ram));
+    kit_spare_logs().give(std::move(events));
+  }
+
+  // Takes the machine's state after a run: the CPU, a copy of work RAM and
+  // the run's event log (g_kit.events is left empty).
+  void take_run() {
+    cpu = g_cpu;
+    if (ram.capacity() < sizeof(g_ram)) ram = kit_spare_rams().take();
+    ram.assign(g_ram, g_ram + sizeof(g_ram));
+    events.clear();
+    events.swap(g_kit.events);
+  }
 
   template <typename Pred>
   size_t count(Pred pred) const {
@@ -548,6 +611,7 @@ class GameKitTest : public ::testing::Test {
   // a case logs about as many events as the one before.
   static void kit_reset() {
     std::vector<Event> events = std::move(g_kit.events);
+    if (events.capacity() == 0) events = kit_spare_logs().take();
     events.clear();
     g_kit = KitState{};
     g_kit.events = std::move(events);
@@ -658,9 +722,7 @@ class GameKitTest : public ::testing::Test {
     }
     snes_refresh_charge();
     g_kit.log = false;
-    out.cpu = g_cpu;
-    out.ram.assign(g_ram, g_ram + sizeof(g_ram));
-    out.events = g_kit.events;
+    out.take_run();
     out.memsel = g_memsel;
     out.queries = g_kit.deadline_queries;
     out.stack_depth = g_korvex_stack_top;
@@ -801,9 +863,7 @@ inline Outcome documented_run(GameKitTest &k, const Case &c) {
   g_kit.run_depth--;
   snes_refresh_charge();
   g_kit.log = false;
-  out.cpu = g_cpu;
-  out.ram.assign(g_ram, g_ram + sizeof(g_ram));
-  out.events = g_kit.events;
+  out.take_run();
   out.memsel = g_memsel;
   out.stack_depth = g_korvex_stack_top;
   out.context_pending = g_tailcall_context_valid != 0;

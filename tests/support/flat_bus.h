@@ -2,6 +2,7 @@
 // of every access it sees (for bus-order and access-count checks).
 #pragma once
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,7 +26,9 @@ class FlatBus {
  public:
   static constexpr uint32_t kSize = 1u << 24;
 
-  FlatBus() : mem_(new uint8_t[kSize]()) {}
+  // calloc's block: zero pages the system gives on first touch, where a
+  // zeroed new[] would write all 16 MiB for every bus a test makes.
+  FlatBus() : mem_(static_cast<uint8_t *>(calloc(kSize, 1))) {}
 
   uint8_t *mem() { return mem_.get(); }
   uint8_t &at(uint32_t adr) { return mem_[adr & (kSize - 1)]; }
@@ -95,7 +98,10 @@ class FlatBus {
     return true;
   }
 
-  std::unique_ptr<uint8_t[]> mem_;
+  struct Free {
+    void operator()(uint8_t *p) const { free(p); }
+  };
+  std::unique_ptr<uint8_t[], Free> mem_;
 };
 
 }  // namespace testkit

@@ -47,7 +47,7 @@ if [ ! -f "$dir/build.ninja" ] || ! grep -qx "BWK_SDL2_WINDOWS_DIR:PATH=$deps" "
 fi
 
 targets=(--target brindlewick bwk_wine_exe_tools tests_platform tests_runtime tests_console tests_machine tests_launcher)
-tests=(-R '^(tests_(platform|platform\.dialogs|runtime|console|machine|launcher)|(host|launcher|e2e)_exe_.*)$')
+tests=(-R '^(tests_(platform|platform\.dialogs|runtime|console(\.[a-z]+)?|machine|launcher)|(host|launcher|e2e)_exe_.*)$')
 if [ "${BWK_WINDOWS_CHECK:-}" = full ]; then
   targets=()
   tests=()

@@ -27,10 +27,15 @@ class FlatBus {
   static constexpr uint32_t kSize = 1u << 24;
 
   // calloc's block: zero pages the system gives on first touch, where a
-  // zeroed new[] would write all 16 MiB for every bus a test makes.
+  // zeroed new[] would write all 16 MiB for every bus a test makes. A plain
+  // pointer: the callbacks run for every access of the interpreter's tests,
+  // whose own code may be built without optimisation.
   FlatBus() : mem_(static_cast<uint8_t *>(calloc(kSize, 1))) {}
+  ~FlatBus() { free(mem_); }
+  FlatBus(const FlatBus &) = delete;
+  FlatBus &operator=(const FlatBus &) = delete;
 
-  uint8_t *mem() { return mem_.get(); }
+  uint8_t *mem() { return mem_; }
   uint8_t &at(uint32_t adr) { return mem_[adr & (kSize - 1)]; }
   void put(uint32_t adr, std::initializer_list<uint8_t> bytes) {
     for (uint8_t b : bytes) at(adr++) = b;
@@ -98,10 +103,7 @@ class FlatBus {
     return true;
   }
 
-  struct Free {
-    void operator()(uint8_t *p) const { free(p); }
-  };
-  std::unique_ptr<uint8_t[], Free> mem_;
+  uint8_t *mem_;
 };
 
 }  // namespace testkit

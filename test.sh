@@ -16,10 +16,11 @@
 # is installed (scripts/setup.sh).
 # The passes' tests run one pass after the other, but their builds do not
 # wait: the later passes' builds (and the Windows pass's libraries) start
-# at once, beside pass 1's, at a lower priority than the build or tests
-# of the pass that runs its tests next, so that they take the cores the
-# tests leave idle while they wait on the programs they start. Their
-# output is kept in build-logs/ and shown when their pass comes.
+# at once, beside pass 1's, at a lower priority than the pass whose build
+# or tests run, so that they take the cores it leaves idle (its build's
+# serial stretches, the programs its tests wait on) and all of them while
+# the run waits for them. Their output is kept in build-logs/ and shown
+# when their pass comes.
 # Each pass ends with a line of the minutes from the start of its build to
 # the end of its tests ("pass 2 of 4: 11.3 min"), the run with the whole
 # run's.
@@ -120,11 +121,13 @@ build_windows() {
   BWK_JOBS=$jobs BWK_WINDOWS_CHECK=$windows BWK_WINDOWS_STEP=build scripts/windows-check.sh build-windows
 }
 
-# Pass 2's build comes before the Windows pass's and pass 3's: its tests
-# are the longest and run first.
-ahead asan 5 build_asan
-ahead tsan 10 build_tsan
-[ "$passes" = 4 ] && ahead windows 10 build_windows
+# The builds ahead take little of the cores while the pass before them
+# builds or tests (each pass keeps two cores busy by itself), and all of
+# them once it waits for them. Pass 2's build comes first among them: its
+# tests run next.
+ahead asan 10 build_asan
+ahead tsan 19 build_tsan
+[ "$passes" = 4 ] && ahead windows 19 build_windows
 
 # --- the passes ------------------------------------------------------------
 

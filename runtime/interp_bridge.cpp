@@ -236,49 +236,6 @@ void drop_orphaned_yield() {
 
 }  // namespace
 
-// ---- Registers ----
-
-void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu) {
-  cpu->a = ic->a;
-  cpu->x = ic->x;
-  cpu->y = ic->y;
-  cpu->s = ic->s;
-  cpu->d = ic->d;
-  cpu->db = ic->db;
-  cpu->pb = ic->pb;
-  cpu->m = ic->m;
-  cpu->xflag = ic->xflag;
-  cpu->e = ic->e;
-  cpu->n = ic->n;
-  cpu->v = ic->v;
-  cpu->z = ic->z;
-  cpu->c = ic->c;
-  cpu->i = ic->i;
-  cpu->dflag = ic->dflag;
-  // The interpreter's flags are 0 or 1 each: P packs them as they are.
-  cpu->p = (uint8_t)(ic->n << 7 | ic->v << 6 | ic->m << 5 | ic->xflag << 4 | ic->dflag << 3 | ic->i << 2 |
-                     ic->z << 1 | ic->c);
-}
-
-void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
-  ic->a = cpu->a;
-  ic->x = cpu->x;
-  ic->y = cpu->y;
-  ic->s = cpu->s;
-  ic->d = cpu->d;
-  ic->db = cpu->db;
-  ic->pb = cpu->pb;
-  ic->m = cpu->m ? 1 : 0;
-  ic->xflag = cpu->xflag ? 1 : 0;
-  ic->e = cpu->e ? 1 : 0;
-  ic->n = cpu->n ? 1 : 0;
-  ic->v = cpu->v ? 1 : 0;
-  ic->z = cpu->z ? 1 : 0;
-  ic->c = cpu->c ? 1 : 0;
-  ic->i = cpu->i ? 1 : 0;
-  ic->dflag = cpu->dflag ? 1 : 0;
-}
-
 // ---- Bus callbacks ----
 
 namespace {

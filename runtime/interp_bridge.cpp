@@ -32,6 +32,7 @@ InterpBridgeState g_interp_bridge = [] {
 }();
 
 const uint64_t &g_interp_bridge_deadline = g_interp_bridge.lle_master_deadline;
+const uint8_t &g_interp_bridge_console_owed = g_interp_bridge.sync_owed;
 
 namespace {
 
@@ -454,10 +455,30 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
 
 // ---- Console time owed by lean runs ----
 
+namespace {
+
+// The console brought up to `to` as it would have come up at the end of
+// the instruction that left the time owed, with the CPU's clock (and its
+// block's, which the console reads through the link) where they stood
+// then: a routine handed a call since may have run on.
+[[gnu::noinline]] void settle_console_behind(uint64_t to) {
+  uint64_t &master = *g_snes_cpu_link.master, &at_block = *g_snes_cpu_link.master_at_block;
+  const uint64_t now = master, now_block = at_block;
+  master = at_block = to;
+  snes_sync_master_clock(g_snes, to);
+  if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, to);
+  master = now;
+  at_block = now_block;
+}
+
+}  // namespace
+
 void bridge_settle_console() {
-  if (!B.sync_owed) return;
-  B.sync_owed = false;
+  const uint8_t owed = B.sync_owed;
+  if (!owed) return;
+  B.sync_owed = 0;
   if (!g_snes) return;
+  if (owed == kConsoleOwedBehind) return settle_console_behind(B.sync_owed_to);
   snes_sync_master_clock(g_snes, B.sync_owed_to);
   if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, B.sync_owed_to);
 }

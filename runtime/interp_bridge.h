@@ -102,6 +102,16 @@ bool interp_bridge_lle_master_deadline_reached(CpuState *cpu);
 // The current slice's master deadline (0: none), for the block glue's
 // quick answer: a clock below it is no reason to yield.
 extern const uint64_t &g_interp_bridge_deadline;
+// Whether the console is owed time: a lean run (runtime/scheduler.h) has
+// not brought the beam and the coprocessors up to its last instructions,
+// and a routine it handed a call to runs with the console so. Whatever
+// looks at the console, translated code's bus at a register or the
+// cartridge above all, brings it up to that time first.
+extern const uint8_t &g_interp_bridge_console_owed;
+void bridge_settle_console();
+inline void bridge_console_before_access() {
+  if (g_interp_bridge_console_owed) bridge_settle_console();
+}
 // Records `pc24` as the address where the interpreter resumes and returns
 // the yield result $40000000; drops a pending tail-call context and marks
 // the entry S of the call-name slot then on top unusable.

@@ -950,6 +950,7 @@ bool interp_bridge_yield_pending() { return B.unwind_active; }
 // ---- Configuration ----
 
 void interp_bridge_set_lle_bounce_exclusions(const uint32_t *addrs, int count) {
+  cpu_dispatch_changed();
   s_lle_bounce_exclusion_count = 0;
   if (!addrs || count <= 0) return;
   for (int i = 0; i < count && i < kMaxExclusions; i++) s_lle_bounce_exclusions[i] = addrs[i] & 0xFFFFFF;
@@ -1058,6 +1059,7 @@ int interp816_opcode_hook() { return 0; }
 bool rtl_aot_node_denied(uint32_t pc24) { return in_file_targets(pc24 & 0xFFFFFF); }
 
 void interp_bridge_reload_switches() {
+  cpu_dispatch_changed();
   s_env_bounce = -1;
   s_interp_target_read = 0;
   s_interp_target_valid = false;

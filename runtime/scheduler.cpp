@@ -1006,7 +1006,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         // Step 12 (the target the operand named): the tier-2 note of a
         // call into code without a body, or the bounce.
         const uint32_t target = pc_of(ic);
-        if (call->body && may_hand_over_quiet()) {
+        if (call->body && may_hand_over_quiet()) [[likely]] {
           const uint64_t due_now = due;
           leave();
           if (hand_over_quiet(call->body, nullptr, target, op == 0x22 ? 3 : 2, pc24, call->len, due_now,

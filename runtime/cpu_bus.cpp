@@ -104,9 +104,11 @@ uint8_t read_byte(CpuState *cpu, Cart *cart, uint8_t bank, uint16_t addr) {
   if (w >= 0) {
     v = cpu->ram[w];
   } else if (low_bank(bank) && addr < 0x6000) {
+    bridge_console_before_access();
     raise_pacing_estimates(addr);
     v = ReadRegOpenBus(addr, cpu->open_bus);
   } else if (cart_owns(cart, bank, addr)) {
+    bridge_console_before_access();
     v = cart_read(cart, bank, addr);
   } else {
     int32_t off = cpu_sram_offset(bank, addr);
@@ -132,9 +134,11 @@ void write_byte(CpuState *cpu, Cart *cart, uint8_t bank, uint16_t addr, uint8_t 
       g_stage_window_store_hook(addr, g_interp_wlog_pc24);
     debug_on_wram_write_byte((uint32_t)w, old, v);
   } else if (low_bank(bank) && addr < 0x6000) {
+    bridge_console_before_access();
     raise_pacing_estimates(addr);
     WriteReg(addr, v);
   } else if (cart_owns(cart, bank, addr)) {
+    bridge_console_before_access();
     cart_write(cart, bank, addr, v);
   } else {
     int32_t off = cpu_sram_offset(bank, addr);
@@ -290,6 +294,7 @@ uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr) {
       hi = cpu->ram[next];
     }
   } else if (low_bank(bank) && addr < 0x6000) {
+    bridge_console_before_access();
     raise_pacing_estimates(addr);
     if (is_audio_port(addr)) {
       uint16_t v = ReadRegWord(addr);
@@ -299,9 +304,11 @@ uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr) {
     lo = ReadRegOpenBus(addr, cpu->open_bus);
     hi = ReadRegOpenBus(next, lo);
   } else if (cart && whole_bus_board(cart)) {
+    bridge_console_before_access();
     lo = cart_read(cart, bank, addr);
     hi = cart_read(cart, bank, next);
   } else if (cart && chip_window(cart, bank, addr)) {
+    bridge_console_before_access();
     lo = cart_read(cart, bank, addr);
     if (addr == 0x7FFF) {
       cpu->open_bus = lo;
@@ -384,12 +391,15 @@ void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
       g_stage_window_store_hook(addr == 0x1E74 || addr == 0x1E78 ? (uint16_t)(addr + 1) : addr, g_interp_wlog_pc24);
     debug_on_wram_write_word((uint32_t)w, old, value);
   } else if (low_bank(bank) && addr < 0x6000) {
+    bridge_console_before_access();
     raise_pacing_estimates(addr);
     WriteRegWord(addr, value);
   } else if (cart && whole_bus_board(cart)) {
+    bridge_console_before_access();
     cart_write(cart, bank, addr, lo);
     cart_write(cart, bank, next, hi);
   } else if (cart && chip_window(cart, bank, addr)) {
+    bridge_console_before_access();
     cart_write(cart, bank, addr, lo);
     if (addr == 0x7FFF) {
       cpu_write8(cpu, bank, 0x8000, hi);

@@ -13,6 +13,7 @@ const uint32_t g_ram_routine_guard_count = 1;
 
 uint64_t g_dispatch_found1;
 uint64_t g_dispatch_found0;
+uint32_t g_dispatch_generation;
 
 namespace {
 
@@ -278,6 +279,7 @@ void cpu_dispatch_set_game_table(const DispatchEntry *rows, uint32_t row_count) 
   s_game_dispatch = rows;
   s_game_dispatch_count = rows ? row_count : 0;
   s_last_row = nullptr;
+  cpu_dispatch_changed();
 }
 
 void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const RamRoutineGuard *guards,
@@ -287,6 +289,7 @@ void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const Ram
   s_program_guards = rows ? guards : nullptr;
   s_program_guard_count = rows && guards ? guard_count : 0;
   s_last_row = nullptr;
+  cpu_dispatch_changed();
 }
 
 void cpu_dbg_funcname(const char *) {}

@@ -75,6 +75,12 @@ uint32_t cpu_dispatch_call_pc_pushed(CpuState *cpu, uint32_t target, uint32_t re
 uint32_t cpu_dispatch_pc_from(CpuState *cpu, uint32_t target, uint16_t stack_value, uint32_t from_pc);
 uint32_t cpu_dispatch_pc(CpuState *cpu, uint32_t target, uint16_t stack_value);
 uint8_t cpu_dispatch_inline_arg_bytes(uint32_t pc);
+// Moves on whenever the answers of the look-ups above may change (a table
+// installed or taken away) and whenever the bridge's list of calls it never
+// hands over changes: what a cache of those answers compares to know it
+// still holds.
+extern uint32_t g_dispatch_generation;
+inline void cpu_dispatch_changed() { g_dispatch_generation++; }
 void cpu_dispatch_found_totals(uint64_t *hits, uint64_t *misses);
 
 // The dispatch event log is not built in: no events, and a disabled record.

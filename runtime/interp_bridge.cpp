@@ -32,6 +32,7 @@ InterpBridgeState g_interp_bridge = [] {
 }();
 
 const uint64_t &g_interp_bridge_deadline = g_interp_bridge.lle_master_deadline;
+const uint8_t &g_interp_bridge_console_owed = g_interp_bridge.sync_owed;
 
 namespace {
 
@@ -235,49 +236,6 @@ void drop_orphaned_yield() {
 }
 
 }  // namespace
-
-// ---- Registers ----
-
-void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu) {
-  cpu->a = ic->a;
-  cpu->x = ic->x;
-  cpu->y = ic->y;
-  cpu->s = ic->s;
-  cpu->d = ic->d;
-  cpu->db = ic->db;
-  cpu->pb = ic->pb;
-  cpu->m = ic->m;
-  cpu->xflag = ic->xflag;
-  cpu->e = ic->e;
-  cpu->n = ic->n;
-  cpu->v = ic->v;
-  cpu->z = ic->z;
-  cpu->c = ic->c;
-  cpu->i = ic->i;
-  cpu->dflag = ic->dflag;
-  // The interpreter's flags are 0 or 1 each: P packs them as they are.
-  cpu->p = (uint8_t)(ic->n << 7 | ic->v << 6 | ic->m << 5 | ic->xflag << 4 | ic->dflag << 3 | ic->i << 2 |
-                     ic->z << 1 | ic->c);
-}
-
-void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
-  ic->a = cpu->a;
-  ic->x = cpu->x;
-  ic->y = cpu->y;
-  ic->s = cpu->s;
-  ic->d = cpu->d;
-  ic->db = cpu->db;
-  ic->pb = cpu->pb;
-  ic->m = cpu->m ? 1 : 0;
-  ic->xflag = cpu->xflag ? 1 : 0;
-  ic->e = cpu->e ? 1 : 0;
-  ic->n = cpu->n ? 1 : 0;
-  ic->v = cpu->v ? 1 : 0;
-  ic->z = cpu->z ? 1 : 0;
-  ic->c = cpu->c ? 1 : 0;
-  ic->i = cpu->i ? 1 : 0;
-  ic->dflag = cpu->dflag ? 1 : 0;
-}
 
 // ---- Bus callbacks ----
 
@@ -497,10 +455,30 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
 
 // ---- Console time owed by lean runs ----
 
+namespace {
+
+// The console brought up to `to` as it would have come up at the end of
+// the instruction that left the time owed, with the CPU's clock (and its
+// block's, which the console reads through the link) where they stood
+// then: a routine handed a call since may have run on.
+[[gnu::noinline]] void settle_console_behind(uint64_t to) {
+  uint64_t &master = *g_snes_cpu_link.master, &at_block = *g_snes_cpu_link.master_at_block;
+  const uint64_t now = master, now_block = at_block;
+  master = at_block = to;
+  snes_sync_master_clock(g_snes, to);
+  if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, to);
+  master = now;
+  at_block = now_block;
+}
+
+}  // namespace
+
 void bridge_settle_console() {
-  if (!B.sync_owed) return;
-  B.sync_owed = false;
+  const uint8_t owed = B.sync_owed;
+  if (!owed) return;
+  B.sync_owed = 0;
   if (!g_snes) return;
+  if (owed == kConsoleOwedBehind) return settle_console_behind(B.sync_owed_to);
   snes_sync_master_clock(g_snes, B.sync_owed_to);
   if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, B.sync_owed_to);
 }
@@ -972,6 +950,7 @@ bool interp_bridge_yield_pending() { return B.unwind_active; }
 // ---- Configuration ----
 
 void interp_bridge_set_lle_bounce_exclusions(const uint32_t *addrs, int count) {
+  cpu_dispatch_changed();
   s_lle_bounce_exclusion_count = 0;
   if (!addrs || count <= 0) return;
   for (int i = 0; i < count && i < kMaxExclusions; i++) s_lle_bounce_exclusions[i] = addrs[i] & 0xFFFFFF;
@@ -1080,6 +1059,7 @@ int interp816_opcode_hook() { return 0; }
 bool rtl_aot_node_denied(uint32_t pc24) { return in_file_targets(pc24 & 0xFFFFFF); }
 
 void interp_bridge_reload_switches() {
+  cpu_dispatch_changed();
   s_env_bounce = -1;
   s_interp_target_read = 0;
   s_interp_target_valid = false;

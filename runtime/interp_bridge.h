@@ -9,9 +9,14 @@
 // translated routine called from inside the run asked to end n - 2 further
 // native frames beyond the caller of the bridge.
 #pragma once
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/audio/apu_sync.h"
+#include "console/cpu/interp816.h"
+#include "runtime/cpu_state.h"
 
 struct CpuState;
 struct InterpCpu;
@@ -97,6 +102,16 @@ bool interp_bridge_lle_master_deadline_reached(CpuState *cpu);
 // The current slice's master deadline (0: none), for the block glue's
 // quick answer: a clock below it is no reason to yield.
 extern const uint64_t &g_interp_bridge_deadline;
+// Whether the console is owed time: a lean run (runtime/scheduler.h) has
+// not brought the beam and the coprocessors up to its last instructions,
+// and a routine it handed a call to runs with the console so. Whatever
+// looks at the console, translated code's bus at a register or the
+// cartridge above all, brings it up to that time first.
+extern const uint8_t &g_interp_bridge_console_owed;
+void bridge_settle_console();
+inline void bridge_console_before_access() {
+  if (g_interp_bridge_console_owed) bridge_settle_console();
+}
 // Records `pc24` as the address where the interpreter resumes and returns
 // the yield result $40000000; drops a pending tail-call context and marks
 // the entry S of the call-name slot then on top unusable.
@@ -171,10 +186,14 @@ bool bridge_bus_read_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_
 bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16_t val, int high_first);
 
 // Copies A, X, Y, S, D, DB, PB and every flag into the CpuState and
-// rebuilds its P byte.
-void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu);
-// The reverse: registers and flags from the CpuState (PC untouched).
-void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic);
+// rebuilds its P byte. (Inline: every hand-over to a translated routine
+// makes one each way.)
+inline void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu);
+// The reverse: registers and flags from the CpuState (PC untouched), every
+// flag made 0 or 1.
+inline void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic);
+// The flags alone into the CpuState, and P.
+inline void sync_flags_interp_to_cpu(const InterpCpu *ic, CpuState *cpu);
 
 // Gives the interpreter's pending audio time to the audio unit.
 void bridge_apu_flush();
@@ -186,3 +205,98 @@ void bridge_apu_settle();
 // Progress epochs (reads of volatile locations; reads that saw a new value).
 uint64_t interp_bridge_continuous_read_epoch();
 uint64_t interp_bridge_dynamic_progress_epoch();
+
+// ---- Register copies ----
+//
+// Both records keep A X Y S as four words in a row, and their flags as one
+// byte each, nine in a row in an order of their own: the interpreter's C Z
+// V N I D X M E, the CpuState's M X E N V Z C I D. The copies move them a
+// word at a time.
+
+namespace interp_bridge_detail {
+
+constexpr size_t kInterpFlags = offsetof(InterpCpu, c);
+constexpr size_t kCpuFlags = offsetof(CpuState, m);
+static_assert(offsetof(InterpCpu, z) == kInterpFlags + 1 && offsetof(InterpCpu, v) == kInterpFlags + 2 &&
+                  offsetof(InterpCpu, n) == kInterpFlags + 3 && offsetof(InterpCpu, i) == kInterpFlags + 4 &&
+                  offsetof(InterpCpu, dflag) == kInterpFlags + 5 && offsetof(InterpCpu, xflag) == kInterpFlags + 6 &&
+                  offsetof(InterpCpu, m) == kInterpFlags + 7 && offsetof(InterpCpu, e) == kInterpFlags + 8,
+              "the interpreter's flag bytes C Z V N I D X M E, nine in a row");
+static_assert(offsetof(CpuState, xflag) == kCpuFlags + 1 && offsetof(CpuState, e) == kCpuFlags + 2 &&
+                  offsetof(CpuState, n) == kCpuFlags + 3 && offsetof(CpuState, v) == kCpuFlags + 4 &&
+                  offsetof(CpuState, z) == kCpuFlags + 5 && offsetof(CpuState, c) == kCpuFlags + 6 &&
+                  offsetof(CpuState, i) == kCpuFlags + 7 && offsetof(CpuState, dflag) == kCpuFlags + 8,
+              "the CpuState's flag bytes M X E N V Z C I D, nine in a row");
+static_assert(offsetof(InterpCpu, x) == offsetof(InterpCpu, a) + 2 &&
+                  offsetof(InterpCpu, y) == offsetof(InterpCpu, a) + 4 &&
+                  offsetof(InterpCpu, s) == offsetof(InterpCpu, a) + 6 &&
+                  offsetof(CpuState, x) == offsetof(CpuState, a) + 2 &&
+                  offsetof(CpuState, y) == offsetof(CpuState, a) + 4 &&
+                  offsetof(CpuState, s) == offsetof(CpuState, a) + 6,
+              "A X Y S, four words in a row");
+static_assert(std::endian::native == std::endian::little, "a word's first byte is its low byte");
+
+inline uint64_t load8(const void *at) {
+  uint64_t w;
+  memcpy(&w, at, sizeof w);
+  return w;
+}
+inline void store8(void *at, uint64_t w) { memcpy(at, &w, sizeof w); }
+
+// Every byte of w as 0 or 1: 1 where it is not 0.
+inline uint64_t bytes_as_bits(uint64_t w) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  return (((w & kLow7) + kLow7) | w) >> 7 & 0x0101010101010101ull;
+}
+
+}  // namespace interp_bridge_detail
+
+// P from the interpreter's flag bytes, each 0 or 1: the eight bytes from C
+// to M, read as one word, are gathered by one multiplication into its top
+// byte, every byte's bit landing on its bit of P (C 0, Z 1, I 2, D 3, X 4,
+// M 5, V 6, N 7); no two partial products meet, so nothing carries.
+inline uint8_t interp_packed_p(const InterpCpu *ic) {
+  constexpr uint64_t kGather = 1ull << 56 | 1ull << 49 | 1ull << 46 | 1ull << 39 | 1ull << 26 | 1ull << 19 |
+                               1ull << 12 | 1ull << 5;
+  return (uint8_t)((interp_bridge_detail::load8(&ic->c) * kGather) >> 56);
+}
+
+// The interpreter's flags into the CpuState, P rebuilt from them.
+inline void sync_flags_interp_to_cpu(const InterpCpu *ic, CpuState *cpu) {
+  using namespace interp_bridge_detail;
+  // C Z V N I D X M as bytes 0-7 of w; the CpuState's M X E N V Z C I.
+  const uint64_t w = load8(&ic->c);
+  uint64_t to = __builtin_bswap64(w) & 0xFFFF;          // M X
+  to |= (uint64_t)ic->e << 16;                           // E
+  to |= (uint64_t)__builtin_bswap32((uint32_t)w) << 24;  // N V Z C
+  to |= (w >> 32 & 0xFF) << 56;                          // I
+  store8(&cpu->m, to);
+  cpu->dflag = (uint8_t)(w >> 40);
+  cpu->p = interp_packed_p(ic);
+}
+
+inline void sync_interp_to_cpu(const InterpCpu *ic, CpuState *cpu) {
+  using namespace interp_bridge_detail;
+  store8(&cpu->a, load8(&ic->a));
+  cpu->d = ic->d;
+  cpu->db = ic->db;
+  cpu->pb = ic->pb;
+  sync_flags_interp_to_cpu(ic, cpu);
+}
+
+inline void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
+  using namespace interp_bridge_detail;
+  store8(&ic->a, load8(&cpu->a));
+  ic->d = cpu->d;
+  ic->db = cpu->db;
+  ic->pb = cpu->pb;
+  // M X E N V Z C I as bytes 0-7 of w, each made 0 or 1; the
+  // interpreter's C Z V N I D X M.
+  const uint64_t w = bytes_as_bits(load8(&cpu->m));
+  uint64_t to = __builtin_bswap32((uint32_t)(w >> 24));  // C Z V N
+  to |= (w >> 56) << 32;                                  // I
+  to |= (uint64_t)(cpu->dflag ? 1 : 0) << 40;             // D
+  to |= (uint64_t)__builtin_bswap16((uint16_t)w) << 48;   // X M
+  store8(&ic->c, to);
+  ic->e = (uint8_t)(w >> 16);
+}

@@ -318,9 +318,11 @@ inline void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame) {
   }
   frame->entry_s = entry_s;
   frame->kind = kind;
-  const uint8_t lo = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 1));
-  const uint8_t hi = korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 2));
-  const uint8_t bank = kind == 3 ? korvex_low_stack_byte(cpu, (uint16_t)(entry_s + 3)) : cpu->pb;
+  const uint8_t *const ram = cpu->ram;
+  const uint8_t lo = ram[(uint16_t)(entry_s + 1)], hi = ram[(uint16_t)(entry_s + 2)];
+  const uint8_t bank = kind == 3 ? ram[(uint16_t)(entry_s + 3)] : cpu->pb;
+  // Of the reads, the cartridge and the open bus keep the last.
+  korvex_low_stack_byte(cpu, (uint16_t)(entry_s + kind));
   frame->expected = (int32_t)((uint32_t)bank << 16 | (uint16_t)((hi << 8 | lo) + 1));
   korvex_stack_set_entry_s(entry_s);
 }

@@ -109,6 +109,42 @@ struct GapsTold {
   }
 };
 
+// What the lean loop has found out about the calls it made, so that a call
+// it makes again (most are made from a loop) asks the dispatch table, the
+// bridge's exclusions and the in-line arguments nothing. A call to `target`
+// in the mode `mode`, long or not, goes to `body`, the run going on `len`
+// bytes after the call site; a slot without a body says that the target
+// has none in any mode (most calls of interpreted code go to such
+// targets). Only answers that every look-up gives alike are kept: not a
+// body the bridge excludes, nor one in work RAM (a work-RAM routine's guard
+// reads the RAM at every call). A slot holds while the dispatch generation
+// is the one it was found under.
+struct CallSlot {
+  uint32_t key;  // call_key(); 0 when empty
+  uint32_t generation;
+  KorvexRoutine body;
+  uint32_t len;
+};
+constexpr uint32_t kKnown = 1u << 31;
+CallSlot s_call_slots[64];
+// Stand-ins the lean loop points at for what a look-up found out without
+// a hand-over to make (their body is null).
+constexpr CallSlot kCallWithoutBody{}, kCallMayBounce{};
+inline uint32_t call_key(uint32_t target, uint8_t mode, bool long_call) {
+  return kKnown | (uint32_t)long_call << 26 | (uint32_t)mode << 24 | target;
+}
+inline CallSlot &call_slot(uint32_t target) { return s_call_slots[target * 2654435761u >> 26]; }
+inline const CallSlot *known_call(uint32_t target, uint8_t mode, bool long_call) {
+  const CallSlot &slot = call_slot(target);
+  return slot.key == call_key(target, mode, long_call) && slot.generation == g_dispatch_generation ? &slot : nullptr;
+}
+// A hand-over the loop made (a body), or a target without a body in any
+// mode (null).
+void note_call(uint32_t target, uint8_t mode, bool long_call, KorvexRoutine body, uint32_t len) {
+  if (body && (target >> 17 & 0x7F) == 0x7E >> 1) return;
+  call_slot(target) = CallSlot{call_key(target, mode, long_call), g_dispatch_generation, body, len};
+}
+
 // What the loop looks at after an instruction, by opcode.
 enum : uint8_t { kAfterRti = 1, kAfterIndirectJump = 2, kAfterCall = 4, kAfterReturn = 8 };
 constexpr auto kAfterOpcode = [] {
@@ -172,7 +208,7 @@ inline uint32_t code_page(const InterpCpu &ic) { return (uint32_t)ic.pb << 3 | i
 // deferred audio flush is the inline one; true when an NMI was raised.
 bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due, uint8_t &memsel, bool in_lean,
                          bool &owes_inline) {
-  B.sync_owed = false;
+  B.sync_owed = 0;
   snes_sync_master_clock(g_snes, cpu->master);
   if (cart) cart_sync_coprocessors(cart, cpu->master);
   // A beam stopped at an interrupt (or held) is brought up again
@@ -322,7 +358,7 @@ template <bool kNote>
     if (now < quiet_end && now >= charged && !B.console_touched) {
       charged = now;
       cpu->master_at_block = now;
-      B.sync_owed = true;
+      B.sync_owed = kConsoleOwed;
       B.sync_owed_to = now;
     } else {
       // The instruction's end as the loop has it, the refresh charge made
@@ -335,7 +371,7 @@ template <bool kNote>
       if (B.console_touched || cpu->master >= due)
         nmi = bring_console_along(cpu, ic, run.cart, due, memsel, true, owes_inline);
       else {
-        B.sync_owed = true;
+        B.sync_owed = kConsoleOwed;
         B.sync_owed_to = cpu->master;
       }
     }
@@ -478,6 +514,10 @@ void interp_run_core_reload_switches() {
 }
 
 uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOutcome *out) {
+  // A run that a routine starts while the lean run that handed it the call
+  // owes the console time finds the console as a hand-over that brought it
+  // up first would have left it.
+  if (B.sync_owed == kConsoleOwedBehind) bridge_settle_console();
   InterpCpu ic{};
   ic.owner = cpu;
   ic.read = bridge_bus_read;
@@ -582,52 +622,23 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   };
   look_for_rare_steps();
 
-  // Hands `target` to its translated routine, entered with frame kind
-  // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
-  // continues `len` bytes after `site` (at `site` itself when len is 0); a
-  // yield taken over by this run continues at its resume address. True
-  // when the run ends here with *result. `synced`: the CpuState holds the
-  // interpreter's registers already (the dispatch look-up copied them).
-  // With `again` the routine is entered again where a deadline stopped it
-  // (target its block, site the hand-over's own continuation, len 0).
-  // `found`: the target's body as the dispatch look-up found it a moment
-  // ago (work-RAM routines, whose guard reads the RAM, are looked up again).
-  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result, bool synced = false,
-                    const KorvexResume *again = nullptr, KorvexRoutine found = nullptr) -> bool {
-    if (synced)
-      bridge_settle_console();
-    else
-      settle(cpu, ic);
-    // The pending audio time as the loop flushes it, owed where the loop
-    // would owe it: everything that looks at the unit (a port access of
-    // the routine too) runs what is owed first.
-    if (B.apu_pending_master >= thresh) flush_deferred(kOrdinary);
-    const uint16_t sp_pre = cpu->s;
-    const int saved_base = B.bounce_korvex_base;
-    const int saved_owner = B.bounce_owner_depth;
-    const uint32_t saved_cont = B.bounce_cont24;
-    const uint8_t saved_driving = g_interp_apu_driving;
-    B.bounce_korvex_base = g_korvex_stack_top;
-    if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
-    B.bounce_cont24 = kind != 0 || again ? (site & 0xFF0000) | (uint16_t)(site + len) : kNoBounceCont;
-    g_interp_apu_driving = 0;
-    const uint64_t bounce_began = cpu->master;
-    if (found && (target >> 17 & 0x7F) == 0x7E >> 1) found = nullptr;
-    const uint32_t r = again   ? cpu_resume_enter(cpu, again)
-                       : found ? cpu_dispatch_run_found(cpu, found, (uint8_t)kind)
-                               : cpu_dispatch_pc_paired(cpu, target, (uint8_t)kind);
-    if (args.interrupt_run) time_bound += cpu->master - bounce_began;
-    B.bounce_korvex_base = saved_base;
-    B.bounce_owner_depth = saved_owner;
-    B.bounce_cont24 = saved_cont;
-    g_interp_apu_driving = saved_driving;
-    sync_cpu_to_interp(cpu, &ic);
-    // The routine may have moved the clock, switched MEMSEL, opened a
-    // write log or set a hook.
-    beam_due = 0;
-    ic.map = bridge_direct_map_after_call(cpu, ic.map);
-    map_memsel = g_memsel;
-    look_for_rare_steps();
+  // The run goes on after a call whose routine returned normally, len
+  // bytes after site.
+  auto returned_after = [&](uint32_t site, uint32_t len) __attribute__((always_inline)) {
+    set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
+    // The registers came from the CpuState a moment ago: what goes back is
+    // the program bank, the flags as 0 or 1 and P.
+    cpu->pb = ic.pb;
+    sync_flags_interp_to_cpu(&ic, cpu);
+    steps = args.stop_count > 0 ? args.step_seed : steps + 1;
+  };
+
+  // The end of a hand-over whose routine returned r, with the registers
+  // back in the interpreter, the map and the rare steps looked at again:
+  // true when the run ends here with *result; else the run goes on, after
+  // the call (len bytes after site) or where a yield it took over resumes.
+  auto finish_bounce = [&](uint32_t r, uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result,
+                           uint16_t sp_pre) -> bool {
     if (diag.ibr && kind != 0)
       fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n",
               kind == 3 ? 0x22 : cpu_read8(cpu, (uint8_t)(site >> 16), (uint16_t)site), site, target, sp_pre, (int)r,
@@ -637,22 +648,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       const bool returned = r == 0 || (r == 1 && scheduler) ||
                             (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
       if (returned) {
-        set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
-        // The registers came from the CpuState a moment ago: what goes
-        // back is the program bank, the flags as 0 or 1 and P.
-        cpu->pb = ic.pb;
-        cpu->m = ic.m;
-        cpu->xflag = ic.xflag;
-        cpu->e = ic.e;
-        cpu->n = ic.n;
-        cpu->v = ic.v;
-        cpu->z = ic.z;
-        cpu->c = ic.c;
-        cpu->i = ic.i;
-        cpu->dflag = ic.dflag;
-        cpu->p = (uint8_t)(ic.n << 7 | ic.v << 6 | ic.m << 5 | ic.xflag << 4 | ic.dflag << 3 | ic.i << 2 |
-                           ic.z << 1 | ic.c);
-        steps = args.stop_count > 0 ? args.step_seed : steps + 1;
+        returned_after(site, len);
         return false;
       }
       if (!scheduler) {
@@ -700,6 +696,55 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     set_pc(ic, resume);
     steps++;
     return false;
+  };
+
+  // Hands `target` to its translated routine, entered with frame kind
+  // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
+  // continues `len` bytes after `site` (at `site` itself when len is 0); a
+  // yield taken over by this run continues at its resume address. True
+  // when the run ends here with *result. `synced`: the CpuState holds the
+  // interpreter's registers already (the dispatch look-up copied them).
+  // With `again` the routine is entered again where a deadline stopped it
+  // (target its block, site the hand-over's own continuation, len 0).
+  // `found`: the target's body as the dispatch look-up found it a moment
+  // ago (work-RAM routines, whose guard reads the RAM, are looked up again).
+  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result, bool synced = false,
+                    const KorvexResume *again = nullptr, KorvexRoutine found = nullptr) -> bool {
+    if (synced)
+      bridge_settle_console();
+    else
+      settle(cpu, ic);
+    // The pending audio time as the loop flushes it, owed where the loop
+    // would owe it: everything that looks at the unit (a port access of
+    // the routine too) runs what is owed first.
+    if (B.apu_pending_master >= thresh) flush_deferred(kOrdinary);
+    const uint16_t sp_pre = cpu->s;
+    const int saved_base = B.bounce_korvex_base;
+    const int saved_owner = B.bounce_owner_depth;
+    const uint32_t saved_cont = B.bounce_cont24;
+    const uint8_t saved_driving = g_interp_apu_driving;
+    B.bounce_korvex_base = g_korvex_stack_top;
+    if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
+    B.bounce_cont24 = kind != 0 || again ? (site & 0xFF0000) | (uint16_t)(site + len) : kNoBounceCont;
+    g_interp_apu_driving = 0;
+    const uint64_t bounce_began = cpu->master;
+    if (found && (target >> 17 & 0x7F) == 0x7E >> 1) found = nullptr;
+    const uint32_t r = again   ? cpu_resume_enter(cpu, again)
+                       : found ? cpu_dispatch_run_found(cpu, found, (uint8_t)kind)
+                               : cpu_dispatch_pc_paired(cpu, target, (uint8_t)kind);
+    if (args.interrupt_run) time_bound += cpu->master - bounce_began;
+    B.bounce_korvex_base = saved_base;
+    B.bounce_owner_depth = saved_owner;
+    B.bounce_cont24 = saved_cont;
+    g_interp_apu_driving = saved_driving;
+    sync_cpu_to_interp(cpu, &ic);
+    // The routine may have moved the clock, switched MEMSEL, opened a
+    // write log or set a hook.
+    beam_due = 0;
+    ic.map = bridge_direct_map_after_call(cpu, ic.map);
+    map_memsel = g_memsel;
+    look_for_rare_steps();
+    return finish_bounce(r, target, kind, site, len, result, sp_pre);
   };
 
   // Step 7: one instruction, its time charged to the clock, and the
@@ -757,7 +802,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (!(kLeanLoop || lean) || B.console_touched || cpu->master >= due) {
         nmi = bring_console_along(cpu, ic, cart, due, memsel, kLeanLoop, lean_owes_inline);
       } else {
-        B.sync_owed = true;
+        B.sync_owed = kConsoleOwed;
         B.sync_owed_to = cpu->master;
       }
     }
@@ -777,6 +822,67 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     flush_deferred(in_lean);
     write = g_interp_bridge_write_epoch;
     progress = B.dynamic_progress_epoch;
+    return true;
+  };
+
+  // A call of the lean loop whose hand-over it knows (known_call), made
+  // while the console is owed time and the audio unit less than a flush,
+  // the loop's state left in the run's (as for bounce()): bounce() without
+  // the dispatch look-ups and without bringing the console up first.
+  // Whatever looks at the console while the routine runs (its bus at a
+  // register or the cartridge, a bridge run) brings it up to the time owed
+  // before anything else, as bounce() does before the routine: the console
+  // arrives at the same state either way. When nothing did, the beam stands
+  // where it stood, still owed, and its next event is still `due`, the
+  // loop's; an instruction that ends past it brings the console along as
+  // it would have after bounce(). True when the run ends here with *result.
+  // With `again`, the routine a deadline stopped is entered again (as for
+  // bounce(), with no body, kind 0 and len 0).
+  auto hand_over_quiet = [&](KorvexRoutine body, const KorvexResume *again, uint32_t target, int kind, uint32_t site,
+                             uint32_t len, uint64_t due, uint32_t *result) __attribute__((always_inline)) -> bool {
+    sync_interp_to_cpu(&ic, cpu);
+    const uint64_t owed_to = B.sync_owed_to;
+    const uint16_t sp_pre = cpu->s;
+    const int saved_base = B.bounce_korvex_base;
+    const int saved_owner = B.bounce_owner_depth;
+    const uint32_t saved_cont = B.bounce_cont24;
+    const uint8_t saved_driving = g_interp_apu_driving;
+    B.bounce_korvex_base = g_korvex_stack_top;
+    if (B.bounce_owner_depth <= 0) B.bounce_owner_depth = B.interp_bridge_depth;  // (a lean run has no yield address)
+    B.bounce_cont24 = (site & 0xFF0000) | (uint16_t)(site + len);
+    g_interp_apu_driving = 0;
+    B.sync_owed = kConsoleOwedBehind;  // (owed: may_hand_over_quiet)
+    const uint32_t r = again ? cpu_resume_enter(cpu, again) : cpu_dispatch_run_found(cpu, body, (uint8_t)kind);
+    B.bounce_korvex_base = saved_base;
+    B.bounce_owner_depth = saved_owner;
+    B.bounce_cont24 = saved_cont;
+    g_interp_apu_driving = saved_driving;
+    sync_cpu_to_interp(cpu, &ic);
+    const bool untouched = B.sync_owed && B.sync_owed_to == owed_to;  // nothing brought the console up
+    const bool returned = !B.unwind_active && r <= 1;                 // (a scheduler run's ordinary return)
+    if (!returned && untouched) bridge_settle_console();               // before the ends that look at it
+    beam_due = returned && untouched ? due : 0;
+    ic.map = bridge_direct_map_after_call(cpu, ic.map);
+    map_memsel = g_memsel;
+    look_for_rare_steps();
+    if (returned) {
+      returned_after(site, len);
+      return false;
+    }
+    return finish_bounce(r, target, kind, site, len, result, sp_pre);
+  };
+
+  // Whether hand_over_quiet may make a hand-over now (a lean loop's run):
+  // the audio unit is owed less than a flush, and the console is owed time
+  // or has come up to the clock. A console that has is made owed the time
+  // from there, which bringing it up again does nothing with (not one whose
+  // beam stopped behind at an interrupt).
+  auto may_hand_over_quiet = [cpu, thresh] {
+    if (B.apu_pending_master >= thresh) return false;
+    if (B.sync_owed) return true;
+    if (g_snes->master_clock < cpu->master) return false;
+    B.sync_owed = kConsoleOwed;
+    B.sync_owed_to = cpu->master;
     return true;
   };
 
@@ -801,7 +907,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool lean_bounces = lean_loop && interp_bridge_scheduler_aot_enabled();
   uint32_t lean_result = 0;  // the run's result when a bounce in the lean loop ended it
   // True when the run ends with lean_result.
-  auto run_lean = [&, cpu, cart, cap, irq_coprocessor, lean_bounces]() -> bool {
+  auto run_lean = [&, cpu, cart, cap, irq_coprocessor, lean_bounces]() __attribute__((always_inline)) -> bool {
     uint32_t n = steps;
     uint64_t due = beam_due, write = seen_write, progress = seen_progress;
     uint8_t memsel = map_memsel;
@@ -865,15 +971,27 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (run_core_d9ff_at(pc_of(ic))) break;
       const uint8_t op = code[at];
       const uint8_t how = kLeanOpcode.of[op];
-      bool may_bounce = false;  // a call whose target has a body in some mode
+      // Not a call (null), or what the loop knows of the call: its known
+      // hand-over (a slot with a body), a call into code without a body
+      // (kCallWithoutBody) or one whose target has a body in some mode
+      // (kCallMayBounce). (One value, as few as may be live across the
+      // instruction.)
+      const CallSlot *call = nullptr;
       if (how) {
         // The operand within the page; else the ordinary loop reads it.
         if (how == kLeanLeave || at + 3 > kInterp816PageMask) break;
         const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
         const uint32_t target =
             how == kLeanCallLong ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
-        may_bounce = cpu_dispatch_has_any_body(target);
-        if (may_bounce && !lean_bounces) break;
+        if (const CallSlot *slot = known_call(target, mode_of(ic), how == kLeanCallLong)) {
+          call = slot->body ? slot : &kCallWithoutBody;
+        } else if (cpu_dispatch_has_any_body(target)) {
+          call = &kCallMayBounce;
+        } else {
+          call = &kCallWithoutBody;
+          note_call(target, mode_of(ic), how == kLeanCallLong, nullptr, 0);
+        }
+        if (call != &kCallWithoutBody && !lean_bounces) break;
       }
       const uint32_t pc24 = pc_of(ic);
       trace.note_path(pc24, op);  // a lean loop keeps no ring
@@ -884,11 +1002,21 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       }
       owe_audio_time(last.before, kInLean);
       if (progress_seen(write, progress, kInLean)) n = 0;
-      if (how) {
+      if (call) {
         // Step 12 (the target the operand named): the tier-2 note of a
         // call into code without a body, or the bounce.
         const uint32_t target = pc_of(ic);
-        if (!may_bounce) {
+        if (call->body && may_hand_over_quiet()) [[likely]] {
+          const uint64_t due_now = due;
+          leave();
+          if (hand_over_quiet(call->body, nullptr, target, op == 0x22 ? 3 : 2, pc24, call->len, due_now,
+                              &lean_result))
+            return true;
+          if (rare_steps || g_snes->nmi_pending) return false;
+          enter();
+          continue;
+        }
+        if (call == &kCallWithoutBody) {
           gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
         } else {
           sync_interp_to_cpu(&ic, cpu);
@@ -897,6 +1025,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
             gaps.note(pc24, target, mode_of(ic), kTier2CallGap);
           } else if (!interp_bridge_bounce_excluded(target)) {
             const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
+            note_call(target, mode_of(ic), op == 0x22, body, len);
             leave();
             if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &lean_result, true, nullptr, body)) return true;
             // As the ordinary loop goes on after a bounce: the lean loop
@@ -989,7 +1118,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
             resume.base == g_korvex_stack_top && interp_bridge_resume_fits(resume, cpu, pc24) &&
             interp_bridge_scheduler_aot_enabled()) {
           uint32_t result = 0;
-          if (bounce(pc24, 0, resume.cont24, 0, &result, true, &resume)) return result;
+          if (lean_loop && may_hand_over_quiet()) {
+            if (hand_over_quiet(nullptr, &resume, pc24, 0, resume.cont24, 0, beam_due, &result)) return result;
+          } else if (bounce(pc24, 0, resume.cont24, 0, &result, true, &resume)) {
+            return result;
+          }
           continue;
         }
       }

@@ -74,7 +74,12 @@ struct InterpBridgeState {
   // them. console_touched: an access of the instruction in progress went
   // to the console (registers, cartridge), so its end brings the console
   // along at once.
-  bool sync_owed;
+  // sync_owed: 0 when nothing is owed, else kConsoleOwed, or
+  // kConsoleOwedBehind once a lean run has handed a call to a routine since
+  // the time was owed: the CPU's clock may then have run past sync_owed_to
+  // (the console is brought up with the clock put back there for the
+  // while).
+  uint8_t sync_owed;
   uint64_t sync_owed_to;
   bool console_touched;
 
@@ -86,6 +91,8 @@ struct InterpBridgeState {
   bool pre_opcode_redirect_valid;
   uint32_t pre_opcode_redirect_pc24;
 };
+
+constexpr uint8_t kConsoleOwed = 1, kConsoleOwedBehind = 3;
 
 extern InterpBridgeState g_interp_bridge;
 

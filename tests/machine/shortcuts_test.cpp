@@ -319,7 +319,10 @@ class ProgramWriter {
 // subroutines at $A000 (RTS) and $A100 (RTL).
 // `high_main`: the main line runs in bank $C0 (the HiROM boards' mirror of
 // its ROM), its calls then reaching no translated routine.
-std::vector<uint8_t> program_image(Board board, uint32_t seed, bool high_main = false) {
+// `nop_subs`: the subroutines are NOPs before their return instead, every
+// byte an instruction's start, so that a routine standing in for one may
+// stop at any block and leave the rest to the interpreter.
+std::vector<uint8_t> program_image(Board board, uint32_t seed, bool high_main = false, bool nop_subs = false) {
   CartBuilder cart = board == Board::kDspHiRom ? CartBuilder::dsp_hirom()
                      : board == Board::kLoRom  ? CartBuilder::lorom().cart_type(0x02).ram_size_byte(0x01)
                                                : CartBuilder::hirom().cart_type(0x02).ram_size_byte(0x01);
@@ -336,6 +339,13 @@ std::vector<uint8_t> program_image(Board board, uint32_t seed, bool high_main = 
   cart.place(0x008100, writer.main_line(60));
   cart.place(0x00A000, writer.subroutine(false));
   cart.place(0x00A100, writer.subroutine(true));
+  if (nop_subs) {
+    std::vector<uint8_t> nops(0x10, 0xEA);
+    nops.push_back(0x60);  // RTS
+    cart.place(0x00A000, nops);
+    nops.back() = 0x6B;  // RTL
+    cart.place(0x00A100, nops);
+  }
   auto handler = [](uint16_t ack, uint8_t counter) {
     return std::vector<uint8_t>{0xC2, 0x30, 0x48, 0xDA, 0x5A, 0x8B, 0x0B, 0xE2, 0x20, 0xA9, 0x00,
                                 0x48, 0xAB, 0xA9, 0x00, 0xEB, 0xA9, 0x00, 0x5B, 0xAD, (uint8_t)ack,
@@ -608,6 +618,105 @@ TEST_F(Shortcuts, CallsIntoTranslatedRoutinesLeaveTheSameMachine) {
       const std::vector<MachineState> fast = slices(image, true, Rng{seed}, 300);
       EXPECT_GT(s_sub_runs, 0);
       for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
+      const std::vector<MachineState> plain_frames = frames(image, false, 4);
+      const std::vector<MachineState> fast_frames = frames(image, true, 4);
+      for (size_t f = 0; f < plain_frames.size(); f++) ASSERT_EQ(fast_frames[f], plain_frames[f]) << "frame " << f;
+    }
+  }
+  rows_.clear();
+}
+
+// Translated routines of their own, on the bus of translated code: a block
+// of two cycles per NOP of the subroutine they stand for, with accesses to
+// the timer flag (a horizontal timer the routine keeps set off at every
+// line), the beam's latch and counters, the blank flags, an audio port, the
+// coprocessor's status and work RAM between them, reads first; every third
+// call touches work RAM alone. The near one ($A000) may stop at every block
+// and be entered there again by the next slice; the far one ($A100) stops
+// like any routine, the interpreter running the rest.
+uint32_t bus_sub_body(CpuState *cpu) {
+  constexpr uint32_t kFromStart = ~0u;
+  KorvexFrame frame{};
+  KorvexResumable self = g_korvex_resumable_entry;
+  g_korvex_resumable_entry = nullptr;
+  uint32_t at = kFromStart;
+  if (!self || !cpu_resume_prologue(cpu, self, &frame, &at)) cpu_body_prologue(cpu, &frame);
+  const bool console = cpu_read16(cpu, 0, 0x0182) % 3 != 0;
+  switch (at) {
+    default:
+    case 0xA000:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A000, 2, &frame, self)) return r;
+      cpu_write8(cpu, 0, 0x0185, console ? cpu_read8(cpu, 0, 0x4211) : 0);
+      [[fallthrough]];
+    case 0xA002:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A002, 2, &frame, self)) return r;
+      if (console) cpu_read8(cpu, 0, 0x2137);
+      cpu_write8(cpu, 0, 0x0180, console ? cpu_read8(cpu, 0, 0x213C) : 0);
+      [[fallthrough]];
+    case 0xA004:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A004, 2, &frame, self)) return r;
+      cpu_write8(cpu, 0, 0x0181, console ? cpu_read8(cpu, 0, 0x4212) : 0);
+      [[fallthrough]];
+    case 0xA006:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A006, 2, &frame, self)) return r;
+      cpu_write8(cpu, 0, 0x0184, console ? cpu_read8(cpu, 0, 0x7000) : 0);
+      [[fallthrough]];
+    case 0xA008:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A008, 2, &frame, self)) return r;
+      cpu_write16(cpu, 0, 0x0182, (uint16_t)(cpu_read16(cpu, 0, 0x0182) + 1));
+      [[fallthrough]];
+    case 0xA00A:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A00A, 2, &frame, self)) return r;
+      if (console) cpu_write8(cpu, 0, 0x2141, cpu_read8(cpu, 0, 0x0182));
+      [[fallthrough]];
+    case 0xA00C:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A00C, 2, &frame, self)) return r;
+      if (console) {
+        cpu_write8(cpu, 0, 0x4207, (uint8_t)(cpu_read8(cpu, 0, 0x0182) * 37));
+        cpu_write8(cpu, 0, 0x4208, 0);
+        cpu_write8(cpu, 0, 0x4200, 0x91);  // NMI, the horizontal timer, the joypads
+      }
+      [[fallthrough]];
+    case 0xA00E:
+      if (uint32_t r = cpu_block_begin_resumable(cpu, 0x00A00E, 4, &frame, self)) return r;
+      cpu->z = cpu_read8(cpu, 0, 0x0180) == 0;
+      cpu->n = cpu_read8(cpu, 0, 0x0181) >> 7;
+  }
+  return cpu_return_epilogue(cpu, &frame, 0x00A010, 2);
+}
+uint32_t bus_sub(CpuState *cpu) {
+  if (uint32_t r = cpu_routine_enter_resumable(cpu, "bus_sub", 0x00A000, bus_sub)) return r;
+  g_korvex_resumable_entry = bus_sub;
+  return bus_sub_body(cpu);
+}
+uint32_t bus_long_sub(CpuState *cpu) {
+  if (uint32_t r = cpu_routine_enter(cpu, "bus_long_sub", 0x00A100)) return r;
+  KorvexFrame frame;
+  cpu_body_prologue(cpu, &frame);
+  const bool console = cpu_read16(cpu, 0, 0x0186) % 3 != 0;
+  for (uint16_t pc = 0xA100; pc < 0xA110; pc += 4) {
+    if (uint32_t r = cpu_block_begin(cpu, pc, 4)) return r;
+    cpu_write16(cpu, 0, 0x0186, (uint16_t)(cpu_read16(cpu, 0, 0x0186) + 1));
+    if (console) cpu_write8(cpu, 0, (uint16_t)(0x0188 + (pc >> 2 & 3)), cpu_read8(cpu, 0, 0x213D));
+  }
+  return cpu_return_epilogue(cpu, &frame, 0x00A110, 3);
+}
+
+// The lean runs hand calls to them over with the console still owed time
+// and enter a stopped one again the same way: the machine after every slice
+// and frame is the one the plain runs, which bring the console up first,
+// leave.
+TEST_F(Shortcuts, CallsIntoRoutinesOnTheBusLeaveTheSameMachine) {
+  rows_ = {DispatchEntry{0x00A000, 0, {bus_sub, bus_sub, bus_sub, bus_sub}, 0, {}},
+           DispatchEntry{0x00A100, 0, {bus_long_sub, bus_long_sub, bus_long_sub, bus_long_sub}, 0, {}}};
+  for (Board board : {Board::kDspHiRom, Board::kLoRom}) {
+    for (uint32_t seed = 1; seed <= 3; seed++) {
+      SCOPED_TRACE(std::string(board_name(board)) + ", seed " + std::to_string(seed));
+      const std::vector<uint8_t> image = program_image(board, seed * 2654435761u, false, true);
+      const std::vector<MachineState> plain = slices(image, false, Rng{seed}, 400);
+      const std::vector<MachineState> fast = slices(image, true, Rng{seed}, 400);
+      for (size_t i = 0; i < plain.size(); i++) ASSERT_EQ(fast[i], plain[i]) << "slice " << i;
+      EXPECT_GT(g_ram[0x0182] | g_ram[0x0183] << 8, 40) << "calls of the near routine";
       const std::vector<MachineState> plain_frames = frames(image, false, 4);
       const std::vector<MachineState> fast_frames = frames(image, true, 4);
       for (size_t f = 0; f < plain_frames.size(); f++) ASSERT_EQ(fast_frames[f], plain_frames[f]) << "frame " << f;

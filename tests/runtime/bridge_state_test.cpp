@@ -1,15 +1,19 @@
 // The interpreter bridge's own state and services: the deadline test, the
 // bus callbacks with their timing and progress epochs, the word accesses
 // they accept, the audio flush, the bounce policy and its exclusions, the
-// pre-opcode hooks, and the cleanup of a yield record nobody took.
+// pre-opcode hooks, the cleanup of a yield record nobody took, and the
+// register copies between the interpreter and the CpuState.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "console/audio/apu_sync.h"
 #include "console/cart/cart.h"
+#include "runtime/interp_bridge.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
@@ -380,6 +384,53 @@ TEST_F(BridgeTest, RunsKeepTheirScopeOnTheCallNameStack) {
   EXPECT_EQ(g_korvex_stack_top, 0);
   EXPECT_STREQ(g_last_korvex_func, "before");
   EXPECT_EQ(g_interp_apu_driving, 0);
+}
+
+// The copies move words and bytes in bulk; field by field they must be the
+// plain copies: every register and flag to its own field (the CpuState's
+// flags made 0 or 1 on the way in), P rebuilt from the flags, and nothing
+// else of either record touched. The interpreter's flags go through all
+// 256 patterns; the CpuState's flag bytes take any value.
+TEST(RegisterCopies, MoveEveryFieldAsTheFieldByFieldCopies) {
+  std::mt19937 rng(76);
+  auto byte = [&] { return (uint8_t)rng(); };
+  auto word = [&] { return (uint16_t)rng(); };
+  auto fill = [&](void *at, size_t n) {
+    for (size_t i = 0; i < n; i++) static_cast<uint8_t *>(at)[i] = byte();
+  };
+  for (int pattern = 0; pattern < 256 * 16; pattern++) {
+    InterpCpu ic;
+    fill(&ic, sizeof ic);
+    uint8_t *const flags[8] = {&ic.c, &ic.z, &ic.i, &ic.dflag, &ic.xflag, &ic.m, &ic.v, &ic.n};  // P's bits 0-7
+    for (int bit = 0; bit < 8; bit++) *flags[bit] = (uint8_t)(pattern >> bit & 1);
+    ic.e = byte() & 1;
+    CpuState cpu;
+    fill(&cpu, sizeof cpu);
+    CpuState want;
+    memcpy(&want, &cpu, sizeof cpu);  // (padding and all, which memcmp sees)
+    want.a = ic.a, want.x = ic.x, want.y = ic.y, want.s = ic.s, want.d = ic.d, want.db = ic.db, want.pb = ic.pb;
+    want.m = ic.m, want.xflag = ic.xflag, want.e = ic.e, want.n = ic.n, want.v = ic.v, want.z = ic.z;
+    want.c = ic.c, want.i = ic.i, want.dflag = ic.dflag;
+    want.p = (uint8_t)(pattern & 0xFF);
+    sync_interp_to_cpu(&ic, &cpu);
+    ASSERT_EQ(memcmp(&cpu, &want, sizeof cpu), 0) << "interpreter to CpuState, flags " << (pattern & 0xFF);
+    EXPECT_EQ(interp_packed_p(&ic), pattern & 0xFF);
+
+    // Flag bytes of any value, 0 and 1 above all.
+    for (uint8_t *f : {&cpu.m, &cpu.xflag, &cpu.e, &cpu.n, &cpu.v, &cpu.z, &cpu.c, &cpu.i, &cpu.dflag})
+      *f = rng() % 3 ? (uint8_t)(rng() & 1) : byte();
+    cpu.a = word(), cpu.x = word(), cpu.y = word(), cpu.s = word(), cpu.d = word(), cpu.db = byte(), cpu.pb = byte();
+    InterpCpu back, want_back;
+    memcpy(&back, &ic, sizeof ic);
+    memcpy(&want_back, &ic, sizeof ic);
+    want_back.a = cpu.a, want_back.x = cpu.x, want_back.y = cpu.y, want_back.s = cpu.s, want_back.d = cpu.d;
+    want_back.db = cpu.db, want_back.pb = cpu.pb;
+    want_back.m = cpu.m != 0, want_back.xflag = cpu.xflag != 0, want_back.e = cpu.e != 0, want_back.n = cpu.n != 0;
+    want_back.v = cpu.v != 0, want_back.z = cpu.z != 0, want_back.c = cpu.c != 0, want_back.i = cpu.i != 0;
+    want_back.dflag = cpu.dflag != 0;
+    sync_cpu_to_interp(&cpu, &back);
+    ASSERT_EQ(memcmp(&back, &want_back, sizeof back), 0) << "CpuState to interpreter, pattern " << pattern;
+  }
 }
 
 }  // namespace

@@ -208,4 +208,45 @@ TEST_F(TwinProgramTest, ADeadlineAtEveryBlockResumesWhereTheTwinStopped) {
   for (uint32_t b : blocks) EXPECT_TRUE(s_yields.count(b)) << std::hex << b;
 }
 
+// The lean loop keeps what it found out about each call (the body, or that
+// there is none) from run to run: a program selected afresh, a call the
+// bridge is told never to hand over, a twin taken away or given back must
+// reach the very next run, which hands over exactly the calls the tables
+// then allow and leaves what the interpreter leaves.
+TEST_F(TwinProgramTest, CallsFollowTheProgramAndTheExclusionsFromRunToRun) {
+  const MachineState interpreted = run(false, 1000000);
+  const std::vector<DispatchEntry> all = twins();
+  const std::vector<DispatchEntry> without_sum = {all[1], all[2]};
+  const uint32_t sum_only[] = {0x009000};
+  struct Case {
+    const char *what;
+    const std::vector<DispatchEntry> *rows;
+    const uint32_t *excluded;
+    int excluded_count;
+    int twin_runs;
+  } cases[] = {
+      {"every twin", &all, nullptr, 0, 24},
+      {"the summing routine excluded", &all, sum_only, 1, 16},
+      {"the exclusion lifted", &all, nullptr, 0, 24},
+      {"the summing twin taken away", &without_sum, nullptr, 0, 16},
+      {"every twin again", &all, nullptr, 0, 24},
+      {"every twin, once more", &all, nullptr, 0, 24},
+  };
+  // (Each told only when it changes.)
+  const std::vector<DispatchEntry> *selected = nullptr;
+  const uint32_t *excluded = nullptr;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.rows != selected) cpu_select_program(c.rows->data(), (uint32_t)c.rows->size(), nullptr, 0);
+    if (c.excluded != excluded) interp_bridge_set_lle_bounce_exclusions(c.excluded, c.excluded_count);
+    selected = c.rows;
+    excluded = c.excluded;
+    s_twin_runs = 0;
+    const MachineState seen = run(true, 1000000);
+    EXPECT_EQ(s_twin_runs, c.twin_runs);
+    expect_same_machine(interpreted, seen);
+  }
+  interp_bridge_set_lle_bounce_exclusions(nullptr, 0);
+}
+
 }  // namespace

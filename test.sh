@@ -121,10 +121,9 @@ build_windows() {
   BWK_JOBS=$jobs BWK_WINDOWS_CHECK=$windows BWK_WINDOWS_STEP=build scripts/windows-check.sh build-windows
 }
 
-# The builds ahead take little of the cores while the pass before them
-# builds or tests (each pass keeps two cores busy by itself), and all of
-# them once it waits for them. Pass 2's build comes first among them: its
-# tests run next.
+# The builds ahead get little of the cores while the pass whose turn it is
+# builds or tests, and all of them while the run waits for them. Pass 2's
+# build comes first among them: its tests run next.
 ahead asan 10 build_asan
 ahead tsan 19 build_tsan
 [ "$passes" = 4 ] && ahead windows 19 build_windows
@@ -142,6 +141,7 @@ cmake --build build -j "$jobs" --target bwk_tests
 minutes "pass 1 of $passes" "$pass1_start"
 
 echo "== pass 2 of $passes: sanitized build with fuzz targets (build-asan/)"
+tests_start=
 if joined asan; then
   tests_start=$(date +%s)
   echo "(fuzz runs: executions per target in build-asan/fuzz/logs/, crashing inputs in build-asan/fuzz/artifacts/)"
@@ -159,6 +159,7 @@ fi
 pass_minutes "pass 2 of $passes" asan "${tests_start:-$(date +%s)}"
 
 echo "== pass 3 of $passes: background-job tests under ThreadSanitizer (build-tsan/)"
+tests_start=
 if joined tsan; then
   tests_start=$(date +%s)
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -R '^tests_prep_jobs$') || status=1

@@ -31,12 +31,18 @@ InterpBridgeState g_interp_bridge = [] {
   return s;
 }();
 
-const uint64_t &g_interp_bridge_deadline = g_interp_bridge.lle_master_deadline;
+uint64_t g_interp_bridge_quick_deadline;
 const uint8_t &g_interp_bridge_console_owed = g_interp_bridge.sync_owed;
 
 namespace {
 
 InterpBridgeState &B = g_interp_bridge;
+
+// Every change of the slice's deadline comes here.
+void set_deadline(uint64_t master) {
+  B.lle_master_deadline = master;
+  g_interp_bridge_quick_deadline = g_korvex_deadline_tests_watched ? 0 : master;
+}
 
 // ---- Value slots of volatile locations ----
 // A slot's address, value and validity in one word, so that a read that
@@ -764,7 +770,7 @@ uint32_t interp_bridge_resume_task(CpuState *cpu, uint32_t pc24, uint16_t exit_s
 
 // ---- Slice control ----
 
-void interp_bridge_set_master_deadline(uint64_t master) { B.lle_master_deadline = master; }
+void interp_bridge_set_master_deadline(uint64_t master) { set_deadline(master); }
 uint64_t interp_bridge_master_deadline() { return B.lle_master_deadline; }
 uint32_t interp_bridge_lle_resume_pc() { return B.lle_resume_pc24; }
 void interp_bridge_set_lle_resume_pc(uint32_t pc24) { B.lle_resume_pc24 = pc24 & 0xFFFFFF; }
@@ -793,7 +799,7 @@ bool interp_bridge_scheduler_aot_enabled() {
 }
 
 void interp_bridge_reset_between_frames() {
-  B.lle_master_deadline = 0;
+  set_deadline(0);
   B.lle_sched_depth = 0;
   B.interp_bridge_depth = 0;
   B.owner_exit_s = 0;
@@ -1047,7 +1053,7 @@ void interp_bridge_rb_state_load(const uint8_t *src) {
   B.bus_timing_active = get_u32(src + 52) != 0;
   B.lle_resume_pc24 = get_u32(src + 56) & 0xFFFFFF;
   B.lle_wai_yield = get_u32(src + 60) != 0;
-  B.lle_master_deadline = get_u64(src + 64);
+  set_deadline(get_u64(src + 64));
   for (int i = 0; i < 64; i++) {
     const uint8_t *e = src + 72 + 8 * i;
     s_bridge_dynamic_values[i] = ValueSlot::of(e[5] != 0, get_u32(e), e[4]);

@@ -99,9 +99,11 @@ void interp_bridge_enter_start_natively();
 
 // True when a translated routine must give its slice back to the scheduler.
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu);
-// The current slice's master deadline (0: none), for the block glue's
-// quick answer: a clock below it is no reason to yield.
-extern const uint64_t &g_interp_bridge_deadline;
+// The block glue's quick answer: a clock below this is no reason to yield.
+// The current slice's master deadline (0: none), kept with every change of
+// it; 0 while every deadline test is watched (g_korvex_deadline_tests_watched,
+// set before the first deadline), so that each one asks the bridge.
+extern uint64_t g_interp_bridge_quick_deadline;
 // Whether the console is owed time: a lean run (runtime/scheduler.h) has
 // not brought the beam and the coprocessors up to its last instructions,
 // and a routine it handed a call to runs with the console so. Whatever

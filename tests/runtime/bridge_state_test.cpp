@@ -49,8 +49,21 @@ TEST_F(BridgeTest, DeadlineCountsOnlyInsideASchedulerBounce) {
     g_interp_bridge.lle_sched_depth = c.sched_depth;
     g_interp_bridge.bounce_owner_depth = c.owner_depth;
     g_interp_bridge.next_unwind_is_deadline = false;
-    interp_bridge_set_master_deadline(c.deadline);
     g_cpu.master = c.master;
+    // However the deadline came (set, or a state load that carries it, after
+    // a reset or not), the block glue's test answers as the bridge does.
+    std::vector<uint8_t> state(interp_bridge_rb_state_size());
+    for (int how = 0; how < 3; how++) {
+      SCOPED_TRACE(how);
+      interp_bridge_set_master_deadline(c.deadline);
+      if (how > 0) {
+        interp_bridge_rb_state_save(state.data());
+        interp_bridge_set_master_deadline(how == 1 ? c.master + 1 : 0);
+        interp_bridge_rb_state_load(state.data());
+      }
+      EXPECT_EQ(cpu_deadline_test(&g_cpu), c.reached);
+      g_interp_bridge.next_unwind_is_deadline = false;
+    }
     EXPECT_EQ(interp_bridge_lle_master_deadline_reached(&g_cpu), c.reached);
     // A yield that follows a reached deadline is a deadline yield.
     EXPECT_EQ(interp_bridge_lle_yield_unwind(&g_cpu, 0x809123), kKorvexYieldResult);

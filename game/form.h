@@ -208,9 +208,15 @@ struct Rt {
 
   // ---- Bus ----
 
-  uint8_t rd8(Ea e) { return cpu_read8(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24); }
+  uint8_t rd8(Ea e) { return cpu_read8_paged(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24); }
   uint16_t rd16(Ea e) {
-    if (e.bank0 || (e.a24 & 0xFFFF) != 0xFFFF) return cpu_read16(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24);
+    if (e.bank0 || (e.a24 & 0xFFFF) != 0xFFFF)
+      return cpu_read16_paged(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24);
+    return rd16_across(e);
+  }
+  // A word whose high byte lies in the next bank: two byte reads. (Apart,
+  // so that the usual word read above needs nothing kept across a call.)
+  [[gnu::noinline]] uint16_t rd16_across(Ea e) {
     const uint8_t lo = rd8(e);
     return (uint16_t)(lo | rd8(next(e)) << 8);
   }

@@ -23,6 +23,7 @@
 #include "runtime/wlog.h"
 
 uint32_t g_interp_wlog_pc24;
+int g_interp_bridge_pre_opcode_hook_count;
 uint64_t g_interp_bridge_write_epoch;
 InterpBridgeState g_interp_bridge = [] {
   InterpBridgeState s{};
@@ -85,7 +86,7 @@ struct PreOpcodeHook {
   InterpPreOpcodeHook fn;
 };
 PreOpcodeHook s_pre_opcode_hooks[kMaxHooks];
-int s_pre_opcode_hook_count;
+int &s_pre_opcode_hook_count = g_interp_bridge_pre_opcode_hook_count;
 bool s_hook_table_full_said;
 
 int s_scheduler_aot_policy = -1;
@@ -477,6 +478,18 @@ namespace {
   at_block = now_block;
 }
 
+// Whether bringing the console up to `to` would do nothing: the beam is
+// past it already (the frame driver brings it up to the line's end before
+// the line's slices), no interrupt waits for the CPU's clock to show, and
+// the board has no coprocessor to bring along. (Asked where a routine a
+// lean run handed a call to has run: the console is then ahead of the
+// time owed nearly always.)
+inline bool console_past(const Snes *snes, uint64_t to) {
+  const Cart *cart = snes->cart;
+  return snes->master_clock >= to && !snes->irq_deferred &&
+         (!cart || !(cart->superfx || cart->cx4 || cart->dsp1 || cart->sdd1 || cart->sa1));
+}
+
 }  // namespace
 
 void bridge_settle_console() {
@@ -484,7 +497,10 @@ void bridge_settle_console() {
   if (!owed) return;
   B.sync_owed = 0;
   if (!g_snes) return;
-  if (owed == kConsoleOwedBehind) return settle_console_behind(B.sync_owed_to);
+  if (owed == kConsoleOwedBehind) {
+    if (!console_past(g_snes, B.sync_owed_to)) settle_console_behind(B.sync_owed_to);
+    return;
+  }
   snes_sync_master_clock(g_snes, B.sync_owed_to);
   if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, B.sync_owed_to);
 }
@@ -1121,7 +1137,6 @@ const char *interp_bridge_scope_name(uint32_t pc24) {
   return kScopeTableFull;
 }
 
-bool interp_bridge_has_pre_opcode_hooks() { return s_pre_opcode_hook_count > 0; }
 
 bool interp_bridge_run_pre_opcode_hooks(CpuState *cpu, uint32_t *pc24) {
   bool ran = false;

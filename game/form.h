@@ -123,7 +123,7 @@ struct Rt {
     if (__builtin_expect(g_korvex_resumable_entry != nullptr, 0)) {
       f.self = g_korvex_resumable_entry;
       g_korvex_resumable_entry = nullptr;
-      if (cpu_resume_prologue(c, f.self, &f.fr, &f.resume_at)) return f;
+      if (cpu_resume_prologue_quick(c, f.self, &f.fr, &f.resume_at)) return f;
     }
     cpu_body_prologue(c, &f.fr);
     return f;

@@ -238,6 +238,12 @@ inline uint32_t cpu_block_begin_resumable(CpuState *cpu, uint32_t addr24, uint32
 // go on at (its 16-bit address); false for an ordinary entry (the caller
 // then runs the ordinary prologue).
 bool cpu_resume_prologue(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block);
+// The resume cpu_resume_enter is making (null when none): the prologue's
+// quick answer for an ordinary entry.
+extern const KorvexResume *g_korvex_resume_entry;
+inline bool cpu_resume_prologue_quick(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block) {
+  return g_korvex_resume_entry && cpu_resume_prologue(cpu, self, frame, block);
+}
 // Enters the routine of `resume` again at its block (afresh when it stopped
 // at its entry), with the slot below it as it stood at the stop. Returns
 // the routine's result.

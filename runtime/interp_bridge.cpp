@@ -32,6 +32,7 @@ InterpBridgeState g_interp_bridge = [] {
   return s;
 }();
 
+uint64_t g_interp_bridge_deadline;
 uint64_t g_interp_bridge_quick_deadline;
 const uint8_t &g_interp_bridge_console_owed = g_interp_bridge.sync_owed;
 
@@ -39,11 +40,6 @@ namespace {
 
 InterpBridgeState &B = g_interp_bridge;
 
-// Every change of the slice's deadline comes here.
-void set_deadline(uint64_t master) {
-  B.lle_master_deadline = master;
-  g_interp_bridge_quick_deadline = g_korvex_deadline_tests_watched ? 0 : master;
-}
 
 // ---- Value slots of volatile locations ----
 // A slot's address, value and validity in one word, so that a read that
@@ -539,7 +535,13 @@ bool low_mirror_page(uint32_t page) { return !(page & (0x40 << 3)) && (page & 7)
 const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   const Cart *cart = g_snes ? g_snes->cart : nullptr;
   if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
-  const CpuBusMap &bus = cpu_bus_map();
+  // (The page map itself while it is the present cartridge's, else as the
+  // bus has it, rebuilt if need be.)
+  const CpuBusPagesKey &pk = g_cpu_bus_pages_key;
+  const CpuBusMap &bus = cart && cart == pk.cart && cart->rom == pk.rom && cart->rom_size == pk.rom_size &&
+                                 cart->kind == pk.kind
+                             ? g_cpu_bus_pages
+                             : cpu_bus_map();
   if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
   // (The key's fields compared one by one as they are read: a key built on
   // the stack first and compared whole would be read back before its byte
@@ -786,8 +788,7 @@ uint32_t interp_bridge_resume_task(CpuState *cpu, uint32_t pc24, uint16_t exit_s
 
 // ---- Slice control ----
 
-void interp_bridge_set_master_deadline(uint64_t master) { set_deadline(master); }
-uint64_t interp_bridge_master_deadline() { return B.lle_master_deadline; }
+uint64_t interp_bridge_master_deadline() { return g_interp_bridge_deadline; }
 uint32_t interp_bridge_lle_resume_pc() { return B.lle_resume_pc24; }
 void interp_bridge_set_lle_resume_pc(uint32_t pc24) { B.lle_resume_pc24 = pc24 & 0xFFFFFF; }
 
@@ -815,7 +816,7 @@ bool interp_bridge_scheduler_aot_enabled() {
 }
 
 void interp_bridge_reset_between_frames() {
-  set_deadline(0);
+  interp_bridge_set_master_deadline(0);
   B.lle_sched_depth = 0;
   B.interp_bridge_depth = 0;
   B.owner_exit_s = 0;
@@ -852,8 +853,8 @@ void interp_bridge_enter_start_natively() { B.entry_bounce_pending = true; }
 
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu) {
   // (The clock first: inside a slice it nearly always answers.)
-  if (cpu->master < B.lle_master_deadline) return false;
-  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || B.lle_master_deadline == 0) return false;
+  if (cpu->master < g_interp_bridge_deadline) return false;
+  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || g_interp_bridge_deadline == 0) return false;
   B.next_unwind_is_deadline = true;
   return true;
 }
@@ -1048,7 +1049,7 @@ void interp_bridge_rb_state_save(uint8_t *dst) {
   put_u32(dst + 52, B.bus_timing_active ? 1 : 0);
   put_u32(dst + 56, B.lle_resume_pc24);
   put_u32(dst + 60, B.lle_wai_yield ? 1 : 0);
-  put_u64(dst + 64, B.lle_master_deadline);
+  put_u64(dst + 64, g_interp_bridge_deadline);
   for (int i = 0; i < 64; i++) {
     uint8_t *e = dst + 72 + 8 * i;
     put_u32(e, ValueSlot::addr(s_bridge_dynamic_values[i]));
@@ -1069,7 +1070,7 @@ void interp_bridge_rb_state_load(const uint8_t *src) {
   B.bus_timing_active = get_u32(src + 52) != 0;
   B.lle_resume_pc24 = get_u32(src + 56) & 0xFFFFFF;
   B.lle_wai_yield = get_u32(src + 60) != 0;
-  set_deadline(get_u64(src + 64));
+  interp_bridge_set_master_deadline(get_u64(src + 64));
   for (int i = 0; i < 64; i++) {
     const uint8_t *e = src + 72 + 8 * i;
     s_bridge_dynamic_values[i] = ValueSlot::of(e[5] != 0, get_u32(e), e[4]);

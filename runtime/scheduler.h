@@ -19,7 +19,6 @@ constexpr uint32_t kNoBounceCont = 0xFFFFFFFFu;
 // Bridge state. Fields are saved and restored around nested runs where the
 // bridge says so; everything else lives for the whole run of the program.
 struct InterpBridgeState {
-  uint64_t lle_master_deadline;  // 0 = none
   int lle_sched_depth;           // scheduler runs in progress
   int interp_bridge_depth;       // nested bridge runs
 

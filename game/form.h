@@ -123,7 +123,7 @@ struct Rt {
     if (__builtin_expect(g_korvex_resumable_entry != nullptr, 0)) {
       f.self = g_korvex_resumable_entry;
       g_korvex_resumable_entry = nullptr;
-      if (cpu_resume_prologue(c, f.self, &f.fr, &f.resume_at)) return f;
+      if (cpu_resume_prologue_quick(c, f.self, &f.fr, &f.resume_at)) return f;
     }
     cpu_body_prologue(c, &f.fr);
     return f;
@@ -208,9 +208,15 @@ struct Rt {
 
   // ---- Bus ----
 
-  uint8_t rd8(Ea e) { return cpu_read8(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24); }
+  uint8_t rd8(Ea e) { return cpu_read8_paged(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24); }
   uint16_t rd16(Ea e) {
-    if (e.bank0 || (e.a24 & 0xFFFF) != 0xFFFF) return cpu_read16(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24);
+    if (e.bank0 || (e.a24 & 0xFFFF) != 0xFFFF)
+      return cpu_read16_paged(cpu, (uint8_t)(e.a24 >> 16), (uint16_t)e.a24);
+    return rd16_across(e);
+  }
+  // A word whose high byte lies in the next bank: two byte reads. (Apart,
+  // so that the usual word read above needs nothing kept across a call.)
+  [[gnu::noinline]] uint16_t rd16_across(Ea e) {
     const uint8_t lo = rd8(e);
     return (uint16_t)(lo | rd8(next(e)) << 8);
   }

@@ -170,18 +170,13 @@ uint8_t *resolve_pointer(uint32_t addr24) {
 
 // ---- Page map ----
 
-CpuBusMap s_map;
+CpuBusMap &s_map = g_cpu_bus_pages;
 const CpuBusMap s_no_pages{};
 
 // The cartridge the map was built for; its ROM, size and kind decide the
 // ROM pages, and a new cartridge record that repeats all four finds the
 // map right for it too.
-struct MapKey {
-  const Cart *cart;
-  const uint8_t *rom;
-  uint32_t rom_size;
-  uint8_t kind;
-};
+using MapKey = CpuBusPagesKey;
 MapKey s_map_key;
 bool s_map_built;
 
@@ -228,6 +223,7 @@ void build_map(Cart *cart) {
   s_map.generation++;
   s_map_key = cart ? MapKey{cart, cart->rom, cart->rom_size, cart->kind} : MapKey{};
   s_map_built = true;
+  g_cpu_bus_pages_key = s_map_key;
 }
 
 inline const CpuBusMap &map_for(Cart *cart) {
@@ -248,8 +244,14 @@ inline bool plain_store(const CpuState *cpu) {
 
 const CpuBusMap &cpu_bus_map() { return map_for(bus_cart()); }
 
+CpuBusMap g_cpu_bus_pages;
+CpuBusPagesKey g_cpu_bus_pages_key;
+
 bool g_cpu_bus_shortcuts = true;
-void cpu_bus_set_shortcuts(bool on) { g_cpu_bus_shortcuts = on; }
+void cpu_bus_set_shortcuts(bool on) {
+  g_cpu_bus_shortcuts = on;
+  g_cpu_bus_pages_key = on && s_map_built ? s_map_key : CpuBusPagesKey{};
+}
 
 bool cpu_bus_off_rails_reports() {
   if (s_offrails_stderr < 0) s_offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;

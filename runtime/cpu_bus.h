@@ -141,3 +141,48 @@ inline uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
   cpu->open_bus = hi;
   return (uint16_t)(cpu->ram[addr] | hi << 8);
 }
+
+// ---- Plain pages inline ----
+// Translated code's reads (game/form.h): the low mirror as above, then the
+// page map's plain memory (ROM above all, and the work-RAM banks) as the
+// bus reads it, straight from the map while it is the one built for the
+// present cartridge; everything else through the bus.
+struct CpuBusPagesKey {
+  const Cart *cart;  // null: no map to read inline (none built, or the shortcuts off)
+  const uint8_t *rom;
+  uint32_t rom_size;
+  uint8_t kind;
+};
+extern CpuBusMap g_cpu_bus_pages;
+extern CpuBusPagesKey g_cpu_bus_pages_key;
+// The plain page holding `addr` while the map is the present cartridge's,
+// else null.
+inline const uint8_t *cpu_bus_plain_page(const CpuState *cpu, Cart *cart, uint8_t bank, uint16_t addr) {
+  const CpuBusPagesKey &k = g_cpu_bus_pages_key;
+  if (!cart || cart != k.cart || cart->rom != k.rom || cart->rom_size != k.rom_size || cart->kind != k.kind ||
+      cpu->ram != g_ram)
+    return nullptr;
+  return g_cpu_bus_pages.read[cpu_bus_page(bank, addr)];
+}
+inline uint8_t cpu_read8_paged(CpuState *cpu, uint8_t bank, uint16_t addr) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF)) return cpu_read8(cpu, bank, addr);
+  Cart *const cart = g_snes ? g_snes->cart : nullptr;
+  if (const uint8_t *p = cpu_bus_plain_page(cpu, cart, bank, addr)) {
+    cart_note_cpu_bus(cart, bank, addr);
+    return cpu->open_bus = p[addr & kCpuBusPageMask];
+  }
+  return cpu_read8_bus(cpu, bank, addr);
+}
+inline uint16_t cpu_read16_paged(CpuState *cpu, uint8_t bank, uint16_t addr) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE)) return cpu_read16(cpu, bank, addr);
+  Cart *const cart = g_snes ? g_snes->cart : nullptr;
+  if ((addr & kCpuBusPageMask) != kCpuBusPageMask) {
+    if (const uint8_t *p = cpu_bus_plain_page(cpu, cart, bank, addr)) {
+      cart_note_cpu_bus(cart, bank, addr);
+      const uint8_t lo = p[addr & kCpuBusPageMask], hi = p[(addr & kCpuBusPageMask) + 1];
+      cpu->open_bus = hi;
+      return (uint16_t)(lo | hi << 8);
+    }
+  }
+  return cpu_read16_bus(cpu, bank, addr);
+}

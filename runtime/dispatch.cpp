@@ -292,4 +292,3 @@ void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const Ram
   cpu_dispatch_changed();
 }
 
-void cpu_dbg_funcname(const char *) {}

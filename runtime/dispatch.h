@@ -94,4 +94,5 @@ void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const Ram
                         uint32_t guard_count);
 
 // Debug hook every translated entry calls with its own name; does nothing.
-void cpu_dbg_funcname(const char *name);
+// (Inline: every entry makes one.)
+inline void cpu_dbg_funcname(const char *) {}

@@ -23,6 +23,7 @@
 #include "runtime/wlog.h"
 
 uint32_t g_interp_wlog_pc24;
+int g_interp_bridge_pre_opcode_hook_count;
 uint64_t g_interp_bridge_write_epoch;
 InterpBridgeState g_interp_bridge = [] {
   InterpBridgeState s{};
@@ -31,12 +32,14 @@ InterpBridgeState g_interp_bridge = [] {
   return s;
 }();
 
-const uint64_t &g_interp_bridge_deadline = g_interp_bridge.lle_master_deadline;
+uint64_t g_interp_bridge_deadline;
+uint64_t g_interp_bridge_quick_deadline;
 const uint8_t &g_interp_bridge_console_owed = g_interp_bridge.sync_owed;
 
 namespace {
 
 InterpBridgeState &B = g_interp_bridge;
+
 
 // ---- Value slots of volatile locations ----
 // A slot's address, value and validity in one word, so that a read that
@@ -79,7 +82,7 @@ struct PreOpcodeHook {
   InterpPreOpcodeHook fn;
 };
 PreOpcodeHook s_pre_opcode_hooks[kMaxHooks];
-int s_pre_opcode_hook_count;
+int &s_pre_opcode_hook_count = g_interp_bridge_pre_opcode_hook_count;
 bool s_hook_table_full_said;
 
 int s_scheduler_aot_policy = -1;
@@ -471,6 +474,18 @@ namespace {
   at_block = now_block;
 }
 
+// Whether bringing the console up to `to` would do nothing: the beam is
+// past it already (the frame driver brings it up to the line's end before
+// the line's slices), no interrupt waits for the CPU's clock to show, and
+// the board has no coprocessor to bring along. (Asked where a routine a
+// lean run handed a call to has run: the console is then ahead of the
+// time owed nearly always.)
+inline bool console_past(const Snes *snes, uint64_t to) {
+  const Cart *cart = snes->cart;
+  return snes->master_clock >= to && !snes->irq_deferred &&
+         (!cart || !(cart->superfx || cart->cx4 || cart->dsp1 || cart->sdd1 || cart->sa1));
+}
+
 }  // namespace
 
 void bridge_settle_console() {
@@ -478,7 +493,10 @@ void bridge_settle_console() {
   if (!owed) return;
   B.sync_owed = 0;
   if (!g_snes) return;
-  if (owed == kConsoleOwedBehind) return settle_console_behind(B.sync_owed_to);
+  if (owed == kConsoleOwedBehind) {
+    if (!console_past(g_snes, B.sync_owed_to)) settle_console_behind(B.sync_owed_to);
+    return;
+  }
   snes_sync_master_clock(g_snes, B.sync_owed_to);
   if (g_snes->cart) cart_sync_coprocessors(g_snes->cart, B.sync_owed_to);
 }
@@ -517,7 +535,13 @@ bool low_mirror_page(uint32_t page) { return !(page & (0x40 << 3)) && (page & 7)
 const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   const Cart *cart = g_snes ? g_snes->cart : nullptr;
   if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
-  const CpuBusMap &bus = cpu_bus_map();
+  // (The page map itself while it is the present cartridge's, else as the
+  // bus has it, rebuilt if need be.)
+  const CpuBusPagesKey &pk = g_cpu_bus_pages_key;
+  const CpuBusMap &bus = cart && cart == pk.cart && cart->rom == pk.rom && cart->rom_size == pk.rom_size &&
+                                 cart->kind == pk.kind
+                             ? g_cpu_bus_pages
+                             : cpu_bus_map();
   if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
   // (The key's fields compared one by one as they are read: a key built on
   // the stack first and compared whole would be read back before its byte
@@ -764,8 +788,7 @@ uint32_t interp_bridge_resume_task(CpuState *cpu, uint32_t pc24, uint16_t exit_s
 
 // ---- Slice control ----
 
-void interp_bridge_set_master_deadline(uint64_t master) { B.lle_master_deadline = master; }
-uint64_t interp_bridge_master_deadline() { return B.lle_master_deadline; }
+uint64_t interp_bridge_master_deadline() { return g_interp_bridge_deadline; }
 uint32_t interp_bridge_lle_resume_pc() { return B.lle_resume_pc24; }
 void interp_bridge_set_lle_resume_pc(uint32_t pc24) { B.lle_resume_pc24 = pc24 & 0xFFFFFF; }
 
@@ -793,7 +816,7 @@ bool interp_bridge_scheduler_aot_enabled() {
 }
 
 void interp_bridge_reset_between_frames() {
-  B.lle_master_deadline = 0;
+  interp_bridge_set_master_deadline(0);
   B.lle_sched_depth = 0;
   B.interp_bridge_depth = 0;
   B.owner_exit_s = 0;
@@ -830,8 +853,8 @@ void interp_bridge_enter_start_natively() { B.entry_bounce_pending = true; }
 
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu) {
   // (The clock first: inside a slice it nearly always answers.)
-  if (cpu->master < B.lle_master_deadline) return false;
-  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || B.lle_master_deadline == 0) return false;
+  if (cpu->master < g_interp_bridge_deadline) return false;
+  if (B.lle_sched_depth <= 0 || B.bounce_owner_depth <= 0 || g_interp_bridge_deadline == 0) return false;
   B.next_unwind_is_deadline = true;
   return true;
 }
@@ -1026,7 +1049,7 @@ void interp_bridge_rb_state_save(uint8_t *dst) {
   put_u32(dst + 52, B.bus_timing_active ? 1 : 0);
   put_u32(dst + 56, B.lle_resume_pc24);
   put_u32(dst + 60, B.lle_wai_yield ? 1 : 0);
-  put_u64(dst + 64, B.lle_master_deadline);
+  put_u64(dst + 64, g_interp_bridge_deadline);
   for (int i = 0; i < 64; i++) {
     uint8_t *e = dst + 72 + 8 * i;
     put_u32(e, ValueSlot::addr(s_bridge_dynamic_values[i]));
@@ -1047,7 +1070,7 @@ void interp_bridge_rb_state_load(const uint8_t *src) {
   B.bus_timing_active = get_u32(src + 52) != 0;
   B.lle_resume_pc24 = get_u32(src + 56) & 0xFFFFFF;
   B.lle_wai_yield = get_u32(src + 60) != 0;
-  B.lle_master_deadline = get_u64(src + 64);
+  interp_bridge_set_master_deadline(get_u64(src + 64));
   for (int i = 0; i < 64; i++) {
     const uint8_t *e = src + 72 + 8 * i;
     s_bridge_dynamic_values[i] = ValueSlot::of(e[5] != 0, get_u32(e), e[4]);
@@ -1115,7 +1138,6 @@ const char *interp_bridge_scope_name(uint32_t pc24) {
   return kScopeTableFull;
 }
 
-bool interp_bridge_has_pre_opcode_hooks() { return s_pre_opcode_hook_count > 0; }
 
 bool interp_bridge_run_pre_opcode_hooks(CpuState *cpu, uint32_t *pc24) {
   bool ran = false;

@@ -70,8 +70,9 @@ uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, in
 
 // ---- Slice control (frame driver) ----
 
-// Master clock at which the current slice ends; 0 clears it.
-void interp_bridge_set_master_deadline(uint64_t master);
+// Master clock at which the current slice ends; 0 clears it. (Inline: the
+// frame driver sets it twice a slice.)
+inline void interp_bridge_set_master_deadline(uint64_t master);
 uint64_t interp_bridge_master_deadline();
 // Where the main line continues next slice.
 uint32_t interp_bridge_lle_resume_pc();
@@ -99,9 +100,18 @@ void interp_bridge_enter_start_natively();
 
 // True when a translated routine must give its slice back to the scheduler.
 bool interp_bridge_lle_master_deadline_reached(CpuState *cpu);
-// The current slice's master deadline (0: none), for the block glue's
-// quick answer: a clock below it is no reason to yield.
-extern const uint64_t &g_interp_bridge_deadline;
+// The current slice's master deadline (0: none).
+extern uint64_t g_interp_bridge_deadline;
+// The block glue's quick answer: a clock below this is no reason to yield.
+// The slice's deadline, kept with every change of it; 0 while every
+// deadline test is watched (g_korvex_deadline_tests_watched, set before the
+// first deadline), so that each one asks the bridge.
+extern uint64_t g_interp_bridge_quick_deadline;
+extern bool g_korvex_deadline_tests_watched;
+inline void interp_bridge_set_master_deadline(uint64_t master) {
+  g_interp_bridge_deadline = master;
+  g_interp_bridge_quick_deadline = g_korvex_deadline_tests_watched ? 0 : master;
+}
 // Whether the console is owed time: a lean run (runtime/scheduler.h) has
 // not brought the beam and the coprocessors up to its last instructions,
 // and a routine it handed a call to runs with the console so. Whatever

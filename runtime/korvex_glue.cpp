@@ -72,8 +72,9 @@ uint32_t cpu_block_yield_resumable(CpuState *cpu, uint32_t addr24, const KorvexF
   return interp_bridge_lle_yield_unwind(cpu, addr24);
 }
 
+const KorvexResume *g_korvex_resume_entry;
 namespace {
-const KorvexResume *s_resume_entry;  // the resume cpu_resume_enter is making
+const KorvexResume *&s_resume_entry = g_korvex_resume_entry;
 }  // namespace
 
 KorvexResumable g_korvex_resumable_entry;

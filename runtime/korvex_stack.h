@@ -143,12 +143,13 @@ uint32_t cpu_routine_enter_yield(CpuState *cpu, uint32_t addr24);
 void cpu_body_prologue(CpuState *cpu, KorvexFrame *frame);
 void cpu_body_prologue_full(CpuState *cpu, KorvexFrame *frame);
 // Set where a test kit watches every deadline test of translated code (it
-// stands in for interp_bridge_lle_master_deadline_reached): the glue then
-// asks the bridge at every block. Otherwise a clock below the slice's
-// deadline answers at once, as the bridge would (with nothing else done).
+// stands in for interp_bridge_lle_master_deadline_reached), before the
+// first deadline is set: the glue then asks the bridge at every block.
+// Otherwise a clock below the slice's deadline answers at once, as the
+// bridge would (with nothing else done).
 extern bool g_korvex_deadline_tests_watched;
 inline bool cpu_deadline_test(CpuState *cpu) {
-  if (!g_korvex_deadline_tests_watched && cpu->master < g_interp_bridge_deadline) return false;
+  if (cpu->master < g_interp_bridge_quick_deadline) return false;
   return interp_bridge_lle_master_deadline_reached(cpu);
 }
 // The yield of a block whose deadline test answered true: returns the
@@ -237,6 +238,12 @@ inline uint32_t cpu_block_begin_resumable(CpuState *cpu, uint32_t addr24, uint32
 // go on at (its 16-bit address); false for an ordinary entry (the caller
 // then runs the ordinary prologue).
 bool cpu_resume_prologue(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block);
+// The resume cpu_resume_enter is making (null when none): the prologue's
+// quick answer for an ordinary entry.
+extern const KorvexResume *g_korvex_resume_entry;
+inline bool cpu_resume_prologue_quick(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block) {
+  return g_korvex_resume_entry && cpu_resume_prologue(cpu, self, frame, block);
+}
 // Enters the routine of `resume` again at its block (afresh when it stopped
 // at its entry), with the slot below it as it stood at the stop. Returns
 // the routine's result.

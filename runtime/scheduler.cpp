@@ -287,7 +287,7 @@ template <bool kNote>
   // instructions the stretch leaves to the loop (WAI, STP) set them.
   if (!interp816_step_is_plain(&ic)) return;
   // Without a deadline (0) the stretch leaves at once, as the loop does.
-  const uint64_t deadline = B.lle_master_deadline;
+  const uint64_t deadline = g_interp_bridge_deadline;
   if (cpu->master >= deadline) return;
   const uint64_t last_quiet = charged_from + (1363 - phase_from);
   // An instruction that ends before `quiet_end` ends inside the refresh
@@ -616,9 +616,10 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // Steps 3 to 5 and the gates, each in effect only now and then: looked
   // at again whenever something outside the loop has run.
   bool rare_steps = false;
+  const bool rare_for_the_run = with_yield_pc || (plain && args.stop_count > 0);
   auto look_for_rare_steps = [&] {
-    rare_steps = interp_bridge_has_pre_opcode_hooks() || (scheduler && B.entry_bounce_pending) || with_yield_pc ||
-                 (plain && (B.sched_yield_pc != 0 || args.stop_count > 0)) || resume_due;
+    rare_steps = rare_for_the_run || resume_due || interp_bridge_has_pre_opcode_hooks() ||
+                 (scheduler && B.entry_bounce_pending) || (plain && B.sched_yield_pc != 0);
   };
   look_for_rare_steps();
 
@@ -959,7 +960,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // (I first: with interrupts held one flag test decides.)
       if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
       // Without a deadline (0) the loop leaves at once.
-      if (cpu->master >= B.lle_master_deadline) break;
+      if (cpu->master >= g_interp_bridge_deadline) break;
       const uint32_t page = code_page(ic);
       const uint8_t *code = ic.map->read[page];
       if (!code) break;
@@ -1062,7 +1063,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         return stop_slice(cpu, ic, pc24, out);
       // An NMI raised by enabling it in vertical blank: at the next boundary.
       if (g_snes && g_snes->nmi_pending) return stop_slice(cpu, ic, pc24, out);
-      const uint64_t deadline = B.lle_master_deadline;
+      const uint64_t deadline = g_interp_bridge_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
       if (until_quiescent) {
         // The fixed-address fast paths live in banks $C0-$CC only. They

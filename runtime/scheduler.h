@@ -19,7 +19,6 @@ constexpr uint32_t kNoBounceCont = 0xFFFFFFFFu;
 // Bridge state. Fields are saved and restored around nested runs where the
 // bridge says so; everything else lives for the whole run of the program.
 struct InterpBridgeState {
-  uint64_t lle_master_deadline;  // 0 = none
   int lle_sched_depth;           // scheduler runs in progress
   int interp_bridge_depth;       // nested bridge runs
 
@@ -180,4 +179,6 @@ const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Inte
 bool interp_bridge_bounce_excluded(uint32_t target24);
 const char *interp_bridge_scope_name(uint32_t pc24);
 bool interp_bridge_run_pre_opcode_hooks(CpuState *cpu, uint32_t *pc24);
-bool interp_bridge_has_pre_opcode_hooks();
+// (Inline: the run core asks after every hand-over.)
+extern int g_interp_bridge_pre_opcode_hook_count;
+inline bool interp_bridge_has_pre_opcode_hooks() { return g_interp_bridge_pre_opcode_hook_count > 0; }

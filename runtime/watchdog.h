@@ -14,27 +14,32 @@
 extern jmp_buf g_watchdog_jmp;
 extern bool g_watchdog_enabled;
 extern bool g_watchdog_tripped;
-extern uint32_t g_watchdog_counter;  // checks since the last time measurement
 extern clock_t g_frame_start_clock;
-extern uint64_t g_watchdog_frame_checks;  // every counted check of the frame, for the report
 
 // Arms the watchdog for a new frame: no pending tail-call context, the
 // call-name stack emptied, no interrupt context, no offer to enter a
 // stopped routine again, the frame's clock started.
 void WatchdogFrameStart();
 constexpr uint32_t kWatchdogChecksPerMeasure = 10000;
-// Measures the frame's processor time and trips above the limit.
-void WatchdogMeasure();
+// The checks go in batches: an armed frame (the watchdog enabled, past the
+// first frame) counts its checks 10,000 at a time, and the batch's last
+// check measures the frame's processor time; outside such a frame a batch
+// counts nothing and only looks again when it runs out (2^31 checks).
+// Arming, disarming and a trip start a batch afresh. g_watchdog_left: the
+// checks left in the batch.
+extern uint32_t g_watchdog_left;
+// The end of a batch: counts it and measures when it was counted, then
+// starts the next one.
+void WatchdogBatchEnd();
+// The checks the frame counted so far, for the report.
+uint64_t WatchdogFrameChecks();
 // Charges DRAM refresh time up to the game CPU's master clock; while armed
 // (and after the first frame), every 10,000th call measures the frame's
 // processor time and trips above the limit. (Inline: every block of
 // translated code makes one.)
 inline void WatchdogCheck() {
   snes_refresh_charge();
-  if (snes_frame_counter == 0 || !g_watchdog_enabled) return;
-  g_watchdog_frame_checks++;
-  if (++g_watchdog_counter < kWatchdogChecksPerMeasure) return;
-  WatchdogMeasure();
+  if (__builtin_expect(--g_watchdog_left == 0, 0)) WatchdogBatchEnd();
 }
 // Disarms the watchdog: nothing may jump to g_watchdog_jmp any more.
 void WatchdogFrameEnd();

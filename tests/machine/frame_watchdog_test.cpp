@@ -3,6 +3,7 @@
 // the frame driver back between frames.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "runtime/scheduler.h"
@@ -137,6 +138,77 @@ TEST_F(WatchdogTest, TheFirstFrameAndAnUnarmedWatchdogNeverTrip) {
   EXPECT_EQ(WatchdogLimitSeconds(), 1e-9);
   WatchdogSetLimitSeconds(-1);
   EXPECT_EQ(WatchdogLimitSeconds(), 5.0);
+}
+
+// What each check asked before checks went in batches: count while armed
+// past the first frame, and measure at every 10,000th counted check.
+struct CheckByCheck {
+  bool enabled = false;
+  uint32_t counter = 0;
+  uint64_t checks = 0;
+  void start() { enabled = true, counter = 0, checks = 0; }
+  bool check() {  // true: this check measures
+    if (snes_frame_counter == 0 || !enabled) return false;
+    checks++;
+    if (++counter < kWatchdogChecksPerMeasure) return false;
+    counter = 0;
+    return true;
+  }
+};
+
+// Frames of random lengths, armed or not, some ended and checked on
+// unarmed, some run over the limit: every check counts and measures as the
+// check-by-check watchdog did, a trip comes at the check that measured and
+// reports the count.
+TEST(WatchdogBatches, CountAndMeasureAtTheChecksOfTheCheckByCheckWatchdog) {
+  std::mt19937 rng(76);
+  CheckByCheck model;
+  static volatile uint32_t done, measured_at;
+  for (int round = 0; round < 60; round++) {
+    snes_frame_counter = rng() % 4 == 0 ? 0 : 1 + (int)(rng() % 100);
+    const bool over = rng() % 3 == 0;
+    WatchdogSetLimitSeconds(over ? 5.0 : 1e9);
+    WatchdogFrameStart();
+    model.start();
+    // (The frame began long ago: a measure finds it over the limit.)
+    if (over) g_frame_start_clock -= 100 * CLOCKS_PER_SEC;
+    const uint32_t checks = rng() % 3 == 0 ? 10000 * (1 + rng() % 3) + rng() % 3 - 1 : rng() % 25000;
+    done = 0;
+    measured_at = ~0u;
+    testing::internal::CaptureStderr();
+    if (setjmp(g_watchdog_jmp) == 0) {
+      while (done < checks) {
+        if (model.check() && over) measured_at = done;
+        WatchdogCheck();
+        ASSERT_EQ(measured_at, ~0u) << "no trip at the check that measured, round " << round;
+        done = done + 1;
+        if (rng() % 5000 == 0) {
+          ASSERT_EQ(WatchdogFrameChecks(), model.checks) << round;
+        }
+      }
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(done, measured_at == ~0u ? checks : measured_at) << round;
+    ASSERT_EQ(g_watchdog_tripped, measured_at != ~0u) << round;
+    ASSERT_EQ(WatchdogFrameChecks(), model.checks) << round;
+    if (g_watchdog_tripped) {
+      ASSERT_NE(err.find("WatchdogCheck calls: " + std::to_string(model.checks) + "\n"), std::string::npos) << err;
+      model.enabled = false;
+    } else {
+      ASSERT_EQ(err, "");
+      WatchdogFrameEnd();
+      model.enabled = false;
+    }
+    // Unarmed between frames: nothing counted, nothing measured.
+    for (uint32_t i = rng() % 20000; i > 0; i--) {
+      ASSERT_FALSE(model.check());
+      WatchdogCheck();
+    }
+    ASSERT_EQ(WatchdogFrameChecks(), model.checks) << round;
+    ASSERT_FALSE(g_watchdog_enabled);
+  }
+  WatchdogSetLimitSeconds(0);
+  snes_frame_counter = 0;
 }
 
 }  // namespace

@@ -765,4 +765,51 @@ TEST_F(Shortcuts, TranslatedCodeBusAnswersAndStoresTheSame) {
   }
 }
 
+// Translated code's reads take plain memory straight from the page map:
+// random reads of everything but the low banks' registers and windows
+// (whose reads have effects of their own) answer, leave the open-bus byte
+// and note the bus address as the bus's own reads do, with the shortcuts
+// switched off and on, and while the cartridge record takes another ROM in
+// place now and then.
+TEST_F(Shortcuts, TranslatedCodeReadsOffThePageMapAnswerAsTheBus) {
+  for (Board board : {Board::kDspHiRom, Board::kLoRom, Board::kHiRom}) {
+    SCOPED_TRACE(board_name(board));
+    boot(program_image(board, 5));
+    Cart *const cart = g_snes->cart;
+    uint8_t *const own = cart->rom;
+    std::vector<uint8_t> other(own, own + cart->rom_size);
+    for (uint8_t &b : other) b ^= 0xA5;
+    Rng rng{7};
+    int paged = 0;
+    for (int i = 0; i < 100000; i++) {
+      if (rng.below(4000) == 0) cpu_bus_set_shortcuts(!cpu_bus_shortcuts());
+      if (rng.below(4000) == 0) cart->rom = cart->rom == own ? other.data() : own;
+      uint8_t bank = (uint8_t)rng.next();
+      uint16_t addr = (uint16_t)rng.next();
+      if (rng.below(4) == 0) bank = rng.below(2) ? 0x7E : 0x7F;
+      if (rng.below(8) == 0) addr = (uint16_t)(0x1FF0 + rng.below(0x20));  // the mirror's end
+      if (rng.below(16) == 0) addr |= 0x1FFF;                              // page ends
+      if (!(bank & 0x40) && addr >= 0x2000 && addr < 0x8000) continue;
+      const bool word = rng.below(2) != 0;
+      const uint8_t open_bus = (uint8_t)rng.next();
+      g_cpu.open_bus = open_bus;
+      cart->cpu_bus_addr = ~0u;
+      const uint16_t got = word ? cpu_read16_paged(&g_cpu, bank, addr) : cpu_read8_paged(&g_cpu, bank, addr);
+      const uint8_t got_open_bus = g_cpu.open_bus;
+      const uint32_t got_at = cart->cpu_bus_addr;
+      g_cpu.open_bus = open_bus;
+      cart->cpu_bus_addr = ~0u;
+      const uint16_t want = word ? cpu_read16_bus(&g_cpu, bank, addr) : cpu_read8_bus(&g_cpu, bank, addr);
+      const std::string at = std::to_string(bank) + ":" + std::to_string(addr) + (word ? " word" : " byte");
+      ASSERT_EQ(got, want) << at;
+      ASSERT_EQ(got_open_bus, g_cpu.open_bus) << at;
+      ASSERT_EQ(got_at, cart->cpu_bus_addr) << at;
+      paged += cpu_bus_shortcuts() && addr >= 0x8000;
+    }
+    EXPECT_GT(paged, 10000);
+    cart->rom = own;
+    cpu_bus_set_shortcuts(true);
+  }
+}
+
 }  // namespace

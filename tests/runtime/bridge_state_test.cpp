@@ -49,8 +49,21 @@ TEST_F(BridgeTest, DeadlineCountsOnlyInsideASchedulerBounce) {
     g_interp_bridge.lle_sched_depth = c.sched_depth;
     g_interp_bridge.bounce_owner_depth = c.owner_depth;
     g_interp_bridge.next_unwind_is_deadline = false;
-    interp_bridge_set_master_deadline(c.deadline);
     g_cpu.master = c.master;
+    // However the deadline came (set, or a state load that carries it, after
+    // a reset or not), the block glue's test answers as the bridge does.
+    std::vector<uint8_t> state(interp_bridge_rb_state_size());
+    for (int how = 0; how < 3; how++) {
+      SCOPED_TRACE(how);
+      interp_bridge_set_master_deadline(c.deadline);
+      if (how > 0) {
+        interp_bridge_rb_state_save(state.data());
+        interp_bridge_set_master_deadline(how == 1 ? c.master + 1 : 0);
+        interp_bridge_rb_state_load(state.data());
+      }
+      EXPECT_EQ(cpu_deadline_test(&g_cpu), c.reached);
+      g_interp_bridge.next_unwind_is_deadline = false;
+    }
     EXPECT_EQ(interp_bridge_lle_master_deadline_reached(&g_cpu), c.reached);
     // A yield that follows a reached deadline is a deadline yield.
     EXPECT_EQ(interp_bridge_lle_yield_unwind(&g_cpu, 0x809123), kKorvexYieldResult);
@@ -59,6 +72,61 @@ TEST_F(BridgeTest, DeadlineCountsOnlyInsideASchedulerBounce) {
     EXPECT_EQ(g_interp_bridge.unwind_owner_depth, c.owner_depth);
     EXPECT_FALSE(g_interp_bridge.next_unwind_is_deadline);
     interp_bridge_reset_between_frames();
+  }
+}
+
+// The console owed time across a routine's run, brought up behind the
+// CPU's clock: whether the beam is already past the time owed or not, and
+// with an interrupt waiting for the CPU's clock to show or not, it ends as
+// bringing it up the whole way (the clock put back to the time owed, the
+// beam and the coprocessors brought there) leaves it.
+TEST_F(BridgeTest, ConsoleOwedBehindComesUpAsTheWholeWayBringsIt) {
+  struct Case {
+    const char *what;
+    uint64_t beam, owed, cpu;  // the console's clock, the time owed, the CPU's clock
+    bool deferred;             // an interrupt waits for the CPU to reach irq_at
+    uint64_t irq_at;
+  } cases[] = {
+      {"beam past the time owed", 9000, 6000, 8000, false, 0},
+      {"beam at the time owed", 6000, 6000, 8000, false, 0},
+      {"beam behind the time owed", 3000, 6000, 8000, false, 0},
+      {"beam past, an interrupt due by the time owed", 9000, 6000, 8000, true, 5000},
+      {"beam past, an interrupt due after it", 9000, 6000, 8000, true, 7000},
+      {"beam behind, an interrupt due by the time owed", 3000, 6000, 8000, true, 5500},
+  };
+  struct Seen {
+    uint64_t beam, cpu, cpu_block;
+    uint8_t irq_flag, irq_deferred;
+    uint16_t h, v;
+    bool operator==(const Seen &) const = default;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Seen seen[2];
+    for (int whole = 0; whole < 2; whole++) {
+      start(CartBuilder::lorom());
+      g_cpu.master = c.beam;
+      snes_sync_master_clock(g_snes, c.beam);
+      g_cpu.master = c.cpu;
+      g_cpu.master_at_block = c.cpu - 2;
+      g_snes->irq_deferred = c.deferred;
+      g_snes->irq_flag = 0;
+      g_snes->irq_fire_clock = c.irq_at;
+      if (whole) {
+        g_cpu.master = g_cpu.master_at_block = c.owed;
+        snes_sync_master_clock(g_snes, c.owed);
+        g_cpu.master = c.cpu;
+        g_cpu.master_at_block = c.cpu - 2;
+      } else {
+        g_interp_bridge.sync_owed = kConsoleOwedBehind;
+        g_interp_bridge.sync_owed_to = c.owed;
+        bridge_settle_console();
+        EXPECT_EQ(g_interp_bridge.sync_owed, 0);
+      }
+      seen[whole] = Seen{g_snes->master_clock, g_cpu.master, g_cpu.master_at_block, g_snes->irq_flag,
+                         g_snes->irq_deferred, (uint16_t)g_snes->h_pos, (uint16_t)g_snes->v_pos};
+    }
+    EXPECT_TRUE(seen[0] == seen[1]);
   }
 }
 

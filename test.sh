@@ -122,11 +122,14 @@ build_windows() {
 }
 
 # The builds ahead get little of the cores while the pass whose turn it is
-# builds or tests, and all of them while the run waits for them. Pass 2's
-# build comes first among them: its tests run next.
+# builds or tests, and all of them while the run waits for them. The
+# Windows libraries' builds run long stretches on one core (SDL2's
+# configure step alone takes two minutes): the Windows build goes with the
+# same share as pass 2's, so that those stretches run beside the other
+# work rather than alone at the end.
 ahead asan 10 build_asan
 ahead tsan 19 build_tsan
-[ "$passes" = 4 ] && ahead windows 19 build_windows
+[ "$passes" = 4 ] && ahead windows 10 build_windows
 
 # --- the passes ------------------------------------------------------------
 

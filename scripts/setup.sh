@@ -34,23 +34,33 @@ bwk_install_packages() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+  bwk_ccache_setup
 }
 
 # The compiler cache (ccache), when installed: its own cache folder outside
 # the source tree (ccache's default, or CCACHE_DIR), keyed on the compiler,
-# its flags and the preprocessed source. Paths inside the source tree are
-# given to the compiler relative to the build folder (base_dir), and the
-# build folder's own path is left out of the key, so that another clone of
-# the same sources, wherever it lies, finds the objects of this one.
-# Precompiled headers need the sloppiness named here.
-if command -v ccache >/dev/null 2>&1; then
-  BWK_CCACHE_LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-  export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
-  export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-else
-  BWK_CCACHE_LAUNCHER=()
-fi
+# its flags, the source and every header it read. Paths inside the source
+# tree are given to the compiler relative to the build folder (base_dir),
+# and the build folder's own path is left out of the key, so that another
+# clone of the same sources, wherever it lies, finds the objects of this
+# one. Precompiled headers need the sloppiness named here. Depend mode
+# takes the headers a compile read from the compiler's own dependency file
+# (every build here is Ninja's, which asks for one) instead of running the
+# preprocessor once more for every object the cache does not have.
+# Set again once bwk_install_packages has run: on a fresh machine ccache
+# is installed by it.
+bwk_ccache_setup() {
+  if command -v ccache >/dev/null 2>&1; then
+    BWK_CCACHE_LAUNCHER=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+    export CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+    export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
+  else
+    BWK_CCACHE_LAUNCHER=()
+  fi
+}
+bwk_ccache_setup
 
 # bwk_configure <build dir> <build type> [extra cmake args...]
 bwk_configure() {

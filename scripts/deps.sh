@@ -205,25 +205,30 @@ build_windows() {
   fetch "${IMGUI_PKG[@]}"
   local imgui=$fetched
 
+  # SDL2 first, in the background: its configure step runs long on one
+  # core, and stb, zlib and libpng build beside it.
   say "building SDL2 ${SDL2_PKG[1]} for $triple"
   local b=$prefix/build/sdl2
-  if ! { cmake -S "$sdl2" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-           -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
-           -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-           >"$prefix/sdl2.log" 2>&1 &&
-         cmake --build "$b" -j "$jobs" >>"$prefix/sdl2.log" 2>&1 &&
-         cmake --install "$b" >>"$prefix/sdl2.log" 2>&1; }; then
-    tail -n 20 "$prefix/sdl2.log" >&2
-    die "building SDL2 failed (log: $prefix/sdl2.log)"
-  fi
+  { cmake -S "$sdl2" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+      -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &&
+    cmake --build "$b" -j "$jobs" &&
+    cmake --install "$b"; } >"$prefix/sdl2.log" 2>&1 &
+  local sdl2_pid=$!
 
   say "building stb for $triple"
-  mkdir -p "$prefix/include/stb" "$prefix/build/stb"
+  mkdir -p "$prefix/include/stb" "$prefix/build/stb" "$prefix/lib/pkgconfig"
   cp "$stb"/*.h "$prefix/include/stb/"
   local o=$prefix/build/stb
-  "$cc" -O2 -DSTB_IMAGE_IMPLEMENTATION -x c -c "$stb/stb_image.h" -o "$o/stb_image.o"
-  "$cc" -O2 -DSTB_IMAGE_WRITE_IMPLEMENTATION -x c -c "$stb/stb_image_write.h" -o "$o/stb_image_write.o"
-  "$cc" -O2 -c "$stb/stb_rect_pack_truetype.c" -o "$o/stb_rect_pack_truetype.o"
+  local stb_pids=() p failed=0
+  "$cc" -O2 -DSTB_IMAGE_IMPLEMENTATION -x c -c "$stb/stb_image.h" -o "$o/stb_image.o" & stb_pids+=($!)
+  "$cc" -O2 -DSTB_IMAGE_WRITE_IMPLEMENTATION -x c -c "$stb/stb_image_write.h" -o "$o/stb_image_write.o" & stb_pids+=($!)
+  "$cc" -O2 -c "$stb/stb_rect_pack_truetype.c" -o "$o/stb_rect_pack_truetype.o" & stb_pids+=($!)
+  for p in "${stb_pids[@]}"; do wait "$p" || failed=1; done
+  if [ "$failed" != 0 ]; then
+    wait "$sdl2_pid" || true
+    die "building stb failed"
+  fi
   rm -f "$prefix/lib/libstb.a"
   "$ar" rcs "$prefix/lib/libstb.a" "$o"/*.o
 
@@ -239,7 +244,17 @@ Libs: -L\${libdir} -lstb
 Cflags: -I\${includedir} -I\${prefix}/include
 EOF
 
-  build_png_windows "$prefix" "$cc" "$ar"
+  # A failure here waits for SDL2's build before it ends the script, so
+  # that nothing is left writing into the folder.
+  if ! (build_png_windows "$prefix" "$cc" "$ar"); then
+    wait "$sdl2_pid" || true
+    exit 1
+  fi
+
+  if ! wait "$sdl2_pid"; then
+    tail -n 20 "$prefix/sdl2.log" >&2
+    die "building SDL2 failed (log: $prefix/sdl2.log)"
+  fi
 
   say "building Dear ImGui ${IMGUI_PKG[1]} for $triple"
   build_imgui "$imgui" "$prefix" "$cxx" "$ar" -I"$prefix/include/SDL2" -I"$prefix/include" -DSDL_MAIN_HANDLED
@@ -258,21 +273,25 @@ build_png_windows() {
   local o=$prefix/build/png f
   mkdir -p "$o/z" "$o/png" "$prefix/include" "$prefix/lib/pkgconfig"
   say "building zlib ${ZLIB_PKG[1]} and libpng ${PNG_PKG[1]} for x86_64-w64-mingw32"
+  # Every file of both at once: none of them takes long.
+  local pids=() p failed=0
   for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
            uncompr zutil; do
-    "$cc" -O2 -DNDEBUG -c "$zlib/$f.c" -o "$o/z/$f.o" >>"$prefix/png.log" 2>&1 ||
-      die "building zlib failed (log: $prefix/png.log)"
+    "$cc" -O2 -DNDEBUG -c "$zlib/$f.c" -o "$o/z/$f.o" >"$o/z/$f.log" 2>&1 &
+    pids+=($!)
   done
-  rm -f "$prefix/lib/libz.a"
-  "$ar" rcs "$prefix/lib/libz.a" "$o"/z/*.o
   cp "$zlib/zlib.h" "$zlib/zconf.h" "$prefix/include/"
   cp "$png/scripts/pnglibconf.h.prebuilt" "$o/pnglibconf.h"
   for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite \
            pngwtran pngwutil; do
-    "$cc" -O2 -DNDEBUG -I"$o" -I"$prefix/include" -c "$png/$f.c" -o "$o/png/$f.o" >>"$prefix/png.log" 2>&1 ||
-      die "building libpng failed (log: $prefix/png.log)"
+    "$cc" -O2 -DNDEBUG -I"$o" -I"$prefix/include" -c "$png/$f.c" -o "$o/png/$f.o" >"$o/png/$f.log" 2>&1 &
+    pids+=($!)
   done
-  rm -f "$prefix/lib/libpng16.a"
+  for p in "${pids[@]}"; do wait "$p" || failed=1; done
+  cat "$o"/z/*.log "$o"/png/*.log >>"$prefix/png.log"
+  [ "$failed" = 0 ] || die "building zlib and libpng failed (log: $prefix/png.log)"
+  rm -f "$prefix/lib/libz.a" "$prefix/lib/libpng16.a"
+  "$ar" rcs "$prefix/lib/libz.a" "$o"/z/*.o
   "$ar" rcs "$prefix/lib/libpng16.a" "$o"/png/*.o
   cp "$png/png.h" "$png/pngconf.h" "$o/pnglibconf.h" "$prefix/include/"
   cat >"$prefix/lib/pkgconfig/zlib.pc" <<EOF

@@ -2,6 +2,11 @@
 
 set_property(GLOBAL PROPERTY BWK_LIBS "")
 
+# The folder libraries' longest compiles, longest first (each pass's
+# .ninja_log tells).
+set(BWK_SLOW_SOURCES console/cpu/interp816_exec.cpp console/audio/spc.cpp console/audio/spc_flat.cpp
+    runtime/scheduler.cpp)
+
 # bwk_folder_library(<name> [LIBS ...])
 # Builds every .cpp/.c under the calling folder (recursively) into a static
 # library, except files ending in _main.cpp, which belong to executables.
@@ -26,7 +31,18 @@ function(bwk_folder_library name)
   else()
     bwk_drop_sdl_sources(srcs)
   endif()
-  add_library(${name} STATIC ${srcs})
+  # The longest compiles first: Ninja starts the steps that are ready in
+  # the order the build file names them, so a long one named late is left
+  # running alone at the end of the build.
+  set(first "")
+  foreach(slow ${BWK_SLOW_SOURCES})
+    list(FIND srcs ${CMAKE_SOURCE_DIR}/${slow} at)
+    if(at GREATER -1)
+      list(REMOVE_AT srcs ${at})
+      list(APPEND first ${CMAKE_SOURCE_DIR}/${slow})
+    endif()
+  endforeach()
+  add_library(${name} STATIC ${first} ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${BWK_SDL2_TARGET} Threads::Threads ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY BWK_LIBS ${name})

@@ -1,21 +1,10 @@
 # The tests of a Windows build. GoogleTest comes from Debian's googletest
-# sources, built for the target. The test programs are the Linux ones,
+# sources, built for the target (cmake/windows_googletest.cmake, added
+# before the folder libraries). The test programs are the Linux ones,
 # limited to the folders and files whose fixtures need no POSIX-only
 # service (fork, FIFOs, symbolic links, permission bits) and no window;
 # tests/support/windows_compat.h supplies the few POSIX calls the kept
 # fixtures use. CTest runs them under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
-set(BWK_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (Debian package googletest)")
-if(NOT EXISTS ${BWK_GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
-  message(FATAL_ERROR "No GoogleTest sources in ${BWK_GOOGLETEST_SOURCE_DIR} (apt-get install googletest)")
-endif()
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-add_subdirectory(${BWK_GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-foreach(_t gtest gtest_main gmock gmock_main)
-  if(TARGET ${_t} AND NOT TARGET GTest::${_t})
-    add_library(GTest::${_t} ALIAS ${_t})
-  endif()
-endforeach()
 
 # Header-only libraries the tests read (nlohmann/json, stb_image) are the
 # Linux system's own headers, seen through a folder that holds only them.

@@ -532,6 +532,10 @@ bool low_mirror_page(uint32_t page) { return !(page & (0x40 << 3)) && (page & 7)
 
 }  // namespace
 
+const Interp816Map *g_bridge_direct_map_built;
+uint8_t g_bridge_direct_map_memsel;
+bool g_bridge_direct_map_stores;
+
 const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   const Cart *cart = g_snes ? g_snes->cart : nullptr;
   if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
@@ -574,18 +578,12 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   }
   s_direct_map.watch = &s_direct_watch;
   s_direct_key = key;
+  g_bridge_direct_map_built = &s_direct_map;
+  g_bridge_direct_map_memsel = key.memsel;
+  g_bridge_direct_map_stores = key.stores;
   return &s_direct_map;
 }
 
-const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map) {
-  // A routine cannot change the cartridge or the bus's page map; it may
-  // switch MEMSEL, open a write log or set a store hook.
-  const DirectKey &k = s_direct_key;
-  if (map == &s_direct_map && k.built && k.memsel == g_memsel && cpu_bus_shortcuts() && cpu->ram == g_ram &&
-      g_wlog_addr_enabled >= 0 && k.stores == (!g_stage_window_store_hook && !wlog_may_record()))
-    return map;
-  return bridge_direct_map(cpu);
-}
 
 // ---- Audio ----
 

@@ -617,9 +617,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // at again whenever something outside the loop has run.
   bool rare_steps = false;
   const bool rare_for_the_run = with_yield_pc || (plain && args.stop_count > 0);
+  // (Every term is read, none has an effect: one answer without a branch
+  // for each, after every hand-over.)
   auto look_for_rare_steps = [&] {
-    rare_steps = rare_for_the_run || resume_due || interp_bridge_has_pre_opcode_hooks() ||
-                 (scheduler && B.entry_bounce_pending) || (plain && B.sched_yield_pc != 0);
+    rare_steps = (rare_for_the_run | resume_due) | interp_bridge_has_pre_opcode_hooks() |
+                 (scheduler & B.entry_bounce_pending) | (plain & (B.sched_yield_pc != 0));
   };
   look_for_rare_steps();
 

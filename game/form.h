@@ -238,13 +238,20 @@ struct Rt {
 
   // ---- Flags ----
 
-  // N and Z from a result; the packed P follows in bits 7 and 1.
+  // N and Z from a result; the packed P follows in bits 7 and 1, N's bit
+  // taken from the result's top bit as it stands (no test of its own).
   void nz8(uint8_t v) {
+    const bool z = v == 0;
     cpu->n = v >> 7;
-    cpu->z = v == 0;
-    cpu->p = (uint8_t)((cpu->p & 0x7D) | (v & 0x80) | (v == 0 ? 0x02 : 0));
+    cpu->z = z;
+    cpu->p = (uint8_t)((cpu->p & 0x7D) | (v & 0x80) | (uint8_t)z << 1);
   }
-  void nz16(uint16_t v) { nz8_from(v >> 15, v == 0); }
+  void nz16(uint16_t v) {
+    const bool z = v == 0;
+    cpu->n = (uint8_t)(v >> 15);
+    cpu->z = z;
+    cpu->p = (uint8_t)((cpu->p & 0x7D) | (v >> 8 & 0x80) | (uint8_t)z << 1);
+  }
   void nz8_from(int n, bool z) {
     cpu->n = (uint8_t)n;
     cpu->z = z;

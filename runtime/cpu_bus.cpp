@@ -339,6 +339,15 @@ uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr) {
 
 // Stores into the low work-RAM mirror (direct page, stack) go first: as
 // the page map would take them, without looking the map up.
+namespace {
+
+// Every store but one into the low work-RAM mirror that nothing watches
+// (apart, so that the usual store below saves no registers for these).
+[[gnu::noinline]] void write8_beyond_low_mirror(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value);
+[[gnu::noinline]] void write16_beyond_low_mirror(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value);
+
+}  // namespace
+
 void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
   if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF) && !kDebugWramHooksInUse && plain_store(cpu)) {
     cpu_bus_note_cart(bank, addr);
@@ -346,6 +355,23 @@ void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
     cpu->ram[addr] = value;
     return;
   }
+  write8_beyond_low_mirror(cpu, bank, addr, value);
+}
+
+void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE) && !kDebugWramHooksInUse && plain_store(cpu)) {
+    cpu_bus_note_cart(bank, addr);
+    cpu->ram[addr] = (uint8_t)value;
+    cpu->ram[addr + 1] = (uint8_t)(value >> 8);
+    cpu->open_bus = (uint8_t)(value >> 8);
+    return;
+  }
+  write16_beyond_low_mirror(cpu, bank, addr, value);
+}
+
+namespace {
+
+void write8_beyond_low_mirror(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   cpu->open_bus = value;
@@ -357,14 +383,7 @@ void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
   write_byte(cpu, cart, bank, addr, value);
 }
 
-void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
-  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE) && !kDebugWramHooksInUse && plain_store(cpu)) {
-    cpu_bus_note_cart(bank, addr);
-    cpu->ram[addr] = (uint8_t)value;
-    cpu->ram[addr + 1] = (uint8_t)(value >> 8);
-    cpu->open_bus = (uint8_t)(value >> 8);
-    return;
-  }
+void write16_beyond_low_mirror(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   const uint8_t lo = (uint8_t)value, hi = (uint8_t)(value >> 8);
@@ -419,6 +438,8 @@ void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
   }
   cpu->open_bus = hi;
 }
+
+}  // namespace
 
 uint8_t cpu_read8_paced(CpuState *cpu, uint8_t bank, uint16_t addr) {
   pace(cpu, "r8", bank, addr, cpu_region_speed((uint32_t)bank << 16 | addr));

@@ -527,10 +527,15 @@ struct DirectKey {
   int32_t sram_size;
 };
 DirectKey s_direct_key;
+[[gnu::noinline]] const Interp816Map *build_direct_map(const CpuBusMap &bus, const DirectKey &key);
 
 bool low_mirror_page(uint32_t page) { return !(page & (0x40 << 3)) && (page & 7) == 0; }
 
 }  // namespace
+
+const Interp816Map *g_bridge_direct_map_built;
+uint8_t g_bridge_direct_map_memsel;
+bool g_bridge_direct_map_stores;
 
 const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   const Cart *cart = g_snes ? g_snes->cart : nullptr;
@@ -552,7 +557,14 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   if (k.built && k.bus_generation == bus.generation && k.memsel == g_memsel && k.kind == kind && k.stores == stores &&
       k.sram == g_sram && k.sram_size == g_sram_size)
     return &s_direct_map;
-  const DirectKey key{bus.generation, g_memsel, kind, stores, true, g_sram, g_sram_size};
+  return build_direct_map(bus, DirectKey{bus.generation, g_memsel, kind, stores, true, g_sram, g_sram_size});
+}
+
+namespace {
+
+// The direct map for `key` from the bus's page map (apart from the check
+// above, which nearly every run ends at).
+[[gnu::noinline]] const Interp816Map *build_direct_map(const CpuBusMap &bus, const DirectKey &key) {
   const bool sdd1 = key.kind == kCartSdd1;
   // The DSP boards' battery RAM, $6000-$7FFF of the banks with bank & $60
   // = $20, its few KiB repeated across the window (battery_offset): small
@@ -574,18 +586,13 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   }
   s_direct_map.watch = &s_direct_watch;
   s_direct_key = key;
+  g_bridge_direct_map_built = &s_direct_map;
+  g_bridge_direct_map_memsel = key.memsel;
+  g_bridge_direct_map_stores = key.stores;
   return &s_direct_map;
 }
 
-const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map) {
-  // A routine cannot change the cartridge or the bus's page map; it may
-  // switch MEMSEL, open a write log or set a store hook.
-  const DirectKey &k = s_direct_key;
-  if (map == &s_direct_map && k.built && k.memsel == g_memsel && cpu_bus_shortcuts() && cpu->ram == g_ram &&
-      g_wlog_addr_enabled >= 0 && k.stores == (!g_stage_window_store_hook && !wlog_may_record()))
-    return map;
-  return bridge_direct_map(cpu);
-}
+}  // namespace
 
 // ---- Audio ----
 
@@ -685,7 +692,7 @@ uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, in
   B.interp_bridge_depth++;
   const char *name = interp_bridge_scope_name(pc24 & 0xFFFFFF);
   g_last_korvex_func = name;
-  KorvexStackPush(name);
+  korvex_stack_push_usual(name);
 
   // 4.
   InterpRunArgs args{};
@@ -701,7 +708,7 @@ uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, in
   bridge_apu_settle();
 
   // 5.
-  KorvexStackPop();
+  korvex_stack_pop_returned();
   B.interp_bridge_depth--;
   B.owner_exit_s = saved_exit_s;
   B.owner_exit_valid = saved_exit_valid;

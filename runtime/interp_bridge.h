@@ -310,3 +310,16 @@ inline void sync_cpu_to_interp(const CpuState *cpu, InterpCpu *ic) {
   store8(&ic->c, to);
   ic->e = (uint8_t)(w >> 16);
 }
+
+// sync_cpu_to_interp, then the interpreter's flags back into the CpuState
+// (sync_flags_interp_to_cpu) in the same pass: the CpuState's flag bytes
+// made 0 or 1 where they stand and P rebuilt from them. (The run goes on
+// after a routine that returned with the two copies made one after the
+// other; this is that pair.)
+inline void sync_cpu_to_interp_flags_back(CpuState *cpu, InterpCpu *ic) {
+  using namespace interp_bridge_detail;
+  sync_cpu_to_interp(cpu, ic);
+  store8(&cpu->m, bytes_as_bits(load8(&cpu->m)));
+  cpu->dflag = cpu->dflag ? 1 : 0;
+  cpu->p = interp_packed_p(ic);
+}

@@ -85,7 +85,7 @@ bool cpu_resume_prologue(CpuState *, KorvexResumable self, KorvexFrame *frame, u
   if (!r || r->fn != self) return false;
   s_resume_entry = nullptr;
   *frame = r->frame;
-  KorvexStackSetEntryS(r->frame.entry_s);
+  korvex_stack_set_entry_s(r->frame.entry_s);
   *block = r->pc24 & 0xFFFF;
   return true;
 }

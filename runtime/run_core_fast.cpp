@@ -69,6 +69,8 @@ void read_diag_switches() {
   s_c2watch = getenv("QUELLFORGE_C2WATCH") != nullptr;
   s_yield_diag = getenv("QUELLFORGE_YIELD_DIAG") != nullptr;
   s_cyc_valid = parse_range(getenv("QUELLFORGE_CYC_WATCH"), &s_cyc_lo, &s_cyc_hi);
+  g_run_core_diag_quiet =
+      !(s_ibr_valid || s_interp_trace || s_dtrace || s_xce || s_c2watch || s_cyc_valid || s_yield_diag);
 }
 
 inline uint8_t code8(CpuState *cpu, uint32_t pc24, uint32_t k) {
@@ -126,6 +128,7 @@ void run_core_fast_reload_switches() {
   s_no_d9ff = s_no_pollgate = s_no_vff = s_vff_log = -1;
   s_d9ff_bytes = -1;
   s_diag_read = false;
+  g_run_core_diag_quiet = false;
   s_low_exec_reports = s_cop_reports = s_yield_diag_reports = 0;
   s_c2watch_steps = 0;
 }
@@ -353,9 +356,12 @@ bool run_core_yield_handoff(CpuState *cpu, const InterpCpu *ic, uint32_t steps) 
 
 // ---- Diagnostic traces ----
 
-void run_core_diag_begin(RunCoreDiag *diag, const CpuState *cpu, uint32_t start_pc24) {
+bool g_run_core_diag_quiet;
+
+void run_core_diag_begin_full(RunCoreDiag *diag, const CpuState *cpu, uint32_t start_pc24) {
   read_diag_switches();
   *diag = RunCoreDiag{};
+  if (g_run_core_diag_quiet) return;
   diag->ibr = s_ibr_valid && start_pc24 >= s_ibr_lo && start_pc24 <= s_ibr_hi &&
               (s_ibr_frame < 0 || s_ibr_frame == snes_frame_counter);
   diag->interp_trace = s_interp_trace;

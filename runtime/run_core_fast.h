@@ -73,7 +73,17 @@ struct RunCoreDiag {
   bool interp_trace, dtrace, xce, c2watch, cyc, yield_diag;
 };
 // Reads the switches (once) and decides which traces this run prints.
-void run_core_diag_begin(RunCoreDiag *diag, const CpuState *cpu, uint32_t start_pc24);
+void run_core_diag_begin_full(RunCoreDiag *diag, const CpuState *cpu, uint32_t start_pc24);
+// Set once the switches are read and every trace is off: each run's
+// decisions are then all no. (Inline: every run asks.)
+extern bool g_run_core_diag_quiet;
+inline void run_core_diag_begin(RunCoreDiag *diag, const CpuState *cpu, uint32_t start_pc24) {
+  if (g_run_core_diag_quiet) {
+    *diag = RunCoreDiag{};
+    return;
+  }
+  run_core_diag_begin_full(diag, cpu, start_pc24);
+}
 // Before an instruction (the interpreter at pc24, opcode op).
 struct InterpTraceStep;
 void run_core_diag_before(const RunCoreDiag &diag, CpuState *cpu, const InterpCpu *ic, uint32_t pc24, uint8_t op,

@@ -617,9 +617,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // at again whenever something outside the loop has run.
   bool rare_steps = false;
   const bool rare_for_the_run = with_yield_pc || (plain && args.stop_count > 0);
+  // (Every term is read, none has an effect: one answer without a branch
+  // for each, after every hand-over.)
   auto look_for_rare_steps = [&] {
-    rare_steps = rare_for_the_run || resume_due || interp_bridge_has_pre_opcode_hooks() ||
-                 (scheduler && B.entry_bounce_pending) || (plain && B.sched_yield_pc != 0);
+    rare_steps = (rare_for_the_run | resume_due) | interp_bridge_has_pre_opcode_hooks() |
+                 (scheduler & B.entry_bounce_pending) | (plain & (B.sched_yield_pc != 0));
   };
   look_for_rare_steps();
 
@@ -631,6 +633,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     // the program bank, the flags as 0 or 1 and P.
     cpu->pb = ic.pb;
     sync_flags_interp_to_cpu(&ic, cpu);
+    steps = args.stop_count > 0 ? args.step_seed : steps + 1;
+  };
+  // The same after a copy back made with sync_cpu_to_interp_flags_back,
+  // which left the flags and P in the CpuState already.
+  auto returned_after_flags_back = [&](uint32_t site, uint32_t len) __attribute__((always_inline)) {
+    set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
     steps = args.stop_count > 0 ? args.step_seed : steps + 1;
   };
 
@@ -858,16 +866,21 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     B.bounce_owner_depth = saved_owner;
     B.bounce_cont24 = saved_cont;
     g_interp_apu_driving = saved_driving;
-    sync_cpu_to_interp(cpu, &ic);
+    const bool returned = !B.unwind_active && r <= 1;  // (a scheduler run's ordinary return)
+    // (An ordinary return copies the flags back at once, as returned_after
+    // would below: nothing between looks at them.)
+    if (returned)
+      sync_cpu_to_interp_flags_back(cpu, &ic);
+    else
+      sync_cpu_to_interp(cpu, &ic);
     const bool untouched = B.sync_owed && B.sync_owed_to == owed_to;  // nothing brought the console up
-    const bool returned = !B.unwind_active && r <= 1;                 // (a scheduler run's ordinary return)
     if (!returned && untouched) bridge_settle_console();               // before the ends that look at it
     beam_due = returned && untouched ? due : 0;
     ic.map = bridge_direct_map_after_call(cpu, ic.map);
     map_memsel = g_memsel;
     look_for_rare_steps();
     if (returned) {
-      returned_after(site, len);
+      returned_after_flags_back(site, len);
       return false;
     }
     return finish_bounce(r, target, kind, site, len, result, sp_pre);

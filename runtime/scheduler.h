@@ -8,8 +8,10 @@
 #include "console/audio/apu_sync.h"
 #include "console/cart/cart.h"
 #include "console/snes.h"
+#include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/wlog.h"
 
 struct CpuState;
 struct Interp816Map;
@@ -172,8 +174,22 @@ void bridge_settle_console();
 // rebuilt when the bus's page map, MEMSEL or what watches stores changed.
 const Interp816Map *bridge_direct_map(const CpuState *cpu);
 // The same after a translated routine has run, given the map the run used
-// before it: that map when nothing it was built for has changed.
-const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map);
+// before it: that map when nothing it was built for has changed. A routine
+// cannot change the cartridge or the bus's page map; it may switch MEMSEL,
+// open a write log or set a store hook. (Inline: the run core asks after
+// every hand-over.)
+// What the last direct map was built for: the map (null before the first),
+// MEMSEL and whether stores go straight into its pages.
+extern const Interp816Map *g_bridge_direct_map_built;
+extern uint8_t g_bridge_direct_map_memsel;
+extern bool g_bridge_direct_map_stores;
+inline const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map) {
+  if (map == g_bridge_direct_map_built && map && g_bridge_direct_map_memsel == g_memsel && cpu_bus_shortcuts() &&
+      cpu->ram == g_ram && g_wlog_addr_enabled >= 0 &&
+      g_bridge_direct_map_stores == (!g_stage_window_store_hook && !wlog_may_record()))
+    return map;
+  return bridge_direct_map(cpu);
+}
 
 // Bridge services the run core uses.
 bool interp_bridge_bounce_excluded(uint32_t target24);

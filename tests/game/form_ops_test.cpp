@@ -212,5 +212,30 @@ TEST_F(FormOpsTest, ResultsLandAtTheLiveWidths) {
   EXPECT_EQ(g_cpu.z, 0);
 }
 
+// N and Z of every 8- and 16-bit result, and P's bits 7 and 1 with the
+// other six as they stood: as the flag bytes say, over every P the result
+// may meet.
+TEST_F(FormOpsTest, NAndZLandInTheFlagsAndInP) {
+  boot(0x00);
+  F f{&g_cpu, {}};
+  for (uint32_t p = 0; p < 256; p += 5) {
+    for (uint32_t v = 0; v < 0x10000; v++) {
+      const bool wide = v >= 0x100 || (p & 1);
+      const uint16_t value = (uint16_t)(wide ? v : v & 0xFF);
+      const uint8_t n = wide ? (uint8_t)(value >> 15) : (uint8_t)(value >> 7 & 1);
+      const bool z = value == 0;
+      g_cpu.p = (uint8_t)p;
+      g_cpu.n = 7, g_cpu.z = 7;
+      if (wide)
+        f.nz16(value);
+      else
+        f.nz8((uint8_t)value);
+      ASSERT_EQ(g_cpu.n, n) << "value " << value << " P " << p;
+      ASSERT_EQ(g_cpu.z, z ? 1 : 0) << "value " << value << " P " << p;
+      ASSERT_EQ(g_cpu.p, (uint8_t)((p & 0x7D) | (n ? 0x80 : 0) | (z ? 0x02 : 0))) << "value " << value << " P " << p;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gamekit

@@ -501,4 +501,26 @@ TEST(RegisterCopies, MoveEveryFieldAsTheFieldByFieldCopies) {
   }
 }
 
+// The copy back after a routine returned, with the flags copied back into
+// the CpuState in the same pass: both records as the two copies one after
+// the other leave them, over random records and flag bytes of any value.
+TEST(RegisterCopies, CopyWithFlagsBackIsTheTwoCopiesInTurn) {
+  std::mt19937 rng(85);
+  for (int round = 0; round < 20000; round++) {
+    CpuState cpu;
+    InterpCpu ic;
+    for (size_t i = 0; i < sizeof cpu; i++) reinterpret_cast<uint8_t *>(&cpu)[i] = (uint8_t)rng();
+    for (size_t i = 0; i < sizeof ic; i++) reinterpret_cast<uint8_t *>(&ic)[i] = (uint8_t)rng();
+    for (uint8_t *f : {&cpu.m, &cpu.xflag, &cpu.e, &cpu.n, &cpu.v, &cpu.z, &cpu.c, &cpu.i, &cpu.dflag})
+      *f = rng() % 3 ? (uint8_t)(rng() & 1) : (uint8_t)rng();
+    CpuState want_cpu = cpu, got_cpu = cpu;
+    InterpCpu want_ic = ic, got_ic = ic;
+    sync_cpu_to_interp(&want_cpu, &want_ic);
+    sync_flags_interp_to_cpu(&want_ic, &want_cpu);
+    sync_cpu_to_interp_flags_back(&got_cpu, &got_ic);
+    ASSERT_EQ(memcmp(&got_cpu, &want_cpu, sizeof cpu), 0) << "CpuState, round " << round;
+    ASSERT_EQ(memcmp(&got_ic, &want_ic, sizeof ic), 0) << "interpreter, round " << round;
+  }
+}
+
 }  // namespace

@@ -167,7 +167,19 @@ inline void snes_reveal_irq(Snes *snes, uint64_t clock) {
   }
 }
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);
-uint32_t snes_sync_master_clock(Snes *snes, uint64_t target);
+// Brings the beam up to console clock `target` (first raising a deferred
+// interrupt flag the CPU's clock has reached); returns the clocks it moved,
+// fewer where it stopped at an interrupt point, or the held value while
+// snes_beam_hold holds it. Inline: most calls find the beam there already.
+extern int32_t g_snes_beam_hold;
+uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target);
+inline uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
+  if (snes && !g_snes_beam_hold && snes->master_clock >= target) {
+    snes_reveal_irq(snes, *g_snes_cpu_link.master);
+    return 0;
+  }
+  return snes_sync_master_clock_to(snes, target);
+}
 // Master clock of the next point at which moving the beam does more than
 // count dots and lines (an HDMA point, the end of the line, the timer
 // interrupt point of the line, the start of the automatic joypad reading),

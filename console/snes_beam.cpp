@@ -20,8 +20,6 @@ constexpr uint32_t kHdmaPoint = 1024;
 constexpr uint32_t kAutoJoyClocks = 4224;
 constexpr uint32_t kMaxHTimer = 340;  // 340 x 4 = 1360, the last point on a line
 
-int32_t s_beam_hold;
-
 void tick_auto_joy(Snes *snes, uint32_t clocks) {
   if (!snes->auto_joy_timer) return;
   snes->auto_joy_timer = clocks >= snes->auto_joy_timer ? 0 : (uint16_t)(snes->auto_joy_timer - clocks);
@@ -54,6 +52,21 @@ uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_
 uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
   uint32_t h = snes->h_pos, v = snes->v_pos, done = 0;
   while (n > 0) {
+    // The rest of a line on which nothing happens but its HDMA point (no
+    // interrupt point, no joypad read starting or running), in one step.
+    if (n >= kLineClocks - h && !snes->auto_joy_timer && !(v == 225 && h == 0 && snes->auto_joy_enabled) &&
+        irq_point(snes, v) < 0) {
+      const uint32_t d = kLineClocks - h;
+      if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdma(snes->dma);
+      n -= d;
+      done += d;
+      h = 0;
+      if (++v == kFrameLines) {
+        end_of_frame(snes);
+        v = 0;
+      }
+      continue;
+    }
     uint32_t d = n < kLineClocks - h ? n : kLineClocks - h;
     if (v <= kLastVisibleLine && h < kHdmaPoint && d > kHdmaPoint - h) d = kHdmaPoint - h;
 
@@ -148,8 +161,10 @@ void snes_defer_irq(Snes *snes, uint64_t cpu_clock) {
   snes->irq_deferred = 1;
 }
 
-uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
-  if (s_beam_hold) return (uint32_t)s_beam_hold;
+int32_t g_snes_beam_hold;
+
+uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
+  if (g_snes_beam_hold) return (uint32_t)g_snes_beam_hold;
   if (!snes) return 0;
   // (At the CPU's clock: the frame driver also syncs ahead of it.)
   snes_reveal_irq(snes, *g_snes_cpu_link.master);
@@ -170,9 +185,9 @@ uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n) {
   return got;
 }
 
-void snes_beam_hold(int32_t v) { s_beam_hold = v; }
+void snes_beam_hold(int32_t v) { g_snes_beam_hold = v; }
 
-int32_t snes_beam_held() { return s_beam_hold; }
+int32_t snes_beam_held() { return g_snes_beam_hold; }
 
 uint32_t snes_master_clocks_until_irq(Snes *snes) {
   if (!snes || snes->irq_flag) return 0;

@@ -1,6 +1,7 @@
 // Beam, timing and interrupts: the beam's walk through the frame, the H/V
 // timer interrupt, the automatic joypad read window, the clock sync, the
 // interrupt and line distances, DRAM refresh and the audio catch-up.
+#include <cstring>
 #include <vector>
 
 #include "console/audio/apu.h"
@@ -69,6 +70,107 @@ TEST_F(SnesBeam, SmallStepsEndWhereOneStepEnds) {
     uint32_t total = 0;
     while (total + step <= kFrame + 12345) total += snes_advance_beam(snes, step);
     EXPECT_EQ(snes->v_pos * kLine + snes->h_pos, total % kFrame);
+  }
+}
+
+// Whole lines on which only the HDMA point falls go in one step; lines with
+// an interrupt point or the automatic joypad read go event by event. From
+// random beams, timers, joypad reads and an HDMA channel, syncs of random
+// short steps (event by event nearly everywhere) and of a few long ones
+// (mostly whole lines) bring the console to the same state: the beam, the
+// interrupts fired, counted late or missed, the joypad read, the HDMA
+// channel and the bytes it wrote.
+TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
+  const bool hdma = dma_unit_built();
+  struct State {
+    uint16_t h, v;
+    uint8_t vblank, irq_flag, fired_this_frame;
+    uint32_t irq_count, missed, late_count, late_position, lateness;
+    uint64_t fire_clock, clock, joy_start;
+    uint16_t joy_timer;
+    uint16_t table_adr;
+    uint8_t rep_count, terminated;
+    uint32_t port;
+    uint8_t written[1024];
+    bool operator==(const State &) const = default;
+  };
+  uint32_t x = 0x9E3779B9u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (int round = 0; round < 60; round++) {
+    SCOPED_TRACE(round);
+    const uint32_t seed = next();
+    auto run = [&](bool short_steps) {
+      uint32_t r = seed;
+      auto pick = [&r](uint32_t n) {
+        r = r * 1103515245u + 12345u;
+        return (r >> 8) % n;
+      };
+      place_beam((uint16_t)pick(262), (uint16_t)pick(1364));
+      snes->h_irq_enabled = pick(3) == 0;
+      snes->v_irq_enabled = pick(3) == 0;
+      snes->h_timer = (uint16_t)pick(360);
+      snes->v_timer = (uint16_t)pick(270);
+      snes->auto_joy_enabled = pick(2);
+      snes->auto_joy_timer = (uint16_t)(pick(3) == 0 ? pick(4225) : 0);
+      snes->auto_joy_start = 0;
+      snes->irq_flag = snes->irq_deferred = 0;
+      snes->irq_fired_this_frame = (uint8_t)pick(2);
+      snes->irq_count = snes->irq_missed_frames = snes->irq_late_count = 0;
+      snes->irq_late_position = snes->irq_lateness = 0;
+      snes->irq_fire_clock = 0;
+      snes->hdma_beam_disabled = pick(4) == 0;
+      if (hdma) {
+        // A table at $7E:0100 of two entries of 127 lines that write a
+        // byte a line through the work-RAM port into $7F:0000 on.
+        for (int e = 0; e < 2; e++) {
+          g_ram[0x100 + 128 * e] = 0xFF;
+          for (int i = 1; i < 128; i++) g_ram[0x100 + 128 * e + i] = (uint8_t)(e * 127 + i);
+        }
+        g_ram[0x200] = 0;
+        memset(g_ram + 0x10000, 0, sizeof State::written);
+        snes->wram_port_addr = 0x10000;
+        DmaChannel &ch = dma().channel[(int)pick(8)];
+        ch = DmaChannel{};
+        ch.b_adr = 0x80;
+        ch.a_bank = 0x7E;
+        ch.a_adr = 0x0100;
+        ch.table_adr = 0x0100;
+        ch.rep_count = 1;
+        ch.do_transfer = true;
+        ch.hdma_active = pick(4) != 0;
+      }
+      const uint64_t target = snes->master_clock + 2 * kFrame + pick(kFrame);
+      while (snes->master_clock < target) {
+        const uint64_t to = short_steps ? snes->master_clock + 1 + pick(300) : snes->master_clock + 1 + pick(3 * kLine);
+        snes_sync_master_clock(snes, to < target ? to : target);
+        snes->irq_flag = 0;  // taken, as the frame driver takes it
+      }
+      State s{snes->h_pos, snes->v_pos, snes->in_vblank, snes->irq_flag, snes->irq_fired_this_frame,
+              snes->irq_count, snes->irq_missed_frames, snes->irq_late_count, snes->irq_late_position,
+              snes->irq_lateness, snes->irq_fire_clock, snes->master_clock, snes->auto_joy_start,
+              snes->auto_joy_timer, 0, 0, 0, snes->wram_port_addr, {}};
+      if (hdma) {
+        for (const DmaChannel &ch : dma().channel) {
+          if (!ch.hdma_active) continue;
+          s.table_adr = ch.table_adr;
+          s.rep_count = ch.rep_count;
+          s.terminated = ch.terminated;
+        }
+        memcpy(s.written, g_ram + 0x10000, sizeof s.written);
+      }
+      for (DmaChannel &ch : dma().channel) ch = DmaChannel{};
+      return s;
+    };
+    const State stepped = run(true);
+    const State long_steps = run(false);
+    EXPECT_TRUE(stepped == long_steps) << "h " << stepped.h << "/" << long_steps.h << " v " << stepped.v << "/"
+                                       << long_steps.v << " irqs " << stepped.irq_count << "/"
+                                       << long_steps.irq_count;
   }
 }
 

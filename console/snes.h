@@ -114,16 +114,24 @@ void snes_set_hdma_beam_enabled(Snes *snes, int enabled);
 uint32_t SwapInputBits(uint32_t w);
 
 // Charges the DRAM refresh (40 master clocks a line) the CPU's clock has
-// run into since the last call. Called after every instruction: the usual
-// case, still inside the same line, is inline.
-extern uint64_t g_refresh_phase;  // master clocks into the refresh line
+// run into since the last call. Called after every instruction and every
+// block of translated code: the usual case, still inside the same line, is
+// inline.
+//
+// The refresh line is kept as the clock charged up to (g_refresh_charged_upto)
+// and the clock its line began at, g_refresh_line_start: the phase, the
+// clocks into the line, is their difference. g_refresh_due is the last
+// clock to which a charge only moves the phase on (0 while the phase is
+// past a line's end, which the next charge settles), so that the usual
+// charge compares the clock with it and stores the clock.
+extern uint64_t g_refresh_line_start;
+extern uint64_t g_refresh_due;
 void snes_refresh_charge_rest();
 // snes_refresh_charge_at: the same for a caller that has the clock at hand
 // (`m`, the value g_snes_cpu_link.master points at).
 inline void snes_refresh_charge_at(uint64_t m) {
-  const uint64_t c = g_refresh_charged_upto;
-  if (c != 0 && c <= m && g_refresh_phase + (m - c) <= 1363) {
-    g_refresh_phase += m - c;
+  // (c - 1 < m: started, and the clock not gone back.)
+  if (g_refresh_charged_upto - 1 < m && m <= g_refresh_due) {
     g_refresh_charged_upto = m;
     return;
   }
@@ -131,8 +139,16 @@ inline void snes_refresh_charge_at(uint64_t m) {
 }
 inline void snes_refresh_charge() { snes_refresh_charge_at(*g_snes_cpu_link.master); }
 void snes_refresh_exempt();
+// The phase (master clocks into the refresh line) and the clock charged up
+// to; setting them (phase 0-1363 as a charge leaves it, or more, which the
+// next charge counts in whole lines).
+inline uint64_t snes_refresh_phase() { return g_refresh_charged_upto - g_refresh_line_start; }
+inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
+  g_refresh_charged_upto = charged;
+  g_refresh_line_start = charged - phase;
+  g_refresh_due = phase <= 1363 ? charged + (1363 - phase) : 0;
+}
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
-void snes_refresh_state_set(uint64_t phase, uint64_t charged);
 
 // Repairs fields of a console block just read from a snapshot so that no
 // value can index outside work RAM or put the beam off its 1364 x 262 grid:

@@ -648,6 +648,79 @@ TEST_F(SnesBeam, RefreshCharge) {
   snes_refresh_state_get(nullptr, nullptr);
 }
 
+// The refresh line kept as the clock its line began at and the last clock
+// a charge only moves the phase on, against the plain phase and charged
+// clock: random clocks (steps within a line, across lines, skips, going
+// back), charges, exemptions and states set (phases past a line's end
+// too) leave the same clock, phase and charged clock.
+TEST_F(SnesBeam, RefreshLineMatchesThePlainPhase) {
+  struct Plain {
+    uint64_t phase, charged;
+    void charge(uint64_t &m) {
+      if (charged != 0 && charged <= m && phase + (m - charged) <= 1363) {
+        phase += m - charged;
+        charged = m;
+        return;
+      }
+      if (charged == 0 || charged > m) {
+        charged = m;
+        return;
+      }
+      const uint64_t d = phase + (m - charged);
+      if (d > 5588307) {
+        phase = 0;
+      } else if (d <= 1363) {
+        phase = d;
+      } else {
+        phase = d % 1364;
+        m += 40 * (d / 1364);
+      }
+      charged = m;
+    }
+  };
+  uint64_t r = 0x2545F4914F6CDD1Dull;
+  auto pick = [&r](uint64_t n) {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return r % n;
+  };
+  for (int round = 0; round < 200; round++) {
+    SCOPED_TRACE(round);
+    Plain plain{pick(1364), pick(3) == 0 ? 0 : 1 + pick(100000)};
+    snes_refresh_state_set(plain.phase, plain.charged);
+    uint64_t m = plain.charged + pick(2000);
+    g_cpu.master = m;
+    for (int step = 0; step < 500; step++) {
+      const uint64_t what = pick(100);
+      if (what < 70) {
+        m += pick(what < 10 ? 3000 : 60);
+      } else if (what < 73) {
+        m += pick(6000000);
+      } else if (what < 76) {
+        m -= pick(m < 500 ? m + 1 : 500);
+      } else if (what < 79) {
+        plain.charged = m;  // exempt: the time skipped is not charged
+        g_cpu.master = m;
+        snes_refresh_exempt();
+        continue;
+      } else if (what < 81) {
+        plain = Plain{pick(4) == 0 ? 1364 + pick(5000) : pick(1364), pick(8) == 0 ? 0 : m - pick(m < 3000 ? m + 1 : 3000)};
+        snes_refresh_state_set(plain.phase, plain.charged);
+        continue;
+      }
+      g_cpu.master = m;
+      plain.charge(m);
+      snes_refresh_charge();
+      uint64_t phase = 0, charged = 0;
+      snes_refresh_state_get(&phase, &charged);
+      ASSERT_EQ(g_cpu.master, m) << "step " << step;
+      ASSERT_EQ(phase, plain.phase) << "step " << step;
+      ASSERT_EQ(charged, plain.charged) << "step " << step;
+    }
+  }
+}
+
 TEST_F(SnesBeam, RefreshAcrossManySmallSteps) {
   snes_refresh_state_set(0, 1);
   g_cpu.master = 1;

@@ -47,9 +47,8 @@ void end_of_frame(Snes *snes) {
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v; }
 
-}  // namespace
-
-uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
+// snes_advance_beam, inline in the clock sync.
+[[gnu::always_inline]] inline uint32_t advance_beam(Snes *snes, uint32_t n) {
   uint32_t h = snes->h_pos, v = snes->v_pos, done = 0;
   while (n > 0) {
     // The rest of a line on which nothing happens but its HDMA point (no
@@ -57,7 +56,7 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
     if (n >= kLineClocks - h && !snes->auto_joy_timer && !(v == 225 && h == 0 && snes->auto_joy_enabled) &&
         irq_point(snes, v) < 0) {
       const uint32_t d = kLineClocks - h;
-      if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdma(snes->dma);
+      if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
       n -= d;
       done += d;
       h = 0;
@@ -109,7 +108,7 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
     h += d;
     n -= d;
     done += d;
-    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdma(snes->dma);
+    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdmaLine(snes->dma);
     if (h == kLineClocks) {
       h = 0;
       if (++v == kFrameLines) {
@@ -123,6 +122,10 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
   snes->in_vblank = v > kLastVisibleLine;
   return done;
 }
+
+}  // namespace
+
+uint32_t snes_advance_beam(Snes *snes, uint32_t n) { return advance_beam(snes, n); }
 
 uint64_t snes_beam_next_event(const Snes *snes) {
   const uint32_t h = snes->h_pos, v = snes->v_pos;
@@ -171,7 +174,7 @@ uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
   uint64_t total = 0;
   while (snes->master_clock < target) {
     uint32_t want = clamp32(target - snes->master_clock);
-    uint32_t got = snes_advance_beam(snes, want);
+    uint32_t got = advance_beam(snes, want);
     snes->master_clock += got;
     total += got;
     if (got < want) break;  // stopped at an interrupt

@@ -166,11 +166,11 @@ void snes_defer_irq(Snes *snes, uint64_t cpu_clock) {
 
 int32_t g_snes_beam_hold;
 
-uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
-  if (g_snes_beam_hold) return (uint32_t)g_snes_beam_hold;
-  if (!snes) return 0;
-  // (At the CPU's clock: the frame driver also syncs ahead of it.)
-  snes_reveal_irq(snes, *g_snes_cpu_link.master);
+namespace {
+
+// The sync's loop: the beam in steps up to target, stopping at an
+// interrupt point.
+[[gnu::noinline]] uint32_t sync_steps(Snes *snes, uint64_t target) {
   uint64_t total = 0;
   while (snes->master_clock < target) {
     uint32_t want = clamp32(target - snes->master_clock);
@@ -180,6 +180,35 @@ uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
     if (got < want) break;  // stopped at an interrupt
   }
   return (uint32_t)total;
+}
+
+}  // namespace
+
+uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
+  if (g_snes_beam_hold) return (uint32_t)g_snes_beam_hold;
+  if (!snes) return 0;
+  // (At the CPU's clock: the frame driver also syncs ahead of it.)
+  snes_reveal_irq(snes, *g_snes_cpu_link.master);
+  // The usual call, the frame driver's at each line's start: the rest of a
+  // line on which nothing happens but its HDMA point, as advance_beam's
+  // first step takes it.
+  const uint32_t h = snes->h_pos, v = snes->v_pos;
+  const uint32_t d = kLineClocks - h;
+  if (target > snes->master_clock && target - snes->master_clock == d && !snes->auto_joy_timer &&
+      !(v == 225 && h == 0 && snes->auto_joy_enabled) && irq_point(snes, v) < 0) {
+    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
+    uint32_t next = v + 1;
+    if (next == kFrameLines) {
+      end_of_frame(snes);
+      next = 0;
+    }
+    snes->h_pos = 0;
+    snes->v_pos = (uint16_t)next;
+    snes->in_vblank = next > kLastVisibleLine;
+    snes->master_clock += d;
+    return d;
+  }
+  return sync_steps(snes, target);
 }
 
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n) {

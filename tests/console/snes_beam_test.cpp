@@ -76,8 +76,8 @@ TEST_F(SnesBeam, SmallStepsEndWhereOneStepEnds) {
 // Whole lines on which only the HDMA point falls go in one step; lines with
 // an interrupt point or the automatic joypad read go event by event. From
 // random beams, timers, joypad reads and an HDMA channel, syncs of random
-// short steps (event by event nearly everywhere) and of a few long ones
-// (mostly whole lines) bring the console to the same state: the beam, the
+// short steps (event by event nearly everywhere) and of long ones (whole
+// lines, to a line's end half the time) bring the console to the same state: the beam, the
 // interrupts fired, counted late or missed, the joypad read, the HDMA
 // channel and the bytes it wrote.
 TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
@@ -146,9 +146,15 @@ TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
       }
       const uint64_t target = snes->master_clock + 2 * kFrame + pick(kFrame);
       while (snes->master_clock < target) {
-        const uint64_t to = short_steps ? snes->master_clock + 1 + pick(300) : snes->master_clock + 1 + pick(3 * kLine);
+        // Long steps end at a line's end half the time, as the frame
+        // driver's syncs do.
+        const uint64_t line_end = snes->master_clock + kLine - snes->h_pos;
+        const uint64_t to = short_steps ? snes->master_clock + 1 + pick(300)
+                            : pick(2)   ? line_end
+                                        : snes->master_clock + 1 + pick(3 * kLine);
         snes_sync_master_clock(snes, to < target ? to : target);
         snes->irq_flag = 0;  // taken, as the frame driver takes it
+        EXPECT_EQ(snes->in_vblank, snes->v_pos > 224);
       }
       State s{snes->h_pos, snes->v_pos, snes->in_vblank, snes->irq_flag, snes->irq_fired_this_frame,
               snes->irq_count, snes->irq_missed_frames, snes->irq_late_count, snes->irq_late_position,

@@ -439,8 +439,6 @@ void snes_refresh_charge_rest() {
   snes_refresh_state_set(next_phase, *g_snes_cpu_link.master);
 }
 
-void snes_refresh_exempt() { snes_refresh_state_set(snes_refresh_phase(), *g_snes_cpu_link.master); }
-
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
   if (phase) *phase = snes_refresh_phase();
   if (charged) *charged = g_refresh_charged_upto;

@@ -138,7 +138,6 @@ inline void snes_refresh_charge_at(uint64_t m) {
   snes_refresh_charge_rest();
 }
 inline void snes_refresh_charge() { snes_refresh_charge_at(*g_snes_cpu_link.master); }
-void snes_refresh_exempt();
 // The phase (master clocks into the refresh line) and the clock charged up
 // to; setting them (phase 0-1363 as a charge leaves it, or more, which the
 // next charge counts in whole lines).
@@ -149,6 +148,14 @@ inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
   g_refresh_due = phase <= 1363 ? charged + (1363 - phase) : 0;
 }
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
+// Time the CPU's clock skipped rather than ran (a parked CPU, a skipped
+// loop) owes no refresh: the line's phase stays, charged up to the clock.
+inline void snes_refresh_exempt() {
+  const uint64_t m = *g_snes_cpu_link.master, shift = m - g_refresh_charged_upto;
+  g_refresh_charged_upto = m;
+  g_refresh_line_start += shift;
+  if (g_refresh_due) g_refresh_due += shift;
+}
 
 // Repairs fields of a console block just read from a snapshot so that no
 // value can index outside work RAM or put the beam off its 1364 x 262 grid:

@@ -337,11 +337,15 @@ uint16_t cpu_read16_bus(CpuState *cpu, uint8_t bank, uint16_t addr) {
   return (uint16_t)(lo | hi << 8);
 }
 
-namespace {
-
-// The stores below past their low-mirror case (kept apart, so that the
-// case saves no registers).
-[[gnu::noinline]] void write8_rest(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
+// Stores into the low work-RAM mirror (direct page, stack) go first: as
+// the page map would take them, without looking the map up.
+void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF) && !kDebugWramHooksInUse && plain_store(cpu)) {
+    cpu_bus_note_cart(bank, addr);
+    cpu->open_bus = value;
+    cpu->ram[addr] = value;
+    return;
+  }
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   cpu->open_bus = value;
@@ -353,7 +357,14 @@ namespace {
   write_byte(cpu, cart, bank, addr, value);
 }
 
-[[gnu::noinline]] void write16_rest(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
+void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
+  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE) && !kDebugWramHooksInUse && plain_store(cpu)) {
+    cpu_bus_note_cart(bank, addr);
+    cpu->ram[addr] = (uint8_t)value;
+    cpu->ram[addr + 1] = (uint8_t)(value >> 8);
+    cpu->open_bus = (uint8_t)(value >> 8);
+    return;
+  }
   Cart *cart = bus_cart();
   if (cart) cart_note_cpu_bus(cart, bank, addr);
   const uint8_t lo = (uint8_t)value, hi = (uint8_t)(value >> 8);
@@ -407,31 +418,6 @@ namespace {
     g_sram[off_hi] = hi;
   }
   cpu->open_bus = hi;
-}
-
-}  // namespace
-
-// Stores into the low work-RAM mirror (direct page, stack) go first: as
-// the page map would take them, without looking the map up.
-void cpu_write8(CpuState *cpu, uint8_t bank, uint16_t addr, uint8_t value) {
-  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF) && !kDebugWramHooksInUse && plain_store(cpu)) {
-    cpu_bus_note_cart(bank, addr);
-    cpu->open_bus = value;
-    cpu->ram[addr] = value;
-    return;
-  }
-  write8_rest(cpu, bank, addr, value);
-}
-
-void cpu_write16(CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t value) {
-  if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFE) && !kDebugWramHooksInUse && plain_store(cpu)) {
-    cpu_bus_note_cart(bank, addr);
-    cpu->ram[addr] = (uint8_t)value;
-    cpu->ram[addr + 1] = (uint8_t)(value >> 8);
-    cpu->open_bus = (uint8_t)(value >> 8);
-    return;
-  }
-  write16_rest(cpu, bank, addr, value);
 }
 
 uint8_t cpu_read8_paced(CpuState *cpu, uint8_t bank, uint16_t addr) {

@@ -485,10 +485,13 @@ void dma_hdmaLoadDescriptor(Dma *dma, int channel) {
 
 void dma_doHdma(Dma *dma) {
   if (!dma) return;
-  dma->open_bus = hdma_enable_byte(dma);
+  // (Most lines of most frames have no channel on: nothing to step.)
+  const uint8_t on = hdma_enable_byte(dma);
+  dma->open_bus = on;
+  if (!on) return;
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
-    if (!ch.hdma_active) continue;
+    if (!(on >> i & 1)) continue;
     if (dma->hdma_init_pending & (1 << i)) {
       dma->hdma_init_pending &= (uint8_t)~(1 << i);
       ch.table_adr = ch.a_adr;

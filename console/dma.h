@@ -71,6 +71,18 @@ void dma_doDma(Dma *dma);
 void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, int channel);
 void dma_initHdma(Dma *dma);
 void dma_doHdma(Dma *dma);
+// dma_doHdma for the beam's HDMA point: a line with no channel on (most
+// lines of most frames) only clears the unit's bus byte, inline.
+inline void dma_doHdmaLine(Dma *dma) {
+  if (!dma) return;
+  bool any = false;
+  for (const DmaChannel &ch : dma->channel) any |= ch.hdma_active;
+  if (!any) {
+    dma->open_bus = 0;
+    return;
+  }
+  dma_doHdma(dma);
+}
 void dma_hdmaLoadDescriptor(Dma *dma, int channel);
 void dma_primeHdmaFirstLine(Dma *dma);
 uint64_t dma_hdmaMasterEstimate(const Dma *dma);

@@ -414,38 +414,34 @@ void snes_set_hdma_beam_enabled(Snes *snes, int enabled) { snes->hdma_beam_disab
 
 uint32_t SwapInputBits(uint32_t w) { return joypad_auto_read_word(w); }
 
-uint64_t g_refresh_phase;
+uint64_t g_refresh_line_start;
+uint64_t g_refresh_due;
 
 void snes_refresh_charge_rest() {
   uint64_t m = *g_snes_cpu_link.master;
   uint64_t c = g_refresh_charged_upto;
+  const uint64_t phase = snes_refresh_phase();
   if (c == 0 || c > m) {
-    g_refresh_charged_upto = m;
+    snes_refresh_state_set(phase, m);
     return;
   }
-  uint64_t d = g_refresh_phase + (m - c);
+  uint64_t d = phase + (m - c);
+  uint64_t next_phase;
   if (d > 5588307) {
     // A jump of a whole 4097 lines is time the driver skipped, not run.
-    g_refresh_phase = 0;
+    next_phase = 0;
   } else if (d <= 1363) {
-    g_refresh_phase = d;
+    next_phase = d;
   } else {
-    g_refresh_phase = d % 1364;
+    next_phase = d % 1364;
     *g_snes_cpu_link.master += 40 * (d / 1364);
   }
-  g_refresh_charged_upto = *g_snes_cpu_link.master;
+  snes_refresh_state_set(next_phase, *g_snes_cpu_link.master);
 }
-
-void snes_refresh_exempt() { g_refresh_charged_upto = *g_snes_cpu_link.master; }
 
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
-  if (phase) *phase = g_refresh_phase;
+  if (phase) *phase = snes_refresh_phase();
   if (charged) *charged = g_refresh_charged_upto;
-}
-
-void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
-  g_refresh_phase = phase;
-  g_refresh_charged_upto = charged;
 }
 
 void snes_sanitize_loaded_state(Snes *snes) {

@@ -114,25 +114,48 @@ void snes_set_hdma_beam_enabled(Snes *snes, int enabled);
 uint32_t SwapInputBits(uint32_t w);
 
 // Charges the DRAM refresh (40 master clocks a line) the CPU's clock has
-// run into since the last call. Called after every instruction: the usual
-// case, still inside the same line, is inline.
-extern uint64_t g_refresh_phase;  // master clocks into the refresh line
+// run into since the last call. Called after every instruction and every
+// block of translated code: the usual case, still inside the same line, is
+// inline.
+//
+// The refresh line is kept as the clock charged up to (g_refresh_charged_upto)
+// and the clock its line began at, g_refresh_line_start: the phase, the
+// clocks into the line, is their difference. g_refresh_due is the last
+// clock to which a charge only moves the phase on (0 while the phase is
+// past a line's end, which the next charge settles), so that the usual
+// charge compares the clock with it and stores the clock.
+extern uint64_t g_refresh_line_start;
+extern uint64_t g_refresh_due;
 void snes_refresh_charge_rest();
 // snes_refresh_charge_at: the same for a caller that has the clock at hand
 // (`m`, the value g_snes_cpu_link.master points at).
 inline void snes_refresh_charge_at(uint64_t m) {
-  const uint64_t c = g_refresh_charged_upto;
-  if (c != 0 && c <= m && g_refresh_phase + (m - c) <= 1363) {
-    g_refresh_phase += m - c;
+  // (c - 1 < m: started, and the clock not gone back.)
+  if (g_refresh_charged_upto - 1 < m && m <= g_refresh_due) {
     g_refresh_charged_upto = m;
     return;
   }
   snes_refresh_charge_rest();
 }
 inline void snes_refresh_charge() { snes_refresh_charge_at(*g_snes_cpu_link.master); }
-void snes_refresh_exempt();
+// The phase (master clocks into the refresh line) and the clock charged up
+// to; setting them (phase 0-1363 as a charge leaves it, or more, which the
+// next charge counts in whole lines).
+inline uint64_t snes_refresh_phase() { return g_refresh_charged_upto - g_refresh_line_start; }
+inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
+  g_refresh_charged_upto = charged;
+  g_refresh_line_start = charged - phase;
+  g_refresh_due = phase <= 1363 ? charged + (1363 - phase) : 0;
+}
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
-void snes_refresh_state_set(uint64_t phase, uint64_t charged);
+// Time the CPU's clock skipped rather than ran (a parked CPU, a skipped
+// loop) owes no refresh: the line's phase stays, charged up to the clock.
+inline void snes_refresh_exempt() {
+  const uint64_t m = *g_snes_cpu_link.master, shift = m - g_refresh_charged_upto;
+  g_refresh_charged_upto = m;
+  g_refresh_line_start += shift;
+  if (g_refresh_due) g_refresh_due += shift;
+}
 
 // Repairs fields of a console block just read from a snapshot so that no
 // value can index outside work RAM or put the beam off its 1364 x 262 grid:
@@ -167,7 +190,19 @@ inline void snes_reveal_irq(Snes *snes, uint64_t clock) {
   }
 }
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);
-uint32_t snes_sync_master_clock(Snes *snes, uint64_t target);
+// Brings the beam up to console clock `target` (first raising a deferred
+// interrupt flag the CPU's clock has reached); returns the clocks it moved,
+// fewer where it stopped at an interrupt point, or the held value while
+// snes_beam_hold holds it. Inline: most calls find the beam there already.
+extern int32_t g_snes_beam_hold;
+uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target);
+inline uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
+  if (snes && !g_snes_beam_hold && snes->master_clock >= target) {
+    snes_reveal_irq(snes, *g_snes_cpu_link.master);
+    return 0;
+  }
+  return snes_sync_master_clock_to(snes, target);
+}
 // Master clock of the next point at which moving the beam does more than
 // count dots and lines (an HDMA point, the end of the line, the timer
 // interrupt point of the line, the start of the automatic joypad reading),

@@ -20,8 +20,6 @@ constexpr uint32_t kHdmaPoint = 1024;
 constexpr uint32_t kAutoJoyClocks = 4224;
 constexpr uint32_t kMaxHTimer = 340;  // 340 x 4 = 1360, the last point on a line
 
-int32_t s_beam_hold;
-
 void tick_auto_joy(Snes *snes, uint32_t clocks) {
   if (!snes->auto_joy_timer) return;
   snes->auto_joy_timer = clocks >= snes->auto_joy_timer ? 0 : (uint16_t)(snes->auto_joy_timer - clocks);
@@ -49,11 +47,25 @@ void end_of_frame(Snes *snes) {
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v; }
 
-}  // namespace
-
-uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
+// snes_advance_beam, inline in the clock sync.
+[[gnu::always_inline]] inline uint32_t advance_beam(Snes *snes, uint32_t n) {
   uint32_t h = snes->h_pos, v = snes->v_pos, done = 0;
   while (n > 0) {
+    // The rest of a line on which nothing happens but its HDMA point (no
+    // interrupt point, no joypad read starting or running), in one step.
+    if (n >= kLineClocks - h && !snes->auto_joy_timer && !(v == 225 && h == 0 && snes->auto_joy_enabled) &&
+        irq_point(snes, v) < 0) {
+      const uint32_t d = kLineClocks - h;
+      if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
+      n -= d;
+      done += d;
+      h = 0;
+      if (++v == kFrameLines) {
+        end_of_frame(snes);
+        v = 0;
+      }
+      continue;
+    }
     uint32_t d = n < kLineClocks - h ? n : kLineClocks - h;
     if (v <= kLastVisibleLine && h < kHdmaPoint && d > kHdmaPoint - h) d = kHdmaPoint - h;
 
@@ -96,7 +108,7 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
     h += d;
     n -= d;
     done += d;
-    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdma(snes->dma);
+    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdmaLine(snes->dma);
     if (h == kLineClocks) {
       h = 0;
       if (++v == kFrameLines) {
@@ -110,6 +122,10 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n) {
   snes->in_vblank = v > kLastVisibleLine;
   return done;
 }
+
+}  // namespace
+
+uint32_t snes_advance_beam(Snes *snes, uint32_t n) { return advance_beam(snes, n); }
 
 uint64_t snes_beam_next_event(const Snes *snes) {
   const uint32_t h = snes->h_pos, v = snes->v_pos;
@@ -148,20 +164,51 @@ void snes_defer_irq(Snes *snes, uint64_t cpu_clock) {
   snes->irq_deferred = 1;
 }
 
-uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
-  if (s_beam_hold) return (uint32_t)s_beam_hold;
-  if (!snes) return 0;
-  // (At the CPU's clock: the frame driver also syncs ahead of it.)
-  snes_reveal_irq(snes, *g_snes_cpu_link.master);
+int32_t g_snes_beam_hold;
+
+namespace {
+
+// The sync's loop: the beam in steps up to target, stopping at an
+// interrupt point.
+[[gnu::noinline]] uint32_t sync_steps(Snes *snes, uint64_t target) {
   uint64_t total = 0;
   while (snes->master_clock < target) {
     uint32_t want = clamp32(target - snes->master_clock);
-    uint32_t got = snes_advance_beam(snes, want);
+    uint32_t got = advance_beam(snes, want);
     snes->master_clock += got;
     total += got;
     if (got < want) break;  // stopped at an interrupt
   }
   return (uint32_t)total;
+}
+
+}  // namespace
+
+uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
+  if (g_snes_beam_hold) return (uint32_t)g_snes_beam_hold;
+  if (!snes) return 0;
+  // (At the CPU's clock: the frame driver also syncs ahead of it.)
+  snes_reveal_irq(snes, *g_snes_cpu_link.master);
+  // The usual call, the frame driver's at each line's start: the rest of a
+  // line on which nothing happens but its HDMA point, as advance_beam's
+  // first step takes it.
+  const uint32_t h = snes->h_pos, v = snes->v_pos;
+  const uint32_t d = kLineClocks - h;
+  if (target > snes->master_clock && target - snes->master_clock == d && !snes->auto_joy_timer &&
+      !(v == 225 && h == 0 && snes->auto_joy_enabled) && irq_point(snes, v) < 0) {
+    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
+    uint32_t next = v + 1;
+    if (next == kFrameLines) {
+      end_of_frame(snes);
+      next = 0;
+    }
+    snes->h_pos = 0;
+    snes->v_pos = (uint16_t)next;
+    snes->in_vblank = next > kLastVisibleLine;
+    snes->master_clock += d;
+    return d;
+  }
+  return sync_steps(snes, target);
 }
 
 uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n) {
@@ -170,9 +217,9 @@ uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n) {
   return got;
 }
 
-void snes_beam_hold(int32_t v) { s_beam_hold = v; }
+void snes_beam_hold(int32_t v) { g_snes_beam_hold = v; }
 
-int32_t snes_beam_held() { return s_beam_hold; }
+int32_t snes_beam_held() { return g_snes_beam_hold; }
 
 uint32_t snes_master_clocks_until_irq(Snes *snes) {
   if (!snes || snes->irq_flag) return 0;

@@ -281,7 +281,7 @@ template <bool kNote>
                                          uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
   // The refresh line as it stands: a charge up to `last_quiet` clocks only
   // moves its phase on.
-  const uint64_t charged_from = g_refresh_charged_upto, phase_from = g_refresh_phase;
+  const uint64_t charged_from = g_refresh_charged_upto, phase_from = snes_refresh_phase();
   if (charged_from == 0 || charged_from > cpu->master || phase_from > 1363) return;
   // The request lines and halt states stay as they are: only the
   // instructions the stretch leaves to the loop (WAI, STP) set them.
@@ -364,8 +364,7 @@ template <bool kNote>
       // The instruction's end as the loop has it, the refresh charge made
       // up first.
       rare = true;
-      g_refresh_phase = phase_from + (charged - charged_from);
-      g_refresh_charged_upto = charged;
+      snes_refresh_state_set(phase_from + (charged - charged_from), charged);
       snes_refresh_charge_at(now);
       cpu->master_at_block = cpu->master;
       if (B.console_touched || cpu->master >= due)
@@ -387,8 +386,7 @@ template <bool kNote>
     if (rare || (kNote && trace.path_count >= 8)) break;
   }
   if (!rare) {
-    g_refresh_phase = phase_from + (charged - charged_from);
-    g_refresh_charged_upto = charged;
+    snes_refresh_state_set(phase_from + (charged - charged_from), charged);
   }
   st.nmi = nmi;
   st.n = n;

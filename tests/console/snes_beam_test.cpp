@@ -1,6 +1,7 @@
 // Beam, timing and interrupts: the beam's walk through the frame, the H/V
 // timer interrupt, the automatic joypad read window, the clock sync, the
 // interrupt and line distances, DRAM refresh and the audio catch-up.
+#include <cstring>
 #include <vector>
 
 #include "console/audio/apu.h"
@@ -69,6 +70,113 @@ TEST_F(SnesBeam, SmallStepsEndWhereOneStepEnds) {
     uint32_t total = 0;
     while (total + step <= kFrame + 12345) total += snes_advance_beam(snes, step);
     EXPECT_EQ(snes->v_pos * kLine + snes->h_pos, total % kFrame);
+  }
+}
+
+// Whole lines on which only the HDMA point falls go in one step; lines with
+// an interrupt point or the automatic joypad read go event by event. From
+// random beams, timers, joypad reads and an HDMA channel, syncs of random
+// short steps (event by event nearly everywhere) and of long ones (whole
+// lines, to a line's end half the time) bring the console to the same state: the beam, the
+// interrupts fired, counted late or missed, the joypad read, the HDMA
+// channel and the bytes it wrote.
+TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
+  const bool hdma = dma_unit_built();
+  struct State {
+    uint16_t h, v;
+    uint8_t vblank, irq_flag, fired_this_frame;
+    uint32_t irq_count, missed, late_count, late_position, lateness;
+    uint64_t fire_clock, clock, joy_start;
+    uint16_t joy_timer;
+    uint16_t table_adr;
+    uint8_t rep_count, terminated;
+    uint32_t port;
+    uint8_t written[1024];
+    bool operator==(const State &) const = default;
+  };
+  uint32_t x = 0x9E3779B9u;
+  auto next = [&x] {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+  };
+  for (int round = 0; round < 60; round++) {
+    SCOPED_TRACE(round);
+    const uint32_t seed = next();
+    auto run = [&](bool short_steps) {
+      uint32_t r = seed;
+      auto pick = [&r](uint32_t n) {
+        r = r * 1103515245u + 12345u;
+        return (r >> 8) % n;
+      };
+      place_beam((uint16_t)pick(262), (uint16_t)pick(1364));
+      snes->h_irq_enabled = pick(3) == 0;
+      snes->v_irq_enabled = pick(3) == 0;
+      snes->h_timer = (uint16_t)pick(360);
+      snes->v_timer = (uint16_t)pick(270);
+      snes->auto_joy_enabled = pick(2);
+      snes->auto_joy_timer = (uint16_t)(pick(3) == 0 ? pick(4225) : 0);
+      snes->auto_joy_start = 0;
+      snes->irq_flag = snes->irq_deferred = 0;
+      snes->irq_fired_this_frame = (uint8_t)pick(2);
+      snes->irq_count = snes->irq_missed_frames = snes->irq_late_count = 0;
+      snes->irq_late_position = snes->irq_lateness = 0;
+      snes->irq_fire_clock = 0;
+      snes->hdma_beam_disabled = pick(4) == 0;
+      if (hdma) {
+        // A table at $7E:0100 of two entries of 127 lines that write a
+        // byte a line through the work-RAM port into $7F:0000 on.
+        for (int e = 0; e < 2; e++) {
+          g_ram[0x100 + 128 * e] = 0xFF;
+          for (int i = 1; i < 128; i++) g_ram[0x100 + 128 * e + i] = (uint8_t)(e * 127 + i);
+        }
+        g_ram[0x200] = 0;
+        memset(g_ram + 0x10000, 0, sizeof State::written);
+        snes->wram_port_addr = 0x10000;
+        DmaChannel &ch = dma().channel[(int)pick(8)];
+        ch = DmaChannel{};
+        ch.b_adr = 0x80;
+        ch.a_bank = 0x7E;
+        ch.a_adr = 0x0100;
+        ch.table_adr = 0x0100;
+        ch.rep_count = 1;
+        ch.do_transfer = true;
+        ch.hdma_active = pick(4) != 0;
+      }
+      const uint64_t target = snes->master_clock + 2 * kFrame + pick(kFrame);
+      while (snes->master_clock < target) {
+        // Long steps end at a line's end half the time, as the frame
+        // driver's syncs do.
+        const uint64_t line_end = snes->master_clock + kLine - snes->h_pos;
+        const uint64_t to = short_steps ? snes->master_clock + 1 + pick(300)
+                            : pick(2)   ? line_end
+                                        : snes->master_clock + 1 + pick(3 * kLine);
+        snes_sync_master_clock(snes, to < target ? to : target);
+        snes->irq_flag = 0;  // taken, as the frame driver takes it
+        EXPECT_EQ(snes->in_vblank, snes->v_pos > 224);
+      }
+      State s{snes->h_pos, snes->v_pos, snes->in_vblank, snes->irq_flag, snes->irq_fired_this_frame,
+              snes->irq_count, snes->irq_missed_frames, snes->irq_late_count, snes->irq_late_position,
+              snes->irq_lateness, snes->irq_fire_clock, snes->master_clock, snes->auto_joy_start,
+              snes->auto_joy_timer, 0, 0, 0, snes->wram_port_addr, {}};
+      if (hdma) {
+        for (const DmaChannel &ch : dma().channel) {
+          if (!ch.hdma_active) continue;
+          s.table_adr = ch.table_adr;
+          s.rep_count = ch.rep_count;
+          s.terminated = ch.terminated;
+        }
+        memcpy(s.written, g_ram + 0x10000, sizeof s.written);
+      }
+      for (DmaChannel &ch : dma().channel) ch = DmaChannel{};
+      return s;
+    };
+    const State stepped = run(true);
+    const State long_steps = run(false);
+    EXPECT_TRUE(stepped == long_steps) << "h " << stepped.h << "/" << long_steps.h << " v " << stepped.v << "/"
+                                       << long_steps.v << " irqs " << stepped.irq_count << "/"
+                                       << long_steps.irq_count;
   }
 }
 
@@ -544,6 +652,79 @@ TEST_F(SnesBeam, RefreshCharge) {
     EXPECT_EQ(g_cpu.master, c.want_master);
   }
   snes_refresh_state_get(nullptr, nullptr);
+}
+
+// The refresh line kept as the clock its line began at and the last clock
+// a charge only moves the phase on, against the plain phase and charged
+// clock: random clocks (steps within a line, across lines, skips, going
+// back), charges, exemptions and states set (phases past a line's end
+// too) leave the same clock, phase and charged clock.
+TEST_F(SnesBeam, RefreshLineMatchesThePlainPhase) {
+  struct Plain {
+    uint64_t phase, charged;
+    void charge(uint64_t &m) {
+      if (charged != 0 && charged <= m && phase + (m - charged) <= 1363) {
+        phase += m - charged;
+        charged = m;
+        return;
+      }
+      if (charged == 0 || charged > m) {
+        charged = m;
+        return;
+      }
+      const uint64_t d = phase + (m - charged);
+      if (d > 5588307) {
+        phase = 0;
+      } else if (d <= 1363) {
+        phase = d;
+      } else {
+        phase = d % 1364;
+        m += 40 * (d / 1364);
+      }
+      charged = m;
+    }
+  };
+  uint64_t r = 0x2545F4914F6CDD1Dull;
+  auto pick = [&r](uint64_t n) {
+    r ^= r << 13;
+    r ^= r >> 7;
+    r ^= r << 17;
+    return r % n;
+  };
+  for (int round = 0; round < 200; round++) {
+    SCOPED_TRACE(round);
+    Plain plain{pick(1364), pick(3) == 0 ? 0 : 1 + pick(100000)};
+    snes_refresh_state_set(plain.phase, plain.charged);
+    uint64_t m = plain.charged + pick(2000);
+    g_cpu.master = m;
+    for (int step = 0; step < 500; step++) {
+      const uint64_t what = pick(100);
+      if (what < 70) {
+        m += pick(what < 10 ? 3000 : 60);
+      } else if (what < 73) {
+        m += pick(6000000);
+      } else if (what < 76) {
+        m -= pick(m < 500 ? m + 1 : 500);
+      } else if (what < 79) {
+        plain.charged = m;  // exempt: the time skipped is not charged
+        g_cpu.master = m;
+        snes_refresh_exempt();
+        continue;
+      } else if (what < 81) {
+        plain = Plain{pick(4) == 0 ? 1364 + pick(5000) : pick(1364), pick(8) == 0 ? 0 : m - pick(m < 3000 ? m + 1 : 3000)};
+        snes_refresh_state_set(plain.phase, plain.charged);
+        continue;
+      }
+      g_cpu.master = m;
+      plain.charge(m);
+      snes_refresh_charge();
+      uint64_t phase = 0, charged = 0;
+      snes_refresh_state_get(&phase, &charged);
+      ASSERT_EQ(g_cpu.master, m) << "step " << step;
+      ASSERT_EQ(phase, plain.phase) << "step " << step;
+      ASSERT_EQ(charged, plain.charged) << "step " << step;
+    }
+  }
 }
 
 TEST_F(SnesBeam, RefreshAcrossManySmallSteps) {

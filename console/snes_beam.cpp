@@ -47,23 +47,36 @@ void end_of_frame(Snes *snes) {
 
 uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)v; }
 
+// The line after v, the frame's end passed at the last one.
+inline uint32_t next_line(Snes *snes, uint32_t v) {
+  if (++v == kFrameLines) {
+    end_of_frame(snes);
+    v = 0;
+  }
+  return v;
+}
+
+// Whether nothing happens on the rest of line v from h but its HDMA point
+// (no interrupt point, no joypad read starting or running); when so, the
+// line's HDMA is done, so that the caller takes the rest in one step.
+[[gnu::always_inline]] inline bool quiet_line_rest_done(Snes *snes, uint32_t h, uint32_t v) {
+  if (snes->auto_joy_timer || (v == 225 && h == 0 && snes->auto_joy_enabled) || irq_point(snes, v) >= 0) return false;
+  if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
+  return true;
+}
+
 // snes_advance_beam, inline in the clock sync.
 [[gnu::always_inline]] inline uint32_t advance_beam(Snes *snes, uint32_t n) {
   uint32_t h = snes->h_pos, v = snes->v_pos, done = 0;
   while (n > 0) {
     // The rest of a line on which nothing happens but its HDMA point (no
     // interrupt point, no joypad read starting or running), in one step.
-    if (n >= kLineClocks - h && !snes->auto_joy_timer && !(v == 225 && h == 0 && snes->auto_joy_enabled) &&
-        irq_point(snes, v) < 0) {
+    if (n >= kLineClocks - h && quiet_line_rest_done(snes, h, v)) {
       const uint32_t d = kLineClocks - h;
-      if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
       n -= d;
       done += d;
       h = 0;
-      if (++v == kFrameLines) {
-        end_of_frame(snes);
-        v = 0;
-      }
+      v = next_line(snes, v);
       continue;
     }
     uint32_t d = n < kLineClocks - h ? n : kLineClocks - h;
@@ -111,10 +124,7 @@ uint32_t clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_
     if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdmaLine(snes->dma);
     if (h == kLineClocks) {
       h = 0;
-      if (++v == kFrameLines) {
-        end_of_frame(snes);
-        v = 0;
-      }
+      v = next_line(snes, v);
     }
   }
   snes->h_pos = (uint16_t)h;
@@ -194,14 +204,8 @@ uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
   // first step takes it.
   const uint32_t h = snes->h_pos, v = snes->v_pos;
   const uint32_t d = kLineClocks - h;
-  if (target > snes->master_clock && target - snes->master_clock == d && !snes->auto_joy_timer &&
-      !(v == 225 && h == 0 && snes->auto_joy_enabled) && irq_point(snes, v) < 0) {
-    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
-    uint32_t next = v + 1;
-    if (next == kFrameLines) {
-      end_of_frame(snes);
-      next = 0;
-    }
+  if (target > snes->master_clock && target - snes->master_clock == d && quiet_line_rest_done(snes, h, v)) {
+    const uint32_t next = next_line(snes, v);
     snes->h_pos = 0;
     snes->v_pos = (uint16_t)next;
     snes->in_vblank = next > kLastVisibleLine;

@@ -24,7 +24,7 @@ bool is_drive(const char *p) {
 bool split_root(const std::string &path, PlatPathRules rules, std::string *root, std::string *rest) {
   if (rules == PlatPathRules::kPosix) {
     if (path.empty() || path[0] != '/') return false;
-    *root = "/";
+    root->assign(1, '/');
     *rest = path.substr(1);
     return true;
   }

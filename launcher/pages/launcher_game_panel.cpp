@@ -125,7 +125,10 @@ void draw_browse(LauncherModel *m) {
   const int number = discs > 1 ? launcher_model_disc_number(m, launcher_model_disc_selected(m)) : 0;
   const char *sbi = m->attach_sbi ? " / SBI" : "";
   std::string label = std::string(launcher_i18n_text("Browse For")) + " " + launcher_i18n_text(media_word(m));
-  if (number > 0) label += " " + std::to_string(number);
+  if (number > 0) {
+    label += ' ';
+    label += std::to_string(number);
+  }
   label += sbi;
   if (label.size() > 47) label.resize(47);
   if (!ImGui::Button(label.c_str(), ImVec2(-FLT_MIN, 34))) return;

@@ -13,15 +13,18 @@ find_program(BWK_LD65 ld65)
 
 set(_e2e_src ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 set(_e2e_carts ${CMAKE_CURRENT_BINARY_DIR}/e2e_carts)
-set(_e2e_common ${_e2e_src}/header.s ${_e2e_src}/snes.inc ${_e2e_src}/spc700.inc ${_e2e_src}/hirom.cfg)
+set(_e2e_common ${_e2e_src}/header.s ${_e2e_src}/snes.inc ${_e2e_src}/spc700.inc ${_e2e_src}/spc_upload.inc
+                ${_e2e_src}/hirom.cfg)
 set(_e2e_images "")
 if(BWK_CA65 AND BWK_LD65)
   # Cartridges with an IRQ handler of their own (Irq).
-  set(_e2e_irq_carts irq_entry)
+  set(_e2e_irq_carts irq_entry irq_refresh wai_masked hirq_midline beam_polls)
   # Cartridges the differential tests run on both consoles.
-  set(_e2e_diff_carts beam_reads irq_entry)
+  set(_e2e_diff_carts beam_reads irq_entry nmi_enable irq_refresh wai_masked hirq_midline beam_polls mode6_opt
+                      audio_pmon audio_attack)
   foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads nmi_enable irq_entry
-                math_clip mode7_hdma nmi_loop)
+                math_clip mode7_hdma nmi_loop irq_refresh wai_masked hirq_midline beam_polls mode6_opt audio_pmon
+                audio_attack)
     set(_image ${_e2e_carts}/${_cart}.sfc)
     set(_header_defs "")
     if(_cart IN_LIST _e2e_irq_carts)

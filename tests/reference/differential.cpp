@@ -44,49 +44,66 @@ uint16_t colour15(uint32_t rgb) {
 }
 
 void picture_facts(const DiffCart &cart, const RunOutput &out, Facts *facts) {
-  const Picture *pic = nullptr;
-  for (const Picture &p : out.pictures)
-    if (p.frame == cart.picture_frame) pic = &p;
-  if (!pic || pic->height < 224 || (pic->width != 256 && pic->width != 512)) {
-    facts->push_back({"picture.missing", {pic ? pic->width : 0, pic ? pic->height : 0}});
+  const Picture pic = compared_picture(cart, out);
+  if (pic.pixels.empty()) {
+    facts->push_back({"picture.missing", {1}});
     return;
   }
-  // A frame with high resolution on any line comes 512 columns wide, main
-  // screen in the odd columns; a frame of 448 or more rows is interlaced.
-  const int step_x = pic->width == 512 ? 2 : 1, first_x = step_x - 1;
-  const int step_y = pic->height >= 448 ? 2 : 1;
   for (int row = 0; row < 224; row++) {
     uint16_t line[256];
-    for (int x = 0; x < 256; x++) line[x] = colour15(pic->at(first_x + x * step_x, row * step_y));
+    for (int x = 0; x < 256; x++) line[x] = colour15(pic.at(x, row));
     Fact f{number_name("row", row, 3), {(int64_t)crc32_compute(line, sizeof line)}};
     f.hex = true;
     facts->push_back(f);
   }
 }
 
+void put32(std::string *s, uint32_t v) {
+  for (int i = 3; i >= 0; i--) *s += (char)(v >> (8 * i));
+}
+
+void png_chunk(std::string *png, const char *type, const std::string &data) {
+  put32(png, (uint32_t)data.size());
+  std::string body = type + data;
+  *png += body;
+  put32(png, crc32_compute(body.data(), body.size()));
+}
+
 void audio_facts(const DiffCart &cart, const RunOutput &out, Facts *facts) {
   const std::vector<int16_t> &a = out.audio;
   const size_t frames = a.size() / 2;
-  size_t onset = 0;
-  while (onset < frames && a[2 * onset] == 0 && a[2 * onset + 1] == 0) onset++;
-  if (onset == frames) {
+  auto silent = [&](size_t i) { return a[2 * i] == 0 && a[2 * i + 1] == 0; };
+  // The first sound, and each sound after a silence of 64 samples or more.
+  std::vector<size_t> onsets;
+  size_t quiet = 64;
+  for (size_t i = 0; i < frames && (int)onsets.size() < std::max(1, cart.audio_onsets); i++) {
+    if (silent(i)) {
+      quiet++;
+      continue;
+    }
+    if (quiet >= 64) onsets.push_back(i);
+    quiet = 0;
+  }
+  if (onsets.empty()) {
     facts->push_back({"audio.silent", {1}});
     return;
   }
-  if (cart.audio_samples > 0) {
+  if ((int)onsets.size() < cart.audio_onsets) facts->push_back({"audio.onsets", {(int64_t)onsets.size()}});
+  for (size_t k = 0; k < onsets.size() && cart.audio_samples > 0; k++) {
+    const std::string prefix = k == 0 ? "" : "onset" + std::to_string(k) + ".";
     int64_t peak_l = 0, peak_r = 0;
-    for (int i = 0; i < cart.audio_samples && onset + i < frames; i++) {
-      const int16_t l = a[2 * (onset + i)], r = a[2 * (onset + i) + 1];
-      facts->push_back({number_name("sample", i, 4), {l, r}});
+    for (int i = 0; i < cart.audio_samples && onsets[k] + i < frames; i++) {
+      const int16_t l = a[2 * (onsets[k] + i)], r = a[2 * (onsets[k] + i) + 1];
+      facts->push_back({prefix + number_name("sample", i, 4), {l, r}});
       peak_l = std::max<int64_t>(peak_l, std::abs((int)l));
       peak_r = std::max<int64_t>(peak_r, std::abs((int)r));
     }
-    facts->push_back({"peak", {peak_l, peak_r}});
+    facts->push_back({prefix + "peak", {peak_l, peak_r}});
   }
   if (cart.audio_periods > 0) {
     size_t last = 0;
     int n = 0;
-    for (size_t i = onset + 1; i < frames && n < cart.audio_periods; i++) {
+    for (size_t i = onsets[0] + 1; i < frames && n < cart.audio_periods; i++) {
       if (a[2 * (i - 1)] < 0 && a[2 * i] >= 0) {
         if (last) facts->push_back({number_name("period", n++, 2), {(int64_t)(i - last)}});
         last = i;
@@ -128,10 +145,96 @@ bool same(const DiffCart &cart, const Fact &ours, const Fact &ref) {
 
 }  // namespace
 
+Picture compared_picture(const DiffCart &cart, const RunOutput &out) {
+  const Picture *pic = nullptr;
+  for (const Picture &p : out.pictures)
+    if (p.frame == cart.picture_frame) pic = &p;
+  Picture cut;
+  if (!pic || pic->height < 224 || (pic->width != 256 && pic->width != 512)) return cut;
+  // A frame with high resolution on any line comes 512 columns wide, main
+  // screen in the odd columns; a frame of 448 or more rows is interlaced.
+  const int step_x = pic->width == 512 ? 2 : 1, first_x = step_x - 1;
+  const int step_y = pic->height >= 448 ? 2 : 1;
+  cut.frame = pic->frame;
+  cut.width = 256;
+  cut.height = 224;
+  cut.pixels.resize(256 * 224);
+  for (int y = 0; y < 224; y++)
+    for (int x = 0; x < 256; x++) cut.pixels[(size_t)y * 256 + x] = pic->at(first_x + x * step_x, y * step_y);
+  return cut;
+}
+
+std::string picture_differences(const Picture &ours, const Picture &reference, int rows) {
+  if (ours.pixels.size() != 256 * 224 || reference.pixels.size() != 256 * 224) return "";
+  std::string s;
+  char buf[160];
+  for (int y = 0; y < 224 && rows > 0; y++) {
+    for (int x = 0; x < 256; x++) {
+      const uint32_t o = ours.at(x, y), r = reference.at(x, y);
+      if (colour15(o) == colour15(r)) continue;
+      snprintf(buf, sizeof buf, "  row %d from column %d: ours #%06X, reference #%06X\n", y, x, (unsigned)o,
+               (unsigned)r);
+      s += buf;
+      rows--;
+      break;
+    }
+  }
+  return s;
+}
+
+bool write_png(const std::string &path, const Picture &picture) {
+  // Uncompressed: zlib's stored blocks of at most 65,535 bytes.
+  std::string raw;
+  for (int y = 0; y < picture.height; y++) {
+    raw += '\0';
+    for (int x = 0; x < picture.width; x++) {
+      const uint32_t c = picture.at(x, y);
+      raw += (char)(c >> 16);
+      raw += (char)(c >> 8);
+      raw += (char)c;
+    }
+  }
+  std::string z = "\x78\x01";
+  for (size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+    const size_t n = std::min<size_t>(65535, raw.size() - at);
+    z += (char)(at + n >= raw.size() ? 1 : 0);
+    z += (char)(n & 0xFF);
+    z += (char)(n >> 8);
+    z += (char)(~n & 0xFF);
+    z += (char)((~n >> 8) & 0xFF);
+    z.append(raw, at, n);
+    if (at + n >= raw.size()) break;
+  }
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : raw) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  put32(&z, b << 16 | a);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  put32(&header, (uint32_t)picture.width);
+  put32(&header, (uint32_t)picture.height);
+  header += std::string("\x08\x02\x00\x00\x00", 5);
+  png_chunk(&png, "IHDR", header);
+  png_chunk(&png, "IDAT", z);
+  png_chunk(&png, "IEND", "");
+  FILE *f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = fwrite(png.data(), 1, png.size(), f) == png.size();
+  return fclose(f) == 0 && ok;
+}
+
 Slot byte_slot(std::string name, uint32_t addr, uint8_t mask) { return {std::move(name), addr, SlotKind::Byte, mask}; }
 Slot word_slot(std::string name, uint32_t addr) { return {std::move(name), addr, SlotKind::Word}; }
 Slot count_slot(std::string name, uint32_t addr) { return {std::move(name), addr, SlotKind::Count}; }
 Slot beam_slot(std::string name, uint32_t addr) { return {std::move(name), addr, SlotKind::Beam}; }
+Slot entry_slot(std::string name, uint32_t base, int index, uint32_t length_at) {
+  Slot s{std::move(name), base + 8u * (uint32_t)index, SlotKind::Entry};
+  s.length_at = length_at;
+  s.offset = (uint16_t)(8 * index);
+  return s;
+}
 
 std::vector<uint8_t> cart_image(const DiffCart &cart, bool plain, std::string *error) {
   if (!cart.image.empty()) return plain ? cart.plain_image : cart.image;
@@ -152,6 +255,7 @@ Facts facts_of(const DiffCart &cart, const RunOutput &out) {
   Facts facts;
   auto byte = [&](uint32_t addr) -> int64_t { return addr < out.wram.size() ? out.wram[addr] : 0; };
   for (const Slot &s : cart.slots) {
+    if (s.length_at && (byte(s.length_at) | byte(s.length_at + 1) << 8) <= s.offset) continue;
     const int64_t word = byte(s.addr) | byte(s.addr + 1) << 8;
     switch (s.kind) {
       case SlotKind::Byte:
@@ -166,6 +270,13 @@ Facts facts_of(const DiffCart &cart, const RunOutput &out) {
       case SlotKind::Beam: {
         const int64_t line = (byte(s.addr + 2) | byte(s.addr + 3) << 8) & 0x1FF;
         facts.push_back({s.name, {line, word & 0x1FF}, 0});
+        break;
+      }
+      case SlotKind::Entry: {
+        const int64_t count = byte(s.addr + 2) | byte(s.addr + 3) << 8;
+        const int64_t dot = (byte(s.addr + 4) | byte(s.addr + 5) << 8) & 0x1FF;
+        const int64_t line = (byte(s.addr + 6) | byte(s.addr + 7) << 8) & 0x1FF;
+        facts.push_back({s.name, {byte(s.addr), byte(s.addr + 1), count, line, dot}, 3, true});
         break;
       }
     }

@@ -38,6 +38,8 @@ enum class SlotKind : uint8_t {
   Count,  // a 16-bit count, shown in decimal
   Beam,   // H/V counters as the cartridges' store_latched leaves them:
           // dot (word, bit 8 in the high byte) then line (the same)
+  Entry,  // a log entry of eight bytes: tag, value, count (word), then the
+          // H/V counters as for Beam
 };
 
 struct Slot {
@@ -45,12 +47,19 @@ struct Slot {
   uint32_t addr = 0;  // work-RAM offset
   SlotKind kind = SlotKind::Byte;
   uint16_t mask = 0xFFFF;  // the bits that count: a register's open-bus bits are left out
+  // A log entry counts only once the log holds it: when the word at
+  // `length_at` (the bytes logged) is above `offset`.
+  uint32_t length_at = 0;
+  uint16_t offset = 0;
 };
 
 Slot byte_slot(std::string name, uint32_t addr, uint8_t mask = 0xFF);
 Slot word_slot(std::string name, uint32_t addr);
 Slot count_slot(std::string name, uint32_t addr);
 Slot beam_slot(std::string name, uint32_t addr);
+// Entry `index` of the log at `base`, whose length in bytes is the word at
+// `length_at`.
+Slot entry_slot(std::string name, uint32_t base, int index, uint32_t length_at);
 
 // A compared value. A beam position is the pair (line, dot) at `beam`.
 struct Fact {
@@ -76,9 +85,12 @@ struct DiffCart {
   // of the 224 lines), or -1 for none.
   int picture_frame = -1;
   // Audio: this many stereo samples compared one by one from the first
-  // sound on (both consoles' outputs aligned there), and the first periods
-  // of the left channel (samples between rising zero crossings).
+  // sound on (both consoles' outputs aligned there), and from each of the
+  // next audio_onsets - 1 sounds after a silence (of 64 samples or more);
+  // and the first periods of the left channel from the first sound on
+  // (samples between rising zero crossings).
   int audio_samples = 0;
+  int audio_onsets = 1;
   int audio_periods = 0;
   std::vector<Mark> chosen;
   std::vector<Mark> known;
@@ -129,5 +141,16 @@ std::vector<DiffCart> all_diff_carts();
 
 // A fact's values in words, e.g. "line 225 dot 34".
 std::string fact_text(const Fact &fact);
+
+// The picture a cartridge's facts are made of: the main screen's 256
+// columns of the 224 lines (empty when the run has none).
+Picture compared_picture(const DiffCart &cart, const RunOutput &out);
+// Where two such pictures differ: for each of the first `rows` differing
+// rows, its first differing column and both colours.
+std::string picture_differences(const Picture &ours, const Picture &reference, int rows);
+// Writes a picture as a PNG file (for looking at a difference: the
+// differential tests write both consoles' pictures into the folder that
+// BWK_REFERENCE_PICTURES names).
+bool write_png(const std::string &path, const Picture &picture);
 
 }  // namespace reference

@@ -5,6 +5,7 @@
 // stand in (reference_facts.txt), so that every pass checks the same facts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "differential.h"
@@ -24,14 +25,25 @@ void check_cart(const DiffCart &cart) {
   ASSERT_TRUE(expected.ok) << expected.error;
   Facts ours;
   std::string error;
-  ASSERT_TRUE(run_cart(cart, Side::Ours, &ours, &error)) << error;
+  RunOutput out;
+  ASSERT_TRUE(run_cart(cart, Side::Ours, &ours, &error, &out)) << error;
   const Verdict v = compare(cart, ours, expected.facts);
+  std::string detail;
+  if (cart.picture_frame >= 0 && !expected.output.wram.empty()) {
+    const Picture mine = compared_picture(cart, out), theirs = compared_picture(cart, expected.output);
+    detail = picture_differences(mine, theirs, 8);
+    if (const char *dir = getenv("BWK_REFERENCE_PICTURES")) {
+      EXPECT_TRUE(write_png(std::string(dir) + "/" + cart.name + "_ours.png", mine));
+      EXPECT_TRUE(write_png(std::string(dir) + "/" + cart.name + "_reference.png", theirs));
+    }
+  }
   if (!v.unexpected.empty())
-    ADD_FAILURE() << cart.name << ": our console differs from " << expected.source << " in\n" << lines(v.unexpected);
+    ADD_FAILURE() << cart.name << ": our console differs from " << expected.source << " in\n"
+                  << lines(v.unexpected) << detail;
   if (!v.mended.empty()) ADD_FAILURE() << cart.name << ":\n" << lines(v.mended);
   if (!v.known.empty() && !::testing::Test::HasFailure())
     GTEST_SKIP() << cart.name << ": known differences from " << expected.source << ", not mended yet:\n"
-                 << lines(v.known);
+                 << lines(v.known) << detail;
 }
 
 class AssembledCart : public ::testing::TestWithParam<size_t> {};

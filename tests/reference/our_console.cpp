@@ -59,9 +59,12 @@ bool console_run(const std::vector<uint8_t> &image, const RunPlan &plan, RunOutp
   rtl_apu_set_pacing_clock(frozen_clock);
   RtlRegisterGame(&kGameInfo);
   std::vector<uint8_t> rom = image;
+  // The loader's lines (and the DSP-1's note that it runs without its
+  // firmware) are kept for a refusal's message.
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   Snes *snes = SnesInit(rom.data(), (int32_t)rom.size());
-  const std::string messages = testing::internal::GetCapturedStdout();
+  const std::string messages = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   if (!snes || !snes->cart) {
     if (error) *error = "our console refused the cartridge:\n" + messages;
     snes_free(g_snes);

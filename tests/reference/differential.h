@@ -46,7 +46,10 @@ struct Slot {
   std::string name;
   uint32_t addr = 0;  // work-RAM offset
   SlotKind kind = SlotKind::Byte;
-  uint16_t mask = 0xFFFF;  // the bits that count: a register's open-bus bits are left out
+  // The bits that count. A register's value is compared without its
+  // open-bus bits: our console gives its registers' defined bits alone
+  // (0 elsewhere), the reference the bus's last byte there.
+  uint16_t mask = 0xFFFF;
   // A log entry counts only once the log holds it: when the word at
   // `length_at` (the bytes logged) is above `offset`.
   uint32_t length_at = 0;
@@ -81,8 +84,10 @@ struct DiffCart {
   std::vector<Slot> slots;
   // Beam positions within this many dots of the reference's count as equal.
   int dots = 0;
-  // The picture of this frame, row by row (the main screen's 256 columns
-  // of the 224 lines), or -1 for none.
+  // The picture of this frame, row by row, or -1 for none. Our console
+  // draws modes 5 and 6 as the main screen's 256 columns: of the
+  // reference's 512-column frames only the main screen's columns are
+  // compared.
   int picture_frame = -1;
   // Audio: this many stereo samples compared one by one from the first
   // sound on (both consoles' outputs aligned there), and from each of the

@@ -21,10 +21,10 @@ if(BWK_CA65 AND BWK_LD65)
   set(_e2e_irq_carts irq_entry irq_refresh wai_masked hirq_midline beam_polls)
   # Cartridges the differential tests run on both consoles.
   set(_e2e_diff_carts beam_reads irq_entry nmi_enable irq_refresh wai_masked hirq_midline beam_polls mode6_opt
-                      audio_pmon audio_attack)
+                      audio_pmon audio_attack cpu_timing)
   foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads nmi_enable irq_entry
                 math_clip mode7_hdma nmi_loop irq_refresh wai_masked hirq_midline beam_polls mode6_opt audio_pmon
-                audio_attack)
+                audio_attack cpu_timing)
     set(_image ${_e2e_carts}/${_cart}.sfc)
     set(_header_defs "")
     if(_cart IN_LIST _e2e_irq_carts)

@@ -155,6 +155,18 @@ std::vector<DiffCart> make() {
     c.chosen = {{"sample.*", rules}, {"onset1.sample.*", rules}};
     carts.push_back(c);
   }
+  {
+    DiffCart c;
+    c.name = "cpu_timing";
+    c.frames = 10;
+    c.slots = {ready()};
+    const char *const loops[] = {"dey_bne", "nop", "lda_abs_x", "sta_abs_x", "lda_hvbjoy", "lda_slhv", "rep_sep"};
+    for (int i = 0; i < 7; i++) c.slots.push_back(beam_slot(std::string("loop.") + loops[i], 0x0100 + 4 * i));
+    c.known = {{"*", "with 16-bit X, a turn of the LDA abs,X loop takes about 6 master clocks less than the "
+                     "reference's and one of the STA abs,X loop 6 more; the loops of about five lines end 10 "
+                     "dots (one DRAM refresh) early"}};
+    carts.push_back(c);
+  }
   return carts;
 }
 

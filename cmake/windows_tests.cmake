@@ -23,9 +23,13 @@ endif()
 include_directories(SYSTEM ${_bwk_host_headers})
 
 # Folders whose tests run on Windows, and within them the files left out.
-set(BWK_WINDOWS_TEST_FOLDERS platform runtime console machine game)
+set(BWK_WINDOWS_TEST_FOLDERS platform runtime console machine game reference)
 set(BWK_WINDOWS_NO_EXTRA "")
 set(BWK_WINDOWS_TEST_FILES_platform platform_test.cpp dialogs_windows_test.cpp)
+# Of the differential tests, the cartridges on our console against the
+# reference's stored facts (the reference console itself is a Linux
+# library).
+set(BWK_WINDOWS_TEST_FILES_reference differential_test.cpp facts_test.cpp)
 # Of the launcher, the colour-emoji renderer and the installed-font look-up
 # alone (the rest of its cases
 # see the window and the dialogs through the Linux linker's symbol

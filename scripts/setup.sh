@@ -11,6 +11,7 @@ BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libstb-dev libpng-dev
               fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk  # its emoji font and installed Noto fonts
               python3  # the layer-order check
               procps  # pgrep: test.sh stops its background builds with it
+              libretro-bsnes-mercury-balanced  # the reference console of the differential tests (tests/reference/)
               ccache)  # the compiler cache every build goes through
 # The Windows pass of test.sh (scripts/windows-check.sh): the mingw-w64
 # cross compiler (which also builds SDL2, stb and Dear ImGui for the target

@@ -8,7 +8,9 @@
 # keeps them). The minutes the build and the run took are printed at the
 # end. By default the check builds and runs the tests of the platform layer
 # (tests_platform, its dialog cases on a display), the runtime, the console,
-# the machine and the colour-emoji renderer, and the program-level cases of
+# the machine, the differential cartridges against the reference console's
+# stored facts (tests_reference) and the colour-emoji renderer, and the
+# program-level cases of
 # brindlewick.exe (tests/host/wine_exe.cmake); with BWK_WINDOWS_CHECK=full
 # the game's as well (they cost more than the rest together, see README.md).
 # The Linux program the launcher's screenshot is compared with is
@@ -46,8 +48,9 @@ if [ ! -f "$dir/build.ninja" ] || ! grep -qx "BWK_SDL2_WINDOWS_DIR:PATH=$deps" "
     -DBWK_TEST_CODE_FLAGS=-O0 -DBWK_SDL2_WINDOWS_DIR="$deps" "${BWK_CCACHE_LAUNCHER[@]}"
 fi
 
-targets=(--target brindlewick bwk_wine_exe_tools tests_platform tests_runtime tests_console tests_machine tests_launcher)
-tests=(-R '^(tests_(platform|platform\.dialogs|runtime|console(\.[a-z]+)?|machine|launcher)|(host|launcher|e2e)_exe_.*)$')
+targets=(--target brindlewick bwk_wine_exe_tools tests_platform tests_runtime tests_console tests_machine tests_launcher
+         tests_reference)
+tests=(-R '^(tests_(platform|platform\.dialogs|runtime|console(\.[a-z]+)?|machine|launcher|reference)|(host|launcher|e2e)_exe_.*)$')
 if [ "${BWK_WINDOWS_CHECK:-}" = full ]; then
   targets=()
   tests=()

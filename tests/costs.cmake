@@ -47,6 +47,7 @@ set(BWK_TEST_COSTS
   host_exe_window_screenshot=6
   launcher_exe_long_script=6
   tests_game.menus=6
+  tests_reference=6
   e2e_exe_ingame_launcher_stop=5
   host_exe_window_clamp=5
   host_files_damaged_pictures=5

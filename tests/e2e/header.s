@@ -7,6 +7,10 @@
 ; The header describes the one board the program plays: HiROM with the
 ; DSP-1 (map $31, cartridge type $05), this game's title, a 512 KiB ROM and
 ; 2 KiB of battery RAM. The checksum pair only has to add up to $FFFF.
+; Assembled with CART_PLAIN defined it describes the same board without
+; the DSP-1 (cartridge type $02, ROM, RAM and battery): the image the
+; reference console runs (tests/reference/), which refuses a DSP-1 board
+; without the chip's firmware.
 
 .include "snes.inc"
 
@@ -37,7 +41,11 @@ IgnoreStub:
 
   .byte "BRINDLEWICK          "   ; $FFC0: title, 21 characters
   .byte $31                       ; $FFD5: map mode (fast HiROM)
+.ifdef CART_PLAIN
+  .byte $02                       ; $FFD6: cartridge type (ROM, RAM, battery)
+.else
   .byte $05                       ; $FFD6: cartridge type (ROM, RAM, battery, DSP)
+.endif
   .byte $09                       ; $FFD7: ROM size, 1 KiB << 9 = 512 KiB
   .byte $01                       ; $FFD8: RAM size, 1 KiB << 1 = 2 KiB
   .byte $01                       ; $FFD9: region

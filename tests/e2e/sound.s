@@ -10,7 +10,6 @@
 .include "spc700.inc"
 
 .export Reset, Nmi
-.import __SPCPROG_LOAD__, __SPCPROG_RUN__, __SPCPROG_SIZE__
 
 Ready = $0012
 
@@ -39,56 +38,7 @@ Nmi:
   irq_restore
   rti
 
-; The boot handshake: wait for $AA/$BB, send the destination with $CC, then
-; every byte on port 1 with its index on port 0 (echoed back), and finally
-; the start address with port 1 = 0 and a port 0 value two past the last
-; index. The audio program answers $5A on port 0 once it runs.
-UploadAudioProgram:
-  .a8
-  .i16
-  rep #$20
-  .a16
-@ready:
-  lda APUIO0
-  cmp #$BBAA
-  bne @ready
-  sep #$20
-  .a8
-  ldx #__SPCPROG_RUN__
-  stx APUIO2
-  lda #$01
-  sta APUIO1
-  lda #$CC
-  sta APUIO0
-@started:
-  cmp APUIO0
-  bne @started
-  ldx #$0000
-@byte:
-  lda f:CODE_BASE + __SPCPROG_LOAD__, x
-  sta APUIO1
-  txa
-  sta APUIO0
-@echo:
-  cmp APUIO0
-  bne @echo
-  inx
-  cpx #__SPCPROG_SIZE__
-  bne @byte
-  ldy #SpcStart
-  sty APUIO2
-  stz APUIO1
-  txa
-  inc a
-  bne @kick
-  inc a
-@kick:
-  sta APUIO0
-  lda #$5A
-@running:
-  cmp APUIO0
-  bne @running
-  rts
+.include "spc_upload.inc"
 
 .segment "SPCPROG"
 

@@ -1,0 +1,180 @@
+// The assembled differential cartridges (tests/e2e/*.s) and what each
+// leaves to compare. To add one: write the cartridge, add it to the
+// differential list of tests/e2e/carts.cmake, give it an entry here and run
+// the bwk_reference_facts target.
+#include "differential.h"
+
+namespace reference {
+namespace {
+
+// The ready byte most cartridges set to $A5 at the end.
+Slot ready() { return byte_slot("ready", 0x0012); }
+
+// Beam slots <prefix>.0, <prefix>.1, ... four bytes apart.
+void add_beams(std::vector<Slot> *slots, const std::string &prefix, uint32_t addr, int count) {
+  for (int i = 0; i < count; i++) slots->push_back(beam_slot(prefix + "." + std::to_string(i), addr + 4 * i));
+}
+
+std::vector<DiffCart> make() {
+  std::vector<DiffCart> carts;
+  {
+    DiffCart c;
+    c.name = "beam_reads";
+    c.frames = 4;
+    c.slots = {ready(), byte_slot("timeup.early", 0x0013, 0x80), beam_slot("vblank.end", 0x0100)};
+    add_beams(&c.slots, "hblank", 0x0104, 8);
+    c.slots.push_back(beam_slot("hblank.end", 0x0124));
+    c.slots.push_back(beam_slot("vblank.start", 0x0128));
+    c.slots.push_back(beam_slot("timeup.rise", 0x012C));
+    c.dots = 2;
+    c.known = {{"*", "HVBJOY's H-blank bit is seen up to 30 dots early by a polling loop, V-blank's start 10 late"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "irq_entry";
+    c.frames = 6;
+    c.slots = {ready(), beam_slot("nmi.wai", 0x0100), beam_slot("virq100.wai", 0x0104),
+               beam_slot("hvirq50.wai", 0x0108), beam_slot("hvirq60.running", 0x010C)};
+    c.known = {{"*", "handlers reach their first instruction 8 to 15 dots early"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "nmi_enable";
+    c.frames = 4;
+    c.slots = {ready(), byte_slot("nmi.after_enable", 0x0013), byte_slot("nmi.after_toggle", 0x0014),
+               byte_slot("nmi.next_frame", 0x0015), count_slot("nmi.first_line", 0x0016)};
+    c.known = {{"nmi.after_enable", "the NMI enabled in V-blank starts one instruction after the enabling store"},
+               {"nmi.next_frame", "switched off and on again in the same V-blank, the NMI starts once more"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "irq_refresh";
+    c.frames = 5;
+    c.slots = {ready()};
+    const char *const runs[] = {"virq0.wai",     "hvirq50.wai",     "virq60.wai",     "virq100.wai",     "nmi.wai",
+                                "virq0.running", "hvirq50.running", "virq60.running", "virq100.running", "nmi.running"};
+    for (int i = 0; i < 10; i++) {
+      c.slots.push_back(beam_slot(std::string(runs[i]) + ".entry", 0x0100 + 8 * i));
+      c.slots.push_back(beam_slot(std::string(runs[i]) + ".after", 0x0104 + 8 * i));
+    }
+    c.known = {{"*", "the same handler reaches its first register read 1 to 20 dots early, by an amount that "
+                     "depends on the interrupt (the DRAM refresh charged in some handlers and not others)"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "wai_masked";
+    c.frames = 5;
+    c.slots = {ready(),
+               count_slot("irq.handler_runs", 0x0013),
+               byte_slot("virq.timeup", 0x0014, 0x80),
+               byte_slot("hirq.timeup", 0x0015, 0x80),
+               byte_slot("hvirq.timeup", 0x0016, 0x80),
+               beam_slot("nmi.entry", 0x0100),
+               beam_slot("nmi.resume", 0x0104),
+               beam_slot("virq.resume", 0x0108),
+               beam_slot("hirq.resume", 0x010C),
+               beam_slot("hvirq.resume", 0x0110)};
+    c.slots[1].mask = 0xFF;
+    c.known = {{"*", "a timer IRQ does not end a WAI with interrupts masked: the program never gets past it"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "hirq_midline";
+    c.frames = 5;
+    c.slots = {ready(),
+               beam_slot("line225.running.enabled", 0x0100),
+               beam_slot("line225.running.entry", 0x0104),
+               beam_slot("line225.wai.enabled", 0x0108),
+               beam_slot("line225.wai.entry", 0x010C),
+               beam_slot("line0.running.enabled", 0x0110),
+               beam_slot("line0.running.entry", 0x0114)};
+    c.known = {{"*", "an H-IRQ enabled in a line before its point fires a line late"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "beam_polls";
+    c.frames = 4;
+    c.slots = {ready(),
+               beam_slot("virq80.wake", 0x0100),
+               beam_slot("hblank.rise", 0x0104),
+               count_slot("hblank.rise.polls", 0x0020),
+               beam_slot("hblank.fall", 0x0108),
+               count_slot("hblank.fall.polls", 0x0022),
+               beam_slot("timeup.rise", 0x010C),
+               count_slot("timeup.rise.polls", 0x0024),
+               beam_slot("irq.hblank.rise", 0x0110),
+               count_slot("irq.hblank.rise.polls", 0x0026),
+               beam_slot("vblank.rise", 0x0114),
+               count_slot("vblank.rise.polls", 0x0028)};
+    c.dots = 2;
+    c.known = {{"*", "the beam seen by polling loops and latches 4 to 22 dots early"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "mode6_opt";
+    c.frames = 4;
+    c.slots = {ready()};
+    c.picture_frame = 3;
+    c.known = {{"row.*", "every row differs from the second offset-per-tile column on"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "audio_pmon";
+    c.frames = 30;
+    c.slots = {ready()};
+    c.audio_samples = 256;
+    c.audio_periods = 40;
+    c.known = {{"*",
+                "the modulated voice's periods differ: our first two are unmodulated (the modulator's output "
+                "ramps up after its key-on, the reference's starts at full level) and within each period of the "
+                "modulator the long periods fall elsewhere (ours 119 and 34 samples, the reference's 41 and 112)"}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "audio_attack";
+    c.frames = 20;
+    c.slots = {ready()};
+    c.audio_samples = 64;
+    c.audio_onsets = 2;
+    // The peaks after each key-on are compared: no clipping at full scale.
+    // The samples themselves follow the S-DSP's key-on and envelope rules
+    // chosen here.
+    const char *rules =
+        "the S-DSP's key-on and envelope rules chosen here: the voice starts at the key-on itself (no "
+        "delay of a few samples), its first sample taken before the key-on clears the decoded samples, and "
+        "the envelope takes a decay step at sustain level 7 before it sustains";
+    c.chosen = {{"sample.*", rules}, {"onset1.sample.*", rules}};
+    carts.push_back(c);
+  }
+  {
+    DiffCart c;
+    c.name = "cpu_timing";
+    c.frames = 10;
+    c.slots = {ready()};
+    const char *const loops[] = {"dey_bne", "nop", "lda_abs_x", "sta_abs_x", "lda_hvbjoy", "lda_slhv", "rep_sep"};
+    for (int i = 0; i < 7; i++) c.slots.push_back(beam_slot(std::string("loop.") + loops[i], 0x0100 + 4 * i));
+    c.known = {{"*", "with 16-bit X, a turn of the LDA abs,X loop takes about 6 master clocks less than the "
+                     "reference's and one of the STA abs,X loop 6 more; the loops of about five lines end 10 "
+                     "dots (one DRAM refresh) early"}};
+    carts.push_back(c);
+  }
+  return carts;
+}
+
+}  // namespace
+
+const std::vector<DiffCart> &diff_carts() {
+  static const std::vector<DiffCart> carts = make();
+  return carts;
+}
+
+}  // namespace reference

@@ -170,10 +170,16 @@ kui:backend_run:begin kui:imgui_gl_ready kui:textures_loaded kui:fonts_built kui
 kui:input_closed kui:backend_closed kui:platform_closed "
     [ "$marks" = "$expected" ] || fail "boot-timing marks: $marks"
     expect_text "$work/err.txt" "[launcher] SDL runtime "
-    # The colour-emoji renderer's one-time probe, and what it found.
+    # The colour-emoji renderer's one-time probe, and what it found: after
+    # the first frame (on Windows DirectWrite builds its list of the
+    # system's fonts for it beside the first frames, not before them).
     backend=$(exe_text "$work/err.txt" | grep -F "[kui] color emoji backend: ")
     echo "${backend:-no line for the colour-emoji backend}"
     [ -n "$backend" ] || fail "no line for the colour-emoji backend"
+    swap_at=$(exe_text "$work/err.txt" | grep -n " kui:first_swap$" | cut -d: -f1)
+    backend_at=$(exe_text "$work/err.txt" | grep -nF "[kui] color emoji backend: " | cut -d: -f1)
+    [ -n "$swap_at" ] && [ -n "$backend_at" ] && [ "$backend_at" -gt "$swap_at" ] ||
+      fail "the colour-emoji backend was tried before the first frame (line ${backend_at:-none}, first swap ${swap_at:-none})"
     if [ -n "$exe_wine" ]; then
       # DirectWrite, when Wine has a font of the emoji family, else none.
       grep -Eq '^\[kui\] color emoji backend: (directwrite|none); ' <<<"$backend" || fail "emoji backend: $backend"

@@ -175,10 +175,20 @@ case "$case_name" in
     [ "$status" -eq 2 ] || fail "exit status $status without a console, expected 2"
     [ -n "$box" ] || fail "no message box"
     printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
-    expect_text "$work/box.txt" "Unknown option '--bogus'."
-    expect_text "$work/box.txt" "usage: brindlewick.exe [--launcher] [<rom>]"
-    expect_text "$work/box.txt" "--launcher    open the launcher even with a ROM given or Skip Launcher on"
+    # The option and the player's usage, in paragraphs the box breaks to
+    # its width (no columns, no indented lines); the testing switches are
+    # for --help on a console.
+    expect_line "$work/box.txt" "Unknown option '--bogus'."
+    expect_line "$work/box.txt" "Usage: brindlewick.exe [--launcher] [<rom>]"
+    expect_line "$work/box.txt" "<rom> is the cartridge image (.sfc or .smc) to play: when it verifies, the game starts at once; otherwise the launcher opens. Dropping the file onto brindlewick.exe does the same."
+    expect_line "$work/box.txt" "--launcher opens the launcher even with a ROM given or Skip Launcher on."
+    for switch in SDL_VIDEODRIVER LNG_ --help; do reject_text "$work/box.txt" "$switch"; done
+    if grep -q '^ ' "$work/box.txt"; then fail "indented lines in the box: $(grep '^ ' "$work/box.txt")"; fi
     expect_line "$work/brindlewick.log" "brindlewick.exe: unknown option '--bogus' (see --help)"
+    # --help on a console still lists them.
+    (cd "$work" && exec timeout -s KILL 100 env -u DISPLAY "${exe_cmd[@]}" --help >"$work/help.txt" 2>&1)
+    expect_text "$work/help.txt" "  LNG_SMOKE_FRAMES=N            draw N launcher frames, then quit"
+    expect_text "$work/help.txt" "  --launcher    open the launcher even with a ROM given or Skip Launcher on"
     ;;
   direct_start | copier_header)
     # A command-line ROM that verifies starts at once, without the launcher

@@ -141,6 +141,11 @@ bool plat_log_when_detached(const char *file_name);
 // other place where the player would read what it prints, and a message
 // the player must see goes into a message box as well.
 bool plat_output_detached();
+// The system's text for "no error": what a library that appends the
+// system's last error to its message adds when nothing had failed (the
+// message of error 0 on Windows, cut at its line end; strerror(0)
+// elsewhere). False when there is none.
+bool plat_no_error_text(char *dst, size_t size);
 
 // ---- The system's own dialogs ----
 

@@ -537,6 +537,20 @@ bool s_detached = false;
 
 bool plat_output_detached() { return s_detached; }
 
+bool plat_no_error_text(char *dst, size_t size) {
+  wchar_t text[1024];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 0, 0, text,
+                                 (DWORD)(sizeof text / sizeof text[0]), nullptr);
+  if (n == 0) return false;
+  text[n < 1024 ? n : 1023] = 0;
+  for (wchar_t *p = text; *p; p++)
+    if (*p == L'\r' || *p == L'\n') {
+      *p = 0;
+      break;
+    }
+  return text[0] && narrow(text, dst, size);
+}
+
 bool plat_log_when_detached(const char *file_name) {
   if (!file_name || !*file_name) return false;
   if (std_handle_connected(STD_OUTPUT_HANDLE) || std_handle_connected(STD_ERROR_HANDLE)) return false;

@@ -131,7 +131,11 @@ case "$case_name" in
       expect_line "$work/err.txt" '    brindlewick "<ROM file>"'
     fi
     expect_text "$work/err.txt" "[launcher] SDL_GL_CreateContext failed: "
-    expect_text "$work/err.txt" "[launcher] $why"
+    # The reason is the version the driver offers, with no system text for
+    # an error that never happened.
+    expect_text "$work/err.txt" "[launcher] ${why}it offers OpenGL 2.1"
+    reject_text "$work/err.txt" "Success"
+    reject_text "$work/err.txt" "completed successfully"
     expect_line "$work/err.txt" "A ROM given there that verifies starts the game at once."
     expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
     reject_text "$work/out.txt" "[Game]"
@@ -148,7 +152,8 @@ case "$case_name" in
         fail "no message box"
       else
         printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
-        expect_text "$work/box.txt" "$why"
+        expect_text "$work/box.txt" "${why}it offers OpenGL 2.1"
+        reject_text "$work/box.txt" "Success"
         expect_text "$work/box.txt" "The game itself does not need it. To play without the launcher, drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
         expect_line "$work/box.txt" '    brindlewick.exe "<ROM file>"'
         expect_line "$work/box.txt" "A ROM given there that verifies starts the game at once."

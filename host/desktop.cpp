@@ -345,6 +345,11 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   if (rom_arg && !quellforge_abspath(rom_arg, rom_path, sizeof(rom_path))) copy_text(rom_path, sizeof(rom_path), rom_arg);
 
   quellforge_anchor_to_exe_dir();
+  // A log the program's folder could not take (started from the desktop
+  // without a console) goes where the settings went.
+  char settings_dir[kPathSize];
+  if (plat_output_detached() && quellforge_settings_path("", settings_dir, sizeof(settings_dir)))
+    plat_log_move_to(settings_dir);
   print_banner();
 
   quellforge_settings_defaults(&g_settings);

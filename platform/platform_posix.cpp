@@ -307,6 +307,8 @@ bool plat_log_when_detached(const char *) { return false; }
 
 bool plat_output_detached() { return false; }
 
+bool plat_log_move_to(const char *) { return false; }
+
 bool plat_no_error_text(char *dst, size_t size) {
   const char *text = strerror(0);
   if (!dst || !size || !text || !*text || strlen(text) >= size) return false;

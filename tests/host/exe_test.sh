@@ -307,6 +307,23 @@ case "$case_name" in
       # runs from its drive letter to a closing quote or the line's end).
       mixed=$({ exe_text "$work/err.txt"; exe_text "$work/out.txt"; } | grep -oE "[A-Za-z]:\\\\[^']*" | grep '/' || true)
       [ -z "$mixed" ] || fail "paths with both separators: $mixed"
+      # Started as from the desktop (no console): the log goes beside the
+      # settings, in the data folder, with the lines written before the
+      # program knew where they go (the one naming the folder); none is
+      # left in %TEMP% or anywhere else.
+      users="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)"
+      find "$users" -name brindlewick.log -delete
+      (cd "$prog" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=3 \
+        "$exe_wine" start /wait /unix "$prog/$exe_file" "$rom" >"$work/start.txt" 2>&1)
+      status=$?
+      [ "$status" -eq 0 ] || fail "exit status $status started without a console, expected 0"
+      log="$data_unix/brindlewick.log"
+      expect_text "$log" "'$data'"
+      expect_line "$log" "  Brindlewick (Quellforge Native AOT Desktop)  "
+      expect_line "$log" "[ROM] Verified from command line: $rom"
+      expect_line "$log" "[Game] Quitting cleanly..."
+      others=$(find "$users" "$prog" -name brindlewick.log ! -path "$log")
+      [ -z "$others" ] || fail "a log elsewhere: $others"
       chattr -i "$prog"
     fi
     chmod 755 "$prog"

@@ -234,12 +234,47 @@ kui:input_closed kui:backend_closed kui:platform_closed "
   play_inner)
     # The launcher opens over a command-line cartridge (--launcher); Play
     # starts it, and the game window shows the cartridge's red backdrop.
+    # The game window takes the keyboard as it opens: a real key press
+    # (Shift+P, Pause) reaches the game without a click. On Linux the
+    # pointer is off the window (the focus does not follow it there); under
+    # Wine, which gives its windows the X focus only through a window
+    # manager or the pointer, the pointer rests over the window, unclicked.
     cart="$work/Brindlewick (USA).sfc"
     exe_tool "$make_cart" "$cart"
+    xdotool mousemove 0 0
     (cd "$work" && exec env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_PRESENTED=30 \
       LNG_SCRIPT="wait:2;click:$play_x,$play_y;wait:3" "${exe_cmd[@]}" --launcher "$(exe_path "$cart")" \
       >"$work/out.txt" 2>"$work/err.txt") &
-    exe_screenshot $! 30
+    pid=$!
+    # wait_line <line> [tenths]: until the program prints it (or ends; 100
+    # s at most, or that many tenths of a second).
+    wait_line() {
+      for _ in $(seq 1 "${2:-1000}"); do
+        exe_text "$work/out.txt" | grep -Fq -- "$1" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+      done
+      return 1
+    }
+    if wait_line "[Window] frame 30 presented"; then
+      if [ -n "$exe_wine" ]; then
+        eval "$(xdotool search --name '^Brindlewick$' getwindowgeometry --shell 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+      else
+        xdotool mousemove 0 0
+      fi
+      # Wine takes the focus the pointer gives in its own time: the key is
+      # pressed again until the game answers (it toggles the pause; the
+      # first answer is the one looked for).
+      paused=
+      for _ in $(seq 1 40); do
+        xdotool key shift+p
+        if wait_line "[Hotkey] Paused (frame " 10; then paused=1; break; fi
+        kill -0 "$pid" 2>/dev/null || break
+      done
+      [ -n "$paused" ] || fail "a key pressed in the game window did not reach the game"
+    fi
+    exe_screenshot "$pid" 30
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher (--launcher)..."
     reject_text "$work/out.txt" "[Launcher] User exited launcher."

@@ -283,6 +283,15 @@ std::string desktop_usage_text(const char *program) {
 
 void desktop_print_usage(FILE *out, const char *program) { fputs(desktop_usage_text(program).c_str(), out); }
 
+std::string desktop_usage_box_text(const char *program, const std::string &what) {
+  // Paragraphs without columns: the box breaks them to its own width.
+  return what + "\n\nUsage: " + program + " [--launcher] [<rom>]\n\n" +
+         "<rom> is the cartridge image (.sfc or .smc) to play: when it verifies, the game starts at once; "
+         "otherwise the launcher opens. Dropping the file onto " +
+         program + " does the same.\n\n" +
+         "--launcher opens the launcher even with a ROM given or Skip Launcher on.";
+}
+
 void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out) {
   finish(out, 0);
   char rom_path[kPathSize] = "";
@@ -301,8 +310,7 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
     if (plat_output_detached()) {
       // Started without a console (from the desktop, a shortcut): the line
       // above went to the log only, so the usage comes in a box.
-      const std::string text =
-          std::string("Unknown option '") + cmd.unknown_option + "'.\n\n" + desktop_usage_text(program);
+      const std::string text = desktop_usage_box_text(program, std::string("Unknown option '") + cmd.unknown_option + "'.");
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", text.c_str(), nullptr);
     }
     finish(out, 2);
@@ -315,8 +323,8 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
     if (plat_output_detached()) {
       // Two files dropped on the program at once, say: the box tells it as
       // it does an unknown option.
-      const std::string text = std::string("More than one ROM path ('") + cmd.rom + "', '" + cmd.second_rom +
-                               "'); give one.\n\n" + desktop_usage_text(program);
+      const std::string text = desktop_usage_box_text(
+          program, std::string("More than one ROM path ('") + cmd.rom + "', '" + cmd.second_rom + "'); give one.");
       SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Brindlewick", text.c_str(), nullptr);
     }
     finish(out, 2);
@@ -337,6 +345,11 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   if (rom_arg && !quellforge_abspath(rom_arg, rom_path, sizeof(rom_path))) copy_text(rom_path, sizeof(rom_path), rom_arg);
 
   quellforge_anchor_to_exe_dir();
+  // A log the program's folder could not take (started from the desktop
+  // without a console) goes where the settings went.
+  char settings_dir[kPathSize];
+  if (plat_output_detached() && quellforge_settings_path("", settings_dir, sizeof(settings_dir)))
+    plat_log_move_to(settings_dir);
   print_banner();
 
   quellforge_settings_defaults(&g_settings);

@@ -57,9 +57,15 @@ struct DesktopCommandLine {
   const char *second_rom;     // a further argument not beginning with "-": refused, one ROM at a time
 };
 DesktopCommandLine desktop_parse_command_line(int argc, char **argv);
-// The usage text "--help" prints on standard output.
+// The usage text "--help" prints on standard output, the testing switches
+// included.
 std::string desktop_usage_text(const char *program);
 void desktop_print_usage(FILE *out, const char *program);
+// What a message box says to a player who started the program with a
+// command line it refuses: `what` (the refusal, one sentence), then the
+// player's usage in paragraphs the box breaks to its width (no columns, no
+// testing switches).
+std::string desktop_usage_box_text(const char *program, const std::string &what);
 
 // Start-up after the timer request: the command line ("--help" prints the
 // usage and ends with status 0, an unknown option or a second ROM path is

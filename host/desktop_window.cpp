@@ -200,6 +200,11 @@ bool desktop_window_create(DesktopWindow *w, const HostSettings *settings, FILE 
     return false;
   }
   refit_with_frame(w->window, g.width, g.height);
+  // The window asks for the keyboard as it opens (after PLAY the launcher's
+  // window had it): raised and made the active window, as the launcher's
+  // own is. Where X runs without a window manager, SDL gives a window it
+  // shows the X focus itself.
+  SDL_RaiseWindow(w->window);
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, settings->linear_filtering ? "1" : "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   w->renderer = SDL_CreateRenderer(w->window, -1, SDL_RENDERER_ACCELERATED);

@@ -366,7 +366,17 @@ int menu_action(void *user, const KorvexRuntimeUiItem *item) {
   if (is(item, "system.resume")) {
     close_settings_menu(s);
   } else if (is(item, "system.save_state")) {
-    snes_savestate_menu_save_slot(snes_savestate_menu_selected());
+    // The menu's status line names the slot written (the save-states
+    // menu's selected slot), or that it was not.
+    const int slot = snes_savestate_menu_selected();
+    char text[48];
+    if (snes_savestate_menu_save_slot(slot))
+      snprintf(text, sizeof text, "Saved to slot %d", slot + 1);
+    else
+      snprintf(text, sizeof text, "Slot %d not saved", slot + 1);
+    korvex_runtime_ui_set_status(s->menu, text);
+    printf("[Hotkey] Settings menu: %s\n", text);
+    fflush(stdout);
   } else if (is(item, "system.load_state")) {
     snes_savestate_menu_load_slot(snes_savestate_menu_selected());
     close_settings_menu(s);
@@ -584,6 +594,59 @@ void draw_menu(IngameSession *s, int ow, int oh, int lw, int lh) {
   SDL_RenderCopy(r, s->menu_tex, nullptr, &dst);
 }
 
+// A place for the display's text: a box within (x, y, w, h), its lines
+// broken to stay within w, fits when it is at most h high. It goes to the
+// room's left, middle or right; in a header band (middle set) it is
+// centred on the band's height, else at the room's top.
+enum class Align { kLeft, kCentre, kRight };
+struct TextRoom {
+  int x, y, w, h;
+  Align align;
+  bool middle;
+};
+
+// Where the display's text goes over what is open: at the top left over the
+// game; over the save-states panel beside its title in the header bar, over
+// the settings menu between its title and subtitle; where the text does
+// not fit there, under the header, across the panel. Never over a title,
+// and broken into lines that stay inside the window.
+void draw_text_box(IngameSession *s, const TextRoom *rooms, int count) {
+  SDL_Renderer *r = s->window->renderer;
+  int w = 0, h = 0;
+  TextRoom room = rooms[count - 1];
+  for (int i = 0; i < count; i++) {
+    if (rooms[i].w <= 0 || !snes_osd_image_size(rooms[i].w, &w, &h)) continue;
+    if (w <= rooms[i].w && h <= rooms[i].h) {
+      room = rooms[i];
+      break;
+    }
+  }
+  snes_osd_set_wrap_width(room.w > 0 ? room.w : 1);
+  const uint32_t *px = nullptr;
+  if (!snes_osd_image(&px, &w, &h)) return;
+  if (!s->osd_tex || s->osd_w != w || s->osd_h != h) {
+    if (s->osd_tex) SDL_DestroyTexture(s->osd_tex);
+    s->osd_tex = nullptr;
+    s->osd_w = w;
+    s->osd_h = h;
+    streaming(r, &s->osd_tex, w, h);
+  }
+  if (!s->osd_tex) return;
+  SDL_UpdateTexture(s->osd_tex, nullptr, px, w * 4);
+  const int x = room.align == Align::kLeft     ? room.x
+                : room.align == Align::kCentre ? room.x + (room.w - w) / 2
+                                               : room.x + room.w - w;
+  const SDL_Rect dst = {std::max(x, 0), room.y + (room.middle && room.h > h ? (room.h - h) / 2 : 0), w, h};
+  SDL_RenderCopy(r, s->osd_tex, nullptr, &dst);
+}
+
+// The rooms under a panel's header, across the panel (within the window).
+TextRoom under_header(int ow, int oh, int panel_x, int panel_w, int header_bottom) {
+  const int left = std::max(8, panel_x + 8), right = std::min(ow, panel_x + panel_w) - 8;
+  const int y = header_bottom + 4;
+  return TextRoom{left, y, right - left, oh - y - 8, Align::kLeft, false};
+}
+
 void draw_overlays(IngameSession *s) {
   SDL_Renderer *r = s->window->renderer;
   int lw = 0, lh = 0, ow = 0, oh = 0;
@@ -591,18 +654,41 @@ void draw_overlays(IngameSession *s) {
   SDL_GetRendererOutputSize(r, &ow, &oh);
   SDL_RenderSetLogicalSize(r, 0, 0);
 
-  if (menu_open(s)) draw_menu(s, ow, oh, lw, lh);
+  TextRoom rooms[2] = {{8, 8, ow - 16, oh - 16, Align::kLeft, false}, {8, 8, ow - 16, oh - 16, Align::kLeft, false}};
+  int room_count = 1;
+  if (menu_open(s)) {
+    draw_menu(s, ow, oh, lw, lh);
+    // The menu's header as its renderer lays it out at the size it drew
+    // (at most 3840 x 2160, stretched over the window).
+    KorvexRuntimeUiArgbHeader head;
+    if (s->menu_w > 0 && s->menu_h > 0 && korvex_runtime_ui_argb_header(s->menu, s->menu_w, s->menu_h, &head)) {
+      const auto sx = [&](int v) { return (int)((int64_t)v * ow / s->menu_w); };
+      const auto sy = [&](int v) { return (int)((int64_t)v * oh / s->menu_h); };
+      // Between the title and the subtitle on their line; a subtitle put
+      // on a line of its own below the title bounds the band instead.
+      const bool sub_beside = head.sub_w > 0 && head.sub_y == head.title_y;
+      const int left = sx(head.title_x + head.title_w) + 8;
+      const int right = sub_beside ? sx(head.sub_x) - 8 : sx(head.panel_x + head.panel_w) - 8;
+      const int band = head.sub_w > 0 && !sub_beside ? sy(head.sub_y) - 2 : sy(head.divider_y);
+      rooms[0] = TextRoom{left, 0, right - left, band, Align::kCentre, true};
+      rooms[1] = under_header(ow, oh, sx(head.panel_x), sx(head.panel_w), sy(head.divider_y));
+      room_count = 2;
+    }
+  }
   const uint32_t *px = nullptr;
   int w = 0, h = 0;
-  // Past the save-states panel's title, in output pixels (0: no panel).
-  int title_right = 0, panel_right = ow, header_middle = 0;
   if (snes_savestate_menu_overlay_image(&px, &w, &h) && streaming(r, &s->panel_tex, w, h)) {
     SDL_UpdateTexture(s->panel_tex, nullptr, px, w * 4);
     const SDL_Rect dst = fit(ow, oh, w, h);
     SDL_RenderCopy(r, s->panel_tex, nullptr, &dst);
-    title_right = dst.x + kSnesSaveStateTitleRight * dst.w / w + 8;
-    panel_right = dst.x + dst.w - 8;
-    header_middle = dst.y + kSnesSaveStateHeaderHeight * dst.h / h / 2;
+    const auto px_x = [&](int v) { return dst.x + v * dst.w / w; };
+    const auto px_y = [&](int v) { return dst.y + v * dst.h / h; };
+    const int left = px_x(kSnesSaveStateTitleRight) + 8, right = std::min(px_x(w), ow) - 8;
+    const int header = px_y(kSnesSaveStateHeaderHeight);
+    // Right of the title in the header bar, over its hint.
+    rooms[0] = TextRoom{left, std::max(dst.y, 0), right - left, header - std::max(dst.y, 0), Align::kRight, true};
+    rooms[1] = under_header(ow, oh, dst.x, dst.w, header);
+    room_count = 2;
   }
   // The rewind strip along the bottom, as wide as the panel rule allows.
   if (snes_rewind_overlay_image(&px, &w, &h) && streaming(r, &s->strip_tex, w, h)) {
@@ -610,34 +696,14 @@ void draw_overlays(IngameSession *s) {
     SDL_Rect dst = fit(ow, oh, w, h);
     dst.y = oh - dst.h;
     SDL_RenderCopy(r, s->strip_tex, nullptr, &dst);
+    if (room_count == 1) rooms[0].h = dst.y - 16;  // clear of the strip's title
   }
   if (snes_osd_volume_image(&px, &w, &h) && streaming(r, &s->gauge_tex, w, h)) {
     SDL_UpdateTexture(s->gauge_tex, nullptr, px, w * 4);
     const SDL_Rect dst = {ow - w - 8, 8, w, h};
     SDL_RenderCopy(r, s->gauge_tex, nullptr, &dst);
   }
-  // The display's text: top left, or at the top's middle while a panel
-  // covers the top left with its title.
-  const bool text = snes_osd_image(&px, &w, &h);
-  if (text && (!s->osd_tex || s->osd_w != w || s->osd_h != h)) {
-    if (s->osd_tex) SDL_DestroyTexture(s->osd_tex);
-    s->osd_tex = nullptr;
-    s->osd_w = w;
-    s->osd_h = h;
-    streaming(r, &s->osd_tex, w, h);
-  }
-  if (text && s->osd_tex) {
-    SDL_UpdateTexture(s->osd_tex, nullptr, px, w * 4);
-    const bool panel = menu_open(s) || snes_savestate_menu_is_open();
-    int x = panel ? (ow - w) / 2 : 8, y = 8;
-    // Over the save-states panel a line that would reach into the title
-    // starts after it when it fits there, covering the header's hint whole;
-    // a longer one ends at the panel's edge, over as little of it as it can.
-    if (title_right && x < title_right) x = title_right + w <= panel_right ? title_right : std::max(panel_right - w, 0);
-    if (title_right) y = header_middle - h / 2 > 0 ? header_middle - h / 2 : 0;
-    const SDL_Rect dst = {x, y, w, h};
-    SDL_RenderCopy(r, s->osd_tex, nullptr, &dst);
-  }
+  draw_text_box(s, rooms, room_count);
   SDL_RenderSetLogicalSize(r, lw, lh);
 }
 

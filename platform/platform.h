@@ -141,6 +141,19 @@ bool plat_log_when_detached(const char *file_name);
 // other place where the player would read what it prints, and a message
 // the player must see goes into a message box as well.
 bool plat_output_detached();
+// Once the program knows where its settings go: a log of
+// plat_log_when_detached that lies in another folder than dir (given with
+// its trailing separator) moves there, what it holds so far copied into a
+// file of the same name in dir, where the output goes on; the old file is
+// removed. It stays where it is when dir cannot take it. True when the log
+// is in dir now; false as well when there is no such log.
+bool plat_log_move_to(const char *dir);
+
+// The system's text for "no error": what a library that appends the
+// system's last error to its message adds when nothing had failed (the
+// message of error 0 on Windows, cut at its line end; strerror(0)
+// elsewhere). False when there is none.
+bool plat_no_error_text(char *dst, size_t size);
 
 // ---- The system's own dialogs ----
 

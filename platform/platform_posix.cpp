@@ -307,6 +307,15 @@ bool plat_log_when_detached(const char *) { return false; }
 
 bool plat_output_detached() { return false; }
 
+bool plat_log_move_to(const char *) { return false; }
+
+bool plat_no_error_text(char *dst, size_t size) {
+  const char *text = strerror(0);
+  if (!dst || !size || !text || !*text || strlen(text) >= size) return false;
+  memcpy(dst, text, strlen(text) + 1);
+  return true;
+}
+
 // The desktop's dialogs are programs of their own here (zenity, kdialog),
 // which the launcher runs through plat_run_capture.
 bool plat_file_dialog_available() { return false; }

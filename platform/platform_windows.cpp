@@ -510,10 +510,11 @@ bool std_handle_connected(DWORD which) {
   return h && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
-bool open_log_in(const std::wstring &dir, const std::wstring &name) {
-  const std::wstring path = dir + name;
-  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd < 0) return false;
+// The log of plat_log_when_detached: its name and where it is.
+std::wstring s_log_name, s_log_path;
+
+// The output onto a log file just opened as fd (which this takes).
+bool log_to(int fd) {
   // Descriptors 1 and 2 become the file (one offset: the lines of both
   // streams interleave in the order they were written). The runtime marks
   // a stream that had no handle at start with a negative descriptor, which
@@ -531,11 +532,70 @@ bool open_log_in(const std::wstring &dir, const std::wstring &name) {
   return true;
 }
 
+int open_log_file(const std::wstring &path) {
+  return _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool open_log_in(const std::wstring &dir, const std::wstring &name) {
+  const std::wstring path = dir + name;
+  const int fd = open_log_file(path);
+  if (fd < 0 || !log_to(fd)) return false;
+  s_log_name = name;
+  s_log_path = path;
+  return true;
+}
+
+// The full form of a path, for comparing two (the system compares names
+// without regard to case).
+std::wstring full_path(const std::wstring &path) {
+  std::wstring out(32768, L'\0');
+  const DWORD n = GetFullPathNameW(path.c_str(), (DWORD)out.size(), out.data(), nullptr);
+  if (n == 0 || n >= out.size()) return path;
+  out.resize(n);
+  return out;
+}
+
 bool s_detached = false;
 
 }  // namespace
 
 bool plat_output_detached() { return s_detached; }
+
+bool plat_log_move_to(const char *dir) {
+  if (!dir || !*dir || s_log_path.empty()) return false;
+  const std::wstring to = wide(dir) + s_log_name;
+  if (_wcsicmp(full_path(to).c_str(), full_path(s_log_path).c_str()) == 0) return true;
+  const int fd = open_log_file(to);
+  if (fd < 0) return false;
+  // What the log holds so far, then the output from here on.
+  if (FILE *old = _wfopen(s_log_path.c_str(), L"rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, old)) > 0) _write(fd, buf, (unsigned)n);
+    fclose(old);
+  }
+  if (!log_to(fd)) {
+    _wremove(to.c_str());
+    return false;
+  }
+  _wremove(s_log_path.c_str());
+  s_log_path = to;
+  return true;
+}
+
+bool plat_no_error_text(char *dst, size_t size) {
+  wchar_t text[1024];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 0, 0, text,
+                                 (DWORD)(sizeof text / sizeof text[0]), nullptr);
+  if (n == 0) return false;
+  text[n < 1024 ? n : 1023] = 0;
+  for (wchar_t *p = text; *p; p++)
+    if (*p == L'\r' || *p == L'\n') {
+      *p = 0;
+      break;
+    }
+  return text[0] && narrow(text, dst, size);
+}
 
 bool plat_log_when_detached(const char *file_name) {
   if (!file_name || !*file_name) return false;

@@ -263,7 +263,12 @@ void korvex_runtime_ui_adjust_current(KorvexRuntimeUi *m, int delta, int activat
   if (!item || !korvex_runtime_ui_item_enabled(m, item)) return;
   const KorvexRuntimeUiConfig &c = m->config;
   if (item->kind == KORVEX_RUNTIME_UI_ACTION) {
-    if (activate && !repeat && c.run_action && c.run_action(c.user, item)) show_status(m, "Done", kSavedFrames);
+    if (!activate || repeat || !c.run_action) return;
+    // The action may say what it did (korvex_runtime_ui_set_status); one
+    // that succeeds without a word of its own shows "Done".
+    m->status_text[0] = 0;
+    m->status_frames = 0;
+    if (c.run_action(c.user, item) && m->status_frames == 0) show_status(m, "Done", kSavedFrames);
     return;
   }
   if (item->kind == KORVEX_RUNTIME_UI_TEXT) {

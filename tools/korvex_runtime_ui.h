@@ -60,7 +60,9 @@ struct KorvexRuntimeUiConfig {
   void *user;  // first argument of every callback
   int (*get_value)(void *user, const KorvexRuntimeUiItem *item, int32_t *out);  // 0: no value
   int (*set_value)(void *user, const KorvexRuntimeUiItem *item, int32_t value); // non-zero: applied
-  int (*run_action)(void *user, const KorvexRuntimeUiItem *item);               // non-zero: done
+  // Non-zero: done, and the status says "Done" unless the action set a
+  // status of its own (korvex_runtime_ui_set_status) meanwhile.
+  int (*run_action)(void *user, const KorvexRuntimeUiItem *item);
   int (*is_enabled)(void *user, const KorvexRuntimeUiItem *item);               // 0: greyed out
   void (*on_changed)(void *user);
   void (*on_open_changed)(void *user, int open);
@@ -133,6 +135,19 @@ void korvex_runtime_ui_set_backdrop(KorvexRuntimeUi *menu, float dim, float opac
 // rows pitch bytes apart; nothing unless the menu is open, the buffer is
 // present, both sizes are positive and pitch >= width * 4.
 void korvex_runtime_ui_render_argb8888(KorvexRuntimeUi *menu, uint32_t *pixels, int width, int height, int pitch);
+// Where that renderer puts the panel and its header in a width x height
+// buffer, in pixels: the panel's left edge and width, the title's and the
+// subtitle's boxes (the subtitle's is empty without one) and the header
+// divider's row, under which the list starts. What a host draws over the
+// menu stays clear of the texts by them. False for a null menu or a size
+// that is not positive.
+struct KorvexRuntimeUiArgbHeader {
+  int panel_x, panel_w;
+  int title_x, title_y, title_w, title_h;
+  int sub_x, sub_y, sub_w, sub_h;
+  int divider_y;
+};
+bool korvex_runtime_ui_argb_header(const KorvexRuntimeUi *menu, int width, int height, KorvexRuntimeUiArgbHeader *out);
 
 // Colour family of a console word, shared by both renderers. Letters of the
 // prefix compare without regard to case, digits exactly; anything else (or

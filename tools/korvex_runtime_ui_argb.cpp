@@ -92,10 +92,12 @@ void draw_text(const Canvas &c, int x, int y, const char *t, uint32_t rgb, int s
   }
 }
 
-// The value column of an item row (at most 95 characters).
-void value_text(const KorvexRuntimeUi *m, const KorvexRuntimeUiItem *it, char *out, size_t cap) {
+// The value column of an item row (at most 95 characters). An action has
+// no value and opens nothing: its row names the key that runs it while it
+// is selected, and shows nothing else.
+void value_text(const KorvexRuntimeUi *m, const KorvexRuntimeUiItem *it, bool selected, char *out, size_t cap) {
   if (it->kind == KORVEX_RUNTIME_UI_ACTION) {
-    snprintf(out, cap, ">");
+    snprintf(out, cap, "%s", selected ? "ENTER" : "");
     return;
   }
   int32_t v = 0;
@@ -123,19 +125,59 @@ void value_text(const KorvexRuntimeUi *m, const KorvexRuntimeUiItem *it, char *o
   snprintf(out, cap, "%d", v);
 }
 
+const char *title_of(const KorvexRuntimeUi *m) { return m->config.title ? m->config.title : "Settings"; }
+
+int scale_of(int height) { return height / 224 > 1 ? height / 224 : 1; }
+
 }  // namespace
+
+bool korvex_runtime_ui_argb_header(const KorvexRuntimeUi *m, int width, int height, KorvexRuntimeUiArgbHeader *out) {
+  if (!m || !out || width <= 0 || height <= 0) return false;
+  const int s = scale_of(height);
+  KorvexRuntimeUiArgbHeader h{};
+  h.panel_w = 244 * s < width - 12 * s ? 244 * s : width - 12 * s;
+  h.panel_x = (width - h.panel_w) / 2;
+  const int clip = h.panel_x + h.panel_w - 8 * s;
+  // A glyph is 5 wide in its 6 of advance, 7 high.
+  const auto ink = [s](int advance) { return advance > 0 ? advance - s : 0; };
+  const char *title = title_of(m);
+  h.title_x = h.panel_x + 8 * s;
+  h.title_y = 14 * s;
+  h.title_w = ink(text_width(title, s));
+  if (h.title_x + h.title_w > clip) h.title_w = clip - h.title_x > 0 ? clip - h.title_x : 0;
+  h.title_h = 7 * s;
+  int shift = 0;
+  const char *sub = m->config.subtitle;
+  if (sub && sub[0]) {
+    const int sw = text_width(sub, s);
+    h.sub_y = 14 * s;
+    if (text_width(title, s) + sw + 4 * s > h.panel_w - 16 * s) {
+      h.sub_y = 24 * s;
+      shift = 10 * s;
+    }
+    h.sub_x = clip - sw;
+    if (h.sub_x < h.panel_x + 8 * s) h.sub_x = h.panel_x + 8 * s;
+    h.sub_w = ink(sw);
+    if (h.sub_x + h.sub_w > clip) h.sub_w = clip - h.sub_x > 0 ? clip - h.sub_x : 0;
+    h.sub_h = 7 * s;
+  }
+  h.divider_y = 30 * s + shift;
+  *out = h;
+  return true;
+}
 
 void korvex_runtime_ui_render_argb8888(KorvexRuntimeUi *m, uint32_t *pixels, int width, int height, int pitch) {
   if (!m || !m->open || !pixels || width <= 0 || height <= 0 || (int64_t)pitch < (int64_t)width * 4) return;
   const Canvas c{pixels, width, height, pitch};
   const Palette &pal = kPalettes[korvex_runtime_ui_family(m->config.console)];
-  const int s = height / 224 > 1 ? height / 224 : 1;
+  const int s = scale_of(height);
 
   double dim = (double)130 * m->backdrop_dim / 0.5882353;
   rect(c, 0, 0, width, height, 0, dim >= 255 ? 255 : (int)dim);
 
-  const int pw = 244 * s < width - 12 * s ? 244 * s : width - 12 * s;
-  const int x0 = (width - pw) / 2;
+  KorvexRuntimeUiArgbHeader head;
+  korvex_runtime_ui_argb_header(m, width, height, &head);
+  const int pw = head.panel_w, x0 = head.panel_x;
   const int clip = x0 + pw - 8 * s;
   rect(c, x0, 6 * s, pw, height - 12 * s, pal.panel, (int)(238 * m->panel_opacity));
   rect(c, x0, 6 * s, pw, s, pal.accent, 255);
@@ -143,22 +185,10 @@ void korvex_runtime_ui_render_argb8888(KorvexRuntimeUi *m, uint32_t *pixels, int
   rect(c, x0, 6 * s, s, height - 12 * s, pal.accent, 255);
   rect(c, x0 + pw - s, 6 * s, s, height - 12 * s, pal.accent, 255);
 
-  const char *title = m->config.title ? m->config.title : "Settings";
-  draw_text(c, x0 + 8 * s, 14 * s, title, pal.accent, s, clip);
-  int shift = 0;
-  const char *sub = m->config.subtitle;
-  if (sub && sub[0]) {
-    const int sw = text_width(sub, s);
-    int sy = 14 * s;
-    if (text_width(title, s) + sw + 4 * s > pw - 16 * s) {
-      sy = 24 * s;
-      shift = 10 * s;
-    }
-    int sx = clip - sw;
-    if (sx < x0 + 8 * s) sx = x0 + 8 * s;
-    draw_text(c, sx, sy, sub, pal.text, s, clip);
-  }
-  rect(c, x0 + 8 * s, 30 * s + shift, pw - 16 * s, s, pal.divider, 255);
+  draw_text(c, head.title_x, head.title_y, title_of(m), pal.accent, s, clip);
+  if (head.sub_w > 0) draw_text(c, head.sub_x, head.sub_y, m->config.subtitle, pal.text, s, clip);
+  const int shift = head.divider_y - 30 * s;
+  rect(c, x0 + 8 * s, head.divider_y, pw - 16 * s, s, pal.divider, 255);
 
   const int list_y = 38 * s + shift;
   const int f = height - 34 * s;
@@ -181,7 +211,7 @@ void korvex_runtime_ui_render_argb8888(KorvexRuntimeUi *m, uint32_t *pixels, int
     const KorvexRuntimeUiItem *it = korvex_runtime_ui_section_item(m, m->section_cursor, idx);
     if (!it) break;
     char value[96];
-    value_text(m, it, value, sizeof value);
+    value_text(m, it, selected, value, sizeof value);
     const bool lit = selected && korvex_runtime_ui_item_enabled(m, it);
     const int vx = clip - text_width(value, s);
     draw_text(c, x0 + 8 * s, row_y, it->label ? it->label : "", lit ? pal.selected_text : pal.text, s, vx - 8 * s);

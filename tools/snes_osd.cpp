@@ -12,7 +12,10 @@
 namespace {
 
 constexpr int kMaxChars = 64;
-constexpr int kImgMaxW = 16 * kMaxChars + 8, kImgMaxH = 42;
+// A wrapped line holds at least kMinLineChars characters; the status line
+// and the message take at most kMaxLines lines together.
+constexpr int kMinLineChars = 4, kMaxLines = 16;
+constexpr int kImgMaxW = 16 * kMaxChars + 8, kImgMaxH = 6 + 18 * kMaxLines;
 constexpr int kVolW = 60, kVolH = 160;
 constexpr int kFpsRing = 64;
 
@@ -24,6 +27,7 @@ int s_status_active;
 uint32_t s_img[kImgMaxW * kImgMaxH];
 int s_img_w, s_img_h;
 int s_img_dirty;
+int s_wrap_px;  // the image's widest width (0: no limit); lines break to keep it
 int s_needs_clear;
 float s_fps_history[kFpsRing];
 int s_fps_pos;
@@ -105,21 +109,75 @@ bool gauge_shown() {
   return false;
 }
 
-// Rebuilds the text image when needed; false when there is nothing to show.
-bool build_image() {
+// One line of the image: `length` characters of `text` from `start`.
+struct Line {
+  const char *text;
+  int start, length;
+};
+
+// The lines of the status line and the message at `per_line` characters
+// at most: a line breaks at its last space that fits (the spaces there are
+// dropped), a word longer than a line where it must.
+int layout(int per_line, Line *lines) {
+  const char *texts[2];
+  int n = 0, count = 0;
+  if (s_status_active) texts[n++] = s_status;
+  if (s_msg_active) texts[n++] = s_msg;
+  for (int t = 0; t < n; t++) {
+    const char *text = texts[t];
+    const int length = (int)std::min(strlen(text), (size_t)kMaxChars);
+    int at = 0;
+    while (count < kMaxLines) {
+      int take = length - at;
+      if (take > per_line) {
+        take = per_line;
+        for (int k = per_line; k > 0; k--)
+          if (text[at + k] == ' ') {
+            take = k;
+            break;
+          }
+      }
+      int shown = take;
+      while (shown > 0 && text[at + shown - 1] == ' ') shown--;
+      lines[count++] = Line{text, at, shown};
+      at += take;
+      while (at < length && text[at] == ' ') at++;
+      if (at >= length) break;
+    }
+  }
+  return count;
+}
+
+int line_chars(int wrap_px) {
+  if (wrap_px <= 0) return kMaxChars;
+  return std::min(kMaxChars, std::max(kMinLineChars, (wrap_px - 8) / 16));
+}
+
+// The image's size for a wrap width; false when there is nothing to show.
+bool image_size(int wrap_px, int *width, int *height) {
   drop_expired_message();
   if (!s_msg_active && !s_status_active) return false;
+  Line lines[kMaxLines];
+  const int n = layout(line_chars(wrap_px), lines);
+  int longest = 0;
+  for (int i = 0; i < n; i++) longest = std::max(longest, lines[i].length);
+  *width = 16 * longest + 8;
+  *height = 6 + 18 * n;
+  return true;
+}
+
+// Rebuilds the text image when needed; false when there is nothing to show.
+bool build_image() {
+  if (!image_size(s_wrap_px, &s_img_w, &s_img_h)) return false;
   if (!s_img_dirty) return true;
-  const char *lines[2];
-  int n = 0;
-  if (s_status_active) lines[n++] = s_status;
-  if (s_msg_active) lines[n++] = s_msg;
-  size_t longest = 0;
-  for (int i = 0; i < n; i++) longest = std::max(longest, std::min(strlen(lines[i]), (size_t)kMaxChars));
-  s_img_w = 16 * (int)longest + 8;
-  s_img_h = n == 1 ? 24 : 42;
+  Line lines[kMaxLines];
+  const int n = layout(line_chars(s_wrap_px), lines);
   for (int i = 0; i < s_img_w * s_img_h; i++) s_img[i] = 0xFF202020u;
-  for (int i = 0; i < n; i++) draw_text(s_img, s_img_w, s_img_h, 4, i == 0 ? 4 : 22, lines[i]);
+  char text[kMaxChars + 1];
+  for (int i = 0; i < n; i++) {
+    snprintf(text, sizeof text, "%.*s", lines[i].length, lines[i].text + lines[i].start);
+    draw_text(s_img, s_img_w, s_img_h, 4, 4 + 18 * i, text);
+  }
   s_img_dirty = 0;
   return true;
 }
@@ -150,6 +208,21 @@ void snes_osd_set_clock(const SnesOsdClock *clock) {
   s_clock.ticks_ms = clock && clock->ticks_ms ? clock->ticks_ms : sdl_ticks;
   s_clock.counter = clock && clock->counter ? clock->counter : sdl_counter;
   s_clock.frequency = clock && clock->frequency ? clock->frequency : sdl_frequency;
+}
+
+void snes_osd_set_wrap_width(int pixels) {
+  if (pixels < 0) pixels = 0;
+  if (pixels == s_wrap_px) return;
+  s_wrap_px = pixels;
+  s_img_dirty = 1;
+}
+
+bool snes_osd_image_size(int wrap_pixels, int *width, int *height) {
+  int w = 0, h = 0;
+  const bool shown = image_size(wrap_pixels < 0 ? 0 : wrap_pixels, &w, &h);
+  if (width) *width = shown ? w : 0;
+  if (height) *height = shown ? h : 0;
+  return shown;
 }
 
 void snes_osd_push(const char *text, int duration_ms) {

@@ -29,9 +29,17 @@ void snes_osd_note_volume(int percent);
 // The 60x160 gauge while it is shown; false with null and zero outputs once
 // it has gone.
 bool snes_osd_volume_image(const uint32_t **pixels, int *width, int *height);
-// The text image (status line, then message); false with null and zero
-// outputs when there is no text.
+// The text image (status line, then message, a line each when they fit:
+// 16 pixels a character, 4 around, lines 18 apart, so one line is 24 high);
+// false with null and zero outputs when there is no text.
 bool snes_osd_image(const uint32_t **pixels, int *width, int *height);
+// The widest the text image may be, in pixels (0, the start: no limit but
+// the 64 characters of a line): longer lines break at a space, a word that
+// does not fit a line where it must (a line keeps at least 4 characters).
+void snes_osd_set_wrap_width(int pixels);
+// The size the text image would have at that wrap width, without building
+// it; false with zeros when there is no text.
+bool snes_osd_image_size(int wrap_pixels, int *width, int *height);
 // Draws the text image at (8, 8), unscaled, with alpha blending.
 void snes_osd_draw_sdl(SDL_Renderer *renderer);
 

@@ -84,11 +84,16 @@ void draw_strip() {
     fill(12, 30, end - 12 + 1, 4, 0xFFE0E0E0);
   }
 
+  // The pad's buttons, then the keys of the default keyboard bindings (A
+  // is X, B is Z) with the strip's own (Return, Escape), as the save-state
+  // panel names them.
   fill(0, 132, kStripW, 44, 0xFF171B25);
-  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 145, 'A', 0xFF6BE06B);
-  text(36, 150, "SELECT", 0xFFE2E5EB, 1);
-  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 145, 'B', 0xFFFF6B6B);
-  text(144, 150, "BACK", 0xFFE2E5EB, 1);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 12, 136, 'A', 0xFF6BE06B);
+  text(36, 141, "SELECT", 0xFFE2E5EB, 1);
+  snes_ovl_draw_button(s_strip, kStripW, kStripH, 120, 136, 'B', 0xFFFF6B6B);
+  text(144, 141, "BACK", 0xFFE2E5EB, 1);
+  text(212, 141, "LEFT RIGHT BROWSE", 0xFF7F8796, 1);
+  text(12, 162, "KEYS: ARROWS BROWSE  X RETURN SELECT  Z ESC BACK", 0xFFB8BDC8, 1);
 
   int first = s_sel - 3;
   if (first < 0) first = 0;

@@ -127,7 +127,7 @@ void report_failure(const char *what, int slot) {
   snes_osd_push(line, 4000);
 }
 
-void save_slot(int slot) {
+bool save_slot(int slot) {
   RtlEnsureSaveDir();
   char path[512];
   slot_path(slot, path, sizeof path);
@@ -137,7 +137,7 @@ void save_slot(int slot) {
     set_status("SAVE FAILED: SLOT %02d", slot + 1);
     report_failure("saved", slot);
     fflush(stdout);
-    return;
+    return false;
   }
   printf("[SaveState] slot %d saved: %s\n", slot + 1, path);
   fflush(stdout);
@@ -145,6 +145,7 @@ void save_slot(int slot) {
   scan_thumbs();
   set_status("SAVED SLOT %02d", slot + 1);
   snes_osd_push_slot_saved(slot + 1);
+  return true;
 }
 
 void load_slot(int slot) {
@@ -220,7 +221,7 @@ void draw_card(int k, int slot) {
 void draw_panel() {
   fill(0, 0, kPanelW, kPanelH, 0xFF0F1118);
   fill(0, 0, kPanelW, kSnesSaveStateHeaderHeight, kBar);
-  text(20, 12, "SAVE STATES", kGold, 2);
+  text(kSnesSaveStateTitleLeft, kSnesSaveStateTitleTop, "SAVE STATES", kGold, 2);
   text(384, 16, "SELECT+R MENU", kHint);
   if (!s_thumbs_scanned) scan_thumbs();
 
@@ -266,9 +267,7 @@ void snes_savestate_menu_open() {
 
 int snes_savestate_menu_selected() { return s_selected; }
 
-void snes_savestate_menu_save_slot(int slot) {
-  if (slot >= 0 && slot < kSlots) save_slot(slot);
-}
+bool snes_savestate_menu_save_slot(int slot) { return slot >= 0 && slot < kSlots && save_slot(slot); }
 
 bool snes_savestate_menu_load_slot(int slot) {
   if (slot < 0 || slot >= kSlots) return false;

@@ -34,8 +34,9 @@ void snes_savestate_menu_open();
 int snes_savestate_menu_selected();
 // Saves or loads a slot (0 to 11) as X and A do on the open menu, with the
 // same messages, for hosts that offer them elsewhere (the in-game settings
-// menu). A load that succeeds leaves the menu closed; true then.
-void snes_savestate_menu_save_slot(int slot);
+// menu). True when the slot was written; a load that succeeds leaves the
+// menu closed, and is true then.
+bool snes_savestate_menu_save_slot(int slot);
 bool snes_savestate_menu_load_slot(int slot);
 // One frame of the open menu (close, load, save, or move with auto-repeat:
 // at once, again after 350 ms, then every 90 ms); while closed it only
@@ -61,7 +62,9 @@ void snes_savestate_menu_note_frame(const uint32_t *pixels, int width, int heigh
 // While open: the 512 x 448 panel, redrawn when something changed. Closed:
 // false with null and zeros.
 bool snes_savestate_menu_overlay_image(const uint32_t **pixels, int *width, int *height);
-// Where the panel's title ends and its header bar's bottom, in panel
-// pixels: text put over the header between the two stays clear of the title.
+// Where the panel's title lies and its header bar's bottom, in panel
+// pixels: what a host puts over the panel stays clear of the title.
+inline constexpr int kSnesSaveStateTitleLeft = 20, kSnesSaveStateTitleTop = 12;
 inline constexpr int kSnesSaveStateTitleRight = 20 + 11 * 16;  // "SAVE STATES" at twice the size
+inline constexpr int kSnesSaveStateTitleBottom = 12 + 16;
 inline constexpr int kSnesSaveStateHeaderHeight = 40;

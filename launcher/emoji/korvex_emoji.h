@@ -38,10 +38,21 @@ int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, E
 // is what korvex_emoji_backend_name reports when it works.
 int korvex_emoji_platform_render(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 const char *korvex_emoji_platform_name();
+// What the platform renderer's first use would wait for, started on a thread
+// of its own (on Windows DirectWrite's list of the system's fonts, a second
+// or more), so that a thread that draws can go on meanwhile; the first use
+// waits for what is left of it. korvex_emoji_platform_ready: nothing is
+// left, and the probe waits for nothing but its own drawing. Once per
+// process; later calls do nothing.
+void korvex_emoji_platform_prepare();
+bool korvex_emoji_platform_ready();
 // DirectWrite with "Segoe UI Emoji" (its set-up runs once per process, and
 // a failed one is final), white where the font has no colours of its own;
 // a picture of at most 1024 x 1024 pixels. Outside Windows it always fails.
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+// Its preparation (korvex_emoji_platform_prepare); nothing outside Windows.
+void korvex_emoji_win32_prepare();
+bool korvex_emoji_win32_ready();
 int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 // Premultiplied BGRA pixels, as the system's renderers give them, to the
 // straight RGBA of EmojiBitmap, in place: a pixel of alpha 0 or 255 only

@@ -318,3 +318,9 @@ int korvex_emoji_platform_render(const char *text, size_t length, int pixel_heig
 }
 
 const char *korvex_emoji_platform_name() { return "freetype"; }
+
+// The launcher's font worker probes fontconfig's font beside the window's
+// start; there is nothing more to prepare.
+void korvex_emoji_platform_prepare() {}
+
+bool korvex_emoji_platform_ready() { return true; }

@@ -7,3 +7,7 @@ int korvex_emoji_platform_render(const char *text, size_t length, int pixel_heig
 }
 
 const char *korvex_emoji_platform_name() { return "directwrite"; }
+
+void korvex_emoji_platform_prepare() { korvex_emoji_win32_prepare(); }
+
+bool korvex_emoji_platform_ready() { return korvex_emoji_win32_ready(); }

@@ -37,7 +37,9 @@ void korvex_emoji_unpremultiply_bgra(unsigned char *pixels, size_t count) {
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,10 +67,46 @@ struct Factories {
 };
 Factories s_factories;
 
+// DirectWrite builds its list of the system's fonts, and its font
+// fallback, the first time a text names them: a second or more on some
+// systems (under Wine always). korvex_emoji_platform_prepare has a thread
+// of its own do that (DirectWrite alone, which needs no COM) for the
+// probe's face, while the launcher draws its first frames; the renderer's
+// set-up waits for that thread and takes over its factory (DirectWrite's
+// shared one), so the list is built once.
+struct Warmer {
+  std::thread thread;
+  std::atomic<bool> done{false};
+  IDWriteFactory *factory = nullptr;
+  ~Warmer() {
+    if (thread.joinable()) thread.join();
+  }
+};
+Warmer s_warmer;
+
+void warm_up() {
+  IDWriteFactory *f = nullptr;
+  if (SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                    reinterpret_cast<IUnknown **>(&f)))) {
+    ComRef<IDWriteTextFormat> format;
+    ComRef<IDWriteTextLayout> layout;
+    DWRITE_TEXT_METRICS metrics;
+    if (SUCCEEDED(f->CreateTextFormat(L"Segoe UI Emoji", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                      DWRITE_FONT_STRETCH_NORMAL, 16.0f / 1.33f, L"en-us", &format.p)) &&
+        SUCCEEDED(f->CreateTextLayout(L"\U0001F600", 2, format.p, 4096.0f, 4096.0f, &layout.p)))
+      layout->GetMetrics(&metrics);
+  }
+  s_warmer.factory = f;
+  s_warmer.done = true;
+}
+
 bool factories_ready() {
   Factories &f = s_factories;
   if (f.tried) return f.ready;
   f.tried = true;
+  if (s_warmer.thread.joinable()) s_warmer.thread.join();
+  f.dwrite = s_warmer.factory;
+  s_warmer.factory = nullptr;
   // A thread already in a single-threaded apartment stays there; the
   // factories work from either.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
@@ -76,8 +114,8 @@ bool factories_ready() {
   if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory), nullptr,
                                reinterpret_cast<void **>(&f.d2d))))
     return false;
-  if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                 reinterpret_cast<IUnknown **>(&f.dwrite))))
+  if (!f.dwrite && FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                              reinterpret_cast<IUnknown **>(&f.dwrite))))
     return false;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
                               reinterpret_cast<void **>(&f.wic))))
@@ -87,6 +125,17 @@ bool factories_ready() {
 }
 
 }  // namespace
+
+void korvex_emoji_win32_prepare() {
+  if (s_factories.tried || s_warmer.thread.joinable() || s_warmer.done) return;
+  try {
+    s_warmer.thread = std::thread(warm_up);
+  } catch (...) {
+    s_warmer.done = true;  // the set-up builds the list itself
+  }
+}
+
+bool korvex_emoji_win32_ready() { return s_factories.tried || s_warmer.done || !s_warmer.thread.joinable(); }
 
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out) {
   if (!out || !text || length == 0 || pixel_height <= 0) return 0;
@@ -156,6 +205,9 @@ int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height,
 }
 
 #else
+
+void korvex_emoji_win32_prepare() {}
+bool korvex_emoji_win32_ready() { return true; }
 
 int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height, EmojiBitmap *out) {
   if (!out || !text || length == 0 || pixel_height <= 0) return 0;

@@ -403,7 +403,6 @@ void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
   static ImVector<ImWchar> japanese;
   build_atlas(ImGui::GetIO().Fonts, s_fonts, theme.font_px, s, launcher_glyphs_ranges(), &japanese, true);
   g_emoji_atlas_dirty = false;
-  report_emoji_backend();
   if (s_gl_fonts_ready) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
@@ -416,6 +415,7 @@ void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale) {
   // Another GUI context would see the worker's allocations.
   if (ImGui::GetCurrentContext()) return;
   asset("");  // the program's folder, found once before two threads ask
+  korvex_emoji_platform_prepare();
   s_prefetch.scale = scale;
   const float px = theme.font_px;
   s_prefetch.worker = std::thread([px, scale] {
@@ -423,7 +423,8 @@ void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale) {
     launcher_ui_find_fonts(f.files, true);
 #if !defined(_WIN32)
     // The colour font opened and tried once (on Windows its renderer's COM
-    // factories belong to the thread that draws, and are made there).
+    // factories belong to the thread that draws, and are made there; what
+    // takes long there has a thread of its own, korvex_emoji_platform_prepare).
     korvex_emoji_backend_available();
 #endif
     f.atlas = std::make_unique<ImFontAtlas>();
@@ -517,6 +518,7 @@ const char *launcher_backend_name() { return "Dear ImGui"; }
 
 int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTheme *theme) {
   launcher_boot_timing_mark("kui:backend_run:begin");
+  korvex_emoji_platform_prepare();  // when the fonts were not read ahead
   IMGUI_CHECKVERSION();
   // The fonts and the first atlas of the worker, when one ran.
   const bool prefetched = s_prefetch.worker.joinable();
@@ -565,7 +567,6 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
     // or colour emoji of an earlier launcher are to be drawn.
     g_emoji_atlas_dirty = g_emoji_atlas_dirty || !g_emoji_sprites.empty();
     last_scale = prefetched_scale;
-    report_emoji_backend();
     launcher_ui_apply_style(*theme);
     launcher_boot_timing_mark("kui:fonts_built");
     fonts_marked = true;
@@ -626,11 +627,15 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
       launcher_platform_present(p);
       if (!swapped) launcher_boot_timing_mark("kui:first_swap");
       swapped = true;
+      // The colour-emoji renderer is tried (and named) once what it waits
+      // for is ready, never before the first frame.
+      if (korvex_emoji_platform_ready()) report_emoji_backend();
       if (m->action != kActionNone) break;
     }
   }
 
   launcher_boot_timing_mark("kui:action_requested");
+  report_emoji_backend();
   launcher_input_shutdown();
   launcher_boot_timing_mark("kui:input_closed");
   launcher_pictures_free();

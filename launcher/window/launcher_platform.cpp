@@ -1,6 +1,7 @@
 #include "launcher/window/launcher_platform.h"
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,34 @@ void report_no_gl(const char *title, const char *why) {
   if (plat_output_detached()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 
+// SDL's text for a failure without the system message it adds for "no
+// error" (on Windows it appends the system's last error, which a driver
+// that merely refuses a context leaves unset: "Success." under Wine).
+void without_no_error(char *text) {
+  char none[256];
+  if (!plat_no_error_text(none, sizeof(none))) return;
+  const size_t n = strlen(text), k = strlen(none);
+  if (n >= k + 2 && strcmp(text + n - k, none) == 0 && text[n - k - 2] == ':' && text[n - k - 1] == ' ')
+    text[n - k - 2] = 0;
+}
+
+// Why the window has no OpenGL 3.3 core context, for the player: the
+// version the driver offers instead (a context of its default kind is made
+// to ask it), else SDL's own text.
+void no_gl_reason(SDL_Window *window, const char *sdl_error, char *out, size_t size) {
+  snprintf(out, size, "%s", sdl_error);
+  without_no_error(out);
+  SDL_GL_ResetAttributes();
+  SDL_GLContext any = SDL_GL_CreateContext(window);
+  if (!any) return;
+  using GetString = const unsigned char *(APIENTRY *)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char *version = get_string ? get_string(GL_VERSION) : nullptr;
+  if (version && *version) snprintf(out, size, "it offers OpenGL %s", reinterpret_cast<const char *>(version));
+  SDL_GL_MakeCurrent(window, nullptr);
+  SDL_GL_DeleteContext(any);
+}
+
 }  // namespace
 
 int launcher_platform_open(LauncherPlatform *p, const char *title, int width, int height) {
@@ -115,9 +144,11 @@ int launcher_platform_open(LauncherPlatform *p, const char *title, int width, in
   }
   p->gl_context = SDL_GL_CreateContext(p->window);
   if (!p->gl_context) {
-    char why[512];
-    snprintf(why, sizeof(why), "%s", SDL_GetError());
-    fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", why);
+    char sdl_error[512], why[512];
+    snprintf(sdl_error, sizeof(sdl_error), "%s", SDL_GetError());
+    without_no_error(sdl_error);
+    fprintf(stderr, "[launcher] SDL_GL_CreateContext failed: %s\n", sdl_error);
+    no_gl_reason(p->window, sdl_error, why, sizeof(why));
     SDL_DestroyWindow(p->window);
     p->window = nullptr;
     report_no_gl(title ? title : "Launcher", why);

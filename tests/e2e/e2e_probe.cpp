@@ -7,6 +7,13 @@
 //     the window (the picture is stretched over the whole window) as
 //     "X,Y=<r>,<g>,<b>".
 //
+//   bwk_e2e_probe box <file.xwd> R,G,B[,T] [X0,Y0,X1,Y1]
+//     The same screenshot read in window pixels: prints "size=<w>x<h>" and
+//     "box=<x0>,<y0>,<x1>,<y1>", the smallest box (ends excluded) holding
+//     every pixel whose components are each within T (default 0) of the
+//     colour, inside the region given (default the whole window), or
+//     "box=none".
+//
 //   bwk_e2e_probe tone <file> [skip]
 //     An S-DSP output dump (QUELLFORGE_DSPOUT: stereo frames of two signed
 //     16-bit little-endian samples): prints "frames=<n>", then over the
@@ -60,44 +67,101 @@ unsigned channel(uint32_t pixel, uint32_t mask) {
   return (unsigned)(((pixel >> shift) & mask) * 255 / mask);
 }
 
-int window(int argc, char **argv) {
-  std::vector<uint8_t> data = read_all(argv[2]);
-  if (data.size() < 100) {
-    fprintf(stderr, "not an xwd file: %s\n", argv[2]);
-    return 1;
-  }
-  const uint8_t *h = data.data();
-  const uint32_t header_size = be32(h + 0), version = be32(h + 4), format = be32(h + 8);
-  const uint32_t width = be32(h + 16), height = be32(h + 20), byte_order = be32(h + 28);
-  const uint32_t bits_per_pixel = be32(h + 44), bytes_per_line = be32(h + 48);
-  const uint32_t red_mask = be32(h + 56), green_mask = be32(h + 60), blue_mask = be32(h + 64);
-  const uint32_t ncolors = be32(h + 76);
-  if (version != 7 || format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || !width || !height) {
-    fprintf(stderr, "unsupported xwd: version %u format %u bpp %u\n", version, format, bits_per_pixel);
-    return 1;
-  }
-  const size_t image = (size_t)header_size + (size_t)ncolors * 12, bpp = bits_per_pixel / 8;
-  if (image + (size_t)bytes_per_line * height > data.size()) {
-    fprintf(stderr, "truncated xwd\n");
-    return 1;
-  }
-  printf("size=%ux%u\n", width, height);
-  for (int i = 3; i < argc; i++) {
-    int x = 0, y = 0;
-    if (sscanf(argv[i], "%d,%d", &x, &y) != 2 || x < 0 || x > 255 || y < 0 || y > 223) {
-      fprintf(stderr, "bad point %s\n", argv[i]);
-      return 2;
+// An X window dump of 24 or 32 bits per pixel, read whole.
+struct Xwd {
+  std::vector<uint8_t> data;
+  uint32_t width = 0, height = 0, byte_order = 0, bytes_per_line = 0;
+  uint32_t red_mask = 0, green_mask = 0, blue_mask = 0;
+  size_t image = 0, bpp = 0;
+
+  bool read(const char *path) {
+    data = read_all(path);
+    if (data.size() < 100) {
+      fprintf(stderr, "not an xwd file: %s\n", path);
+      return false;
     }
-    const uint32_t wx = (uint32_t)((2 * x + 1) * (uint64_t)width / 512);
-    const uint32_t wy = (uint32_t)((2 * y + 1) * (uint64_t)height / 448);
-    const uint8_t *p = data.data() + image + (size_t)wy * bytes_per_line + (size_t)wx * bpp;
+    const uint8_t *h = data.data();
+    const uint32_t header_size = be32(h + 0), version = be32(h + 4), format = be32(h + 8);
+    width = be32(h + 16), height = be32(h + 20), byte_order = be32(h + 28);
+    const uint32_t bits_per_pixel = be32(h + 44);
+    bytes_per_line = be32(h + 48);
+    red_mask = be32(h + 56), green_mask = be32(h + 60), blue_mask = be32(h + 64);
+    const uint32_t ncolors = be32(h + 76);
+    if (version != 7 || format != 2 || (bits_per_pixel != 32 && bits_per_pixel != 24) || !width || !height) {
+      fprintf(stderr, "unsupported xwd: version %u format %u bpp %u\n", version, format, bits_per_pixel);
+      return false;
+    }
+    image = (size_t)header_size + (size_t)ncolors * 12, bpp = bits_per_pixel / 8;
+    if (image + (size_t)bytes_per_line * height > data.size()) {
+      fprintf(stderr, "truncated xwd\n");
+      return false;
+    }
+    return true;
+  }
+  // The colour at a window pixel, 0-255 a component.
+  void rgb(uint32_t x, uint32_t y, unsigned out[3]) const {
+    const uint8_t *p = data.data() + image + (size_t)y * bytes_per_line + (size_t)x * bpp;
     uint32_t v = 0;
     for (size_t k = 0; k < bpp; k++) {
       if (byte_order == 0) v |= (uint32_t)p[k] << (8 * k);  // LSBFirst
       else v = v << 8 | p[k];
     }
-    printf("%d,%d=%u,%u,%u\n", x, y, channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask));
+    out[0] = channel(v, red_mask), out[1] = channel(v, green_mask), out[2] = channel(v, blue_mask);
   }
+};
+
+int window(int argc, char **argv) {
+  Xwd x;
+  if (!x.read(argv[2])) return 1;
+  printf("size=%ux%u\n", x.width, x.height);
+  for (int i = 3; i < argc; i++) {
+    int px = 0, py = 0;
+    if (sscanf(argv[i], "%d,%d", &px, &py) != 2 || px < 0 || px > 255 || py < 0 || py > 223) {
+      fprintf(stderr, "bad point %s\n", argv[i]);
+      return 2;
+    }
+    const uint32_t wx = (uint32_t)((2 * px + 1) * (uint64_t)x.width / 512);
+    const uint32_t wy = (uint32_t)((2 * py + 1) * (uint64_t)x.height / 448);
+    unsigned c[3];
+    x.rgb(wx, wy, c);
+    printf("%d,%d=%u,%u,%u\n", px, py, c[0], c[1], c[2]);
+  }
+  return 0;
+}
+
+int box(int argc, char **argv) {
+  Xwd x;
+  if (!x.read(argv[2])) return 1;
+  int want[3], tol = 0;
+  const int n = sscanf(argv[3], "%d,%d,%d,%d", &want[0], &want[1], &want[2], &tol);
+  if (n < 3) {
+    fprintf(stderr, "bad colour %s\n", argv[3]);
+    return 2;
+  }
+  int r0 = 0, r1 = 0, r2 = (int)x.width, r3 = (int)x.height;
+  if (argc > 4 && sscanf(argv[4], "%d,%d,%d,%d", &r0, &r1, &r2, &r3) != 4) {
+    fprintf(stderr, "bad region %s\n", argv[4]);
+    return 2;
+  }
+  r0 = std::max(r0, 0), r1 = std::max(r1, 0), r2 = std::min(r2, (int)x.width), r3 = std::min(r3, (int)x.height);
+  int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+  for (int y = r1; y < r3; y++)
+    for (int px = r0; px < r2; px++) {
+      unsigned c[3];
+      x.rgb((uint32_t)px, (uint32_t)y, c);
+      bool match = true;
+      for (int k = 0; k < 3; k++) match = match && std::abs((int)c[k] - want[k]) <= tol;
+      if (!match) continue;
+      if (x0 < 0 || px < x0) x0 = px;
+      if (y0 < 0) y0 = y;
+      x1 = std::max(x1, px + 1);
+      y1 = y + 1;
+    }
+  printf("size=%ux%u\n", x.width, x.height);
+  if (x0 < 0)
+    printf("box=none\n");
+  else
+    printf("box=%d,%d,%d,%d\n", x0, y0, x1, y1);
   return 0;
 }
 
@@ -215,8 +279,9 @@ int main(int argc, char **argv) {
   if (argc >= 4 && strcmp(argv[1], "older-state") == 0) return older_state(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "rms") == 0) return rms(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "window") == 0) return window(argc, argv);
+  if (argc >= 4 && strcmp(argv[1], "box") == 0) return box(argc, argv);
   if (argc >= 3 && strcmp(argv[1], "tone") == 0) return tone(argc, argv);
-  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | tone <file> [skip] | rms <file> [skip] | older-state <in> <out>\n",
+  fprintf(stderr, "usage: %s window <file.xwd> X,Y ... | box <file.xwd> R,G,B[,T] [X0,Y0,X1,Y1] | tone <file> [skip] | rms <file> [skip] | older-state <in> <out>\n",
           argv[0]);
   return 2;
 }

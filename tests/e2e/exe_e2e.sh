@@ -800,9 +800,39 @@ case "$case_name" in
     exit $?
     ;;
   ingame_window_inner)
+    # shot_boxes <what> <title colour> <region> <title's box>: the boxes of
+    # the title (its colour, in the region of the header that holds it) and
+    # of the display's text (its backing) in the screenshot. The title's is
+    # the whole title's (within 3 pixels: nothing covers a part of it), and
+    # the text's lies clear of it, inside the window.
+    shot_boxes() {
+      local probe_out title text w k
+      probe_out=$(exe_tool "$probe" box "$shot" "$2" "$3") || { fail "$1: reading the screenshot"; return; }
+      title=$(sed -n 's/^box=//p' <<<"$probe_out")
+      w=$(sed -n 's/^size=\([0-9]*\)x.*/\1/p' <<<"$probe_out")
+      text=$(exe_tool "$probe" box "$shot" 32,32,32 | sed -n 's/^box=//p')
+      echo "$1: window ${w} wide, title $title, text $text"
+      if [ -z "$title" ] || [ "$title" = none ] || [ -z "$text" ] || [ "$text" = none ]; then
+        fail "$1: no title ($title) or no text ($text) in the screenshot"
+        return
+      fi
+      local tx0 ty0 tx1 ty1 x0 y0 x1 y1
+      IFS=, read -r tx0 ty0 tx1 ty1 <<<"$title"
+      IFS=, read -r x0 y0 x1 y1 <<<"$text"
+      local got=("$tx0" "$ty0" "$tx1" "$ty1") want
+      IFS=, read -r -a want <<<"$4"
+      for k in 0 1 2 3; do
+        [ "${got[k]}" -ge $((want[k] - 3)) ] && [ "${got[k]}" -le $((want[k] + 3)) ] ||
+          { fail "$1: the title shows as $title, expected $4 whole"; break; }
+      done
+      [ "$x0" -ge "$tx1" ] || [ "$x1" -le "$tx0" ] || [ "$y0" -ge "$ty1" ] || [ "$y1" -le "$ty0" ] ||
+        fail "$1: the text ($text) covers the title ($title)"
+      [ "$x0" -ge 0 ] && [ "$x1" -le $((w - 8)) ] || fail "$1: the text ($text) runs past the window's edge (${w})"
+      text_lines=$(( (y1 - y0 - 6) / 18 ))
+    }
     # The window with the frame-rate readout (F) and the save-states menu
-    # (F7) open: the panel over the picture, the readout at the top's
-    # middle, clear of the panel's title.
+    # (F7) open: the panel over the picture, the readout beside the panel's
+    # title in its header.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     cart="$carts/picture.sfc"
     (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=60 "BWK_DIAG_KEYS=20:F;40:F7" ./brindlewick "$cart" \
@@ -813,30 +843,66 @@ case "$case_name" in
       fail "no window to take a screenshot of after frame 60"
     else
       [ -n "${BWK_SHOT_KEEP:-}" ] && cp "$shot" "$BWK_SHOT_KEEP"
-      "$probe" window "$shot" 147,2 31,30 120,6 >"$work/shot.txt" || fail "reading the screenshot"
+      "$probe" window "$shot" 100,2 31,30 >"$work/shot.txt" || fail "reading the screenshot"
       cat "$work/shot.txt"
-      expect_colour "$work/shot.txt" 147,2 23 27 37   # the panel's header bar
+      expect_colour "$work/shot.txt" 100,2 23 27 37   # the panel's header bar
       expect_colour "$work/shot.txt" 31,30 43 40 48   # the selected slot's card
-      expect_colour "$work/shot.txt" 120,6 32 32 32   # the readout's backing
+      shot_boxes "the readout at 896x672" 255,210,77,40 0,0,896,60 94,18,352,39
     fi
-    # A refused load's line over the panel starts after its title: the
-    # title's last letter stays gold, the line's text is beside it (the
-    # display's clock counts frames, so the line is still shown).
-    mkdir -p "$work/saves"
-    { printf 'BWSS\x01\0\0\0\x28\0\0\0\xe8\x03\0\0'; head -c 24 /dev/zero; } >"$work/saves/save0.sav"
+    # The display's lines over the panels cover no title and stay inside
+    # the window, long ones broken into lines (the display's clock counts
+    # frames, so a line is still shown at the screenshot). A state of
+    # another image (one byte changed) refused at the default size: its
+    # line beside the save-states panel's title, in two lines; "Slot 1
+    # saved" at the smallest window, where the header has no room; the
+    # settings menu's Save state at scale 2, between its title and its
+    # subtitle, and the menu's status naming the slot.
+    other="$work/picture-other.sfc"
+    cp "$cart" "$other"
+    printf '\x5a' | dd of="$other" bs=1 seek=$((0x70000)) conv=notrunc status=none
+    rm -rf "$work/saves"
+    run "$other" BWK_DIAG_FRAMES=30 "BWK_DIAG_KEYS=10:F7;12:S;20:F7"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
+    rm -f "$work/saves/save.srm.sha256"  # the plain slot names go to the first image again
     (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 "BWK_DIAG_KEYS=10:F7;20:X" \
       ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
     exe_screenshot $! 40
     expect_clean_run "$cart"
-    expect_line "$work/out.txt" "Save file saves/save0.sav: cut short; not loaded"
+    expect_text "$work/out.txt" "Save file saves/save0.sav: made from another cartridge image ("
     if [ -z "$shot" ]; then
       fail "no window to take a screenshot of after frame 40"
     else
-      "$probe" window "$shot" 97,8 108,8 >"$work/shot.txt" || fail "reading the screenshot"
-      cat "$work/shot.txt"
-      expect_colour "$work/shot.txt" 97,8 255 210 77   # the title's last S
-      expect_colour "$work/shot.txt" 108,8 255 255 255 # the line's first letter
+      [ -n "${BWK_SHOT_KEEP:-}" ] && cp "$shot" "${BWK_SHOT_KEEP%.xwd}-refused.xwd"
+      shot_boxes "the refusal at 896x672" 255,210,77,40 0,0,896,60 94,18,352,39
+      [ "${text_lines:-0}" -eq 2 ] || fail "the refusal is not in two lines (${text_lines:-none})"
     fi
+    config "[Graphics]\nWindowScale = 1\n"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 "BWK_DIAG_KEYS=10:F7;20:S" \
+      ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 40
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[SaveState] slot 1 saved: saves/save0.sav"
+    if [ -z "$shot" ]; then
+      fail "no window to take a screenshot of after frame 40"
+    else
+      shot_boxes "Slot 1 saved at 298x224" 255,210,77,40 0,0,298,20 31,6,117,13
+    fi
+    config "[Graphics]\nWindowScale = 2\n"
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy BWK_DIAG_PRESENTED=40 BWK_DIAG_OSD_FRAMES=1 \
+      "BWK_DIAG_KEYS=10:P;14:Down;16:Down;18:Return;20:Down;22:Return" \
+      ./brindlewick "$cart" >"$work/out.txt" 2>"$work/err.txt") &
+    exe_screenshot $! 40
+    expect_clean_run "$cart"
+    expect_line "$work/out.txt" "[Hotkey] Settings menu: Saved to slot 1"
+    if [ -z "$shot" ]; then
+      fail "no window to take a screenshot of after frame 40"
+    else
+      [ -n "${BWK_SHOT_KEEP:-}" ] && cp "$shot" "${BWK_SHOT_KEEP%.xwd}-menu.xwd"
+      # Inside the panel's outline (x 54 to 542, from y 12), above its divider.
+      shot_boxes "the menu's title at 597x448" 154,92,255 57,15,539,60 70,28,200,42
+      shot_boxes "the menu's subtitle at 597x448" 134,144,168 57,15,539,60 454,28,524,42
+    fi
+    rm -f "$work/config.ini"
     # Fullscreen (Alt+Return) puts the window in SDL's desktop fullscreen
     # and back (the bare X server has no window manager to resize it), and
     # the game goes on presenting frames.

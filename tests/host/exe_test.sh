@@ -175,10 +175,20 @@ case "$case_name" in
     [ "$status" -eq 2 ] || fail "exit status $status without a console, expected 2"
     [ -n "$box" ] || fail "no message box"
     printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
-    expect_text "$work/box.txt" "Unknown option '--bogus'."
-    expect_text "$work/box.txt" "usage: brindlewick.exe [--launcher] [<rom>]"
-    expect_text "$work/box.txt" "--launcher    open the launcher even with a ROM given or Skip Launcher on"
+    # The option and the player's usage, in paragraphs the box breaks to
+    # its width (no columns, no indented lines); the testing switches are
+    # for --help on a console.
+    expect_line "$work/box.txt" "Unknown option '--bogus'."
+    expect_line "$work/box.txt" "Usage: brindlewick.exe [--launcher] [<rom>]"
+    expect_line "$work/box.txt" "<rom> is the cartridge image (.sfc or .smc) to play: when it verifies, the game starts at once; otherwise the launcher opens. Dropping the file onto brindlewick.exe does the same."
+    expect_line "$work/box.txt" "--launcher opens the launcher even with a ROM given or Skip Launcher on."
+    for switch in SDL_VIDEODRIVER LNG_ --help; do reject_text "$work/box.txt" "$switch"; done
+    if grep -q '^ ' "$work/box.txt"; then fail "indented lines in the box: $(grep '^ ' "$work/box.txt")"; fi
     expect_line "$work/brindlewick.log" "brindlewick.exe: unknown option '--bogus' (see --help)"
+    # --help on a console still lists them.
+    (cd "$work" && exec timeout -s KILL 100 env -u DISPLAY "${exe_cmd[@]}" --help >"$work/help.txt" 2>&1)
+    expect_text "$work/help.txt" "  LNG_SMOKE_FRAMES=N            draw N launcher frames, then quit"
+    expect_text "$work/help.txt" "  --launcher    open the launcher even with a ROM given or Skip Launcher on"
     ;;
   direct_start | copier_header)
     # A command-line ROM that verifies starts at once, without the launcher
@@ -297,6 +307,23 @@ case "$case_name" in
       # runs from its drive letter to a closing quote or the line's end).
       mixed=$({ exe_text "$work/err.txt"; exe_text "$work/out.txt"; } | grep -oE "[A-Za-z]:\\\\[^']*" | grep '/' || true)
       [ -z "$mixed" ] || fail "paths with both separators: $mixed"
+      # Started as from the desktop (no console): the log goes beside the
+      # settings, in the data folder, with the lines written before the
+      # program knew where they go (the one naming the folder); none is
+      # left in %TEMP% or anywhere else.
+      users="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)"
+      find "$users" -name brindlewick.log -delete
+      (cd "$prog" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy BWK_DIAG_FRAMES=3 \
+        "$exe_wine" start /wait /unix "$prog/$exe_file" "$rom" >"$work/start.txt" 2>&1)
+      status=$?
+      [ "$status" -eq 0 ] || fail "exit status $status started without a console, expected 0"
+      log="$data_unix/brindlewick.log"
+      expect_text "$log" "'$data'"
+      expect_line "$log" "  Brindlewick (Quellforge Native AOT Desktop)  "
+      expect_line "$log" "[ROM] Verified from command line: $rom"
+      expect_line "$log" "[Game] Quitting cleanly..."
+      others=$(find "$users" "$prog" -name brindlewick.log ! -path "$log")
+      [ -z "$others" ] || fail "a log elsewhere: $others"
       chattr -i "$prog"
     fi
     chmod 755 "$prog"

@@ -45,7 +45,7 @@ endif()
 # The cases that start the program through Wine's start command (without
 # standard output, as from the desktop) take turns (launcher_exe_no_gl
 # below too).
-foreach(_case log_file bad_option_box)
+foreach(_case log_file bad_option_box readonly_folder)
   if(TEST host_exe_${_case})
     set_tests_properties(host_exe_${_case} PROPERTIES RESOURCE_LOCK wine_start)
   endif()

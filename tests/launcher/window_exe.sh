@@ -131,7 +131,11 @@ case "$case_name" in
       expect_line "$work/err.txt" '    brindlewick "<ROM file>"'
     fi
     expect_text "$work/err.txt" "[launcher] SDL_GL_CreateContext failed: "
-    expect_text "$work/err.txt" "[launcher] $why"
+    # The reason is the version the driver offers, with no system text for
+    # an error that never happened.
+    expect_text "$work/err.txt" "[launcher] ${why}it offers OpenGL 2.1"
+    reject_text "$work/err.txt" "Success"
+    reject_text "$work/err.txt" "completed successfully"
     expect_line "$work/err.txt" "A ROM given there that verifies starts the game at once."
     expect_line "$work/err.txt" "[Launcher] The launcher did not open (see above); the game is not started."
     reject_text "$work/out.txt" "[Game]"
@@ -148,7 +152,8 @@ case "$case_name" in
         fail "no message box"
       else
         printf '%s\n' "$box" | tr -d '\r' >"$work/box.txt"
-        expect_text "$work/box.txt" "$why"
+        expect_text "$work/box.txt" "${why}it offers OpenGL 2.1"
+        reject_text "$work/box.txt" "Success"
         expect_text "$work/box.txt" "The game itself does not need it. To play without the launcher, drop the ROM file onto brindlewick.exe, or start it with the ROM on the command line:"
         expect_line "$work/box.txt" '    brindlewick.exe "<ROM file>"'
         expect_line "$work/box.txt" "A ROM given there that verifies starts the game at once."
@@ -170,10 +175,16 @@ kui:backend_run:begin kui:imgui_gl_ready kui:textures_loaded kui:fonts_built kui
 kui:input_closed kui:backend_closed kui:platform_closed "
     [ "$marks" = "$expected" ] || fail "boot-timing marks: $marks"
     expect_text "$work/err.txt" "[launcher] SDL runtime "
-    # The colour-emoji renderer's one-time probe, and what it found.
+    # The colour-emoji renderer's one-time probe, and what it found: after
+    # the first frame (on Windows DirectWrite builds its list of the
+    # system's fonts for it beside the first frames, not before them).
     backend=$(exe_text "$work/err.txt" | grep -F "[kui] color emoji backend: ")
     echo "${backend:-no line for the colour-emoji backend}"
     [ -n "$backend" ] || fail "no line for the colour-emoji backend"
+    swap_at=$(exe_text "$work/err.txt" | grep -n " kui:first_swap$" | cut -d: -f1)
+    backend_at=$(exe_text "$work/err.txt" | grep -nF "[kui] color emoji backend: " | cut -d: -f1)
+    [ -n "$swap_at" ] && [ -n "$backend_at" ] && [ "$backend_at" -gt "$swap_at" ] ||
+      fail "the colour-emoji backend was tried before the first frame (line ${backend_at:-none}, first swap ${swap_at:-none})"
     if [ -n "$exe_wine" ]; then
       # DirectWrite, when Wine has a font of the emoji family, else none.
       grep -Eq '^\[kui\] color emoji backend: (directwrite|none); ' <<<"$backend" || fail "emoji backend: $backend"
@@ -223,12 +234,47 @@ kui:input_closed kui:backend_closed kui:platform_closed "
   play_inner)
     # The launcher opens over a command-line cartridge (--launcher); Play
     # starts it, and the game window shows the cartridge's red backdrop.
+    # The game window takes the keyboard as it opens: a real key press
+    # (Shift+P, Pause) reaches the game without a click. On Linux the
+    # pointer is off the window (the focus does not follow it there); under
+    # Wine, which gives its windows the X focus only through a window
+    # manager or the pointer, the pointer rests over the window, unclicked.
     cart="$work/Brindlewick (USA).sfc"
     exe_tool "$make_cart" "$cart"
+    xdotool mousemove 0 0
     (cd "$work" && exec env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_PRESENTED=30 \
       LNG_SCRIPT="wait:2;click:$play_x,$play_y;wait:3" "${exe_cmd[@]}" --launcher "$(exe_path "$cart")" \
       >"$work/out.txt" 2>"$work/err.txt") &
-    exe_screenshot $! 30
+    pid=$!
+    # wait_line <line> [tenths]: until the program prints it (or ends; 100
+    # s at most, or that many tenths of a second).
+    wait_line() {
+      for _ in $(seq 1 "${2:-1000}"); do
+        exe_text "$work/out.txt" | grep -Fq -- "$1" && return 0
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.1
+      done
+      return 1
+    }
+    if wait_line "[Window] frame 30 presented"; then
+      if [ -n "$exe_wine" ]; then
+        eval "$(xdotool search --name '^Brindlewick$' getwindowgeometry --shell 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+      else
+        xdotool mousemove 0 0
+      fi
+      # Wine takes the focus the pointer gives in its own time: the key is
+      # pressed again until the game answers (it toggles the pause; the
+      # first answer is the one looked for).
+      paused=
+      for _ in $(seq 1 40); do
+        xdotool key shift+p
+        if wait_line "[Hotkey] Paused (frame " 10; then paused=1; break; fi
+        kill -0 "$pid" 2>/dev/null || break
+      done
+      [ -n "$paused" ] || fail "a key pressed in the game window did not reach the game"
+    fi
+    exe_screenshot "$pid" 30
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
     expect_line "$work/out.txt" "[Launcher] Opening native Brindlewick launcher (--launcher)..."
     reject_text "$work/out.txt" "[Launcher] User exited launcher."

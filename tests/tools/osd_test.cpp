@@ -5,8 +5,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tools/font8x8_basic.h"
 #include "tools/snes_osd.h"
@@ -200,6 +202,64 @@ TEST_F(OsdTest, StatusAndMessageMakeATwoLineImage) {
   // Codes outside 32..126 draw "?".
   snes_osd_push("a\x7f\xe9", 1000);
   EXPECT_EQ(read(text_image(), 4, 22, 3), "a??");
+}
+
+// A wrap width breaks the lines to keep the image within it: at the last
+// space that fits (the spaces there dropped), inside a word only when it is
+// longer than a line; the status line wraps the same way, and the size the
+// display reports for a width is the image built at that width.
+TEST_F(OsdTest, LinesBreakToStayWithinTheWrapWidth) {
+  const char *refusal = "Slot 1 not loaded: made from another cartridge image";
+  snes_osd_push(refusal, 1000);
+  struct Case {
+    int wrap;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, {refusal}},
+      {16 * 52 + 8, {refusal}},
+      {16 * 52 + 7, {"Slot 1 not loaded: made from another cartridge", "image"}},
+      {16 * 28 + 8, {"Slot 1 not loaded: made from", "another cartridge image"}},
+      {16 * 17 + 8, {"Slot 1 not", "loaded: made from", "another cartridge", "image"}},
+      {16 * 8 + 8, {"Slot 1", "not", "loaded:", "made", "from", "another", "cartridg", "e image"}},
+      {1, {"Slot", "1", "not", "load", "ed:", "made", "from", "anot", "her", "cart", "ridg", "e", "imag", "e"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.wrap);
+    snes_osd_set_wrap_width(c.wrap);
+    Image i = text_image();
+    size_t longest = 0;
+    for (const std::string &l : c.lines) longest = std::max(longest, l.size());
+    EXPECT_EQ(i.w, 16 * (int)longest + 8);
+    EXPECT_EQ(i.h, 6 + 18 * (int)c.lines.size());
+    for (size_t k = 0; k < c.lines.size(); k++)
+      EXPECT_EQ(read(i, 4, 4 + 18 * (int)k, (int)longest), c.lines[k] + std::string(longest - c.lines[k].size(), ' '));
+    int w = 0, h = 0;
+    EXPECT_TRUE(snes_osd_image_size(c.wrap, &w, &h));
+    EXPECT_EQ(w, i.w);
+    EXPECT_EQ(h, i.h);
+  }
+  // The status line first, wrapped too; the size for another width leaves
+  // the image as it was.
+  snes_osd_set_wrap_width(16 * 8 + 8);
+  snes_osd_set_turbo(true);
+  snes_osd_set_fps_visible(true);
+  frames(2, 100);
+  Image i = text_image();
+  EXPECT_EQ(read(i, 4, 4, 6), "60 FPS");
+  EXPECT_EQ(read(i, 4, 22, 5), "TURBO");
+  EXPECT_EQ(read(i, 4, 40, 6), "Slot 1");
+  int w = 0, h = 0;
+  EXPECT_TRUE(snes_osd_image_size(0, &w, &h));
+  EXPECT_EQ(w, 16 * 52 + 8);
+  EXPECT_EQ(h, 42);
+  EXPECT_EQ(text_image().h, 6 + 18 * 10);
+  snes_osd_set_wrap_width(0);
+  snes_osd_set_fps_visible(false);
+  snes_osd_set_turbo(false);
+  s_ms += 100000;
+  EXPECT_FALSE(snes_osd_image_size(0, &w, &h));
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(h, 0);
 }
 
 TEST_F(OsdTest, VolumeGauge) {

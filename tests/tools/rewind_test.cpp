@@ -301,11 +301,16 @@ TEST_F(RewindTest, TheStripShowsAgeTimelineAndThumbnails) {
   EXPECT_EQ(s.at(0, 0), 0xE0101014u);
   EXPECT_EQ(s.text(12, 10, 6, 0xFFFFD24D, 2), "REWIND");
   EXPECT_EQ(s.text(500 - 16 * 5, 10, 5, 0xFFE2E5EB, 2), "-0.0S");
-  EXPECT_EQ(s.text(36, 150, 6, 0xFFE2E5EB), "SELECT");
-  EXPECT_EQ(s.text(144, 150, 4, 0xFFE2E5EB), "BACK");
-  EXPECT_EQ(s.at(12 + 9, 145), 0xFF6BE06Bu) << "A badge";
-  EXPECT_EQ(s.at(120 + 9, 145), 0xFFFF6B6Bu) << "B badge";
+  // The footer: the pad's buttons, and the keys that do the same on a
+  // keyboard (the default bindings' X and Z, and the strip's own keys).
+  EXPECT_EQ(s.text(36, 141, 6, 0xFFE2E5EB), "SELECT");
+  EXPECT_EQ(s.text(144, 141, 4, 0xFFE2E5EB), "BACK");
+  EXPECT_EQ(s.text(212, 141, 17, 0xFF7F8796), "LEFT RIGHT BROWSE");
+  EXPECT_EQ(s.text(12, 162, 48, 0xFFB8BDC8), "KEYS: ARROWS BROWSE  X RETURN SELECT  Z ESC BACK");
+  EXPECT_EQ(s.at(12 + 9, 136), 0xFF6BE06Bu) << "A badge";
+  EXPECT_EQ(s.at(120 + 9, 136), 0xFFFF6B6Bu) << "B badge";
   EXPECT_EQ(s.at(300, 132), 0xFF171B25u) << "footer";
+  EXPECT_EQ(s.at(500, 175), 0xFF171B25u) << "the keys stay inside the footer";
   for (int k = 0; k < 3; k++) {
     EXPECT_EQ(s.at(11 + 78 * k, 41), 0xE0101014u) << "cell " << k << " has no frame";
     EXPECT_EQ(s.at(12 + 78 * k + 36, 42 + 31), 0xE0101014u) << "cell " << k << " is empty";

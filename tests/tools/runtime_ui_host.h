@@ -19,6 +19,9 @@ struct MenuHost {
   int sets = 0;
   bool refuse_set = false;
   bool action_result = true;
+  // What an action says of itself on the menu's status line (empty: nothing).
+  KorvexRuntimeUi *menu = nullptr;
+  std::string action_status;
 
   static MenuHost &of(void *u) { return *static_cast<MenuHost *>(u); }
 
@@ -37,8 +40,10 @@ struct MenuHost {
     return 1;
   }
   static int run_action(void *u, const KorvexRuntimeUiItem *it) {
-    of(u).actions.push_back(it->id);
-    return of(u).action_result;
+    MenuHost &h = of(u);
+    h.actions.push_back(it->id);
+    if (!h.action_status.empty()) korvex_runtime_ui_set_status(h.menu, h.action_status.c_str());
+    return h.action_result;
   }
   static int is_enabled(void *u, const KorvexRuntimeUiItem *it) { return !of(u).disabled[it->id]; }
   static void on_changed(void *u) { of(u).changed++; }

@@ -3,6 +3,7 @@
 // and the status count-down. Texts are read back from the pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,7 +272,9 @@ TEST_F(RenderTest, ItemValuesColoursAndHelp) {
   auto row = [](int k) { return 38 + 15 * k; };
   EXPECT_EQ(read(f, 14, row(0), 5, kSelText), "VSYNC");
   EXPECT_EQ(read_right(f, 242, row(0), kAccent), "ON");
-  const char *want[] = {nullptr, "?", "HIGH", "?", "42", ">", "7", "3", "OFF"};
+  // An action has no value: its row shows nothing but the key that runs
+  // it while selected.
+  const char *want[] = {nullptr, "?", "HIGH", "?", "42", "", "7", "3", "OFF"};
   for (int k = 1; k < 9; k++) EXPECT_EQ(read_right(f, 242, row(k), kText), want[k]) << "row " << k;
   EXPECT_EQ(read(f, 14, row(8), 3, kText), "DIS");
   EXPECT_EQ(read(f, 14, 193, 19, kText), "SYNC TO THE DISPLAY") << "the selected item's help";
@@ -283,6 +286,13 @@ TEST_F(RenderTest, ItemValuesColoursAndHelp) {
   EXPECT_EQ(read(g, 14, row(8), 3, kText), "DIS");
   EXPECT_EQ(read_right(g, 242, row(8), kText), "OFF");
   EXPECT_EQ(read(g, 14, 193, 7, kText), "UP/DOWN") << "no help: the key hints";
+
+  m->item_cursor = 5;
+  Frame a(256, 224);
+  render(m, a);
+  EXPECT_EQ(read(a, 14, row(5), 5, kSelText), "RESET");
+  EXPECT_EQ(read_right(a, 242, row(5), kAccent), "ENTER") << "the selected action names its key";
+  EXPECT_EQ(read_right(a, 242, row(5), kText), "");
 }
 
 // The footer shows whole: a hint or help wider than the panel goes on in a
@@ -388,6 +398,61 @@ TEST_F(RenderTest, SubtitleOnTheTitleLineOrBelowIt) {
   render(m, h);
   EXPECT_EQ(read(h, 14, 24, 38, kText), std::string(38, 'W'));
   EXPECT_EQ(cell(h, 14 + 6 * 38, 24, 1, kText), 0u);
+}
+
+// The header's layout as the renderer reports it is where it draws: the
+// title's and the subtitle's boxes hold every pixel of their texts, tightly,
+// and the divider lies on its row; at the game window's sizes and with the
+// subtitle on a line of its own.
+TEST_F(RenderTest, TheHeaderLayoutIsWhereTheTextsAreDrawn) {
+  items = {toggle_item("a", "Display", "A")};
+  make();
+  config.title = "Brindlewick";
+  m->config.title = "Brindlewick";
+  const char *long_sub = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD";
+  struct Case {
+    int w, h;
+    const char *sub;
+  } cases[] = {{256, 224, "Paused"}, {298, 224, "Paused"}, {597, 448, "Paused"}, {896, 672, "Paused"},
+               {256, 224, long_sub}, {256, 224, nullptr}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.sub ? c.sub : " no subtitle"));
+    m->config.subtitle = c.sub;
+    KorvexRuntimeUiArgbHeader head{};
+    ASSERT_TRUE(korvex_runtime_ui_argb_header(m, c.w, c.h, &head));
+    Frame f(c.w, c.h);
+    render(m, f);
+    const int s = c.h / 224;
+    // The box of the pixels of one colour inside the panel's outline, above the divider.
+    auto box = [&](uint32_t rgb, int *x0, int *y0, int *x1, int *y1) {
+      *x0 = *y0 = 1 << 30;
+      *x1 = *y1 = -1;
+      for (int y = 7 * s; y < head.divider_y; y++)
+        for (int x = head.panel_x + s; x < head.panel_x + head.panel_w - s; x++)
+          if (f.at(x, y) == (0xFF000000u | rgb)) {
+            *x0 = std::min(*x0, x), *y0 = std::min(*y0, y), *x1 = std::max(*x1, x + 1), *y1 = std::max(*y1, y + 1);
+          }
+    };
+    int x0, y0, x1, y1;
+    box(kAccent, &x0, &y0, &x1, &y1);
+    EXPECT_EQ(x0, head.title_x);
+    EXPECT_EQ(y0, head.title_y);
+    EXPECT_EQ(x1, head.title_x + head.title_w);
+    EXPECT_EQ(y1, head.title_y + head.title_h);
+    box(kText, &x0, &y0, &x1, &y1);
+    if (!c.sub) {
+      EXPECT_EQ(head.sub_w, 0);
+      EXPECT_EQ(x1, -1) << "no subtitle drawn";
+    } else {
+      EXPECT_EQ(x0, head.sub_x);
+      EXPECT_EQ(y0, head.sub_y);
+      EXPECT_EQ(x1, head.sub_x + head.sub_w);
+      EXPECT_EQ(y1, head.sub_y + head.sub_h);
+    }
+    EXPECT_EQ(f.at(head.panel_x + 8 * s, head.divider_y), 0xFF000000u | kDivider);
+    EXPECT_EQ(head.divider_y, (c.sub == long_sub ? 40 : 30) * s);
+    EXPECT_EQ(head.panel_w, std::min(244 * s, c.w - 12 * s));
+  }
 }
 
 TEST_F(RenderTest, AStatusLastsItsFramesExactly) {

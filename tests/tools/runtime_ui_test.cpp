@@ -304,6 +304,22 @@ TEST_F(MenuTest, TogglesActionsAndDisabledItems) {
   press(m, KORVEX_RUNTIME_UI_INPUT_ACCEPT);
   EXPECT_EQ(host.actions.size(), 2u);
   EXPECT_EQ(m->status_frames, 0) << "a failed action shows nothing";
+  // An action that says what it did keeps its words, done or not; an older
+  // status goes when the next action runs.
+  host.menu = m;
+  for (const bool done : {true, false}) {
+    host.action_result = done;
+    host.action_status = done ? "Saved to slot 3" : "Slot 3 not saved";
+    press(m, KORVEX_RUNTIME_UI_INPUT_ACCEPT);
+    EXPECT_STREQ(m->status_text, host.action_status.c_str());
+    EXPECT_EQ(m->status_frames, 180);
+  }
+  host.action_status.clear();
+  press(m, KORVEX_RUNTIME_UI_INPUT_ACCEPT);
+  EXPECT_EQ(m->status_frames, 0) << "the old status went with the next action";
+  host.action_result = true;
+  press(m, KORVEX_RUNTIME_UI_INPUT_ACCEPT);
+  EXPECT_STREQ(m->status_text, "Done");
 
   // A disabled item is left alone, whatever the input.
   m->item_cursor = 2;

@@ -1123,6 +1123,32 @@ TEST_F(KeyboardTest, PlainDownFromTheHeaderNeverLandsOnPlayUnlessTheRomCanPlay) 
   }
 }
 
+// Backspace puts the focus on the footer's lit button, PLAY on the pages
+// of the launcher before a game, RESUME over a running game (not QUIT
+// GAME beside it): the Return that follows plays or resumes.
+TEST_F(KeyboardTest, BackspaceFocusesTheLitButton) {
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::write_text(dir.file("game.sfc"), "x"));
+  for (const bool resume : {false, true}) {
+    for (const int view : {kViewDashboard, kViewSettings, kViewController}) {
+      SCOPED_TRACE(std::string(resume ? "over a game" : "before a game") + ", view " + std::to_string(view));
+      auto m = model();
+      m->resume_mode = resume;
+      launcher_model_set_rom(m.get(), dir.file("game.sfc").c_str());
+      launcher_model_set_view(m.get(), view);
+      settle(m.get());
+      ASSERT_TRUE(gui_.drew(resume ? "RESUME" : "PLAY"));
+      EXPECT_EQ(gui_.drew("QUIT GAME"), resume);
+      gui_.key(ImGuiKey_Backspace, ui(m.get()));
+      ImGuiWindow *root = ImGui::FindWindowByName("##launcher");
+      ASSERT_NE(root, nullptr);
+      EXPECT_EQ(ImGui::GetCurrentContext()->NavId, root->GetID("##play"));
+      gui_.key(ImGuiKey_Enter, ui(m.get()));
+      EXPECT_EQ(m->action, kActionPlay);
+    }
+  }
+}
+
 // The game card sits in two layout regions (the page body, the
 // dashboard's left column). Down from the header's first button lands on
 // the body, and one Return or Space from there puts the focus on the

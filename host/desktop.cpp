@@ -350,7 +350,8 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   if (rom_path[0] && !launcher_flag) {
     if (verify_only(hooks, rom_path, err, sizeof(err))) {
       printf("[ROM] Verified from command line: %s\n", rom_path);
-      play(out, rom_path);
+      // Remembered as every path played is, once game start has read it.
+      play(out, rom_path, true);
       return;
     }
     fprintf(stderr, "[ROM] Explicit ROM rejected (%s), opening launcher...\n", err);

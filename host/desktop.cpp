@@ -372,6 +372,9 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
 
   if (rom_path[0]) {
     copy_text(guess, sizeof(guess), rom_path);
+    // The launcher shows the file asked for, with its reason, even when it
+    // cannot be opened (not the remembered ROM as if it were that one).
+    descriptor.rom_guess_named = 1;
   } else if (remembered[0]) {
     copy_text(guess, sizeof(guess), remembered);
   } else {

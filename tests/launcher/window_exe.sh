@@ -186,7 +186,7 @@ play_refused() {
 
 case "$case_name" in
   smoke | screenshot | screenshot_vs_linux | play | hotkey | binding | volume | refused_rom | automap_cancel | \
-  automap_escape | long_script | keyboard | browser | no_gl | refused_board | display_reset | pointer)
+  automap_escape | long_script | keyboard | browser | no_gl | refused_board | display_reset | pointer | missing_rom)
     if [ "$case_name" = screenshot_vs_linux ] && [ ! -x "${BWK_EXE_REFERENCE:-}" ]; then
       echo "skipped: BWK_EXE_REFERENCE names no Linux program to compare with"
       exit 77
@@ -403,6 +403,37 @@ kui:input_closed kui:backend_closed kui:platform_closed "
       reject_text "$work/err.txt" "FATAL"
       [ ! -e "$work/rom.cfg" ] || fail "$file was remembered in rom.cfg"
     done
+    ;;
+  missing_rom_inner)
+    # A ROM named on the command line that cannot be opened, with another
+    # one remembered: the launcher opens over the file asked for, whose
+    # reason the game card shows in the warning colour (the remembered ROM
+    # would be shown verified, in green); Play stays off, and quitting
+    # leaves the remembered ROM as it was.
+    cart="$work/game.sfc"
+    exe_tool "$make_cart" "$cart"
+    exe_path "$cart" >"$work/rom.cfg"
+    echo >>"$work/rom.cfg"
+    shot="$work/card.png"
+    # (A game that Play started would end after three frames.)
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_FRAMES=3 \
+      LNG_SCRIPT="wait:3;shot:$(exe_path "$shot");click:$play_x,$play_y;wait:3;quit" "${exe_cmd[@]}" missing.sfc \
+      >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    reason="Cannot open ROM file: $(exe_path "$work/missing.sfc")"
+    expect_line "$work/err.txt" "[ROM] Explicit ROM rejected ($reason), opening launcher..."
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    reject_text "$work/out.txt" "[Game]"
+    reject_text "$work/out.txt" "[ROM] Verified"
+    expect_line "$work/rom.cfg" "$(exe_path "$cart")"
+    if exe_tool "$png_probe" "$shot" >"$work/probe.txt"; then
+      cat "$work/probe.txt"
+      warn=$(sed -n 's/^warn=//p' "$work/probe.txt")
+      [ "${warn:-0}" -ge 200 ] || fail "the card shows no refusal (${warn:-no} pixels of the warning colour)"
+    else
+      fail "no readable screenshot"
+    fi
     ;;
   automap_cancel_inner)
     # Auto Map All: Up takes W, then Cancel while Down listens; the S that

@@ -363,7 +363,8 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   if (rom_path[0] && !launcher_flag) {
     if (verify_only(hooks, rom_path, err, sizeof(err))) {
       printf("[ROM] Verified from command line: %s\n", rom_path);
-      play(out, rom_path);
+      // Remembered as every path played is, once game start has read it.
+      play(out, rom_path, true);
       return;
     }
     fprintf(stderr, "[ROM] Explicit ROM rejected (%s), opening launcher...\n", err);
@@ -384,6 +385,9 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
 
   if (rom_path[0]) {
     copy_text(guess, sizeof(guess), rom_path);
+    // The launcher shows the file asked for, with its reason, even when it
+    // cannot be opened (not the remembered ROM as if it were that one).
+    descriptor.rom_guess_named = 1;
   } else if (remembered[0]) {
     copy_text(guess, sizeof(guess), remembered);
   } else {

@@ -5,7 +5,7 @@
 # source package (apt-get source, from dpkg-dev).
 BWK_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libstb-dev libpng-dev dpkg-dev
               libgl-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-              cc65 xvfb xauth x11-apps xdotool libgl1-mesa-dri  # Mesa software OpenGL for the window tests
+              cc65 xvfb xauth x11-apps xdotool libgl1-mesa-dri  # Mesa software OpenGL and X input for the window tests
               clang libclang-rt-14-dev  # the sanitized pass and the fuzz targets
               libfreetype-dev libfontconfig-dev libharfbuzz-dev  # the launcher's colour emoji outside Windows
               fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk  # its emoji font and installed Noto fonts

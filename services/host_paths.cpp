@@ -82,28 +82,33 @@ void seed_from(const std::string &program_dir, const std::string &data_dir) {
 // The working directory takes the settings when the program's folder
 // cannot; when it cannot either, the user's data folder does, and becomes
 // the working directory (the launcher keeps its files there). One line
-// says where they went, or that they will not be kept.
+// names the folders that cannot be written and says where the files go,
+// or that they will not be kept.
 void settings_in_cwd(const std::string &program_dir) {
   char cwd[1024];
   const std::string dir = with_separator(plat_getcwd(cwd, sizeof(cwd)) ? std::string(cwd) : std::string("."));
   if (plat_dir_writable(dir.c_str())) {
+    fprintf(stderr,
+            "[Launcher] Executable directory '%s' is not writable; config and saves stay in the current "
+            "directory.\n",
+            program_dir.c_str());
     settings_in(dir, true);
     return;
   }
+  const std::string neither =
+      dir == program_dir
+          ? "Executable directory '" + program_dir + "' (the current directory) is not writable"
+          : "Executable directory '" + program_dir + "' and the current directory '" + dir + "' are not writable";
   const std::string data = user_data_folder();
   if (!data.empty() && plat_dir_writable(data.c_str()) && plat_chdir(data.c_str())) {
-    fprintf(stderr,
-            "[Launcher] The current directory '%s' is not writable either; settings and saves are kept in '%s'.\n",
-            dir.c_str(), data.c_str());
+    fprintf(stderr, "[Launcher] %s; config and saves are kept in '%s'.\n", neither.c_str(), data.c_str());
     seed_from(program_dir, data);
     settings_in(data, true);
     s_user_data = true;
     return;
   }
   settings_in(dir, true);
-  fprintf(stderr,
-          "[Launcher] The current directory '%s' is not writable either; settings and saves will not be kept.\n",
-          dir.c_str());
+  fprintf(stderr, "[Launcher] %s; config and saves will not be kept.\n", neither.c_str());
 }
 
 // The executable's directory with its trailing separator, or "./" when it
@@ -182,10 +187,6 @@ int quellforge_anchor_to_exe_dir() {
     return 0;
   }
   if (!plat_dir_writable(dir.c_str())) {
-    fprintf(stderr,
-            "[Launcher] Executable directory '%s' is not writable; config and saves stay in the current "
-            "directory.\n",
-            dir.c_str());
     settings_in_cwd(dir);
     return 0;
   }

@@ -17,8 +17,9 @@ int quellforge_anchor_to_exe_dir();
 // "Brindlewick" on Windows, "brindlewick" elsewhere) takes them and becomes
 // the working directory; config.ini, keybinds.ini, rom.cfg and the saves
 // the program's folder already holds are copied there first, where the data
-// folder has none of its own. Only when that fails too, one line says that
-// settings and saves will not be kept.
+// folder has none of its own. One line names the folders that cannot be
+// written and where the files go instead (or, when the data folder fails
+// too, that they will not be kept).
 // quellforge_settings_path: that folder followed by name; 1 when it fit.
 int quellforge_settings_path(const char *name, char *dst, size_t size);
 // The save root for that folder: "saves" when the folder is the working

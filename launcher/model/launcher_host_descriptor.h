@@ -187,10 +187,14 @@ struct LauncherHostDescriptor {
   // launcher as its window's close would. Null: the launcher is only
   // closed by the player.
   int (*stop_requested)();
+  // Non-zero: the ROM guess is a file the player named (on the command
+  // line). It is shown even when it cannot be opened, with the host's
+  // reason (check_media), in place of the remembered media.
+  int32_t rom_guess_named;
 };
 
 
-static_assert(sizeof(LauncherHostDescriptor) == 960, "the descriptor is shared with the launcher by layout");
+static_assert(sizeof(LauncherHostDescriptor) == 968, "the descriptor is shared with the launcher by layout");
 static_assert(offsetof(LauncherHostDescriptor, console_name) == 104);
 static_assert(offsetof(LauncherHostDescriptor, rom_cache_name) == 624);
 static_assert(offsetof(LauncherHostDescriptor, aspect_help) == 688);

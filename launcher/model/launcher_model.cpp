@@ -383,10 +383,13 @@ void repair_devices(LauncherModel *m) {
   if (m->profile && m->profile->ws_cells) s.ws_cells = s.ws_cells == 0 ? 8 : clamp_int(s.ws_cells, 1, 16);
 }
 
-void choose_media(LauncherModel *m, const char *rom_guess) {
+// The guess when it opens, or when the player named it (a file that
+// cannot be opened is then shown with the reason, never replaced by the
+// remembered media); else the remembered media.
+void choose_media(LauncherModel *m, const char *rom_guess, bool named) {
   const char *start = rom_guess;
   char cached[1024] = "";
-  if (!(text_set(rom_guess) && lm_file_opens(rom_guess))) {
+  if (!(text_set(rom_guess) && (named || lm_file_opens(rom_guess)))) {
     const char *name = m->rom_cache_name;
     bool found = lm_try_cached_rom_name(name, cached, sizeof(cached));
     if (!found && !lm_same_cache_name(name, "rom.cfg")) found = lm_try_cached_rom_name("rom.cfg", cached, sizeof(cached));
@@ -485,7 +488,7 @@ void launcher_model_init(LauncherModel *m, const HostSettings *settings, const L
   repair_pad_modes(m);
   repair_display(m);
   repair_devices(m);
-  choose_media(m, rom_guess);
+  choose_media(m, rom_guess, d && d->rom_guess_named);
 
   m->view = kViewDashboard;
   m->action = kActionNone;

@@ -3,6 +3,7 @@
 
 #include <GL/gl.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,7 +43,6 @@ namespace {
 bool s_pad_nav_armed = false;
 bool s_gl_fonts_ready = false;  // the OpenGL back end holds a font texture
 const int kExpect[4] = {11, 12, 13, 14};
-const char *const kWhitelist[] = {"windows", "cocoa", "x11", "DIVE", "VMAN"};
 
 const ImWchar *const kRanges = kLauncherMainRanges;
 const ImWchar *const kSymbolRanges = kLauncherSymbolRanges;
@@ -251,15 +251,29 @@ void display_override(LauncherPlatform *p) {
   }
   io.DisplaySize = ImVec2((float)p->ui_width, (float)p->ui_height);
   io.DisplayFramebufferScale = ImVec2(p->ui_scale, p->ui_scale);
-  const char *driver = SDL_GetCurrentVideoDriver();
-  bool listed = false;
-  for (const char *w : kWhitelist) listed = listed || (driver && strncmp(driver, w, strlen(w)) == 0);
-  if (listed && SDL_GetKeyboardFocus() == p->window) {
-    int gx = 0, gy = 0, wx = 0, wy = 0;
-    SDL_GetGlobalMouseState(&gx, &gy);
-    SDL_GetWindowPosition(p->window, &wx, &wy);
-    io.AddMousePosEvent((float)(gx - wx) / p->window_ratio, (float)(gy - wy) / p->window_ratio);
+}
+
+// The pointer for this frame, where the last mouse event left it. While the
+// window has the keyboard focus, the SDL back end gives the GUI the
+// pointer's global position at every frame start; SDL's X11 driver answers
+// that from a copy it renews only when raw input events come, which an X
+// server sends for every press but not for every motion (none for the
+// XTest pointer). A pointer moved and then pressed would press where the
+// last press was, and the first press of a session where the pointer was
+// when the window opened. The events' position goes last, so it is the one
+// the frame uses; outside the window (and not held by a drag) the GUI has
+// no pointer.
+void pointer_from_events(const LauncherPlatform *p) {
+  if (!p->window) return;
+  ImGuiIO &io = ImGui::GetIO();
+  if (SDL_GetMouseFocus() != p->window) {
+    io.AddMousePosEvent(-FLT_MAX, -FLT_MAX);
+    return;
   }
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  const float ratio = p->window_ratio > 0 ? p->window_ratio : 1.0f;
+  io.AddMousePosEvent((float)x / ratio, (float)y / ratio);
 }
 
 }  // namespace
@@ -614,6 +628,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
         io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableGamepad;
       ImGui_ImplSDL2_NewFrame();
       display_override(p);
+      pointer_from_events(p);
       ImGui::NewFrame();
       if (nav_always) shim_nav_cursor_always_visible();
       draw_ui(m, theme, (float)p->ui_width);

@@ -69,20 +69,19 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
   }
 
   // Backspace, or the controller's right face button or Start, moves the
-  // focus to the footer's first action.
+  // focus to the footer's main action, the lit button (PLAY, or RESUME over
+  // a running game): never to QUIT GAME, which a following Return would
+  // press and end the game.
   ImGuiIO &io = ImGui::GetIO();
   const bool shortcut = !io.WantTextInput && !ImGui::IsAnyItemActive() &&
                         !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId) &&
                         (shim_gamepad_pressed(SDL_CONTROLLER_BUTTON_B) ||
                          shim_gamepad_pressed(SDL_CONTROLLER_BUTTON_START) || ImGui::IsKeyPressed(ImGuiKey_Backspace));
   const ImVec2 second_pos(x0 + W - 210.0f - 170.0f - 12.0f, R), second_size(170, 46);
-  bool focus_pending = shortcut;
   if (m->resume_mode) {
     if (footer_button("QUIT GAME", second_pos, second_size)) m->action = kActionQuit;
-    if (focus_pending) shim_focus_last_item(), focus_pending = false;
   } else if (m->netplay_enabled && m->view <= kViewController) {
     if (footer_button("NETPLAY", second_pos, second_size)) launcher_model_set_view(m, kViewNetplayMode);
-    if (focus_pending) shim_focus_last_item(), focus_pending = false;
   }
   if (m->view == kViewNetplayMode) return finish();
 
@@ -103,7 +102,7 @@ void draw_footer(LauncherModel *m, const LauncherTheme *theme) {
   }
   // Play is never the focus the launcher starts with: a stray Space or
   // Enter must not start the game (the header's first button is).
-  if (focus_pending) shim_focus_last_item();
+  if (shortcut) shim_focus_last_item();
   if (!enabled && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
     if (m->setup_enabled && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) m->setup_open = true;
     char buf[96];

@@ -55,25 +55,47 @@ void panel_hotkeys_draw(LauncherModel *m, const LauncherTheme *theme) {
   ImGui::BeginChild("hotkeys", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY);
   eyebrow_tracked("HOTKEYS");
   const uint32_t mask = shown_hotkeys(m);
-  float widest = 0;
+  int shown[kLauncherHotkeys];
+  int count = 0;
   for (int i = 0; i < kLauncherHotkeys; i++)
-    if (mask & (1u << i)) widest = std::max(widest, ImGui::CalcTextSize(tr(launcher_hotkey_name(i))).x);
-  const int columns = std::clamp((int)(ImGui::GetContentRegionAvail().x / 280.0f), 1, 3);
+    if (mask & (1u << i)) shown[count++] = i;
+  // Each column lines its buttons up after its own widest name. Up to
+  // three columns, one per 280 units, and no more than hold their names
+  // and buttons whole (the longest names would push a third column's
+  // buttons past the panel's edge at the default window size).
+  constexpr float kButton = 130, kGap = 16;
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float pad = 2 * ImGui::GetStyle().CellPadding.x;
+  float widest[3] = {0, 0, 0};
+  int columns = std::clamp((int)(avail / 280.0f), 1, 3);
+  for (;; columns--) {
+    float need = 0;
+    for (int c = 0; c < 3; c++) widest[c] = 0;
+    for (int k = 0; k < count; k++)
+      widest[k % columns] = std::max(widest[k % columns], ImGui::CalcTextSize(tr(launcher_hotkey_name(shown[k]))).x);
+    for (int c = 0; c < columns; c++) need += widest[c] + kGap + kButton + pad;
+    if (columns == 1 || need <= avail) break;
+  }
+  // One column narrower than a name and a whole button narrows the button.
+  const float button = columns > 1 ? kButton : std::clamp(avail - pad - widest[0] - kGap, 40.0f, kButton);
   // Only the SNES game reads these keyboard bindings next to its hotkeys.
   HotkeyGameKey keys[40];
   const int key_count = launcher_profile_is(m->profile, "snes") ? game_keys(keys, 40) : 0;
-  if (mask && ImGui::BeginTable("hk", columns)) {
-    for (int i = 0; i < kLauncherHotkeys; i++) {
-      if (!(mask & (1u << i))) continue;
+  if (count && ImGui::BeginTable("hk", columns)) {
+    // The room left over goes to the columns in proportion to their need.
+    for (int c = 0; c < columns; c++)
+      ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch, widest[c] + kGap + kButton);
+    for (int k = 0; k < count; k++) {
+      const int i = shown[k];
       ImGui::TableNextColumn();
       ImGui::PushID(i);
       const char *name = tr(launcher_hotkey_name(i));
       ImGui::AlignTextToFramePadding();
       text_in(t.text_muted, name);
-      ImGui::SameLine(0, widest + 16 - ImGui::CalcTextSize(name).x);
+      ImGui::SameLine(0, widest[k % columns] + kGap - ImGui::CalcTextSize(name).x);
       const bool waiting = m->hk_capture_active && m->hk_capture_index == i;
       const char *label = waiting ? tr("[ press... ]") : (m->hotkey_labels[i][0] ? m->hotkey_labels[i] : tr("(unbound)"));
-      if (prompt_button(t, waiting, label, ImVec2(130, 0))) launcher_model_begin_hk_capture(m, i);
+      if (prompt_button(t, waiting, label, ImVec2(button, 0))) launcher_model_begin_hk_capture(m, i);
       const HotkeyGameKey *clash = waiting ? nullptr : launcher_hotkey_clash(m->hotkey_labels[i], keys, key_count);
       if (clash) {
         // Under the row, inside the cell: the game's button keeps the key.

@@ -191,8 +191,8 @@ case "$case_name" in
     expect_text "$work/help.txt" "  --launcher    open the launcher even with a ROM given or Skip Launcher on"
     ;;
   direct_start | copier_header)
-    # A command-line ROM that verifies starts at once, without the launcher
-    # and without touching rom.cfg.
+    # A command-line ROM that verifies starts at once, without the launcher,
+    # and is remembered in rom.cfg as the last ROM played.
     if [ "$case_name" = copier_header ]; then exe_tool "$make_cart" "$cart" --copier-header; else exe_tool "$make_cart" "$cart"; fi
     BWK_DIAG_FRAMES=3 run "$(exe_path "$cart")"
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
@@ -203,7 +203,7 @@ case "$case_name" in
     expect_text "$work/out.txt" ", 735 frames/block)"
     expect_game_ran
     reject_text "$work/out.txt" "[Launcher]"
-    [ ! -e "$work/rom.cfg" ] || fail "rom.cfg written on a direct start"
+    expect_line "$work/rom.cfg" "$(exe_path "$cart")"
     ;;
   perf_log)
     # The performance log with silent audio at 96 kHz from config.ini, and
@@ -279,15 +279,17 @@ case "$case_name" in
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (direct start)"
     expect_game_ran
     [ -s "$home/keybinds.ini" ] || fail "keybinds.ini not written to the working directory"
+    expect_line "$home/rom.cfg" "$rom"
     for f in keybinds.ini rom.cfg saves; do
       [ ! -e "$prog/$f" ] || fail "$f written into the read-only program folder"
     done
-    # Nothing writable but the user's data folder: one line says where the
-    # files go, and the game runs with the settings beside the program.
+    # Nothing writable but the user's data folder: one line names the
+    # folder and says where the files go, and the game runs with the
+    # settings beside the program.
     run_as "$prog" "$rom"
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (only the data folder writable)"
     if [ -n "$exe_wine" ]; then
-      data=$(exe_text "$work/err.txt" | sed -n "s/^.*settings and saves are kept in '\(.*\)'\.$/\1/p")
+      data=$(exe_text "$work/err.txt" | sed -n "s/^.*config and saves are kept in '\(.*\)'\.$/\1/p")
       case "$data" in
         [A-Z]:\\users\\*\\Brindlewick\\) ;;
         *) fail "the data folder is '$data', expected %APPDATA%\\Brindlewick\\" ;;
@@ -296,8 +298,8 @@ case "$case_name" in
       data="$data_unix/"
     fi
     expect_line "$work/err.txt" \
-      "[Launcher] The current directory '$(exe_path "$prog/")' is not writable either; settings and saves are kept in '$data'."
-    reject_text "$work/err.txt" "will not be kept"
+      "[Launcher] Executable directory '$(exe_path "$prog/")' (the current directory) is not writable; config and saves are kept in '$data'."
+    [ "$(exe_text "$work/err.txt" | grep -c "not writable")" -eq 1 ] || fail "more than one line on the folders"
     expect_game_ran
     expect_text "$data_unix/config.ini" "WindowScale = 4"
     [ -s "$data_unix/keybinds.ini" ] || fail "keybinds.ini not written to the data folder"
@@ -338,7 +340,7 @@ case "$case_name" in
   utf8_folder)
     # The program, its settings and the ROM in a folder whose name holds
     # text outside any code page: started on the ROM, then on the path
-    # rom.cfg remembers under Skip Launcher.
+    # that start remembered in rom.cfg, under Skip Launcher.
     dir="$work/Spiél 日本"
     mkdir "$dir"
     mv "$work/$exe_file" "$dir/"
@@ -351,8 +353,7 @@ case "$case_name" in
     expect_line "$work/out.txt" "[ROM] Verified from command line: $(exe_path "$rom")"
     expect_game_ran
     [ -s "$dir/keybinds.ini" ] || fail "keybinds.ini not written beside the program"
-    exe_path "$rom" >"$dir/rom.cfg"
-    echo >>"$dir/rom.cfg"
+    expect_line "$dir/rom.cfg" "$(exe_path "$rom")"
     printf '[General]\nSkipLauncher = 1\n' >"$dir/config.ini"
     BWK_DIAG_FRAMES=3 run_in "$dir"
     [ "$status" -eq 0 ] || fail "exit status $status, expected 0 (remembered ROM)"

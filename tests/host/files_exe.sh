@@ -103,7 +103,7 @@ case "$case_name" in
     # rom.cfg) and the settings are written back; one line each, and the
     # node stays a node.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-    ln -s dev/zero "$work/rom.cfg"
+    ln -sf dev/zero "$work/rom.cfg"  # in place of the path the direct start above remembered
     ln -s dev/zero "$work/config.ini"
     # The Play button of the 1100 x 880 launcher (window_exe.sh).
     (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_FRAMES=3 \

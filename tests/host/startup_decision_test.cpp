@@ -201,6 +201,7 @@ TEST_F(StartupTest, BoardWithoutTheDsp1IsRefusedBeforeTheDecisionAndOpensTheLaun
       EXPECT_EQ(out_.find("[ROM] Verified"), std::string::npos) << out_;
       EXPECT_EQ(g_launcher.calls, 1);
       EXPECT_EQ(g_launcher.guess, path);
+      EXPECT_EQ(g_launcher.descriptor.rom_guess_named, remembered ? 0 : 1) << "named on the command line";
       EXPECT_FALSE(r.play);
       EXPECT_EQ(read_text("rom.cfg"), remembered ? path + "\n" : "");
     }
@@ -209,6 +210,30 @@ TEST_F(StartupTest, BoardWithoutTheDsp1IsRefusedBeforeTheDecisionAndOpensTheLaun
   g_expect = expect_for(good_image_);
   write_text("config.ini", "");
   EXPECT_TRUE(start({"good.sfc"}).play);
+}
+
+// A command-line file that cannot be opened opens the launcher over that
+// file, named as the player's own choice, not over the remembered ROM.
+TEST_F(StartupTest, MissingCommandLineRomIsTheLaunchersGuess) {
+  write_text("rom.cfg", good_ + "\n");
+  g_launcher.result = 1;
+  const std::string missing = dir_.file("missing.sfc");
+  DesktopStartup r = start({"missing.sfc"});
+  EXPECT_NE(err_.find("[ROM] Explicit ROM rejected (Cannot open ROM file: " + missing + "), opening launcher...\n"),
+            std::string::npos)
+      << err_;
+  EXPECT_EQ(g_launcher.calls, 1);
+  EXPECT_EQ(g_launcher.guess, missing);
+  EXPECT_EQ(g_launcher.descriptor.rom_guess_named, 1);
+  EXPECT_FALSE(r.play);
+  EXPECT_EQ(read_text("rom.cfg"), good_ + "\n");
+
+  // Without a ROM on the command line the remembered one is the guess.
+  g_launcher = FakeLauncher{};
+  g_launcher.result = 1;
+  start({});
+  EXPECT_EQ(g_launcher.guess, good_);
+  EXPECT_EQ(g_launcher.descriptor.rom_guess_named, 0);
 }
 
 TEST_F(StartupTest, RememberedRomIsIgnoredWithoutSkipLauncherOrWithTheFlag) {

@@ -1,5 +1,5 @@
-// The program's own files at start-up: rom.cfg remembers only a ROM that
-// verified, a read-only program folder sends every file to the working
+// The program's own files at start-up: rom.cfg remembers the last ROM
+// played that verified, a read-only program folder sends every file to the working
 // directory, leftovers of cut writes go, and odd files are never waited on.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -25,6 +25,13 @@ namespace {
 std::set<std::string> g_read_only;
 
 bool answer_writable(const char *dir) { return g_read_only.count(dir) == 0; }
+
+// The lines of start-up's output that tell a folder cannot be written.
+size_t unwritable_lines(const std::string &err) {
+  size_t n = 0;
+  for (size_t at = err.find("not writable"); at != std::string::npos; at = err.find("not writable", at + 1)) n++;
+  return n;
+}
 
 // Battery RAM of its own while a test runs game start on the fake console.
 class StartupFilesTest : public StartupTest {
@@ -73,10 +80,21 @@ TEST_F(StartupFilesTest, OnlyARomThatVerifiesIsRemembered) {
   EXPECT_EQ(load(r.path, nullptr, r.remember), "");
   EXPECT_EQ(read_text("rom.cfg"), other + "\n");
 
-  // A direct start remembers nothing.
+  // So is a ROM that plays from the command line, without the launcher.
   r = start({"good.sfc"});
   ASSERT_TRUE(r.play);
-  EXPECT_FALSE(r.remember);
+  EXPECT_TRUE(r.remember);
+  EXPECT_EQ(load(r.path, nullptr, r.remember), "");
+  EXPECT_EQ(read_text("rom.cfg"), good_ + "\n");
+
+  // The remembered ROM played under Skip Launcher stays as it was.
+  write_text("config.ini", "[General]\nSkipLauncher = 1\n");
+  write_text("rom.cfg", other + "\n");
+  g_launcher = FakeLauncher{};
+  r = start({});
+  ASSERT_TRUE(r.play);
+  EXPECT_EQ(g_launcher.calls, 0);
+  EXPECT_EQ(std::string(r.path), other);
   EXPECT_EQ(load(r.path, nullptr, r.remember), "");
   EXPECT_EQ(read_text("rom.cfg"), other + "\n");
 }
@@ -98,7 +116,7 @@ TEST_F(StartupFilesTest, ReadOnlyProgramFolderKeepsEverythingInTheWorkingDirecto
                       "/' is not writable; config and saves stay in the current directory.\n"),
             std::string::npos)
       << err_;
-  EXPECT_EQ(err_.find("will not be kept"), std::string::npos) << err_;
+  EXPECT_EQ(unwritable_lines(err_), 1u) << err_;
   EXPECT_EQ(g_launcher.settings_seen.window_scale, 2);  // read from the working directory
   ASSERT_TRUE(r.play);
   EXPECT_EQ(load(r.path, nullptr, r.remember), "");
@@ -121,24 +139,32 @@ TEST_F(StartupFilesTest, ReadOnlyProgramFolderKeepsEverythingInTheWorkingDirecto
   EXPECT_EQ(read_text(dir_.file("config.ini")), "[Graphics]\nWindowScale = 5\n");
 }
 
+// No folder takes the files: one line names the folders and says so, run
+// from elsewhere or from the program's own folder.
 TEST_F(StartupFilesTest, NoWritableFolderIsSaidOnce) {
   testkit::TempDir home;
-  testkit::ScopedCwd in_home(home.path());
-  char here[1024];
-  ASSERT_TRUE(getcwd(here, sizeof here));
   testkit::TempDir data;
   testkit::ScopedEnv xdg("XDG_DATA_HOME", data.path().c_str());
-  g_read_only = {dir_.path() + "/", std::string(here) + "/", data.path() + "/brindlewick/"};
-  plat_set_dir_writable_answer(answer_writable);
-  g_launcher.result = 1;
-  start({});
-  const std::string line = "[Launcher] The current directory '" + std::string(here) +
-                           "/' is not writable either; settings and saves will not be kept.\n";
-  const size_t at = err_.find(line);
-  ASSERT_NE(at, std::string::npos) << err_;
-  EXPECT_EQ(err_.find(line, at + 1), std::string::npos) << err_;
-  EXPECT_EQ(std::string(g_config_path), std::string(here) + "/config.ini");
-  EXPECT_EQ(g_launcher.descriptor.settings_folder, nullptr);
+  for (const bool from_program : {false, true}) {
+    SCOPED_TRACE(from_program ? "run from the program's folder" : "run from elsewhere");
+    testkit::ScopedCwd in(from_program ? dir_.path() : home.path());
+    char here[1024];
+    ASSERT_TRUE(getcwd(here, sizeof here));
+    g_read_only = {dir_.path() + "/", std::string(here) + "/", data.path() + "/brindlewick/"};
+    plat_set_dir_writable_answer(answer_writable);
+    g_launcher = FakeLauncher{};
+    g_launcher.result = 1;
+    start({});
+    const std::string line =
+        from_program ? "[Launcher] Executable directory '" + dir_.path() +
+                           "/' (the current directory) is not writable; config and saves will not be kept.\n"
+                     : "[Launcher] Executable directory '" + dir_.path() + "/' and the current directory '" +
+                           std::string(here) + "/' are not writable; config and saves will not be kept.\n";
+    EXPECT_NE(err_.find(line), std::string::npos) << err_;
+    EXPECT_EQ(unwritable_lines(err_), 1u) << err_;
+    EXPECT_EQ(std::string(g_config_path), std::string(here) + "/config.ini");
+    EXPECT_EQ(g_launcher.descriptor.settings_folder, nullptr);
+  }
 }
 
 // Neither the program's folder nor the working directory can be written:
@@ -172,11 +198,11 @@ TEST_F(StartupFilesTest, UserDataFolderKeepsEverythingWhenNoOtherFolderCanBeWrit
     g_launcher.result = 0;
     g_launcher.out_path = good_;
     DesktopStartup r = start({});
-    EXPECT_NE(err_.find("[Launcher] The current directory '" + std::string(here) +
-                        "/' is not writable either; settings and saves are kept in '" + data + "'.\n"),
+    EXPECT_NE(err_.find("[Launcher] Executable directory '" + dir_.path() + "/' and the current directory '" +
+                        std::string(here) + "/' are not writable; config and saves are kept in '" + data + "'.\n"),
               std::string::npos)
         << err_;
-    EXPECT_EQ(err_.find("will not be kept"), std::string::npos) << err_;
+    EXPECT_EQ(unwritable_lines(err_), 1u) << "one line says where the files go\n" << err_;
     EXPECT_EQ(std::string(g_config_path), data + "config.ini");
     ASSERT_NE(g_launcher.descriptor.settings_folder, nullptr);
     EXPECT_EQ(std::string(g_launcher.descriptor.settings_folder), data);

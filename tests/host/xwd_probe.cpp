@@ -4,8 +4,11 @@
 //   origin=<x>,<y>        (the window's top-left corner on the screen)
 //   centre=<r>,<g>,<b>
 //   quarter=<r>,<g>,<b>   (the point at a quarter of the width and height)
+// and, for each point given after the file, the brightest of the pixel and
+// the two under it (so that a scanline overlay's darker rows do not count):
+//   <x>,<y>=<r>,<g>,<b>   (outside=<x>,<y> for a point outside the picture)
 //
-// usage: bwk_xwd_probe <file.xwd>
+// usage: bwk_xwd_probe <file.xwd> [<x>,<y>...]
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -80,5 +83,19 @@ int main(int argc, char **argv) {
   printf("origin=%d,%d\n", (int32_t)be32(h + 88), (int32_t)be32(h + 92));
   print_at("centre", width / 2, height / 2);
   print_at("quarter", width / 4, height / 4);
+  for (int i = 2; i < argc; i++) {
+    unsigned x = 0, y = 0;
+    if (sscanf(argv[i], "%u,%u", &x, &y) != 2 || x >= width || y >= height) {
+      printf("outside=%s\n", argv[i]);
+      continue;
+    }
+    unsigned best[3] = {0, 0, 0};
+    for (uint32_t row = y; row < y + 3 && row < height; row++) {
+      const uint32_t v = pixel_at(x, row);
+      const unsigned c[3] = {channel(v, red_mask), channel(v, green_mask), channel(v, blue_mask)};
+      if (c[0] + c[1] + c[2] > best[0] + best[1] + best[2]) best[0] = c[0], best[1] = c[1], best[2] = c[2];
+    }
+    printf("%u,%u=%u,%u,%u\n", x, y, best[0], best[1], best[2]);
+  }
   return 0;
 }

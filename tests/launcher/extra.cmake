@@ -47,9 +47,9 @@ pkg_check_modules(BWK_PROBE_STB REQUIRED IMPORTED_TARGET stb)
 target_link_libraries(bwk_png_probe PRIVATE PkgConfig::BWK_PROBE_STB)
 add_dependencies(${exe} brindlewick bwk_png_probe)
 set(_bwk_window_cases smoke screenshot hotkey binding volume refused_rom automap_cancel automap_escape long_script
-                      keyboard no_gl display_reset)
+                      keyboard no_gl display_reset pointer)
 if(BWK_ROM_SHA256 STREQUAL "")
-  list(APPEND _bwk_window_cases play browser refused_board)
+  list(APPEND _bwk_window_cases play browser refused_board missing_rom)
 endif()
 foreach(_case ${_bwk_window_cases})
   add_test(NAME launcher_exe_${_case}

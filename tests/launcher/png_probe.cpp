@@ -5,6 +5,9 @@
 //     scanlines=<rows that match the pattern>/<rows checked>
 //     yellow=<pixels of a strong yellow> (a colour emoji face: the
 //     launcher's themes draw no such colour)
+//     ok=<pixels of the SNES theme's "ok" green (#46E39B)>
+//     warn=<pixels of its "warn" orange (#F5B23C)>
+//     (within 24 levels in each channel: the core of text in that colour)
 //   A row matches when, in column x = 8 (background only), the line at
 //   every third unit from the top (the scanline overlay) is darker than
 //   the two lines under it.
@@ -47,6 +50,15 @@ int probe(const char *path) {
     if (p[0] >= 200 && p[1] >= 150 && p[2] <= 90 && p[0] - p[2] >= 140) yellow++;
   }
   printf("yellow=%ld\n", yellow);
+  const auto count_near = [&](int r, int g, int b) {
+    long n = 0;
+    for (size_t i = 0; i < (size_t)w * (size_t)h; i++) {
+      const unsigned char *p = px + i * 3;
+      if (abs(p[0] - r) <= 24 && abs(p[1] - g) <= 24 && abs(p[2] - b) <= 24) n++;
+    }
+    return n;
+  };
+  printf("ok=%ld\nwarn=%ld\n", count_near(0x46, 0xE3, 0x9B), count_near(0xF5, 0xB2, 0x3C));
   stbi_image_free(px);
   return 0;
 }

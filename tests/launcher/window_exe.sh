@@ -83,6 +83,91 @@ skip_box=40,817
 skip_confirm=557,501
 automap=100,516
 
+# The controller page's key buttons of player 1 (pages_test.cpp checks the
+# grid): Down, B and Start, and a spot of Start's face clear of its label.
+key_down=206,388
+key_b=470,388
+key_start=732,426
+start_face=662,420
+
+# Run in the background by the pointer case: the program's process id.
+pid=""
+
+# until_true <what> <command...>: runs the command every tenth of a second
+# until it succeeds; fails the case when the program ends first, or after
+# 1,000 tries (some 100 seconds).
+until_true() {
+  local what=$1
+  shift
+  for _ in $(seq 1 1000); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || {
+      fail "the program ended before $what"
+      return 1
+    }
+    sleep 0.1
+  done
+  fail "no $what"
+  return 1
+}
+
+# launcher_window: sets $wid to the launcher window's X id once it is there.
+launcher_window() {
+  wid=$(xdotool search --name "Launcher" 2>/dev/null | head -n 1)
+  [ -n "$wid" ]
+}
+
+# bound_row <key name>: the player 1 rows keybinds.ini binds to that key.
+bound_row() {
+  awk -v key="$1" '
+    /^\[/ { section = $0; next }
+    section == "[player1]" && index($0, "=") {
+      k = substr($0, 1, index($0, "=") - 1); v = substr($0, index($0, "=") + 1)
+      gsub(/^[ \t]+|[ \t]+$/, "", k); gsub(/^[ \t]+|[ \t]+$/, "", v)
+      if (v == key) print k
+    }' "$work/keybinds.ini" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'
+}
+
+# key_taken <key>: presses the key (through the X server) and tells whether
+# a row of player 1 is bound to it now. A press that comes before the
+# capture has started goes to the page, where a letter does nothing.
+key_taken() {
+  xdotool key "$1"
+  [ -n "$(bound_row "${1^^}")" ]
+}
+
+# lit <x>,<y>: the launcher window's pixel there is a lit button's
+# (hovered, #253047, or listening, the accent) and not a resting one's
+# (#1B2335): its blue is above the resting one's by more than half the step.
+lit() {
+  xwd -silent -id "$wid" -out "$work/window.xwd" 2>/dev/null || return 1
+  local rgb r g b
+  rgb=$("$xwd_probe" "$work/window.xwd" "$1" | sed -n "s/^$1=//p")
+  IFS=, read -r r g b <<<"$rgb"
+  [ "${b:-0}" -ge 62 ]
+}
+
+# click_binds <how> <where> <key> <row> [<face>]: the pointer is brought to
+# <where> on the controller page and pressed as <how> says (for "rest", once
+# the button's <face> is drawn lit); the key that follows must be bound to
+# <row>, and no other row must take it.
+click_binds() {
+  local how=$1 where=$2 key=$3 row=$4 face=${5:-}
+  case "$how" in
+    click) xdotool mousemove --window "$wid" "${where%,*}" "${where#*,}" click 1 ;;
+    tap) xdotool mousemove --window "$wid" "${where%,*}" "${where#*,}" mousedown 1 mouseup 1 ;;
+    rest)
+      xdotool mousemove --window "$wid" "${where%,*}" "${where#*,}"
+      until_true "button drawn lit under the pointer at rest at $where" lit "$face" || return
+      xdotool click 1
+      ;;
+  esac
+  until_true "row bound to ${key^^} after the $how at $where" key_taken "$key" || return
+  local got
+  got=$(bound_row "${key^^}")
+  [ "$got" = "$row" ] || fail "the $how at $where bound ${key^^} to '$got', expected $row"
+}
+
 # play_refused <file>: the launcher over that file (--launcher); a click
 # on Play must neither start the game nor end the launcher, and quitting
 # must not remember the file.
@@ -101,12 +186,16 @@ play_refused() {
 
 case "$case_name" in
   smoke | screenshot | screenshot_vs_linux | play | hotkey | binding | volume | refused_rom | automap_cancel | \
-  automap_escape | long_script | keyboard | browser | no_gl | refused_board | display_reset)
+  automap_escape | long_script | keyboard | browser | no_gl | refused_board | display_reset | pointer | missing_rom)
     if [ "$case_name" = screenshot_vs_linux ] && [ ! -x "${BWK_EXE_REFERENCE:-}" ]; then
       echo "skipped: BWK_EXE_REFERENCE names no Linux program to compare with"
       exit 77
     fi
     exe_need_xvfb
+    if [ "$case_name" = pointer ] && ! command -v xdotool >/dev/null; then
+      echo "FAIL: xdotool is needed (scripts/setup.sh installs it)"
+      exit 1
+    fi
     # An X server that resets whenever its last client leaves.
     [ "$case_name" = display_reset ] && exe_xvfb_reset=1
     exe_xvfb_run 1920x1080x24 bash "$0" "${case_name}_inner" "$program" "$make_cart" "$xwd_probe" \
@@ -361,6 +450,37 @@ kui:input_closed kui:backend_closed kui:platform_closed "
       [ ! -e "$work/rom.cfg" ] || fail "$file was remembered in rom.cfg"
     done
     ;;
+  missing_rom_inner)
+    # A ROM named on the command line that cannot be opened, with another
+    # one remembered: the launcher opens over the file asked for, whose
+    # reason the game card shows in the warning colour (the remembered ROM
+    # would be shown verified, in green); Play stays off, and quitting
+    # leaves the remembered ROM as it was.
+    cart="$work/game.sfc"
+    exe_tool "$make_cart" "$cart"
+    exe_path "$cart" >"$work/rom.cfg"
+    echo >>"$work/rom.cfg"
+    shot="$work/card.png"
+    # (A game that Play started would end after three frames.)
+    (cd "$work" && env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 BWK_DIAG_FRAMES=3 \
+      LNG_SCRIPT="wait:3;shot:$(exe_path "$shot");click:$play_x,$play_y;wait:3;quit" "${exe_cmd[@]}" missing.sfc \
+      >"$work/out.txt" 2>"$work/err.txt")
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    reason="Cannot open ROM file: $(exe_path "$work/missing.sfc")"
+    expect_line "$work/err.txt" "[ROM] Explicit ROM rejected ($reason), opening launcher..."
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    reject_text "$work/out.txt" "[Game]"
+    reject_text "$work/out.txt" "[ROM] Verified"
+    expect_line "$work/rom.cfg" "$(exe_path "$cart")"
+    if exe_tool "$png_probe" "$shot" >"$work/probe.txt"; then
+      cat "$work/probe.txt"
+      warn=$(sed -n 's/^warn=//p' "$work/probe.txt")
+      [ "${warn:-0}" -ge 200 ] || fail "the card shows no refusal (${warn:-no} pixels of the warning colour)"
+    else
+      fail "no readable screenshot"
+    fi
+    ;;
   automap_cancel_inner)
     # Auto Map All: Up takes W, then Cancel while Down listens; the S that
     # follows binds nothing.
@@ -430,6 +550,40 @@ kui:input_closed kui:backend_closed kui:platform_closed "
     run_script "wait:3;click:$skip_box;wait:3;key:escape;wait:3;click:$skip_confirm;wait:3;quit"
     [ "$(ini_value "$work/config.ini" General SkipLauncher)" = "0" ] ||
       fail "Escape in the confirmation: SkipLauncher is '$(ini_value "$work/config.ini" General SkipLauncher)', expected 0"
+    ;;
+  pointer_inner)
+    # The launcher on its controller page, clicked through the X server as
+    # a player's mouse and touchpad click: each click must start the key
+    # capture of the button under the pointer, whichever button the last
+    # click was on. Which capture started is read in keybinds.ini, which the
+    # launcher writes as soon as a key is bound.
+    xdotool mousemove 0 0  # outside the window: where the pointer is when it opens
+    # The test script opens the page and, once it has been drawn a few
+    # times (a page's first frames measure its panels and take no clicks),
+    # says so with a screenshot; then it waits.
+    (cd "$work" && exec env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 \
+      LNG_SCRIPT="view:controller;wait:5;shot:$work/page.png;wait:100000000" "${exe_cmd[@]}" >"$work/out.txt" \
+      2>"$work/err.txt") &
+    pid=$!
+    if until_true "controller page" grep -q "^\[dbg\] shot -> " "$work/err.txt" &&
+      until_true "launcher window" launcher_window; then
+      # The session's first click, moved to and pressed at once (a mouse's
+      # press lasts some 12 ms); a touchpad tap (pressed and released within
+      # a millisecond); a click once the pointer has come to rest and the
+      # button under it is drawn lit.
+      click_binds click "$key_down" w down &&
+        click_binds tap "$key_b" d b &&
+        click_binds rest "$key_start" f start "$start_face"
+    fi
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    expect_line "$work/out.txt" "[Launcher] User exited launcher."
+    for button in up:Up a:X select:"Right Shift"; do
+      [ "$(ini_value "$work/keybinds.ini" player1 "${button%%:*}")" = "${button#*:}" ] ||
+        fail "player1 ${button%%:*} is '$(ini_value "$work/keybinds.ini" player1 "${button%%:*}")', expected ${button#*:}"
+    done
     ;;
   browser_inner)
     # No ROM chosen and no desktop dialog on the path: "Browse For ROM"

@@ -148,6 +148,52 @@ TEST_F(GuiTest, WithoutDigestsTheVerdictNamesTheHostsChecksAndARefusalDisablesPl
   EXPECT_FALSE(gui_.drew("ROM not recognized"));
 }
 
+// The host's check that the file opens, in the host's words.
+int check_opens(const char *path, char reason[256]) {
+  FILE *f = fopen(path, "rb");
+  if (!f) {
+    snprintf(reason, 256, "Cannot open ROM file: %s", path);
+    return 0;
+  }
+  fclose(f);
+  return 1;
+}
+
+// A file the player named (on the command line) that cannot be opened is
+// what the card shows, with the host's reason, and Play stays off: the
+// remembered ROM does not take its place. A guess the player did not name
+// still gives way to the remembered ROM.
+TEST_F(GuiTest, ANamedFileThatCannotBeOpenedIsShownWithItsReason) {
+  testkit::ScopedCwd in(dir_.path());
+  ASSERT_TRUE(testkit::write_text("rom.cfg", good_ + "\n"));
+  LauncherHostDescriptor d = snes_descriptor();
+  d.check_media = check_opens;
+  const std::string missing = dir_.file("missing.sfc");
+  const std::string reason = "Cannot open ROM file: " + missing;
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "named" : "not named");
+    d.rom_guess_named = named ? 1 : 0;
+    auto m = init_model(&settings_, &d, missing.c_str());
+    gui_.frame(ui(m.get()));
+    gui_.frame(ui(m.get()));
+    EXPECT_EQ(gui_.drew("missing.sfc"), named) << gui_.all();
+    EXPECT_EQ(gui_.drew(reason), named);
+    EXPECT_EQ(gui_.drew("good.sfc"), !named);
+    EXPECT_EQ(launcher_model_can_launch(m.get()), named ? 0 : 1);
+    if (!named) continue;
+    const ImVec2 play = gui_.where("PLAY");
+    gui_.hover(play, ui(m.get()));
+    EXPECT_TRUE(std::count_if(gui_.texts.begin(), gui_.texts.end(),
+                              [&](const guitest::DrawnText &t) { return t.text == reason; }) == 2)
+        << "the card and Play's tooltip\n"
+        << gui_.all();
+    gui_.click(play, ui(m.get()));
+    EXPECT_EQ(m->action, kActionNone);
+    launcher_model_commit(m.get(), nullptr);
+    EXPECT_EQ(testkit::read_text("rom.cfg"), good_ + "\n") << "the remembered ROM stays remembered";
+  }
+}
+
 TEST_F(GuiTest, BuiltInBrowserRowsOpenOnADoubleClickAndEnterInTheNameFieldChooses) {
   ASSERT_EQ(mkdir(dir_.file("roms").c_str(), 0755), 0);
   const std::string rom = put("roms/game.sfc", pattern_bytes(4096, 7));

@@ -200,7 +200,8 @@ TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   auto m = model();
   ASSERT_EQ(m->profile->hotkey_mask, 0x2C7FFu);
   const auto draw = [&](float w) { return in_width(w, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
-  for (int i = 0; i < 5; i++) gui_.frame(draw(900));
+  // Three columns where they hold these names and their buttons whole.
+  for (int i = 0; i < 5; i++) gui_.frame(draw(1080));
   std::vector<std::string> names = muted();
   ASSERT_EQ(names.size(), 14u) << gui_.all();
   EXPECT_EQ(names.front(), "Fullscreen");
@@ -237,6 +238,70 @@ TEST_F(PagesTest, HotkeysPanelListsTheProfilesHotkeysInColumnsOfTheWidth) {
   EXPECT_EQ(m->hk_capture_index, 4);
   gui_.frame(draw(900));
   EXPECT_TRUE(gui_.drew("[ press... ]"));
+}
+
+// What the first window whose name holds `part` drew outside the rectangle
+// it was clipped to (more than the edge's smoothing): the x of the first
+// such point, or -1 when nothing of it was cut.
+float cut_at(const char *part) {
+  ImGuiContext *g = ImGui::GetCurrentContext();
+  for (ImGuiWindow *w : g->Windows) {
+    if (!strstr(w->Name, part) || !w->DrawList) continue;
+    const ImDrawList *dl = w->DrawList;
+    for (const ImDrawCmd &cmd : dl->CmdBuffer)
+      for (unsigned e = 0; e < cmd.ElemCount; e++) {
+        const ImVec2 p = dl->VtxBuffer[cmd.VtxOffset + dl->IdxBuffer[cmd.IdxOffset + e]].pos;
+        if (p.x > cmd.ClipRect.z + 1.5f || p.x < cmd.ClipRect.x - 1.5f) return p.x;
+      }
+    return -1;
+  }
+  ADD_FAILURE() << "no window " << part;
+  return -1;
+}
+
+// The HOTKEYS panel keeps every button whole: each column lines its
+// buttons up after its own widest name, there are no more columns than
+// hold them, and a single column too narrow for a whole button narrows the
+// button. The settings page at the default window size (with its scroll
+// bar, and without it in a taller window) has three columns.
+TEST_F(PagesTest, HotkeysPanelNeverCutsAButton) {
+  auto m = model();
+  m->has_launcher_hotkey = true;  // as the game's descriptor offers
+  const auto draw = [&](float w) { return in_width(w, [&] { panel_hotkeys_draw(m.get(), &gui_.theme); }); };
+  size_t last = 0;
+  for (const float width : {300.0f, 420.0f, 560.0f, 640.0f, 760.0f, 900.0f, 1000.0f, 1050.0f}) {
+    SCOPED_TRACE(width);
+    for (int i = 0; i < 3; i++) gui_.frame(draw(width));
+    EXPECT_EQ(cut_at("/hotkeys_"), -1.0f);
+    std::set<int> xs;
+    for (const std::string &n : muted()) xs.insert((int)gui_.where(n).x);
+    EXPECT_GE(xs.size(), last) << "a wider panel has as many columns or more";
+    last = xs.size();
+  }
+  EXPECT_EQ(last, 3u);
+
+  offer_what_the_game_offers();
+  for (const float height : {880.0f, 1400.0f}) {
+    SCOPED_TRACE(height);
+    Gui gui(1100, height);
+    auto page = model();
+    launcher_model_set_view(page.get(), kViewSettings);
+    for (int i = 0; i < 5; i++) gui.frame([&] { draw_ui(page.get(), &gui.theme, 1100); });
+    // Scrolled down to the panel, as the player would.
+    for (ImGuiWindow *w : ImGui::GetCurrentContext()->Windows)
+      if (w->ScrollMax.y > 0) ImGui::SetScrollY(w, w->ScrollMax.y);
+    for (int i = 0; i < 3; i++) gui.frame([&] { draw_ui(page.get(), &gui.theme, 1100); });
+    ASSERT_TRUE(gui.drew("Open launcher")) << gui.all();
+    EXPECT_EQ(cut_at("/hotkeys_"), -1.0f);
+    // The first row (only the hotkeys have a Reset): three names.
+    float row = -1;
+    for (const guitest::DrawnText &d : gui.texts)
+      if (d.text == "Reset") row = d.pos.y;
+    int names = 0;
+    for (const guitest::DrawnText &d : gui.texts)
+      if ((d.text == "Fullscreen" || d.text == "Reset" || d.text == "Pause") && std::abs(d.pos.y - row) < 2) names++;
+    EXPECT_EQ(names, 3) << "Fullscreen, Reset and Pause side by side\n" << gui.all();
+  }
 }
 
 // A hotkey whose key a game button also has is marked: the game keeps the
@@ -1120,6 +1185,32 @@ TEST_F(KeyboardTest, PlainDownFromTheHeaderNeverLandsOnPlayUnlessTheRomCanPlay) 
     gui_.key(ImGuiKey_Enter, ui(m.get()));
     if (m->action == kActionNone) gui_.key(ImGuiKey_Space, ui(m.get()));
     EXPECT_EQ(m->action, playable ? kActionPlay : kActionNone);
+  }
+}
+
+// Backspace puts the focus on the footer's lit button, PLAY on the pages
+// of the launcher before a game, RESUME over a running game (not QUIT
+// GAME beside it): the Return that follows plays or resumes.
+TEST_F(KeyboardTest, BackspaceFocusesTheLitButton) {
+  testkit::TempDir dir;
+  ASSERT_TRUE(testkit::write_text(dir.file("game.sfc"), "x"));
+  for (const bool resume : {false, true}) {
+    for (const int view : {kViewDashboard, kViewSettings, kViewController}) {
+      SCOPED_TRACE(std::string(resume ? "over a game" : "before a game") + ", view " + std::to_string(view));
+      auto m = model();
+      m->resume_mode = resume;
+      launcher_model_set_rom(m.get(), dir.file("game.sfc").c_str());
+      launcher_model_set_view(m.get(), view);
+      settle(m.get());
+      ASSERT_TRUE(gui_.drew(resume ? "RESUME" : "PLAY"));
+      EXPECT_EQ(gui_.drew("QUIT GAME"), resume);
+      gui_.key(ImGuiKey_Backspace, ui(m.get()));
+      ImGuiWindow *root = ImGui::FindWindowByName("##launcher");
+      ASSERT_NE(root, nullptr);
+      EXPECT_EQ(ImGui::GetCurrentContext()->NavId, root->GetID("##play"));
+      gui_.key(ImGuiKey_Enter, ui(m.get()));
+      EXPECT_EQ(m->action, kActionPlay);
+    }
   }
 }
 

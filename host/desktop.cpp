@@ -658,6 +658,9 @@ void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *o
 void shutdown(GameSession *g) {
   printf("[Game] Quitting cleanly...\n");
   fflush(stdout);
+  // The sound fades while the rest of the shutdown runs; the device is
+  // closed once the fade has reached it.
+  if (g->ingame.audio_open) host_audio_fade_out();
   ingame_end(&g->ingame);
   ingame_diag_end();
   RtlSramKeeperStop();

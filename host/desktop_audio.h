@@ -36,10 +36,19 @@ void host_audio_set_source(const HostAudioSource *source);
 bool host_audio_open(int audio_freq, bool silent);
 // "off" or a device failure: prints the not-available line.
 void host_audio_report_unavailable();
+// Closing the device and pausing it (while the launcher is shown over the
+// game) first let the sound fade to silence over one block: the block SDL
+// is taking plays on, the next one fades and one block of silence follows
+// for the device's own buffer (at most four blocks' time is waited for
+// them). The level rises again at the next block with sound after the
+// pause ends.
 void host_audio_close_device();
-// Stops or restarts the open device's callback (while the launcher is
-// shown over the game).
 void host_audio_pause(bool paused);
+// Starts that fade without waiting for it, so that the work that comes
+// before the device is closed (the end of the program) covers the wait.
+void host_audio_fade_out();
+// Whether the fade asked for has gone to SDL whole (true when none was).
+bool host_audio_faded_out();
 // Frees the block (after the device and the audio lock are gone).
 void host_audio_free_block();
 
@@ -49,8 +58,10 @@ void host_audio_prepare_block(int rate);
 int host_audio_block_frames();
 
 // Output level: the settings' volume (0-100) as a linear factor, or silence
-// while muted (fast-forward). A change reaches the samples at the next
-// block, ramped over that block, so a switch never clicks. The console's
+// while muted (fast-forward, pause, the menus and the rewind strip). A
+// change reaches the samples at the next block that has sound, ramped over
+// that block, so a switch never clicks and the sound that starts after a
+// silence rises over a block. The console's
 // sound is consumed and rendered the same at any level, so the audio unit's
 // timing does not depend on it.
 void host_audio_set_level(int volume, bool muted);
@@ -72,3 +83,4 @@ struct HostAudioCounters {
 HostAudioCounters host_audio_take_counters();  // returns and clears
 
 void AudioCallback(void *userdata, Uint8 *stream, int len);
+

@@ -608,7 +608,7 @@ void main_loop(GameSession *g) {
     const uint32_t pad = input_build_word(ingame_keyboard_state(), &g->script, frame);
     const uint32_t menu_pad = input_build_word_without_keyboard(&g->script, frame);
     const double t_run = g->perf_on ? counter_ms() : 0;
-    ingame_run(&g->ingame, pad, menu_pad);
+    host_audio_watch(ingame_run(&g->ingame, pad, menu_pad) > 0);
     const double t_upload = g->perf_on ? counter_ms() : 0;
     ingame_draw(&g->ingame);
     const double t_present = g->perf_on ? counter_ms() : 0;

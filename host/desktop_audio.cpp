@@ -7,6 +7,7 @@
 
 #include "console/audio/apu.h"
 #include "console/audio/audio_resample.h"
+#include "console/audio/audio_trace.h"
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
 #include "console/snes.h"
@@ -223,6 +224,69 @@ HostAudioCounters host_audio_take_counters() {
   c.lock_us = SDL_AtomicSet(&s_cb_lock_us, 0);
   c.starved = SDL_AtomicSet(&s_cb_starved, 0);
   return c;
+}
+
+namespace {
+
+// A line gives a loss once no more has come for a second (a late start
+// or a stall is then over) or once it has waited five; five seconds at
+// least between two lines.
+constexpr uint32_t kLossQuietMs = 1000;
+constexpr uint32_t kLossLineGapMs = 5000;
+// Presented frames the console must have run in a row before an underrun
+// counts: a stop (pause, a menu, the rewind strip) runs the ring dry, and
+// the start after it primes again.
+constexpr int kLossSettleFrames = 30;
+
+HostAudioLossWatch s_loss_watch;
+
+}  // namespace
+
+bool host_audio_loss_note(HostAudioLossWatch *w, const HostAudioLoss &now, bool device_plays, bool game_ran,
+                          uint32_t now_ms, char *line, size_t size) {
+  const HostAudioLoss seen = w->seen;
+  w->seen = now;
+  w->running = game_ran ? w->running + 1 : 0;
+  if (!device_plays) {
+    // What is lost without a device playing is nobody's loss.
+    w->pending = HostAudioLoss{};
+    return false;
+  }
+  HostAudioLoss &p = w->pending;
+  const bool had = p.dropped || p.skipped || p.underruns;
+  p.dropped += now.dropped - seen.dropped;
+  p.skipped += now.skipped - seen.skipped;
+  if (w->running > kLossSettleFrames) {
+    p.underruns += now.underruns - seen.underruns;
+    p.missing += now.missing - seen.missing;
+  }
+  if (!p.dropped && !p.skipped && !p.underruns) return false;
+  if (!had) w->first_loss_ms = now_ms;
+  if (now.dropped != seen.dropped || now.skipped != seen.skipped || now.underruns != seen.underruns)
+    w->last_loss_ms = now_ms;
+  if (now_ms - w->last_loss_ms < kLossQuietMs && now_ms - w->first_loss_ms < kLossLineGapMs) return false;
+  if (w->printed && now_ms - w->last_line_ms < kLossLineGapMs) return false;
+  snprintf(line, size,
+           "[Audio] Sound lost: dropped %llu samples (output ring full), skipped %llu to catch up, underruns %llu "
+           "(%llu frames short)\n",
+           (unsigned long long)p.dropped, (unsigned long long)p.skipped, (unsigned long long)p.underruns,
+           (unsigned long long)p.missing);
+  w->pending = HostAudioLoss{};
+  w->printed = true;
+  w->last_line_ms = now_ms;
+  return true;
+}
+
+void host_audio_watch(bool game_ran) {
+  AudioTraceStats st;
+  audio_trace_get_stats(&st);
+  const HostAudioLoss now = {st.dropped, RtlAudioFramesSkipped(), st.underflows, st.missing_frames};
+  char line[256];
+  if (host_audio_loss_note(&s_loss_watch, now, s_device && !s_diag_silent_audio && !s_device_paused, game_ran,
+                           plat_tick_ms(), line, sizeof line)) {
+    fputs(line, stdout);
+    fflush(stdout);
+  }
 }
 
 void AudioCallback(void *, Uint8 *stream, int len) {

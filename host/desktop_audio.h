@@ -84,3 +84,29 @@ HostAudioCounters host_audio_take_counters();  // returns and clears
 
 void AudioCallback(void *userdata, Uint8 *stream, int len);
 
+// Sound the player did not hear: S-DSP samples dropped on a full ring,
+// ring frames the resampler skipped to catch up with a late or stalled
+// device, and underruns with their missing output frames (counters since
+// start-up).
+struct HostAudioLoss {
+  uint64_t dropped, skipped, underruns, missing;
+};
+struct HostAudioLossWatch {
+  HostAudioLoss seen;     // the counters at the last note
+  HostAudioLoss pending;  // lost since the last line
+  uint32_t first_loss_ms, last_loss_ms;  // of what is pending
+  uint32_t last_line_ms;
+  bool printed;
+  int running;  // presented frames in a row that ran the console
+};
+// One presented frame's look at the counters: fills line with
+// "[Audio] Sound lost: ..." and returns true when sound was lost and no
+// more has been lost for a second (or it was lost five seconds ago), and
+// no line was given in the last five seconds. Only losses while a device
+// plays count; an underrun counts once the console has run for more than
+// 30 presented frames in a row, as the player's stops run the ring dry.
+bool host_audio_loss_note(HostAudioLossWatch *w, const HostAudioLoss &now, bool device_plays, bool game_ran,
+                          uint32_t now_ms, char *line, size_t size);
+// The program's watch, once per presented frame: prints that line on
+// standard output.
+void host_audio_watch(bool game_ran);

@@ -294,3 +294,52 @@ TEST_F(HostAudioCallbackTest, TheFadeBeforeADeviceStopsIsDoneOnlyOnceItHasPlayed
   host_audio_fade_out();
   EXPECT_TRUE(host_audio_faded_out());
 }
+
+// The line that tells of sound lost: after the loss has stopped for a
+// second (or five seconds after it began), at most one every five
+// seconds, and only for what was lost while a device played.
+TEST(HostAudioLoss, ALineTellsOfSoundLostWhileADevicePlays) {
+  HostAudioLossWatch w{};
+  HostAudioLoss now{};
+  char line[256] = "";
+  uint32_t ms = 100000;
+  // One presented frame of 16 ms; returns the line given, or "".
+  const auto frame = [&](bool plays, bool ran = true) {
+    ms += 16;
+    line[0] = 0;
+    return std::string(host_audio_loss_note(&w, now, plays, ran, ms, line, sizeof line) ? line : "");
+  };
+  for (int i = 0; i < 40; i++) EXPECT_EQ(frame(true), "");
+
+  // A device that starts late: samples dropped over half a second, then
+  // the backlog skipped; the line comes a second later with both.
+  for (int i = 0; i < 30; i++) {
+    now.dropped += 1000;
+    EXPECT_EQ(frame(true), "") << i;
+  }
+  now.skipped += 6056;
+  for (int i = 0; i < 63; i++) ASSERT_EQ(frame(true), "") << i;  // the first sees the skip
+  EXPECT_EQ(frame(true), "[Audio] Sound lost: dropped 30000 samples (output ring full), skipped 6056 to catch up, "
+                         "underruns 0 (0 frames short)\n");
+
+  // An underrun two seconds later waits for five seconds after that line.
+  for (int i = 0; i < 120; i++) frame(true);
+  now.underruns += 1;
+  now.missing += 300;
+  int waited = 0;
+  while (frame(true).empty()) waited++;
+  EXPECT_EQ(std::string(line), "[Audio] Sound lost: dropped 0 samples (output ring full), skipped 0 to catch up, "
+                               "underruns 1 (300 frames short)\n");
+  EXPECT_NEAR(waited, (5000 - 121 * 16) / 16, 2);
+
+  // Running dry after a stop, and the start after it, are no loss...
+  for (int i = 0; i < 10; i++) EXPECT_EQ(frame(true, false), "");
+  now.underruns += 1;
+  for (int i = 0; i < 30; i++) EXPECT_EQ(frame(true), "");
+  for (int i = 0; i < 500; i++) ASSERT_EQ(frame(true), "") << i;
+  // ...nor is what is lost without a device playing (no device, silent
+  // output, the launcher over the game).
+  now.dropped += 50000;
+  for (int i = 0; i < 100; i++) ASSERT_EQ(frame(false), "") << i;
+  for (int i = 0; i < 500; i++) ASSERT_EQ(frame(true), "") << i;
+}

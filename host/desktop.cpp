@@ -658,9 +658,13 @@ void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *o
 void shutdown(GameSession *g) {
   printf("[Game] Quitting cleanly...\n");
   fflush(stdout);
-  // The sound fades while the rest of the shutdown runs; the device is
-  // closed once the fade has reached it.
-  if (g->ingame.audio_open) host_audio_fade_out();
+  // The sound fades while the rest of the shutdown runs, and the device is
+  // closed once the fade has played; the window goes at once, so that the
+  // fade does not hold the end up.
+  if (g->ingame.audio_open) {
+    host_audio_fade_out();
+    if (g->window.window) SDL_HideWindow(g->window.window);
+  }
   ingame_end(&g->ingame);
   ingame_diag_end();
   RtlSramKeeperStop();

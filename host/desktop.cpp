@@ -625,7 +625,7 @@ void main_loop(GameSession *g) {
     const uint32_t pad = input_build_word(ingame_keyboard_state(), &g->script, frame);
     const uint32_t menu_pad = input_build_word_without_keyboard(&g->script, frame);
     const double t_run = g->perf_on ? counter_ms() : 0;
-    ingame_run(&g->ingame, pad, menu_pad);
+    host_audio_watch(ingame_run(&g->ingame, pad, menu_pad) > 0);
     const double t_upload = g->perf_on ? counter_ms() : 0;
     ingame_draw(&g->ingame);
     const double t_present = g->perf_on ? counter_ms() : 0;
@@ -675,6 +675,13 @@ void read_diagnostic_switches(GameSession *g, const DesktopHooks *hooks, bool *o
 void shutdown(GameSession *g) {
   printf("[Game] Quitting cleanly...\n");
   fflush(stdout);
+  // The sound fades while the rest of the shutdown runs, and the device is
+  // closed once the fade has played; the window goes at once, so that the
+  // fade does not hold the end up.
+  if (g->ingame.audio_open) {
+    host_audio_fade_out();
+    if (g->window.window) SDL_HideWindow(g->window.window);
+  }
   ingame_end(&g->ingame);
   ingame_diag_end();
   RtlSramKeeperStop();

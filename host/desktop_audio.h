@@ -36,10 +36,19 @@ void host_audio_set_source(const HostAudioSource *source);
 bool host_audio_open(int audio_freq, bool silent);
 // "off" or a device failure: prints the not-available line.
 void host_audio_report_unavailable();
+// Closing the device and pausing it (while the launcher is shown over the
+// game) first let the sound fade to silence over one block: the block SDL
+// is taking plays on, the next one fades and one block of silence follows
+// for the device's own buffer (at most four blocks' time is waited for
+// them). The level rises again at the next block with sound after the
+// pause ends.
 void host_audio_close_device();
-// Stops or restarts the open device's callback (while the launcher is
-// shown over the game).
 void host_audio_pause(bool paused);
+// Starts that fade without waiting for it, so that the work that comes
+// before the device is closed (the end of the program) covers the wait.
+void host_audio_fade_out();
+// Whether the fade asked for has gone to SDL whole (true when none was).
+bool host_audio_faded_out();
 // Frees the block (after the device and the audio lock are gone).
 void host_audio_free_block();
 
@@ -49,8 +58,10 @@ void host_audio_prepare_block(int rate);
 int host_audio_block_frames();
 
 // Output level: the settings' volume (0-100) as a linear factor, or silence
-// while muted (fast-forward). A change reaches the samples at the next
-// block, ramped over that block, so a switch never clicks. The console's
+// while muted (fast-forward, pause, the menus and the rewind strip). A
+// change reaches the samples at the next block that has sound, ramped over
+// that block, so a switch never clicks and the sound that starts after a
+// silence rises over a block. The console's
 // sound is consumed and rendered the same at any level, so the audio unit's
 // timing does not depend on it.
 void host_audio_set_level(int volume, bool muted);
@@ -72,3 +83,30 @@ struct HostAudioCounters {
 HostAudioCounters host_audio_take_counters();  // returns and clears
 
 void AudioCallback(void *userdata, Uint8 *stream, int len);
+
+// Sound the player did not hear: S-DSP samples dropped on a full ring,
+// ring frames the resampler skipped to catch up with a late or stalled
+// device, and underruns with their missing output frames (counters since
+// start-up).
+struct HostAudioLoss {
+  uint64_t dropped, skipped, underruns, missing;
+};
+struct HostAudioLossWatch {
+  HostAudioLoss seen;     // the counters at the last note
+  HostAudioLoss pending;  // lost since the last line
+  uint32_t first_loss_ms, last_loss_ms;  // of what is pending
+  uint32_t last_line_ms;
+  bool printed;
+  int running;  // presented frames in a row that ran the console
+};
+// One presented frame's look at the counters: fills line with
+// "[Audio] Sound lost: ..." and returns true when sound was lost and no
+// more has been lost for a second (or it was lost five seconds ago), and
+// no line was given in the last five seconds. Only losses while a device
+// plays count; an underrun counts once the console has run for more than
+// 30 presented frames in a row, as the player's stops run the ring dry.
+bool host_audio_loss_note(HostAudioLossWatch *w, const HostAudioLoss &now, bool device_plays, bool game_ran,
+                          uint32_t now_ms, char *line, size_t size);
+// The program's watch, once per presented frame: prints that line on
+// standard output.
+void host_audio_watch(bool game_ran);

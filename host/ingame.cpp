@@ -103,9 +103,10 @@ bool panel_open(const IngameSession *s) {
   return menu_open(s) || snes_savestate_menu_is_open() || snes_rewind_is_open();
 }
 
-// The level the output plays at now.
+// The level the output plays at now: muted while fast-forwarding and while
+// the game stands (pause, a panel), so that a stop fades over a block.
 void apply_level(const IngameSession *s) {
-  host_audio_set_level(g_settings.volume, s->ff_on || snes_rewind_is_open());
+  host_audio_set_level(g_settings.volume, s->ff_on || s->paused || panel_open(s));
 }
 
 void say(const char *text, int ms = 1500) { snes_osd_push(text, ms); }
@@ -1039,6 +1040,7 @@ bool ingame_event(IngameSession *s, const SDL_Event &ev) {
 }
 
 int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad) {
+  apply_level(s);
   pad = snes_savestate_menu_filter_guest_input(pad);
   if (s->guard_pending) {
     s->pad_guard = pad;

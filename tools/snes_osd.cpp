@@ -29,10 +29,13 @@ int s_img_w, s_img_h;
 int s_img_dirty;
 int s_wrap_px;  // the image's widest width (0: no limit); lines break to keep it
 int s_needs_clear;
-float s_fps_history[kFpsRing];
+// The last 64 frame intervals in counter ticks, a ring, and their sum: the
+// rate is frames over the time they took, which jitter does not raise.
+uint64_t s_fps_history[kFpsRing];
 int s_fps_pos;
 int s_fps_filled;
-float s_fps_average;
+uint64_t s_fps_ticks;
+uint64_t s_fps_freq;
 uint64_t s_fps_last_tick;
 int s_fps_visible;
 int s_turbo;
@@ -242,9 +245,10 @@ void snes_osd_note_frame() {
   const uint64_t counter = s_clock.counter();
   const uint64_t freq = s_clock.frequency();
   if (freq != 0 && s_fps_last_tick != 0 && counter != s_fps_last_tick) {
-    const float fps = (float)((double)freq / (double)(counter - s_fps_last_tick));
-    s_fps_average += (fps - s_fps_history[s_fps_pos]) / kFpsRing;
-    s_fps_history[s_fps_pos] = fps;
+    const uint64_t interval = counter - s_fps_last_tick;
+    s_fps_ticks += interval - s_fps_history[s_fps_pos];
+    s_fps_history[s_fps_pos] = interval;
+    s_fps_freq = freq;
     s_fps_pos = (s_fps_pos + 1) % kFpsRing;
     if (s_fps_pos == 0) s_fps_filled = 1;
     if (s_fps_visible) status_refresh();
@@ -253,9 +257,9 @@ void snes_osd_note_frame() {
 }
 
 float snes_osd_fps() {
-  if (s_fps_filled) return s_fps_average;
-  if (s_fps_pos == 0) return 0;
-  return kFpsRing * s_fps_average / s_fps_pos;
+  const int frames = s_fps_filled ? kFpsRing : s_fps_pos;
+  if (frames == 0 || s_fps_ticks == 0) return 0;
+  return (float)((double)frames * (double)s_fps_freq / (double)s_fps_ticks);
 }
 
 bool snes_osd_fps_visible() { return s_fps_visible != 0; }
@@ -267,7 +271,7 @@ void snes_osd_set_fps_visible(bool visible) {
     memset(s_fps_history, 0, sizeof s_fps_history);
     s_fps_pos = 0;
     s_fps_filled = 0;
-    s_fps_average = 0;
+    s_fps_ticks = 0;
     s_fps_last_tick = 0;
   }
   status_refresh();

@@ -16,7 +16,8 @@ void snes_osd_push_slot_empty(int slot);   // "Slot %d empty"
 
 // Once per presented frame: measures the frame rate.
 void snes_osd_note_frame();
-// Mean frame rate of the last (up to) 64 measured frames; 0 before the first.
+// Frame rate over the last (up to) 64 measured frames: their number over the
+// time they took; 0 before the first.
 float snes_osd_fps();
 bool snes_osd_fps_visible();
 void snes_osd_set_fps_visible(bool visible);

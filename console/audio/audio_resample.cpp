@@ -24,6 +24,12 @@ constexpr double kStepMin = 0.995, kStepMax = 1.005;
 constexpr int kFadeFrames = 64;
 constexpr int kCrossFadeFrames = 128;
 constexpr int kRecoveryCalls = 30;
+// A ring this full when a block starts means the device started late or
+// stalled (callback jitter leaves well under it): the backlog is skipped
+// instead of being drained at half a per cent.
+constexpr uint32_t kBacklogFrames = 2 * kTargetFrames;
+// The sound after a skip rises from silence over one video frame.
+constexpr double kRiseRingFrames = 534;
 
 double s_render_output_rate = kSourceRate;
 double s_render_phase = 0.0;
@@ -31,8 +37,20 @@ bool s_render_priming = true;
 int32_t s_render_starved = 0;
 int32_t s_render_fade_pos = 0;
 int32_t s_render_fade_out = 0;
+int32_t s_render_fade_len = kFadeFrames;  // the fade-out's whole length
 int16_t s_render_hold_l = 0, s_render_hold_r = 0;
 double s_render_occ_ema = -1.0;
+
+// Where the sound kept in the ring last changed timelines: the producer
+// cursor of the last rewind while fast-forwarding.
+uint32_t s_seam;
+bool s_seam_valid;
+uint64_t s_frames_skipped;  // ring frames skipped for a backlog
+// A rise from silence pending or under way: output frames from ring
+// position s_rise_from on are scaled by s_rise_done / (one video frame).
+bool s_rising;
+uint32_t s_rise_from;
+int32_t s_rise_done;
 
 struct LockGuard {
   LockGuard() { RtlApuLock(); }
@@ -47,8 +65,8 @@ void fade_out_fill(int16_t *out, int from, int frames) {
     int16_t l = 0, r = 0;
     if (s_render_fade_out > 0) {
       s_render_fade_out--;
-      l = (int16_t)(s_render_hold_l * s_render_fade_out / kFadeFrames);
-      r = (int16_t)(s_render_hold_r * s_render_fade_out / kFadeFrames);
+      l = (int16_t)(s_render_hold_l * s_render_fade_out / s_render_fade_len);
+      r = (int16_t)(s_render_hold_r * s_render_fade_out / s_render_fade_len);
     }
     out[2 * i] = l;
     out[2 * i + 1] = r;
@@ -63,6 +81,7 @@ int resample_from_ring(Dsp *dsp, int16_t *out, int frames, uint32_t avail) {
   if (m > kStepMax) m = kStepMax;
   double step = kSourceRate / s_render_output_rate * m;
   double phase = s_render_phase;
+  const int32_t rise_frames = (int32_t)(kRiseRingFrames / step) + 1;
 
   int64_t need = (int64_t)((frames - 1) * step + phase) + 2;
   int n;
@@ -84,6 +103,15 @@ int resample_from_ring(Dsp *dsp, int16_t *out, int frames, uint32_t avail) {
     dsp_peek(dsp, k + 1, &bl, &br);
     int l = (int)((bl - al) * f + al);
     int r = (int)((br - ar) * f + ar);
+    if (s_rising) {
+      if ((int32_t)(dsp->ring.read + k - s_rise_from) < 0) {
+        l = r = 0;
+      } else {
+        l = l * s_rise_done / rise_frames;
+        r = r * s_rise_done / rise_frames;
+        if (++s_rise_done >= rise_frames) s_rising = false;
+      }
+    }
     if (s_render_starved) {
       int c = s_render_fade_pos < kFadeFrames ? s_render_fade_pos : kFadeFrames;
       l = (int16_t)l * c / kFadeFrames;
@@ -120,11 +148,44 @@ void mix_extras(int16_t *out, int frames, int channels) {
   g_audio_last_output_r = out[2 * (frames - 1) + 1];
 }
 
-void start_recovery() {
-  g_audio_recovery_frames = kRecoveryCalls;
+// The output glides from the last frame heard to what the ring gives.
+void start_cross_fade() {
   g_audio_recovery_remaining = kCrossFadeFrames;
   g_audio_recovery_anchor_l = g_audio_last_output_l;
   g_audio_recovery_anchor_r = g_audio_last_output_r;
+}
+
+void start_recovery() {
+  g_audio_recovery_frames = kRecoveryCalls;
+  start_cross_fade();
+}
+
+int16_t *ring_frame(Dsp *dsp, uint32_t position) { return dsp->ring.frames[position % kDspRingFrames]; }
+
+// After a jump in the ring: the frames from the read position up to
+// `from` are made silent and the output rises from silence over one video
+// frame once it reaches `from`, so that neither the join with what was
+// heard nor a join of unrelated pieces before `from` reaches the output as
+// a step. The cross-fade from the last frame heard then ends in silence.
+void soften_jump(Dsp *dsp, uint32_t from) {
+  const uint32_t read = dsp->ring.read, write = dsp->ring.write;
+  if (from - read > write - read) from = read;  // not in the ring: rise from the reader
+  for (uint32_t p = read; p != from; p++) ring_frame(dsp, p)[0] = ring_frame(dsp, p)[1] = 0;
+  s_rise_from = from;
+  s_rise_done = 0;
+  s_rising = true;
+}
+
+// A device that started late or stalled left more in the ring than it
+// will ever catch up on: keep the newest target's worth. A full ring has
+// dropped what came since it filled, so its newest frame does not lead
+// into the next one: the kept frames are then silent and the sound rises
+// from the next frame made. Returns the frames left.
+uint32_t skip_backlog(Dsp *dsp, uint32_t avail) {
+  s_frames_skipped += dsp_trimSamples(dsp, kTargetFrames);
+  soften_jump(dsp, avail >= (uint32_t)kDspRingFrames ? dsp->ring.write : dsp->ring.read);
+  s_render_occ_ema = kTargetFrames;
+  return dsp_available(dsp);
 }
 
 }  // namespace
@@ -144,12 +205,16 @@ void RtlRenderAudio(int16_t *output, int frames, int channels) {
       s_render_starved = 1;
       s_render_fade_pos = 0;
       s_render_occ_ema = avail;
+      if (avail > kBacklogFrames) avail = skip_backlog(dsp, avail);
     } else {
       fade_out_fill(output, 0, frames);
       audio_trace_on_output_priming(avail);
       mix_extras(output, frames, channels);
       return;
     }
+  } else if (avail > kBacklogFrames) {
+    avail = skip_backlog(dsp, avail);
+    start_cross_fade();
   } else if (s_render_occ_ema < 0) {
     s_render_occ_ema = avail;
   } else {
@@ -162,7 +227,10 @@ void RtlRenderAudio(int16_t *output, int frames, int channels) {
     s_render_fade_pos = 0;
     s_render_priming = true;
     s_render_phase = 0;
-    s_render_fade_out = kFadeFrames;
+    // The fade ends with the block: after a block that ran dry the host
+    // plays silence without asking for more, and a fade left half done
+    // would be cut there and taken up again when the sound next starts.
+    s_render_fade_len = s_render_fade_out = frames - n < kFadeFrames ? frames - n : kFadeFrames;
     audio_trace_on_output_underflow(avail, (uint32_t)(frames - n));
     fade_out_fill(output, n, frames);
   }
@@ -184,19 +252,27 @@ int RtlAudioProducerCursor() {
 
 void RtlAudioRewindProducer(int position) {
   LockGuard lock;
-  if (Dsp *dsp = current_dsp()) dsp_output_ring_set_write(dsp, (uint32_t)position);
+  if (Dsp *dsp = current_dsp()) {
+    dsp_output_ring_set_write(dsp, (uint32_t)position);
+    s_seam = dsp->ring.write;
+    s_seam_valid = true;
+  }
 }
 
 void RtlAudioSetFastForward(bool on) {
   if (on) {
     LockGuard lock;
-    if (!g_audio_fast_forward) g_audio_recovery_frames = g_audio_recovery_remaining = 0;
+    if (!g_audio_fast_forward) {
+      g_audio_recovery_frames = g_audio_recovery_remaining = 0;
+      s_seam_valid = false;
+    }
     g_audio_fast_forward = true;
     return;
   }
   if (!g_audio_fast_forward && g_audio_recovery_frames <= 0) return;
   LockGuard lock;
-  if (g_audio_fast_forward) start_recovery();
+  const bool release = g_audio_fast_forward;
+  if (release) start_recovery();
   if (g_audio_recovery_frames > 0) {
     Dsp *dsp = current_dsp();
     uint32_t before = dsp_available(dsp);
@@ -207,8 +283,19 @@ void RtlAudioSetFastForward(bool on) {
     } else {
       g_audio_recovery_frames--;
     }
+    // Fast-forward kept one console frame's sound of each presented frame,
+    // pieces four frames apart: only the newest piece goes on into what
+    // follows, the ones before it are not played.
+    if (dsp && release) soften_jump(dsp, s_seam_valid ? s_seam : dsp->ring.read);
+    else if (dsp && dropped) soften_jump(dsp, dsp->ring.read);
   }
+  s_seam_valid = false;
   g_audio_fast_forward = false;
+}
+
+uint64_t RtlAudioFramesSkipped() {
+  LockGuard lock;
+  return s_frames_skipped;
 }
 
 void RtlNetplayAudioReset() {}
@@ -220,7 +307,8 @@ void RtlAudioRenderReset() {
   s_render_starved = 1;
   s_render_fade_pos = 0;
   s_render_occ_ema = -1.0;
-  s_render_fade_out = kFadeFrames;
+  s_render_fade_len = s_render_fade_out = kFadeFrames;
+  s_rising = false;
 }
 
 void RtlAudioRenderResetAll() {
@@ -231,4 +319,5 @@ void RtlAudioRenderResetAll() {
   g_audio_recovery_anchor_l = g_audio_recovery_anchor_r = 0;
   g_audio_recovery_frames = g_audio_recovery_remaining = 0;
   g_audio_fast_forward = false;
+  s_seam_valid = false;
 }

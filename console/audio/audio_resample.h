@@ -4,6 +4,12 @@
 // ring has filled, 64-frame fades at every start and stop, then MSU-1 and
 // mod voices are mixed in. Also the producer cursor for run-ahead and the
 // fast-forward recovery.
+//
+// A block that finds more than twice the target in the ring (a device that
+// started late or stalled) skips the backlog down to the target instead of
+// draining it at the rate control's half a per cent: the output glides
+// from the last frame heard over the 128-frame cross-fade and the kept
+// sound rises from silence over one video frame (534 ring frames).
 #pragma once
 #include <cstdint>
 
@@ -21,7 +27,12 @@ void RtlAudioRewindProducer(int position);
 
 // On while fast-forwarding; the calls with false after it trim the ring
 // back to 2136 frames and cross-fade 128 output frames from the last level.
+// At the release only the sound after the last producer rewind (the last
+// console frame run) is played on, rising over one video frame; what came
+// before it in the ring is silence.
 void RtlAudioSetFastForward(bool on);
+// Ring frames skipped for a backlog since start-up.
+uint64_t RtlAudioFramesSkipped();
 void RtlNetplayAudioReset();
 
 // After a state load: phase 0, priming with a fade-in pending, fade-out 64,

@@ -73,6 +73,7 @@ namespace {
 struct FakeRing {
   bool exists = true;
   uint32_t frames = 0;
+  int16_t level = 1000;
   std::atomic<int> renders{0};
 };
 
@@ -82,7 +83,7 @@ bool ring_exists(void *) { return g_ring.exists; }
 uint32_t ring_available(void *) { return g_ring.frames; }
 void ring_render(void *, int16_t *out, int frames, int) {
   g_ring.renders++;
-  for (int i = 0; i < frames * 2; i++) out[i] = 1000;
+  for (int i = 0; i < frames * 2; i++) out[i] = g_ring.level;
   g_ring.frames -= std::min<uint32_t>(g_ring.frames, 534);
 }
 
@@ -93,8 +94,10 @@ class HostAudioCallbackTest : public ::testing::Test {
   void SetUp() override {
     g_ring.exists = true;
     g_ring.frames = 0;
+    g_ring.level = 1000;
     g_ring.renders = 0;
     ASSERT_TRUE(RtlApuLockCreate());
+    host_audio_set_level(100, false);
     host_audio_set_source(&kFakeSource);
     host_audio_prepare_block(44100);
     host_audio_set_counting(true);
@@ -111,6 +114,17 @@ class HostAudioCallbackTest : public ::testing::Test {
     std::vector<uint8_t> stream(bytes, 0xCC);
     AudioCallback(nullptr, stream.data(), bytes);
     return std::any_of(stream.begin(), stream.end(), [](uint8_t b) { return b != 0; });
+  }
+  // One callback of a whole block's samples.
+  static std::vector<int16_t> block(int frames = 735) {
+    std::vector<int16_t> s(2 * (size_t)frames);
+    AudioCallback(nullptr, reinterpret_cast<Uint8 *>(s.data()), (int)(s.size() * 2));
+    return s;
+  }
+  static bool falls_to_silence(const std::vector<int16_t> &b) {
+    for (size_t i = 2; i < b.size(); i += 2)
+      if (b[i] > b[i - 2]) return false;
+    return b[0] > 990 && b[b.size() - 2] == 0;
   }
 };
 
@@ -226,4 +240,106 @@ TEST_F(HostAudioCallbackTest, TheVolumeScalesTheOutputAndChangesRampOverABlock) 
   EXPECT_TRUE(std::all_of(steady.begin(), steady.end(), [](int16_t v) { return v == 0; }));
   EXPECT_EQ(g_ring.renders, renders + 2) << "muted output still takes the console's sound";
   host_audio_set_level(100, false);
+}
+
+// A stop the player asks for (pause, a menu, the rewind strip: the game
+// mutes) fades over the next block; the sound after it rises over the
+// first block that has sound again, however many silent blocks (the ring
+// priming again) come first.
+TEST_F(HostAudioCallbackTest, AStopFadesOverABlockAndTheSoundAfterItRisesOverOne) {
+  g_ring.frames = 100000;
+  EXPECT_EQ(block()[0], 1000);
+  host_audio_set_level(100, true);
+  EXPECT_TRUE(falls_to_silence(block()));
+  std::vector<int16_t> b = block();
+  EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](int16_t v) { return v == 0; }));
+
+  g_ring.level = 0;  // the resampler primes: silent blocks
+  host_audio_set_level(100, false);
+  for (int i = 0; i < 3; i++) block();
+  g_ring.level = 1000;
+  b = block();
+  EXPECT_LT(b[0], 10) << "the first block with sound rises from silence";
+  EXPECT_EQ(b[2 * 734], 1000);
+  for (size_t i = 2; i < b.size(); i += 2) ASSERT_GE(b[i], b[i - 2]) << i;
+  EXPECT_EQ(block()[0], 1000);
+}
+
+// Before the device closes (the end of the program, sound switched off)
+// the block SDL is taking plays on, the next one fades and one silent
+// block follows; only then is the fade done.
+TEST_F(HostAudioCallbackTest, TheFadeBeforeADeviceStopsIsDoneOnlyOnceItHasPlayed) {
+  g_ring.frames = 100000;
+  const std::vector<int16_t> half = [] {
+    std::vector<int16_t> s(2 * 512);
+    AudioCallback(nullptr, reinterpret_cast<Uint8 *>(s.data()), (int)(s.size() * 2));
+    return s;
+  }();
+  EXPECT_TRUE(host_audio_faded_out()) << "no fade asked for";
+  host_audio_fade_out();
+  EXPECT_FALSE(host_audio_faded_out());
+  std::vector<int16_t> rest = block(735 - 512);
+  EXPECT_TRUE(std::all_of(rest.begin(), rest.end(), [](int16_t v) { return v == 1000; }))
+      << "the block being taken plays on";
+  EXPECT_TRUE(falls_to_silence(block()));
+  EXPECT_FALSE(host_audio_faded_out());
+  const std::vector<int16_t> silent = block();
+  EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [](int16_t v) { return v == 0; }));
+  EXPECT_TRUE(host_audio_faded_out());
+
+  // Muted already (the game paused): nothing is to be waited for.
+  host_audio_prepare_block(44100);
+  host_audio_set_level(100, true);
+  block();
+  host_audio_fade_out();
+  EXPECT_TRUE(host_audio_faded_out());
+}
+
+// The line that tells of sound lost: after the loss has stopped for a
+// second (or five seconds after it began), at most one every five
+// seconds, and only for what was lost while a device played.
+TEST(HostAudioLoss, ALineTellsOfSoundLostWhileADevicePlays) {
+  HostAudioLossWatch w{};
+  HostAudioLoss now{};
+  char line[256] = "";
+  uint32_t ms = 100000;
+  // One presented frame of 16 ms; returns the line given, or "".
+  const auto frame = [&](bool plays, bool ran = true) {
+    ms += 16;
+    line[0] = 0;
+    return std::string(host_audio_loss_note(&w, now, plays, ran, ms, line, sizeof line) ? line : "");
+  };
+  for (int i = 0; i < 40; i++) EXPECT_EQ(frame(true), "");
+
+  // A device that starts late: samples dropped over half a second, then
+  // the backlog skipped; the line comes a second later with both.
+  for (int i = 0; i < 30; i++) {
+    now.dropped += 1000;
+    EXPECT_EQ(frame(true), "") << i;
+  }
+  now.skipped += 6056;
+  for (int i = 0; i < 63; i++) ASSERT_EQ(frame(true), "") << i;  // the first sees the skip
+  EXPECT_EQ(frame(true), "[Audio] Sound lost: dropped 30000 samples (output ring full), skipped 6056 to catch up, "
+                         "underruns 0 (0 frames short)\n");
+
+  // An underrun two seconds later waits for five seconds after that line.
+  for (int i = 0; i < 120; i++) frame(true);
+  now.underruns += 1;
+  now.missing += 300;
+  int waited = 0;
+  while (frame(true).empty()) waited++;
+  EXPECT_EQ(std::string(line), "[Audio] Sound lost: dropped 0 samples (output ring full), skipped 0 to catch up, "
+                               "underruns 1 (300 frames short)\n");
+  EXPECT_NEAR(waited, (5000 - 121 * 16) / 16, 2);
+
+  // Running dry after a stop, and the start after it, are no loss...
+  for (int i = 0; i < 10; i++) EXPECT_EQ(frame(true, false), "");
+  now.underruns += 1;
+  for (int i = 0; i < 30; i++) EXPECT_EQ(frame(true), "");
+  for (int i = 0; i < 500; i++) ASSERT_EQ(frame(true), "") << i;
+  // ...nor is what is lost without a device playing (no device, silent
+  // output, the launcher over the game).
+  now.dropped += 50000;
+  for (int i = 0; i < 100; i++) ASSERT_EQ(frame(false), "") << i;
+  for (int i = 0; i < 500; i++) ASSERT_EQ(frame(true), "") << i;
 }

@@ -171,15 +171,17 @@ TEST_F(OsdTest, StatusLineFollowsFrameRateAndTurbo) {
   EXPECT_NEAR(snes_osd_fps(), 6000.0f / 101, 1e-3);
 }
 
-TEST_F(OsdTest, FrameRateIsTheMeanOfTheMeasuredFrames) {
+TEST_F(OsdTest, FrameRateIsTheFramesOverTheTimeTheyTook) {
   snes_osd_set_fps_visible(true);
   frames(1, 1);
-  double sum = 0;
-  for (int i = 1; i <= 10; i++) {
-    frames(1, 10 * (uint64_t)i);  // 600, 300, 200, ... Hz
-    sum += 6000.0 / (10.0 * i);
+  for (int i = 1; i <= 10; i++) frames(1, 10 * (uint64_t)i);  // 600, 300, 200, ... Hz
+  EXPECT_NEAR(snes_osd_fps(), 10 * 6000.0 / 550, 0.01) << "10 frames in 550 ticks, not the mean of their rates";
+  // Intervals that jitter around a steady rate read as that rate.
+  for (int i = 0; i < 32; i++) {
+    frames(1, 80);
+    frames(1, 120);
   }
-  EXPECT_NEAR(snes_osd_fps(), sum / 10, 0.01) << "the mean of 10, not a 64th of their sum";
+  EXPECT_NEAR(snes_osd_fps(), 60.0, 1e-3);
   // Once the ring has wrapped only the last 64 count.
   frames(64, 200);
   EXPECT_NEAR(snes_osd_fps(), 30.0, 1e-3);

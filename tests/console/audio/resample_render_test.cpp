@@ -2,6 +2,9 @@
 // producer cursor, fast-forward recovery and the mixing stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -101,8 +104,10 @@ TEST_F(Resampler, StepIsTheRateRatioAtTargetOccupancy) {
     uint32_t held;
     uint32_t advance;
   };
+  // 4272 frames, twice the target, is the fullest ring drained rather than
+  // skipped.
   for (const Case &c : {Case{32040, 2136, 512}, Case{44100, 2136, 371}, Case{48000, 2136, 341},
-                        Case{32040, 8192, 514}}) {
+                        Case{32040, 4272, 514}}) {
     SCOPED_TRACE(c.rate);
     restart();
     RtlSetAudioOutputRate(c.rate);
@@ -150,6 +155,24 @@ TEST_F(Resampler, RunningDryFadesOutAndPrimesAgain) {
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[2], 15);
   EXPECT_EQ(out[2 * 64], 1000);
+}
+
+// Near the end of a block the fade is shorter and still ends with it: the
+// host plays silence after a block that ran dry without asking for more,
+// so the next sound must not start with the rest of an old fade.
+TEST_F(Resampler, RunningDryNearTheBlockEndFadesOutWithinTheBlock) {
+  fill(2136, 1000, 1000);
+  render(512);
+  dsp_trimSamples(dsp_, 500);
+  std::vector<int16_t> out = render(512);
+  EXPECT_EQ(out[2 * 498], 1000);  // the last frame from the ring
+  EXPECT_EQ(out[2 * 499], 1000 * 12 / 13);
+  EXPECT_EQ(out[2 * 511], 0);
+  for (int i = 500; i < 512; i++) ASSERT_LT(out[2 * i], out[2 * i - 2]) << i;
+  fill(2136 - dsp_available(dsp_), 1000, 1000);
+  out = render(512);
+  EXPECT_EQ(out[0], 0) << "the sound starts again from silence";
+  EXPECT_EQ(out[2], 15);
 }
 
 TEST_F(Resampler, EmptyRingOrNoConsoleGivesSilence) {
@@ -213,6 +236,138 @@ TEST_F(Resampler, LeavingFastForwardTrimsAndCrossFades) {
   fill(5000 - dsp_available(dsp_), 0, 0);
   RtlAudioSetFastForward(false);
   EXPECT_EQ(dsp_available(dsp_), 5000u);
+}
+
+// A device at 44100 Hz taking one 735-frame block for every console frame
+// of 534 samples, against a steady 125 Hz tone that the producer writes as
+// the S-DSP does (a full ring drops what comes). Fast-forward runs four
+// console frames a presented frame and keeps the sound of the last, as the
+// game's loop does.
+class DeviceAndTone : public Resampler {
+ protected:
+  static constexpr int kBlock = 735;
+  static constexpr double kAmplitude = 8000;
+
+  void SetUp() override {
+    Resampler::SetUp();
+    RtlSetAudioOutputRate(44100);
+  }
+  void console_frame() {
+    for (int i = 0; i < 534; i++, clock_++) {
+      DspOutputRing &ring = dsp_->ring;
+      if (ring.write - ring.read >= (uint32_t)kDspRingFrames) continue;
+      const int16_t v = (int16_t)std::lround(kAmplitude * std::sin(2 * M_PI * 125.0 * clock_ / 32040.0));
+      ring.frames[ring.write % kDspRingFrames][0] = v;
+      ring.frames[ring.write % kDspRingFrames][1] = (int16_t)-v;
+      ring.write++;
+    }
+  }
+  void fast_frame() {
+    const int cursor = RtlAudioProducerCursor();
+    for (int i = 0; i < 4; i++) {
+      console_frame();
+      if (i < 3) RtlAudioRewindProducer(cursor);
+    }
+  }
+  // One block to the device; its occupancy at the start is kept.
+  void block() {
+    held_.push_back(dsp_available(dsp_));
+    std::vector<int16_t> b = render(kBlock);
+    heard_.insert(heard_.end(), b.begin(), b.end());
+  }
+  void play(int frames) {
+    for (int i = 0; i < frames; i++) {
+      block();
+      console_frame();
+    }
+  }
+  // The largest step between successive left samples of frames [from, to).
+  int largest_step(size_t from, size_t to) const {
+    int most = 0;
+    for (size_t i = from + 1; i < to; i++) most = std::max(most, std::abs(heard_[2 * i] - heard_[2 * i - 2]));
+    return most;
+  }
+  size_t frames_heard() const { return heard_.size() / 2; }
+  // The tone's own largest step, from a steady second of output.
+  int own_step() {
+    const size_t from = frames_heard();
+    play(60);
+    return largest_step(from, frames_heard());
+  }
+
+  uint64_t clock_ = 0;
+  std::vector<int16_t> heard_;
+  std::vector<uint32_t> held_;
+};
+
+TEST_F(DeviceAndTone, ABacklogFromALateOrStalledDeviceIsSkippedWithoutAStep) {
+  struct Case {
+    const char *name;
+    int steady_before;  // frames played before the device stops
+    int stalled;        // console frames it misses
+    bool skipped;
+  };
+  for (const Case c : {Case{"device starts a second late", 0, 60, true},
+                       Case{"device stalls for a second", 120, 60, true},
+                       Case{"device stalls for 85 ms", 120, 5, true},
+                       Case{"a 50 ms stall is left to the rate control", 120, 3, false}}) {
+    SCOPED_TRACE(c.name);
+    restart();
+    RtlSetAudioOutputRate(44100);
+    heard_.clear();
+    held_.clear();
+    const uint64_t skipped_before = RtlAudioFramesSkipped();
+    play(c.steady_before);
+    const size_t stop = frames_heard();
+    for (int i = 0; i < c.stalled; i++) console_frame();
+    const size_t resumed = held_.size();
+    play(60);  // a second of audio
+    const int own = own_step();
+
+    EXPECT_EQ(RtlAudioFramesSkipped() > skipped_before, c.skipped);
+    // Within the second the ring is back at the target, give or take the
+    // console frame in flight...
+    const uint32_t after = held_[resumed + 59];
+    if (c.skipped) {
+      EXPECT_NEAR((double)after, 2136.0, 534.0) << "occupancy a second after the device came back";
+    } else {
+      EXPECT_GT(after, 2136u + 1000) << "the rate control drains a small backlog slowly";
+    }
+    // ...and no step of the output is larger than the tone's own: 1 %
+    // allows for the slope of the rise over one video frame.
+    EXPECT_LE(largest_step(stop > 0 ? stop - 1 : 0, frames_heard()), own + own / 100) << "own step " << own;
+  }
+}
+
+TEST_F(DeviceAndTone, ReleasingFastForwardPlaysNoSeamOfItsPieces) {
+  // Fast-forward for 1, 7 and 60 presented frames: the seams of its pieces
+  // lie at different places in the ring at the release.
+  for (int fast : {1, 7, 60}) {
+    SCOPED_TRACE(fast);
+    restart();
+    RtlSetAudioOutputRate(44100);
+    heard_.clear();
+    held_.clear();
+    play(120);
+    const int own = own_step();
+    RtlAudioSetFastForward(true);
+    for (int i = 0; i < fast; i++) {
+      block();
+      fast_frame();
+    }
+    const size_t release = frames_heard();
+    RtlAudioSetFastForward(false);
+    console_frame();
+    play(60);
+
+    EXPECT_LE(largest_step(release - 1, frames_heard()), own + own / 100) << "own step " << own;
+    // The tone is back at full level within the ring's target and the rise
+    // (100 ms), and the ring stays at its target: no priming gap.
+    size_t full = release;
+    while (full < frames_heard() && std::abs(heard_[2 * full]) < 0.9 * kAmplitude) full++;
+    EXPECT_LT(full - release, (size_t)4410) << "frames of output before the tone is back";
+    EXPECT_NEAR((double)held_.back(), 2136.0, 534.0);
+  }
 }
 
 TEST_F(Resampler, ModVoicesAreMixedIntoEveryBlock) {

@@ -122,7 +122,17 @@ std::vector<DiffCart> make() {
     c.frames = 4;
     c.slots = {ready()};
     c.picture_frame = 3;
-    c.known = {{"row.*", "every row differs from the second offset-per-tile column on"}};
+    // Rows 100 on, where the two consoles give each offset-table entry the
+    // same columns, are compared: the vertical offsets and the entries that
+    // leave BG1 alone.
+    c.chosen = {{"row.099",
+                 "the frame order chosen here: a line's HDMA comes before its picture, so the scroll that HDMA "
+                 "sets for line 100 on shows from line 100 (the reference's from line 101)"},
+                {"row.0*",
+                 "mode 6's offset-per-tile chosen here: one offset-table entry for each 16-pixel BG1 tile, from "
+                 "the tile's first column on, its horizontal offset in BG1HOFS's units (two hi-res pixels); the "
+                 "reference gives each entry 16 hi-res pixels half a tile off the tiles (at a fine scroll of 3) "
+                 "and moves BG1 one hi-res pixel a unit"}};
     carts.push_back(c);
   }
   {

@@ -142,10 +142,6 @@ std::vector<DiffCart> make() {
     c.slots = {ready()};
     c.audio_samples = 256;
     c.audio_periods = 40;
-    c.known = {{"*",
-                "the modulated voice's periods differ: our first two are unmodulated (the modulator's output "
-                "ramps up after its key-on, the reference's starts at full level) and within each period of the "
-                "modulator the long periods fall elsewhere (ours 119 and 34 samples, the reference's 41 and 112)"}};
     carts.push_back(c);
   }
   {

@@ -147,17 +147,19 @@ std::vector<DiffCart> make() {
   {
     DiffCart c;
     c.name = "audio_attack";
-    c.frames = 20;
+    c.frames = 40;
     c.slots = {ready()};
     c.audio_samples = 64;
     c.audio_onsets = 2;
-    // The peaks after each key-on are compared: no clipping at full scale.
-    // The samples themselves follow the S-DSP's key-on and envelope rules
-    // chosen here.
+    // The peaks after each pair of key-ons (two voices, echo on, full main
+    // volume, the second key-on while the voices play) are compared: no
+    // clipping at full scale. The samples themselves follow the S-DSP's
+    // key-on and envelope rules chosen here.
     const char *rules =
         "the S-DSP's key-on and envelope rules chosen here: the voice starts at the key-on itself (no "
-        "delay of a few samples), its first sample taken before the key-on clears the decoded samples, and "
-        "the envelope takes a decay step at sustain level 7 before it sustains";
+        "delay of a few samples), its first sample taken before the key-on clears the decoded samples (a "
+        "key-on while the voice plays starts it again from the cleared samples), and the envelope takes a "
+        "decay step at sustain level 7 before it sustains";
     c.chosen = {{"sample.*", rules}, {"onset1.sample.*", rules}};
     carts.push_back(c);
   }

@@ -372,10 +372,6 @@ void dsp_cycle(Dsp *dsp) {
       continue;
     }
     DspVoice *v = &dsp->voice[ch];
-    // Pitch modulation of the next voice takes this voice's output of the
-    // sample before: on the console a voice's pitch is worked out before
-    // the voice below it has its output of the same sample.
-    const int16_t last_output = v->output;
     uint32_t p = v->pitch;
     if (ch > 0 && v->pitch_mod) {
       int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
@@ -391,7 +387,7 @@ void dsp_cycle(Dsp *dsp) {
       v->output = 0;
       dsp->regs[ch * 16 + 8] = 0;
       dsp->regs[ch * 16 + 9] = 0;
-      prev_output = last_output;
+      prev_output = 0;
       // At pitch 0 (modulated too) the counter stays where it is, and with
       // no key-on waiting on the next even sample the voice takes this
       // path then as well, changing nothing more.
@@ -413,7 +409,7 @@ void dsp_cycle(Dsp *dsp) {
       echo_l = clamp16(echo_l + ol);
       echo_r = clamp16(echo_r + orr);
     }
-    prev_output = last_output;
+    prev_output = v->output;
   }
 
   int l = (dsp->master_vol_l * mix_l) >> 7;

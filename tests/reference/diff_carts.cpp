@@ -142,6 +142,14 @@ std::vector<DiffCart> make() {
     c.slots = {ready()};
     c.audio_samples = 256;
     c.audio_periods = 40;
+    // The carrier's pitch follows the modulating voice's output of the same
+    // sample (voices are worked out in order, each one's output ready for
+    // the next); the console takes the output of the sample before, so the
+    // carrier's periods sit one sample off against the modulator's.
+    const char *same_sample =
+        "pitch modulation chosen here: a voice follows the output the voice before it has in the same sample, "
+        "where the console takes the one of the sample before";
+    c.chosen = {{"sample.*", same_sample}, {"period.*", same_sample}, {"peak", same_sample}};
     carts.push_back(c);
   }
   {

@@ -1,9 +1,18 @@
-; Pitch modulation (PMON). Voice 0, silent (volume 0), plays a slow square
-; wave; voice 1 plays a fast square wave with PMON on, so that its pitch
-; follows voice 0's output. Only voice 1 is heard: its periods, sample by
-; sample, are the result. Both envelopes are direct GAIN (no envelope
+; Pitch modulation (PMON). Voice 0, heard on the right only, plays a square
+; wave (sixteen samples of 14336, then sixteen of -14336) and modulates
+; voice 1, heard on the left only, which plays a sawtooth (-4096 up to
+; 3584 in steps of 512, sixteen samples a period). Both play at PITCH $1000
+; (one source sample per output sample) with direct GAIN (no envelope
 ; timing); echo is off and every register the voices use is set (the
-; reference console powers on with random S-DSP registers).
+; reference console powers on with random S-DSP registers). Both channels,
+; sample by sample, are the result: the carrier's pitch follows the
+; modulator's output of the sample before.
+;
+; The two voices start together and the key-on rules of our console do not
+; show: both samples begin with two silent blocks, the modulator's pitch is
+; written exactly 512 audio-unit cycles (16 output samples) before the
+; carrier's, so that both pitch counters are equal at the key-on, and the
+; envelopes stay 0 until the voices are keyed on.
 ;
 ; Audio RAM: $0200 sample directory (DIR = $02), the BRR blocks, then the
 ; program. Work RAM: $0012 becomes $A5 once the audio program has answered.
@@ -36,24 +45,31 @@ Nmi:
 
 .segment "SPCPROG"
 
-; Sample directory: 0 the modulator (starts and loops at SpcSlow), 1 the
-; carrier (SpcFast).
+; Sample directory: 0 the modulator, 1 the carrier, each looping after its
+; two silent blocks.
 SpcDir:
-  .word SpcSlow, SpcSlow
-  .word SpcFast, SpcFast
+  .word SpcMod, SpcModLoop
+  .word SpcCar, SpcCarLoop
 
-; Two blocks, shift 12, filter 0: sixteen samples of 7 (14336), then
-; sixteen of -7; the second block ends and loops.
-SpcSlow:
+; Shift 12, filter 0: two silent blocks, then sixteen samples of 7
+; (14336) and sixteen of -7, the second block ending and looping.
+SpcMod:
+  .byte $C0, 0, 0, 0, 0, 0, 0, 0, 0
+  .byte $C0, 0, 0, 0, 0, 0, 0, 0, 0
+SpcModLoop:
   .byte $C0
   .byte $77, $77, $77, $77, $77, $77, $77, $77
   .byte $C3
   .byte $99, $99, $99, $99, $99, $99, $99, $99
 
-; One block, shift 12: eight samples of 7, eight of -7; end and loop.
-SpcFast:
-  .byte $C3
-  .byte $77, $77, $77, $77, $99, $99, $99, $99
+; Two silent blocks, then one block of shift 10: nibbles -8 up to 7
+; (-4096 up to 3584), ending and looping.
+SpcCar:
+  .byte $C0, 0, 0, 0, 0, 0, 0, 0, 0
+  .byte $C0, 0, 0, 0, 0, 0, 0, 0, 0
+SpcCarLoop:
+  .byte $A3
+  .byte $89, $AB, $CD, $EF, $01, $23, $45, $67
 
 SpcStart:
   spc_mov_x_imm 0
@@ -67,6 +83,18 @@ SpcStart:
   spc_cmp_x_imm SpcRegsEnd - SpcRegs
   spc_bne @next
   spc_mov_dp_imm SPC_PORT0, $5A
+  ; The pitches, the data writes 512 cycles apart: 2 + 6 x 82 + 4 + 2 + 2
+  ; + 5 + 5.
+  spc_dsp_write DSP_V0PITCHH, $10
+  spc_mov_y_imm 83
+@wait:
+  spc_dbnz_y @wait
+  spc_nop
+  spc_nop
+  spc_dsp_write V1 + DSP_V0PITCHH, $10
+  spc_dsp_write DSP_KON, $03
+  spc_dsp_write DSP_V0GAIN, $7F   ; direct GAIN: envelope 2032
+  spc_dsp_write V1 + DSP_V0GAIN, $7F
 @idle:
   spc_bra @idle
 
@@ -79,16 +107,15 @@ SpcRegs:
   .byte DSP_MVOLL, $40, DSP_MVOLR, $40
   .byte DSP_EVOLL, $00, DSP_EVOLR, $00
   .byte DSP_DIR, >SpcDir
-  .byte DSP_V0VOLL, $00, DSP_V0VOLR, $00
-  .byte DSP_V0PITCHL, $00, DSP_V0PITCHH, $02   ; 64 samples a period
+  .byte DSP_V0VOLL, $00, DSP_V0VOLR, $40
+  .byte DSP_V0PITCHL, $00, DSP_V0PITCHH, $00
   .byte DSP_V0SRCN, $00
-  .byte DSP_V0ADSR1, $00, DSP_V0GAIN, $7F      ; direct GAIN: envelope 2032
-  .byte V1 + DSP_V0VOLL, $40, V1 + DSP_V0VOLR, $40
-  .byte V1 + DSP_V0PITCHL, $00, V1 + DSP_V0PITCHH, $08  ; 32 samples a period unmodulated
+  .byte DSP_V0ADSR1, $00, DSP_V0GAIN, $00
+  .byte V1 + DSP_V0VOLL, $40, V1 + DSP_V0VOLR, $00
+  .byte V1 + DSP_V0PITCHL, $00, V1 + DSP_V0PITCHH, $00
   .byte V1 + DSP_V0SRCN, $01
-  .byte V1 + DSP_V0ADSR1, $00, V1 + DSP_V0GAIN, $7F
+  .byte V1 + DSP_V0ADSR1, $00, V1 + DSP_V0GAIN, $00
   .byte DSP_PMON, $02             ; voice 1 follows voice 0
-  .byte DSP_KON, $03
 SpcRegsEnd:
 
 .assert <SpcDir = 0, error, "the sample directory must start a page"

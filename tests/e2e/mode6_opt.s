@@ -1,6 +1,12 @@
 ; Mode 6 with offset-per-tile: BG1 (4 bits a pixel, 16-pixel-wide tiles in
 ; the high-resolution screen) scrolled column by column by the offsets in
-; BG3's map, alone on the main screen. The picture is the result.
+; BG3's map, alone on the main screen. The picture is the result, in two
+; parts that HDMA sets apart (BG1HOFS and BG3VOFS from line 100 on):
+; - lines 0-99: BG1 scrolled by 3 across, the offsets from BG3 map rows 0
+;   (horizontal) and 1 (vertical);
+; - lines 100-224: BG1 scrolled by 4 across, the offsets from map rows 2
+;   (horizontal, none valid) and 3 (vertical). With a fine scroll of 4
+;   the columns the two consoles give each offset-table entry coincide.
 ;
 ; Video memory (word addresses):
 ;   $0000  characters 0 and 1 (a tile's left and right halves): row y
@@ -9,9 +15,11 @@
 ;          (r + c) & 3
 ;   $1800  BG3 map, the offset table: row 0 the horizontal offsets (24 c,
 ;          tile steps only), row 1 the vertical ones (5 c); every seventh
-;          column from column 3 on leaves BG1 alone (bit 13 clear)
+;          column from column 3 on leaves BG1 alone (bit 13 clear); row 2
+;          no valid entry (bit 14, BG2's, set), row 3 the vertical offsets
+;          7 c + 3, every fifth column from column 2 on not valid
 ; Colours: palette p, colour i: red 2i, green 8p + i, blue 31 - 2i (each
-; cut to 5 bits); the backdrop black. BG1 scrolled by 3 across, 0 down.
+; cut to 5 bits); the backdrop black. BG1 0 down.
 ; Work RAM: $0012 ready ($A5).
 
 .include "snes.inc"
@@ -67,6 +75,25 @@ Reset:
   stz CGWSEL
   stz CGADSUB
   stz SETINI
+
+  ; HDMA channel 1: BG1HOFS, channel 2: BG3VOFS (each written twice).
+  lda #$02
+  sta DMA_PARAM + $10
+  sta DMA_PARAM + $20
+  lda #<BG1HOFS
+  sta DMA_BADR + $10
+  lda #<BG3VOFS
+  sta DMA_BADR + $20
+  ldx #Bg1Scroll
+  stx DMA_AADR + $10
+  ldx #Bg3Scroll
+  stx DMA_AADR + $20
+  lda #CODE_BANK
+  sta DMA_ABANK + $10
+  sta DMA_ABANK + $20
+  lda #$06
+  sta HDMAEN
+
   lda #$0F
   sta INIDISP
 
@@ -110,7 +137,31 @@ OptMap:
     .word $2000 | ((5 * c) & $3FF)
   .endif
 .endrepeat
+.repeat 32
+  .word $4000
+.endrepeat
+.repeat 32, c
+  .if c .mod 5 = 2
+    .word (7 * c + 3) & $3FF
+  .else
+    .word $2000 | ((7 * c + 3) & $3FF)
+  .endif
+.endrepeat
 OptMapEnd:
+
+; HDMA tables: lines 0-99, then 100 on.
+Bg1Scroll:
+  .byte 100
+  .word 3
+  .byte 1
+  .word 4
+  .byte 0
+Bg3Scroll:
+  .byte 100
+  .word 0
+  .byte 1
+  .word 16
+  .byte 0
 
 Palette:
   .word $0000

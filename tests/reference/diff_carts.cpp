@@ -122,7 +122,17 @@ std::vector<DiffCart> make() {
     c.frames = 4;
     c.slots = {ready()};
     c.picture_frame = 3;
-    c.known = {{"row.*", "every row differs from the second offset-per-tile column on"}};
+    // Rows 100 on, where the two consoles give each offset-table entry the
+    // same columns, are compared: the vertical offsets and the entries that
+    // leave BG1 alone.
+    c.chosen = {{"row.099",
+                 "the frame order chosen here: a line's HDMA comes before its picture, so the scroll that HDMA "
+                 "sets for line 100 on shows from line 100 (the reference's from line 101)"},
+                {"row.0*",
+                 "mode 6's offset-per-tile chosen here: one offset-table entry for each 16-pixel BG1 tile, from "
+                 "the tile's first column on, its horizontal offset in BG1HOFS's units (two hi-res pixels); the "
+                 "reference gives each entry 16 hi-res pixels half a tile off the tiles (at a fine scroll of 3) "
+                 "and moves BG1 one hi-res pixel a unit"}};
     carts.push_back(c);
   }
   {
@@ -132,26 +142,32 @@ std::vector<DiffCart> make() {
     c.slots = {ready()};
     c.audio_samples = 256;
     c.audio_periods = 40;
-    c.known = {{"*",
-                "the modulated voice's periods differ: our first two are unmodulated (the modulator's output "
-                "ramps up after its key-on, the reference's starts at full level) and within each period of the "
-                "modulator the long periods fall elsewhere (ours 119 and 34 samples, the reference's 41 and 112)"}};
+    // The carrier's pitch follows the modulating voice's output of the same
+    // sample (voices are worked out in order, each one's output ready for
+    // the next); the console takes the output of the sample before, so the
+    // carrier's periods sit one sample off against the modulator's.
+    const char *same_sample =
+        "pitch modulation chosen here: a voice follows the output the voice before it has in the same sample, "
+        "where the console takes the one of the sample before";
+    c.chosen = {{"sample.*", same_sample}, {"period.*", same_sample}, {"peak", same_sample}};
     carts.push_back(c);
   }
   {
     DiffCart c;
     c.name = "audio_attack";
-    c.frames = 20;
+    c.frames = 40;
     c.slots = {ready()};
     c.audio_samples = 64;
     c.audio_onsets = 2;
-    // The peaks after each key-on are compared: no clipping at full scale.
-    // The samples themselves follow the S-DSP's key-on and envelope rules
-    // chosen here.
+    // The peaks after each pair of key-ons (two voices, echo on, full main
+    // volume, the second key-on while the voices play) are compared: no
+    // clipping at full scale. The samples themselves follow the S-DSP's
+    // key-on and envelope rules chosen here.
     const char *rules =
         "the S-DSP's key-on and envelope rules chosen here: the voice starts at the key-on itself (no "
-        "delay of a few samples), its first sample taken before the key-on clears the decoded samples, and "
-        "the envelope takes a decay step at sustain level 7 before it sustains";
+        "delay of a few samples), its first sample taken before the key-on clears the decoded samples (a "
+        "key-on while the voice plays starts it again from the cleared samples), and the envelope takes a "
+        "decay step at sustain level 7 before it sustains";
     c.chosen = {{"sample.*", rules}, {"onset1.sample.*", rules}};
     carts.push_back(c);
   }

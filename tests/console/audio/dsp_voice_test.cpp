@@ -305,6 +305,40 @@ TEST(DspPitch, ModulationScalesByPreviousVoiceOutput) {
   }
 }
 
+// The modulated voice follows the voice before it within the same sample:
+// in the sample where the modulator's output changes, the carrier already
+// steps by the pitch the new output gives. Voice 0's steady output of 1016
+// gives (1016 >> 4) + $400 = 1087.
+TEST(DspPitch, ModulationFollowsThePreviousVoiceInTheSameSample) {
+  struct Case {
+    int modulator;
+    uint8_t gain_before, gain_after;  // the modulator's direct GAIN
+    uint16_t step_after;
+  };
+  const uint16_t up = (uint16_t)(1087 * 0x1000 >> 10);
+  for (const Case &c : {Case{0, 0x7F, 0x00, 0x1000}, Case{0, 0x00, 0x7F, up}, Case{6, 0x7F, 0x00, 0x1000}}) {
+    SCOPED_TRACE(testing::Message() << "voice " << c.modulator << ", GAIN $" << std::hex << int(c.gain_before)
+                                    << " to $" << int(c.gain_after));
+    const int m = c.modulator, carrier = m + 1;
+    DspRig r;
+    constant_looping_voice(r, m, 0xB0, 1, 0x1000);
+    r.setup_voice(carrier, 0, 0x1000, kDir);
+    r.w((uint8_t)(m << 4 | 7), c.gain_before);
+    r.w(0x2D, (uint8_t)(1 << carrier));
+    r.w(0x4C, (uint8_t)(1 << m | 1 << carrier));
+    r.run(80);
+    r.w((uint8_t)(m << 4 | 7), c.gain_after);
+    const int16_t old_output = r.voice(m).output;
+    uint16_t before = r.voice(carrier).pitch_counter;
+    r.run(1);
+    ASSERT_NE(r.voice(m).output, old_output) << "the modulator's output changes in this sample";
+    EXPECT_EQ((uint16_t)(r.voice(carrier).pitch_counter - before), c.step_after);
+    before = r.voice(carrier).pitch_counter;
+    r.run(1);
+    EXPECT_EQ((uint16_t)(r.voice(carrier).pitch_counter - before), c.step_after);
+  }
+}
+
 TEST(DspKeys, KeyOnWaitsWhileKeyOffIsSet) {
   DspRig r;
   constant_looping_voice(r, 0, 0xB0, 1, 0x1000);

@@ -240,6 +240,57 @@ TEST_F(PpuModes, OffsetPerTile) {
   }
 }
 
+// Mode 6's offset-per-tile, where BG1's tiles are 16 hi-res pixels wide and
+// BG1HOFS moves the layer two hi-res pixels a unit (one main-screen column).
+// The console fetches one offset-table entry with each BG1 tile, so an
+// entry moves a whole tile, from the tile's own first column on, whatever
+// the fine scroll; its horizontal offset stands in for BG1HOFS and so counts
+// in the same units (8 = two tiles), and its vertical one applies as in
+// mode 2. (The reference console of tests/reference/ instead gives each
+// entry 16 hi-res pixels that start half a tile off for most fine scrolls,
+// splitting every tile between two entries, and moves by one hi-res pixel a
+// unit: the mode6_opt cartridge's picture shows it.)
+TEST_F(PpuModes, Mode6OffsetPerTile) {
+  struct Run {
+    int x0, x1, colour;  // main-screen columns x0-x1
+  };
+  struct Case {
+    uint16_t hofs, bg3_hofs;
+    std::vector<Run> runs;
+  };
+  // Map column j (row 0): the tile whose halves are colours 2j + 1 and
+  // 2j + 2; map row 1 the same with palette 1 (colours + 16). Offset-table
+  // entries: 0 horizontal 16 (two tiles on), 1 none, 2 vertical 8 (map
+  // row 1), 3 none.
+  const Case cases[] = {
+      // Fine scroll 4: the tiles start at columns 4, 12, 20.
+      {4, 0, {{0, 3, 2}, {4, 7, 7}, {8, 11, 8}, {12, 15, 5}, {16, 19, 6}, {20, 23, 23}, {24, 27, 24}}},
+      // Fine scroll 3: at columns 5, 13, 21; the entries follow the tiles.
+      {3, 0, {{0, 0, 1}, {1, 4, 2}, {5, 8, 7}, {9, 12, 8}, {13, 16, 5}, {17, 20, 6}, {21, 24, 23}, {25, 28, 24}}},
+      // BG3 scrolled by one entry: the first tile column takes entry 1.
+      {4, 8, {{0, 3, 2}, {4, 7, 3}, {8, 11, 4}, {12, 15, 21}, {16, 19, 22}, {20, 23, 7}, {24, 27, 8}}},
+  };
+  fill_vram_zero();
+  for (int t = 0; t < 16; t++) tile_solid(0x4000, 4, t, (uint8_t)(t + 1));
+  reg(0x15, 0x80);
+  for (int j = 0; j < 32; j++) {
+    vram((uint16_t)(map_base(0) + j), {(uint16_t)(2 * (j & 7))});
+    vram((uint16_t)(map_base(0) + 32 + j), {(uint16_t)(2 * (j & 7) | 1 << 10)});
+  }
+  vram(map_base(2), {0x2000 | 16, 0, 0, 0});
+  vram((uint16_t)(map_base(2) + 32), {0, 0, 0x2000 | 8, 0});
+  reg(0x05, 0x06);
+  reg(0x2C, 0x01);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "BG1HOFS " << c.hofs << ", BG3HOFS " << c.bg3_hofs);
+    reg16(0x0D, c.hofs);
+    reg16(0x11, c.bg3_hofs);
+    line(1);
+    for (const Run &r : c.runs)
+      for (int x = r.x0; x <= r.x1; x++) EXPECT_EQ(at(x, 0), idx(r.colour)) << "x " << x;
+  }
+}
+
 TEST_F(PpuModes, Mode7ExtBgPriorities) {
   reg(0x05, 0x07);
   reg16(0x1B, 0x0100);

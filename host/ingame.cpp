@@ -35,41 +35,10 @@
 #include "tools/snes_runahead.h"
 #include "tools/snes_savestate_menu.h"
 
-const char *const kIngameRendererLabels[kIngameRenderers] = {"Accurate", "Fast"};
-const char *const kIngameRendererIds[kIngameRenderers] = {"line", "layer"};
-const char *const kIngameRendererNote =
-    "Accurate draws line by line and follows every change the game makes during a frame; Fast draws each layer "
-    "whole.";
-
 namespace {
 
 constexpr int kVolumeStep = 5;  // the launcher's audio page steps by 5
 constexpr int kMaxFastForward = 16;
-
-bool equal_ci(const char *a, const char *b) { return SDL_strcasecmp(a, b) == 0; }
-
-// A launcher flag: "true", "false" or 0/1.
-bool read_flag(const char *section, const char *key, int32_t *dst) {
-  char v[128];
-  if (!ini_read_string(section, key, v)) return false;
-  if (equal_ci(v, "true")) return *dst = 1, true;
-  if (equal_ci(v, "false")) return *dst = 0, true;
-  char *end = nullptr;
-  const long n = strtol(v, &end, 10);
-  if (end == v || *end || n < 0 || n > 1) return false;
-  *dst = (int32_t)n;
-  return true;
-}
-
-bool read_range(const char *section, const char *key, int lo, int hi, int32_t *dst) {
-  char v[128];
-  if (!ini_read_string(section, key, v)) return false;
-  char *end = nullptr;
-  const long n = strtol(v, &end, 10);
-  if (end == v || *end || n < lo || n > hi) return false;
-  *dst = (int32_t)n;
-  return true;
-}
 
 // ---- Diagnostics ----
 
@@ -709,33 +678,6 @@ void draw_overlays(IngameSession *s) {
 }
 
 }  // namespace
-
-// ---- Settings ----
-
-void ingame_settings_defaults(HostSettings *s) {
-  if (s->fast_forward_speed <= 0) s->fast_forward_speed = 4;
-  if (s->rewind_depth <= 0) s->rewind_depth = 50;
-  if (s->rewind_interval <= 0) s->rewind_interval = 15;
-}
-
-void ingame_settings_read(HostSettings *s) {
-  read_flag("Sound", "EnableAudio", &s->enable_audio);
-  read_flag("Rewind", "Enabled", &s->rewind_enabled);
-  read_range("Rewind", "Depth", 1, 600, &s->rewind_depth);
-  read_range("Rewind", "Interval", 1, 60, &s->rewind_interval);
-  char v[128];
-  if (ini_read_string("Graphics", "Renderer", v) && strlen(v) < sizeof s->renderer) {
-    snprintf(s->renderer, sizeof s->renderer, "%s", v);
-    for (int i = 0; i < kIngameRenderers; i++)
-      if (strcmp(v, kIngameRendererIds[i]) == 0) s->renderer_index = i;
-  }
-}
-
-int ingame_renderer_of(const HostSettings *s) {
-  for (int i = 0; i < kIngameRenderers; i++)
-    if (strcmp(s->renderer, kIngameRendererIds[i]) == 0) return i;
-  return s->renderer_index == 1 ? 1 : 0;
-}
 
 // ---- Hotkeys ----
 

@@ -2,8 +2,8 @@
 // file's [KeyMap] section and the in-game tools they drive (on-screen
 // display, save-state slot menu, rewind ring, fast-forward, pause, the
 // in-game settings menu, the launcher over the running game), the output
-// volume and switch, the renderer choice, and the settings the launcher
-// keeps for them.
+// volume and switch, and the renderer choice. The settings the launcher
+// keeps for them are read with the host's (host/desktop_settings.h).
 //
 // Main thread only, like the game loop that calls it.
 #pragma once
@@ -15,28 +15,7 @@
 
 struct DesktopWindow;
 struct DiagTimedScript;
-struct HostSettings;
 struct KorvexRuntimeUi;
-
-// ---- Settings ----
-
-// Defaults of the settings the game applies beside start-up's own: the
-// fast-forward speed (4x), the rewind buffer and interval the launcher
-// offers first (50 snapshots, 15 frames).
-void ingame_settings_defaults(HostSettings *s);
-// The keys of config.ini the launcher writes for them: [Sound] EnableAudio,
-// [Rewind] Enabled, Depth and Interval, [Graphics] Renderer. A missing key
-// or a value outside the launcher's range keeps what the record holds.
-void ingame_settings_read(HostSettings *s);
-
-// The two renderers the launcher's settings page names.
-inline constexpr int kIngameRenderers = 2;
-extern const char *const kIngameRendererLabels[kIngameRenderers];
-extern const char *const kIngameRendererIds[kIngameRenderers];
-extern const char *const kIngameRendererNote;
-// The renderer of a settings record: its identifier, else its index; 0 is
-// the line renderer, 1 the layer renderer.
-int ingame_renderer_of(const HostSettings *s);
 
 // ---- Hotkeys ----
 

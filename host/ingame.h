@@ -14,7 +14,6 @@
 #include "launcher/binds/launcher_hotkeys.h"
 
 struct DesktopWindow;
-struct DiagTimedScript;
 struct KorvexRuntimeUi;
 
 // ---- Hotkeys ----
@@ -50,11 +49,6 @@ int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
 // rows in order, then player 2's) before the extra keys that go with the
 // default bindings (W, A, S, D for the arrows, ...).
 uint32_t ingame_key_button(int scancode, uint32_t wanted);
-
-// The keyboard as the game reads it: SDL's key state with the keys that
-// BWK_DIAG_KEYS holds down, so scripted keys reach the pad word as real
-// ones do.
-const uint8_t *ingame_keyboard_state();
 
 // ---- The session ----
 
@@ -126,16 +120,6 @@ int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad);
 // and ingame_presented told.
 void ingame_draw(IngameSession *s);
 void ingame_presented(IngameSession *s);
-
-// Diagnostics for tests: keys of BWK_DIAG_KEYS pressed and released as
-// window events (a tap, "FRAME!:KEY", is pressed and released before the
-// same frame's events, as a press shorter than a frame is), buttons of
-// BWK_DIAG_PAD on a virtual game controller attached at start. Read once by
-// ingame_diag_begin; ingame_diag_frame runs before the events of loop
-// iteration `frame`.
-void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad);
-void ingame_diag_frame(int64_t frame);
-void ingame_diag_end();
 
 // Applies what the launcher changed in g_settings (after the launcher was
 // shown over the game): window, audio, controllers, hotkeys, rewind and

@@ -424,27 +424,7 @@ void steer_menu(IngameSession *s, uint32_t pad, uint32_t *prev) {
 
 void set_audio_enabled(IngameSession *s, bool on) {
   g_settings.enable_audio = on ? 1 : 0;
-  const bool off_by_switch = strcmp(s->audio_mode, "off") == 0;
-  if (on && !s->audio_open && !off_by_switch) {
-    s->audio_open = host_audio_open(g_settings.audio_freq, strcmp(s->audio_mode, "silent") == 0);
-  } else if (!on && s->audio_open) {
-    host_audio_close_device();
-    s->audio_open = false;
-    printf("[Audio] Audio output off\n");
-  }
-  fflush(stdout);
-}
-
-void open_audio(IngameSession *s) {
-  if (strcmp(s->audio_mode, "off") == 0) {
-    host_audio_report_unavailable();
-  } else if (!g_settings.enable_audio) {
-    // The console's audio unit runs all the same; its output is not played.
-    printf("[Audio] Audio output off (EnableAudio = 0): no audio device opened\n");
-  } else {
-    s->audio_open = host_audio_open(g_settings.audio_freq, strcmp(s->audio_mode, "silent") == 0);
-  }
-  fflush(stdout);
+  s->audio_open = host_audio_switch(s->audio_mode, s->audio_open, on, g_settings.audio_freq);
 }
 
 // ---- The launcher over the running game ----
@@ -775,7 +755,7 @@ void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mod
   set_renderer(s, ingame_renderer_of(&g_settings), false);
   apply_level(s);
   s->menu = make_menu(s);
-  open_audio(s);
+  s->audio_open = host_audio_start(s->audio_mode, g_settings.enable_audio != 0, g_settings.audio_freq);
 }
 
 void ingame_end(IngameSession *s) {

@@ -5,6 +5,9 @@
 // volume and switch, and the renderer choice. The settings the launcher
 // keeps for them are read with the host's (host/desktop_settings.h).
 //
+// Each group below says the file that defines it (host/ingame_*.cpp; what
+// those files share among themselves is host/ingame_internal.h).
+//
 // Main thread only, like the game loop that calls it.
 #pragma once
 #include <SDL.h>
@@ -16,7 +19,7 @@
 struct DesktopWindow;
 struct KorvexRuntimeUi;
 
-// ---- Hotkeys ----
+// ---- Hotkeys (ingame_hotkeys.cpp) ----
 
 struct IngameHotkey {
   int keycode;    // SDL keycode; 0: no shortcut
@@ -42,7 +45,7 @@ void ingame_hotkeys_load(IngameHotkeys *h);
 // either side's), or -1.
 int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
 
-// ---- Keys over the panels ----
+// ---- Keys over the panels (ingame_hotkeys.cpp) ----
 
 // The one button of `wanted` (pad-word bits of player 1's layout) the key
 // stands for, or 0: the buttons bound to it in keybinds.ini (player 1's
@@ -50,7 +53,7 @@ int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
 // default bindings (W, A, S, D for the arrows, ...).
 uint32_t ingame_key_button(int scancode, uint32_t wanted);
 
-// ---- The session ----
+// ---- The session (ingame_session.cpp) ----
 
 struct IngameSession {
   DesktopWindow *window;
@@ -96,6 +99,15 @@ struct IngameSession {
 void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mode, const char *rom_path);
 void ingame_end(IngameSession *s);
 
+// The console frames of one loop iteration for the pad word: none while
+// paused or a panel is open, several while fast-forwarding (the sound of all
+// but the last is dropped, and the output muted), else one. `menu_pad` is
+// the word without the keyboard (controllers, or the diagnostic script),
+// which steers an open panel. Returns the frames run.
+int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad);
+
+// ---- Window events (ingame_hotkeys.cpp) ----
+
 // One SDL event. True when a hotkey or an open panel took it (the game loop
 // then does nothing more with it). The window losing the focus lets go of
 // the held hotkeys (fast-forward, rewind).
@@ -109,17 +121,16 @@ void ingame_end(IngameSession *s);
 // key that closed a panel is still down, or in the two seconds of frames
 // after a panel closed (then it says so, and the next Escape quits).
 bool ingame_event(IngameSession *s, const SDL_Event &ev);
-// The console frames of one loop iteration for the pad word: none while
-// paused or a panel is open, several while fast-forwarding (the sound of all
-// but the last is dropped, and the output muted), else one. `menu_pad` is
-// the word without the keyboard (controllers, or the diagnostic script),
-// which steers an open panel. Returns the frames run.
-int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad);
+
+// ---- Drawing (ingame_draw.cpp) ----
+
 // Uploads the picture and draws over it the open panels (the settings menu
 // dims it) and the on-screen display; the window is presented after it,
 // and ingame_presented told.
 void ingame_draw(IngameSession *s);
 void ingame_presented(IngameSession *s);
+
+// ---- The launcher over the game (ingame_launcher.cpp) ----
 
 // Applies what the launcher changed in g_settings (after the launcher was
 // shown over the game): window, audio, controllers, hotkeys, rewind and

@@ -183,8 +183,10 @@ const HostKey kHostKeys[] = {
     {"Controller", "DeadzoneP2", [](const HostSettings *s, std::string *o) { return number(s->deadzone[1], o); }},
 };
 
-// A launcher flag: "true", "false" or 0/1.
-bool read_flag(const char *section, const char *key, int32_t *dst) {
+// The launcher's own forms of the keys it writes for the game window, read
+// with ini_read_string: a flag is "true", "false" or 0/1; a number lies in
+// lo .. hi.
+bool read_launcher_flag(const char *section, const char *key, int32_t *dst) {
   char v[128];
   if (!ini_read_string(section, key, v)) return false;
   if (equal_ci(v, "true")) return *dst = 1, true;
@@ -196,7 +198,7 @@ bool read_flag(const char *section, const char *key, int32_t *dst) {
   return true;
 }
 
-bool read_range(const char *section, const char *key, int lo, int hi, int32_t *dst) {
+bool read_launcher_range(const char *section, const char *key, int lo, int hi, int32_t *dst) {
   char v[128];
   if (!ini_read_string(section, key, v)) return false;
   char *end = nullptr;
@@ -281,10 +283,10 @@ void ingame_settings_defaults(HostSettings *s) {
 }
 
 void ingame_settings_read(HostSettings *s) {
-  read_flag("Sound", "EnableAudio", &s->enable_audio);
-  read_flag("Rewind", "Enabled", &s->rewind_enabled);
-  read_range("Rewind", "Depth", 1, 600, &s->rewind_depth);
-  read_range("Rewind", "Interval", 1, 60, &s->rewind_interval);
+  read_launcher_flag("Sound", "EnableAudio", &s->enable_audio);
+  read_launcher_flag("Rewind", "Enabled", &s->rewind_enabled);
+  read_launcher_range("Rewind", "Depth", 1, 600, &s->rewind_depth);
+  read_launcher_range("Rewind", "Interval", 1, 60, &s->rewind_interval);
   char v[128];
   if (ini_read_string("Graphics", "Renderer", v) && strlen(v) < sizeof s->renderer) {
     snprintf(s->renderer, sizeof s->renderer, "%s", v);

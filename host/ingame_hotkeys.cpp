@@ -26,7 +26,6 @@
 #include "machine/frame_driver.h"
 #include "runtime/cpu_state.h"
 #include "tools/snes_osd.h"
-#include "tools/snes_rewind.h"
 #include "tools/snes_savestate_menu.h"
 
 using namespace ingame_internal;
@@ -38,10 +37,7 @@ constexpr int kVolumeStep = 5;  // the launcher's audio page steps by 5
 void release_hotkey(IngameSession *s, int h) {
   set_held(s, h, false);
   if (h == kHotkeyFastForward) s->ff_held = false;
-  if (h == kHotkeyRewind && s->rewind_held) {
-    s->rewind_held = false;
-    if (s->rewind_stepped) rewind_commit(s);
-  }
+  if (h == kHotkeyRewind) rewind_released(s);
 }
 
 // Presented frames after a panel closed in which Escape is still taken as
@@ -229,30 +225,7 @@ void do_hotkey(IngameSession *s, int h) {
       set_renderer(s, s->renderer ^ 1, true);
       break;
     case kHotkeyRewind:
-      if (!snes_rewind_enabled()) {
-        say("Rewind is off (launcher: Settings)", 2500);
-        printf("[Hotkey] Rewind is off\n");
-        fflush(stdout);
-        break;
-      }
-      // Held, the strip steps older at every rewind interval; the key-up
-      // resumes from the moment reached then. A tap leaves it open.
-      set_held(s, h, true);
-      if (!snes_rewind_is_open()) {
-        if (!snes_rewind_open()) {
-          say("Rewind: no older moment kept yet", 1500);
-          printf("[Hotkey] Rewind: no older moment kept yet (frame %d)\n", snes_frame_counter);
-          fflush(stdout);
-          break;
-        }
-        s->rewind_sel = 0;
-        printf("[Hotkey] Rewind from frame %d: %d moments kept\n", snes_frame_counter, snes_rewind_count());
-        fflush(stdout);
-      }
-      s->rewind_held = true;
-      s->rewind_wait = snes_rewind_interval();
-      s->rewind_stepped = false;
-      apply_level(s);
+      rewind_pressed(s);
       break;
     case kHotkeySaveStatesMenu:
       if (snes_savestate_menu_is_open())

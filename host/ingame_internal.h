@@ -71,9 +71,11 @@ bool savestates_key(IngameSession *s, const SDL_Keysym &k, int h, bool repeat);
 
 // The rewind ring as the settings ask for it (emptied).
 void configure_rewind();
-// Resumes from the strip's selected moment; the frame and its work RAM go
-// to standard output.
-void rewind_commit(IngameSession *s);
+// The Rewind hotkey pressed: the strip opens (when a moment is kept) and,
+// held, steps older at every rewind interval. Released after a step, the
+// game resumes from the moment reached; a tap leaves the strip open.
+void rewind_pressed(IngameSession *s);
+void rewind_released(IngameSession *s);
 // A key press over the open rewind strip; true when the strip took it.
 bool rewind_key(IngameSession *s, const SDL_Keysym &k, int h, bool repeat);
 // The controllers' new presses on the strip; Rewind held steps older once

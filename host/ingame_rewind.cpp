@@ -26,6 +26,24 @@ void rewind_step(IngameSession *s, int direction) {
   s->rewind_sel = snes_rewind_step(direction);
 }
 
+// Resumes from the selected moment; the frame and its work RAM go to
+// standard output.
+void rewind_commit(IngameSession *s) {
+  if (!snes_rewind_is_open()) return;
+  const int back = s->rewind_sel, kept = snes_rewind_count();
+  snes_rewind_commit();
+  s->rewind_sel = 0;
+  apply_level(s);
+  // A moment the console refuses leaves the ring (and the game) as it was.
+  if (back > 0 && snes_rewind_count() == kept)
+    printf("[Hotkey] Rewind: the moment %d back was refused; the game goes on from frame %d\n", back,
+           snes_frame_counter);
+  else
+    printf("[Hotkey] Rewind: %d moments back, the game goes on from frame %d (wram %08X)\n", back, snes_frame_counter,
+           snapshot_crc32(g_ram, 0x20000));
+  fflush(stdout);
+}
+
 void rewind_close(IngameSession *s) {
   if (!snes_rewind_is_open()) return;
   snes_rewind_close();
@@ -45,29 +63,44 @@ void configure_rewind() {
   snes_rewind_configure();
 }
 
-// Resumes from the selected moment; the frame and its work RAM go to
-// standard output.
-void rewind_commit(IngameSession *s) {
-  if (!snes_rewind_is_open()) return;
-  const int back = s->rewind_sel, kept = snes_rewind_count();
-  snes_rewind_commit();
-  s->rewind_sel = 0;
+void rewind_pressed(IngameSession *s) {
+  if (!snes_rewind_enabled()) {
+    say("Rewind is off (launcher: Settings)", 2500);
+    printf("[Hotkey] Rewind is off\n");
+    fflush(stdout);
+    return;
+  }
+  // Held, the strip steps older at every rewind interval; the key-up
+  // resumes from the moment reached then. A tap leaves it open.
+  set_held(s, kHotkeyRewind, true);
+  if (!snes_rewind_is_open()) {
+    if (!snes_rewind_open()) {
+      say("Rewind: no older moment kept yet", 1500);
+      printf("[Hotkey] Rewind: no older moment kept yet (frame %d)\n", snes_frame_counter);
+      fflush(stdout);
+      return;
+    }
+    s->rewind_sel = 0;
+    printf("[Hotkey] Rewind from frame %d: %d moments kept\n", snes_frame_counter, snes_rewind_count());
+    fflush(stdout);
+  }
+  s->rewind_held = true;
+  s->rewind_wait = snes_rewind_interval();
+  s->rewind_stepped = false;
   apply_level(s);
-  // A moment the console refuses leaves the ring (and the game) as it was.
-  if (back > 0 && snes_rewind_count() == kept)
-    printf("[Hotkey] Rewind: the moment %d back was refused; the game goes on from frame %d\n", back,
-           snes_frame_counter);
-  else
-    printf("[Hotkey] Rewind: %d moments back, the game goes on from frame %d (wram %08X)\n", back, snes_frame_counter,
-           snapshot_crc32(g_ram, 0x20000));
-  fflush(stdout);
+}
+
+void rewind_released(IngameSession *s) {
+  if (!s->rewind_held) return;
+  s->rewind_held = false;
+  if (s->rewind_stepped) rewind_commit(s);
 }
 
 // The rewind strip's keys: Rewind held steps older, Left and Right browse,
 // Return (or A) resumes from the selection, Escape (or B) closes.
 bool rewind_key(IngameSession *s, const SDL_Keysym &k, int h, bool repeat) {
   if (h == kHotkeyRewind) {
-    if (!repeat) do_hotkey(s, h);
+    if (!repeat) rewind_pressed(s);
     return true;
   }
   if (chord(k)) return false;

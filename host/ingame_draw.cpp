@@ -213,6 +213,15 @@ void set_osd_clock() {
   snes_osd_set_clock(v && *v && strcmp(v, "0") != 0 ? &frames : nullptr);
 }
 
+void release_drawing(IngameSession *s) {
+  for (SDL_Texture **t : {&s->panel_tex, &s->strip_tex, &s->gauge_tex, &s->menu_tex, &s->osd_tex}) {
+    if (*t) SDL_DestroyTexture(*t);
+    *t = nullptr;
+  }
+  free(s->menu_pixels);
+  s->menu_pixels = nullptr;
+}
+
 }  // namespace ingame_internal
 
 void ingame_draw(IngameSession *s) {

@@ -87,6 +87,8 @@ void rewind_pad(IngameSession *s, uint32_t pad);
 // The on-screen display's clock: presented frames under
 // BWK_DIAG_OSD_FRAMES, else the wall clock.
 void set_osd_clock();
+// The session's textures and menu pixels freed (the session's end).
+void release_drawing(IngameSession *s);
 
 // ---- The launcher over the game (ingame_launcher.cpp) ----
 

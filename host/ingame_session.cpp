@@ -7,7 +7,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "console/audio/audio_resample.h"
@@ -99,12 +98,7 @@ void ingame_end(IngameSession *s) {
   set_fast_forward(s, false);
   if (s->menu) korvex_runtime_ui_destroy(s->menu);
   s->menu = nullptr;
-  for (SDL_Texture **t : {&s->panel_tex, &s->strip_tex, &s->gauge_tex, &s->menu_tex, &s->osd_tex}) {
-    if (*t) SDL_DestroyTexture(*t);
-    *t = nullptr;
-  }
-  free(s->menu_pixels);
-  s->menu_pixels = nullptr;
+  release_drawing(s);
   snes_rewind_shutdown();
   printf("[Game] %lld console frames run in %lld presented frames\n", (long long)s->frames_run,
          (long long)s->presented);

@@ -136,8 +136,6 @@ void set_fast_forward(IngameSession *s, bool on) {
   fflush(stdout);
 }
 
-// Back to the first frame of the game, as the console's reset button does:
-// work RAM cleared, battery RAM kept.
 void reset_console() {
   RtlApuLock();
   cpu_state_init(&g_cpu, g_ram);
@@ -241,12 +239,8 @@ void do_hotkey(IngameSession *s, int h) {
   }
 }
 
-// A Ctrl or Alt chord is a hotkey's, never a panel's key.
 bool chord(const SDL_Keysym &k) { return (k.mod & (KMOD_CTRL | KMOD_ALT)) != 0; }
 
-// A panel has just closed (by the key press `scancode`, 0 for none): what
-// is held now stays away from the game until released, and Escape does not
-// quit while that key is down or in the frames that follow.
 void panel_closed(IngameSession *s, int scancode) {
   s->esc_guard_key = scancode;
   s->esc_guard_frames = kEscapeGraceFrames;

@@ -160,7 +160,6 @@ KorvexRuntimeUi *make_menu(IngameSession *s) {
   return menu;
 }
 
-// The controllers' new presses steer the menu as the keys do.
 void steer_menu(IngameSession *s, uint32_t pad, uint32_t *prev) {
   const uint32_t pressed = pad & ~*prev;
   *prev = pad;

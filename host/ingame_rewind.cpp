@@ -129,8 +129,6 @@ bool rewind_key(IngameSession *s, const SDL_Keysym &k, int h, bool repeat) {
   return true;
 }
 
-// The controllers' new presses on the strip; Rewind held steps older once
-// every rewind interval.
 void rewind_pad(IngameSession *s, uint32_t pad) {
   const uint32_t pressed = pad & ~s->menu_pad_prev;
   if (s->rewind_held && --s->rewind_wait <= 0) {

@@ -52,15 +52,10 @@ int fast_forward_speed() {
 
 bool menu_open(const IngameSession *s) { return s->menu && korvex_runtime_ui_is_open(s->menu); }
 
-// A panel over the paused game: the settings menu, the save-states menu or
-// the rewind strip. While one is open the keyboard reaches it only through
-// key events and the game gets no frames.
 bool panel_open(const IngameSession *s) {
   return menu_open(s) || snes_savestate_menu_is_open() || snes_rewind_is_open();
 }
 
-// The level the output plays at now: muted while fast-forwarding and while
-// the game stands (pause, a panel), so that a stop fades over a block.
 void apply_level(const IngameSession *s) {
   host_audio_set_level(g_settings.volume, s->ff_on || s->paused || panel_open(s));
 }

@@ -3,6 +3,10 @@
 // write-back), game start (key bindings, ROM, console), and the game loop
 // with its window, input, pacing and audio device.
 //
+// host/desktop_startup.cpp defines the start-up, the command line, the
+// launcher's descriptor and desktop_main; host/desktop_game.cpp the game's
+// start, loop and end, the event drain and the frame buffer.
+//
 // The collaborators start-up talks to are reached through DesktopHooks, so
 // that tests can run the decisions with a fake launcher, a fake console and
 // a Die that does not end the process.

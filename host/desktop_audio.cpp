@@ -162,6 +162,33 @@ bool host_audio_open(int audio_freq, bool silent) {
 
 void host_audio_report_unavailable() { printf("[Audio] Audio device not available: %s\n", SDL_GetError()); }
 
+bool host_audio_start(const char *audio_mode, bool enabled, int audio_freq) {
+  bool open = false;
+  if (strcmp(audio_mode, "off") == 0) {
+    host_audio_report_unavailable();
+  } else if (!enabled) {
+    // The console's audio unit runs all the same; its output is not played.
+    printf("[Audio] Audio output off (EnableAudio = 0): no audio device opened\n");
+  } else {
+    open = host_audio_open(audio_freq, strcmp(audio_mode, "silent") == 0);
+  }
+  fflush(stdout);
+  return open;
+}
+
+bool host_audio_switch(const char *audio_mode, bool open, bool on, int audio_freq) {
+  const bool off_by_switch = strcmp(audio_mode, "off") == 0;
+  if (on && !open && !off_by_switch) {
+    open = host_audio_open(audio_freq, strcmp(audio_mode, "silent") == 0);
+  } else if (!on && open) {
+    host_audio_close_device();
+    open = false;
+    printf("[Audio] Audio output off\n");
+  }
+  fflush(stdout);
+  return open;
+}
+
 void host_audio_fade_out() {
   if (!RtlApuLockExists()) return;
   RtlApuLock();

@@ -36,6 +36,15 @@ void host_audio_set_source(const HostAudioSource *source);
 bool host_audio_open(int audio_freq, bool silent);
 // "off" or a device failure: prints the not-available line.
 void host_audio_report_unavailable();
+// The device as the game starts (audio_mode is BWK_DIAG_AUDIO, or
+// "normal"): none for "off" (the not-available line) or while the settings
+// switch the output off (a line says so); else host_audio_open. Returns
+// whether a device is open.
+bool host_audio_start(const char *audio_mode, bool enabled, int audio_freq);
+// The output switched on or off while the game runs, `open` telling whether
+// a device is open now: on opens one (not for "off"), off closes it
+// ("[Audio] Audio output off"). Returns whether a device is open after.
+bool host_audio_switch(const char *audio_mode, bool open, bool on, int audio_freq);
 // Closing the device and pausing it (while the launcher is shown over the
 // game) first let the sound fade to silence over one block: the block SDL
 // is taking plays on, the next one fades and one block of silence follows

@@ -14,6 +14,12 @@ HostSettings g_settings;
 char g_config_path[1024] = "config.ini";
 char g_keybinds_path[1024] = "keybinds.ini";
 
+const char *const kIngameRendererLabels[kIngameRenderers] = {"Accurate", "Fast"};
+const char *const kIngameRendererIds[kIngameRenderers] = {"line", "layer"};
+const char *const kIngameRendererNote =
+    "Accurate draws line by line and follows every change the game makes during a frame; Fast draws each layer "
+    "whole.";
+
 namespace {
 
 constexpr size_t kSectionMax = 63;
@@ -177,6 +183,31 @@ const HostKey kHostKeys[] = {
     {"Controller", "DeadzoneP2", [](const HostSettings *s, std::string *o) { return number(s->deadzone[1], o); }},
 };
 
+// The launcher's own forms of the keys it writes for the game window, read
+// with ini_read_string: a flag is "true", "false" or 0/1; a number lies in
+// lo .. hi.
+bool read_launcher_flag(const char *section, const char *key, int32_t *dst) {
+  char v[128];
+  if (!ini_read_string(section, key, v)) return false;
+  if (equal_ci(v, "true")) return *dst = 1, true;
+  if (equal_ci(v, "false")) return *dst = 0, true;
+  char *end = nullptr;
+  const long n = strtol(v, &end, 10);
+  if (end == v || *end || n < 0 || n > 1) return false;
+  *dst = (int32_t)n;
+  return true;
+}
+
+bool read_launcher_range(const char *section, const char *key, int lo, int hi, int32_t *dst) {
+  char v[128];
+  if (!ini_read_string(section, key, v)) return false;
+  char *end = nullptr;
+  const long n = strtol(v, &end, 10);
+  if (end == v || *end || n < lo || n > hi) return false;
+  *dst = (int32_t)n;
+  return true;
+}
+
 }  // namespace
 
 int ini_read_int(const char *section, const char *key, int *dst) {
@@ -241,4 +272,31 @@ bool quellforge_settings_write_back(const HostSettings *s, const HostSettings *b
     launcher_ini_set(&file, k.section, k.key, text.c_str());
   }
   return launcher_ini_commit(&file);
+}
+
+// ---- The game window's own keys ----
+
+void ingame_settings_defaults(HostSettings *s) {
+  if (s->fast_forward_speed <= 0) s->fast_forward_speed = 4;
+  if (s->rewind_depth <= 0) s->rewind_depth = 50;
+  if (s->rewind_interval <= 0) s->rewind_interval = 15;
+}
+
+void ingame_settings_read(HostSettings *s) {
+  read_launcher_flag("Sound", "EnableAudio", &s->enable_audio);
+  read_launcher_flag("Rewind", "Enabled", &s->rewind_enabled);
+  read_launcher_range("Rewind", "Depth", 1, 600, &s->rewind_depth);
+  read_launcher_range("Rewind", "Interval", 1, 60, &s->rewind_interval);
+  char v[128];
+  if (ini_read_string("Graphics", "Renderer", v) && strlen(v) < sizeof s->renderer) {
+    snprintf(s->renderer, sizeof s->renderer, "%s", v);
+    for (int i = 0; i < kIngameRenderers; i++)
+      if (strcmp(v, kIngameRendererIds[i]) == 0) s->renderer_index = i;
+  }
+}
+
+int ingame_renderer_of(const HostSettings *s) {
+  for (int i = 0; i < kIngameRenderers; i++)
+    if (strcmp(s->renderer, kIngameRendererIds[i]) == 0) return i;
+  return s->renderer_index == 1 ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 // The desktop host's settings: its reader of config.ini, the thirteen keys
-// it reads at start-up and writes back after the launcher.
+// it reads at start-up and writes back after the launcher, and the keys the
+// launcher writes for the game window (audio switch, rewind, renderer),
+// which start-up reads beside them.
 #pragma once
 #include "services/host_settings.h"
 
@@ -42,3 +44,23 @@ void quellforge_settings_read(HostSettings *s);
 // without a terminator) is not written: its old line stays. False when the
 // file could not be written (or is kept as it is).
 bool quellforge_settings_write_back(const HostSettings *s, const HostSettings *before = nullptr);
+
+// ---- The game window's own keys ----
+
+// Defaults of the settings the game applies beside start-up's own: the
+// fast-forward speed (4x), the rewind buffer and interval the launcher
+// offers first (50 snapshots, 15 frames).
+void ingame_settings_defaults(HostSettings *s);
+// The keys of config.ini the launcher writes for them: [Sound] EnableAudio,
+// [Rewind] Enabled, Depth and Interval, [Graphics] Renderer. A missing key
+// or a value outside the launcher's range keeps what the record holds.
+void ingame_settings_read(HostSettings *s);
+
+// The two renderers the launcher's settings page names.
+inline constexpr int kIngameRenderers = 2;
+extern const char *const kIngameRendererLabels[kIngameRenderers];
+extern const char *const kIngameRendererIds[kIngameRenderers];
+extern const char *const kIngameRendererNote;
+// The renderer of a settings record: its identifier, else its index; 0 is
+// the line renderer, 1 the layer renderer.
+int ingame_renderer_of(const HostSettings *s);

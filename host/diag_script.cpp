@@ -1,8 +1,12 @@
 #include "host/diag_script.h"
 
+#include <SDL.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
+
+#include "launcher/binds/launcher_hotkeys.h"
 
 namespace {
 
@@ -121,4 +125,107 @@ const char *diag_timed_parse(const char *text, DiagTimedScript *script) {
     cursor = sep + 1;
   }
   return nullptr;
+}
+
+// ---- The timed scripts in the game window ----
+
+namespace {
+
+DiagTimedScript s_diag_keys, s_diag_pad;
+SDL_Joystick *s_diag_joystick;
+uint8_t s_diag_down[SDL_NUM_SCANCODES];  // presses of BWK_DIAG_KEYS not yet released
+
+}  // namespace
+
+void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad) {
+  memset(&s_diag_keys, 0, sizeof s_diag_keys);
+  memset(&s_diag_pad, 0, sizeof s_diag_pad);
+  memset(s_diag_down, 0, sizeof s_diag_down);
+  if (keys) s_diag_keys = *keys;
+  if (pad) s_diag_pad = *pad;
+  if (!s_diag_pad.count) return;
+  // A window without the focus would hide the pad's buttons from the game.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.vendor_id = 0x1209;
+  desc.product_id = 0x5A5A;
+  desc.name = "Diagnostic gamepad";
+  const int index = SDL_JoystickAttachVirtualEx(&desc);
+  if (index < 0) {
+    printf("[Diag] no virtual gamepad: %s\n", SDL_GetError());
+    return;
+  }
+  s_diag_joystick = SDL_JoystickOpen(index);
+  char guid[64];
+  SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+  printf("[Diag] virtual gamepad attached: GUID %s\n", guid);
+  fflush(stdout);
+}
+
+namespace {
+
+void push_key(int code, int mods, bool down) {
+  SDL_Event ev{};
+  ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+  ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+  ev.key.keysym.sym = code;
+  ev.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+  ev.key.keysym.mod = (Uint16)((mods & KMOD_CTRL ? KMOD_LCTRL : 0) | (mods & KMOD_ALT ? KMOD_LALT : 0) |
+                               (mods & KMOD_SHIFT ? KMOD_LSHIFT : 0));
+  SDL_PushEvent(&ev);
+  // The key state the game reads follows, as SDL's does for real keys.
+  uint8_t &n = s_diag_down[ev.key.keysym.scancode];
+  if (down)
+    n = n < 255 ? n + 1 : n;
+  else if (n)
+    n--;
+}
+
+}  // namespace
+
+const uint8_t *ingame_keyboard_state() {
+  const uint8_t *sdl = SDL_GetKeyboardState(nullptr);
+  if (!s_diag_keys.count) return sdl;
+  static uint8_t merged[SDL_NUM_SCANCODES];
+  for (int i = 0; i < SDL_NUM_SCANCODES; i++) merged[i] = (sdl && sdl[i]) || s_diag_down[i];
+  return merged;
+}
+
+void ingame_diag_frame(int64_t frame) {
+  for (int i = 0; i < s_diag_keys.count; i++) {
+    const DiagTimed &e = s_diag_keys.entries[i];
+    const bool down = frame == e.start, up = e.tap ? down : frame == (int64_t)e.end + 1;
+    if (!down && !up) continue;
+    int code = 0, mods = 0;
+    if (!launcher_hotkey_parse(e.text, &code, &mods)) continue;
+    if (down) push_key(code, mods, true);
+    if (up) push_key(code, mods, false);
+  }
+  if (!s_diag_joystick) return;
+  bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};
+  bool axes[SDL_CONTROLLER_AXIS_MAX] = {};
+  for (int i = 0; i < s_diag_pad.count; i++) {
+    const DiagTimed &e = s_diag_pad.entries[i];
+    if (frame < e.start || frame > e.end) continue;
+    const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(e.text);
+    if (b != SDL_CONTROLLER_BUTTON_INVALID) buttons[b] = true;
+    const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(e.text);
+    if (a != SDL_CONTROLLER_AXIS_INVALID) axes[a] = true;
+  }
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) SDL_JoystickSetVirtualButton(s_diag_joystick, b, buttons[b]);
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) SDL_JoystickSetVirtualAxis(s_diag_joystick, a, axes[a] ? 32767 : 0);
+}
+
+void ingame_diag_end() {
+  if (s_diag_joystick) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(s_diag_joystick);
+    SDL_JoystickClose(s_diag_joystick);
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+      if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+  }
+  s_diag_joystick = nullptr;
 }

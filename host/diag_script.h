@@ -1,6 +1,8 @@
 // Scripted input for diagnostic runs (BWK_DIAG_SCRIPT): a list of frame
 // intervals, each holding one button of one player, that replaces the
-// keyboard and the controllers while it is in use.
+// keyboard and the controllers while it is in use; and the timed scripts of
+// the game window (BWK_DIAG_KEYS, BWK_DIAG_PAD), which press keys and a
+// virtual game controller's buttons as a player would (end of this header).
 //
 // Syntax: entries separated by ","; "START-END:BUTTON" holds the button from
 // frame START through frame END, "FRAME:BUTTON" from FRAME through FRAME + 3.
@@ -54,3 +56,20 @@ struct DiagTimedScript {
 
 // Null on success, else the error text (the same three as above).
 const char *diag_timed_parse(const char *text, DiagTimedScript *script);
+
+// ---- The timed scripts in the game window ----
+
+// Diagnostics for tests: keys of BWK_DIAG_KEYS pressed and released as
+// window events (a tap, "FRAME!:KEY", is pressed and released before the
+// same frame's events, as a press shorter than a frame is), buttons of
+// BWK_DIAG_PAD on a virtual game controller attached at start. Read once by
+// ingame_diag_begin; ingame_diag_frame runs before the events of loop
+// iteration `frame`.
+void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad);
+void ingame_diag_frame(int64_t frame);
+void ingame_diag_end();
+
+// The keyboard as the game reads it: SDL's key state with the keys that
+// BWK_DIAG_KEYS holds down, so scripted keys reach the pad word as real
+// ones do.
+const uint8_t *ingame_keyboard_state();

@@ -2,8 +2,11 @@
 // file's [KeyMap] section and the in-game tools they drive (on-screen
 // display, save-state slot menu, rewind ring, fast-forward, pause, the
 // in-game settings menu, the launcher over the running game), the output
-// volume and switch, the renderer choice, and the settings the launcher
-// keeps for them.
+// volume and switch, and the renderer choice. The settings the launcher
+// keeps for them are read with the host's (host/desktop_settings.h).
+//
+// Each group below says the file that defines it (host/ingame_*.cpp; what
+// those files share among themselves is host/ingame_internal.h).
 //
 // Main thread only, like the game loop that calls it.
 #pragma once
@@ -14,31 +17,9 @@
 #include "launcher/binds/launcher_hotkeys.h"
 
 struct DesktopWindow;
-struct DiagTimedScript;
-struct HostSettings;
 struct KorvexRuntimeUi;
 
-// ---- Settings ----
-
-// Defaults of the settings the game applies beside start-up's own: the
-// fast-forward speed (4x), the rewind buffer and interval the launcher
-// offers first (50 snapshots, 15 frames).
-void ingame_settings_defaults(HostSettings *s);
-// The keys of config.ini the launcher writes for them: [Sound] EnableAudio,
-// [Rewind] Enabled, Depth and Interval, [Graphics] Renderer. A missing key
-// or a value outside the launcher's range keeps what the record holds.
-void ingame_settings_read(HostSettings *s);
-
-// The two renderers the launcher's settings page names.
-inline constexpr int kIngameRenderers = 2;
-extern const char *const kIngameRendererLabels[kIngameRenderers];
-extern const char *const kIngameRendererIds[kIngameRenderers];
-extern const char *const kIngameRendererNote;
-// The renderer of a settings record: its identifier, else its index; 0 is
-// the line renderer, 1 the layer renderer.
-int ingame_renderer_of(const HostSettings *s);
-
-// ---- Hotkeys ----
+// ---- Hotkeys (ingame_hotkeys.cpp) ----
 
 struct IngameHotkey {
   int keycode;    // SDL keycode; 0: no shortcut
@@ -64,7 +45,7 @@ void ingame_hotkeys_load(IngameHotkeys *h);
 // either side's), or -1.
 int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
 
-// ---- Keys over the panels ----
+// ---- Keys over the panels (ingame_hotkeys.cpp) ----
 
 // The one button of `wanted` (pad-word bits of player 1's layout) the key
 // stands for, or 0: the buttons bound to it in keybinds.ini (player 1's
@@ -72,12 +53,7 @@ int ingame_hotkey_for(const IngameHotkeys *h, int keycode, int sdl_modifiers);
 // default bindings (W, A, S, D for the arrows, ...).
 uint32_t ingame_key_button(int scancode, uint32_t wanted);
 
-// The keyboard as the game reads it: SDL's key state with the keys that
-// BWK_DIAG_KEYS holds down, so scripted keys reach the pad word as real
-// ones do.
-const uint8_t *ingame_keyboard_state();
-
-// ---- The session ----
+// ---- The session (ingame_session.cpp) ----
 
 struct IngameSession {
   DesktopWindow *window;
@@ -123,6 +99,15 @@ struct IngameSession {
 void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mode, const char *rom_path);
 void ingame_end(IngameSession *s);
 
+// The console frames of one loop iteration for the pad word: none while
+// paused or a panel is open, several while fast-forwarding (the sound of all
+// but the last is dropped, and the output muted), else one. `menu_pad` is
+// the word without the keyboard (controllers, or the diagnostic script),
+// which steers an open panel. Returns the frames run.
+int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad);
+
+// ---- Window events (ingame_hotkeys.cpp) ----
+
 // One SDL event. True when a hotkey or an open panel took it (the game loop
 // then does nothing more with it). The window losing the focus lets go of
 // the held hotkeys (fast-forward, rewind).
@@ -136,27 +121,16 @@ void ingame_end(IngameSession *s);
 // key that closed a panel is still down, or in the two seconds of frames
 // after a panel closed (then it says so, and the next Escape quits).
 bool ingame_event(IngameSession *s, const SDL_Event &ev);
-// The console frames of one loop iteration for the pad word: none while
-// paused or a panel is open, several while fast-forwarding (the sound of all
-// but the last is dropped, and the output muted), else one. `menu_pad` is
-// the word without the keyboard (controllers, or the diagnostic script),
-// which steers an open panel. Returns the frames run.
-int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad);
+
+// ---- Drawing (ingame_draw.cpp) ----
+
 // Uploads the picture and draws over it the open panels (the settings menu
 // dims it) and the on-screen display; the window is presented after it,
 // and ingame_presented told.
 void ingame_draw(IngameSession *s);
 void ingame_presented(IngameSession *s);
 
-// Diagnostics for tests: keys of BWK_DIAG_KEYS pressed and released as
-// window events (a tap, "FRAME!:KEY", is pressed and released before the
-// same frame's events, as a press shorter than a frame is), buttons of
-// BWK_DIAG_PAD on a virtual game controller attached at start. Read once by
-// ingame_diag_begin; ingame_diag_frame runs before the events of loop
-// iteration `frame`.
-void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad);
-void ingame_diag_frame(int64_t frame);
-void ingame_diag_end();
+// ---- The launcher over the game (ingame_launcher.cpp) ----
 
 // Applies what the launcher changed in g_settings (after the launcher was
 // shown over the game): window, audio, controllers, hotkeys, rewind and

@@ -1,0 +1,19 @@
+// What the two files of the desktop program, desktop_startup.cpp and
+// desktop_game.cpp, share beside host/desktop.h.
+#pragma once
+#include <cstddef>
+
+struct DesktopHooks;
+struct RomDigestExpectation;
+
+namespace desktop_internal {
+
+// Paths and path buffers: 1024 bytes.
+constexpr size_t kPathSize = 1024;
+
+// src (null: an empty text) into dst, cut to fit size bytes.
+void copy_text(char *dst, size_t size, const char *src);
+// The digests the hooks name, or null when they name none.
+const RomDigestExpectation *hooks_expected(const DesktopHooks *hooks);
+
+}  // namespace desktop_internal

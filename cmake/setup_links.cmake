@@ -1,4 +1,4 @@
-# The setup wizard's host values (see README, "Setup wizard"), compiled into
+# The setup wizard's host values (see docs/BUILDING.md, "Setup wizard"), compiled into
 # ${CMAKE_BINARY_DIR}/generated/launcher_setup_config.h. The cache variables
 # are declared in the top-level CMakeLists.txt; each may stay empty.
 

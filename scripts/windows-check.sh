@@ -12,7 +12,7 @@
 # stored facts (tests_reference) and the colour-emoji renderer, and the
 # program-level cases of
 # brindlewick.exe (tests/host/wine_exe.cmake); with BWK_WINDOWS_CHECK=full
-# the game's as well (they cost more than the rest together, see README.md).
+# the game's as well (they cost more than the rest together, see docs/BUILDING.md).
 # The Linux program the launcher's screenshot is compared with is
 # build/bin/brindlewick (test.sh's), else build-release/bin/brindlewick
 # (run.sh's); BWK_LINUX_PROGRAM names another.

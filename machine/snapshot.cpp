@@ -31,6 +31,7 @@ static_assert(offsetof(RollbackResidue, apu_sched) == 64);
 static_assert(offsetof(RollbackResidue, master_clock) == 16504);
 static_assert(offsetof(RollbackResidue, frame_counter) == 16552);
 static_assert(offsetof(RollbackResidue, bridge) == 16560);
+static_assert(offsetof(RollbackResidue, coprocessor_clock) == 17144);
 static_assert(offsetof(RollbackResidue, memsel) == 17584);
 static_assert(offsetof(RollbackResidue, refresh_phase) == 17592);
 static_assert(offsetof(RollbackResidue, hdma_pending_init) == 17608);
@@ -227,6 +228,7 @@ void backup_restore() {
 // What follows every successful load.
 void after_load(uint32_t version, bool new_generation) {
   g_snes->master_clock = g_cpu.master;
+  cart_set_coprocessor_clock(g_snes->cart, g_cpu.master);
   snes_mod_audio_stop_all();
   PpuResetWidescreenOamHistory(g_snes->ppu);
   if (g_rtl_game_info && g_rtl_game_info->after_load) g_rtl_game_info->after_load((int)version);
@@ -443,6 +445,7 @@ void rtl_rb_residue_capture(RollbackResidue *r) {
   r->frame_counter = (uint32_t)snes_frame_counter;
   r->apu_frame_time_valid = g_apu_frame_time_valid ? 1 : 0;
   interp_bridge_rb_state_save(r->bridge);
+  r->coprocessor_clock = snes ? cart_coprocessor_clock(snes->cart) : 0;
   r->memsel = g_memsel;
   r->last_hdmaen = g_quellforge_last_hdmaen;
   r->interp_apu_driving = g_interp_apu_driving != 0;
@@ -467,6 +470,7 @@ void rtl_rb_residue_apply(const RollbackResidue *r) {
   snes_frame_counter = (int32_t)r->frame_counter;
   g_apu_frame_time_valid = r->apu_frame_time_valid != 0;
   interp_bridge_rb_state_load(r->bridge);
+  if (snes) cart_set_coprocessor_clock(snes->cart, r->coprocessor_clock ? r->coprocessor_clock : g_cpu.master);
   g_memsel = r->memsel;
   g_quellforge_last_hdmaen = r->last_hdmaen;
   g_interp_apu_driving = r->interp_apu_driving ? 1 : 0;

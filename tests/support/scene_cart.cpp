@@ -140,9 +140,11 @@ CartBuilder scene_cart() {
   return cart;
 }
 
-bool SceneConsole::start(const GameInfo *game) {
+bool SceneConsole::start(const GameInfo *game) { return start(game, scene_cart()); }
+
+bool SceneConsole::start(const GameInfo *game, const CartBuilder &cart) {
   stop();
-  image_ = scene_cart().build();
+  image_ = cart.build();
   saved_game_ = g_rtl_game_info;
   static const DispatchEntry kNone[1] = {};
   cpu_select_program(kNone, 0, nullptr, 0);

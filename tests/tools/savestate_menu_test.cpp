@@ -445,6 +445,21 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   EXPECT_EQ(status(), "SAVED SLOT 09           ");
   EXPECT_GT(std::filesystem::file_size(slot_file(8)), 0u);
   EXPECT_EQ(panel().at(108 + 40, Panel::card_top(1) + 40), 0xFF242A35u) << "no picture to show";
+
+  // A state the reader would refuse (a frame driver whose next frame
+  // starts ahead of the processor) is not saved over the good one.
+  const std::vector<uint8_t> good = read_file(slot_file(8));
+  const FrameDriverPlace place = frame_driver_place();
+  frame_driver_set_place({place.resume_pc, place.parked, place.base_clock + 4 * 357368});
+  s_ms += 10000;
+  const std::string said = press_said(kSnesPadX);
+  frame_driver_set_place(place);
+  EXPECT_EQ(said,
+            "Failed to write save saves/save8.sav: the new state would not load (damaged (place in the game)); the "
+            "old file is kept\n");
+  EXPECT_EQ(status(), "SAVE FAILED: SLOT 09    ");
+  EXPECT_EQ(osd_message(), "Slot 9 not saved: would not load: damaged (place in the game)");
+  EXPECT_EQ(read_file(slot_file(8)), good);
 }
 
 // Thumbnail files the panel must not show: wrong header values or too few

@@ -22,6 +22,7 @@
 #include "machine/game_rtl.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
+#include "support/captured_output.h"
 
 namespace e2e {
 
@@ -69,9 +70,9 @@ class ConsoleRun : public ::testing::Test {
     ASSERT_EQ(image.size(), 524288u) << cart_path(name) << " (assembled by the bwk_e2e_carts target with ca65 and ld65)";
     snes_free(g_snes);
     RtlRegisterGame(&kGameInfo);
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
-    load_output_ = testing::internal::GetCapturedStdout();
+    load_output_ = captured.out();
     ASSERT_NE(snes, nullptr) << load_output_;
     ASSERT_NE(snes->cart, nullptr);
     ASSERT_EQ(snes->cart->kind, kCartDspHiRom) << load_output_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/binds/korvexui_keybinds.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 
@@ -173,17 +174,17 @@ class KeybindsModule : public ::testing::TestWithParam<Module> {
 };
 
 TEST_P(KeybindsModule, MissingFileIsWrittenWithDefaults) {
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_NE(m().init(dir.file("game.exe").c_str()), 0);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = captured.out();
   EXPECT_EQ(read_text(dir.file("keybinds.ini")), m().default_file);
   EXPECT_EQ(out, "[Keybinds] Wrote " + dir.file("keybinds.ini") + "\n");
 
   // Once there, the file is loaded rather than rewritten.
   ASSERT_TRUE(write_text(dir.file("keybinds.ini"), "[player1]\nstart = Tab\n"));
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   EXPECT_NE(m().init(dir.file("game.exe").c_str()), 0);
-  out = testing::internal::GetCapturedStdout();
+  out = captured.out();
   EXPECT_EQ(out, "[Keybinds] Loaded " + dir.file("keybinds.ini") + "\n");
   EXPECT_EQ(m().get(1, kStart), SDL_SCANCODE_TAB);
   EXPECT_EQ(read_text(dir.file("keybinds.ini")), "[player1]\nstart = Tab\n");

@@ -31,6 +31,7 @@
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -485,11 +486,10 @@ class Shortcuts : public ::testing::Test {
     else
       cpu_select_program(rows_.data(), (uint32_t)rows_.size(), nullptr, 0);
     RtlRegisterGame(&kGameInfo);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     ASSERT_NE(SnesInit(const_cast<uint8_t *>(image.data()), (int32_t)image.size()), nullptr);
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     g_memsel = 0;
     interp_bridge_reset_between_frames();
     interp_bridge_reset_dynamic_cache();

@@ -24,6 +24,7 @@
 #include "machine/snapshot.h"
 #include "machine/snapshot_file.h"
 #include "runtime/cpu_state.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 #include "support/scene_cart.h"
@@ -260,9 +261,9 @@ TEST_F(SnapshotFileTest, EveryStateTheProgramWritesLoadsAndPlaysOn) {
     for (int k = 0; k < 14; k++) {
       ASSERT_GE(g_cpu.master, frame_driver_base_clock()) << "frame " << k;
       ahead = std::max(ahead, g_cpu.master - frame_driver_base_clock());
-      testing::internal::CaptureStdout();
+      testkit::CapturedOutput captured(testkit::kStdout);
       const bool saved = RtlSaveSnapshot(path.c_str());
-      EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+      EXPECT_EQ(captured.out(), "");
       ASSERT_TRUE(saved) << "frame " << k << ": " << RtlSnapshotFileError();
       const std::string text = testkit::read_text(path);
       states.emplace_back(text.begin(), text.end());
@@ -421,25 +422,25 @@ TEST_F(SnapshotFileTest, AnotherImagesStateIsRefusedWithOneLine) {
   frames(5);
   RtlSetSramOwner(kImageB.c_str());
   const Machine before = machine();
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "Save file " + path +
                 ": made from another cartridge image (a0a1a2a3a4a5a6a7; this one is b0b1b2b3b4b5b6b7); not loaded\n");
   EXPECT_STREQ(RtlSnapshotFileError(), "made from another cartridge image");
   EXPECT_TRUE(machine() == before);
   // Nor into a console that names no image.
   RtlSetSramOwner(nullptr);
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "Save file " + path + ": made from another cartridge image (a0a1a2a3a4a5a6a7; this one is none); not "
                                   "loaded\n");
   // Its own image loads it.
   RtlSetSramOwner(kImageA.c_str());
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   EXPECT_TRUE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.out(), "");
   EXPECT_EQ(RtlSnapshotFileError(), nullptr);
 }
 
@@ -451,9 +452,9 @@ TEST_F(SnapshotFileTest, FilesAreReplacedWholeAndReadBackChecked) {
   EXPECT_EQ(snapshot_crc32(nullptr, 0), 0u);
   const std::string path = dir_.file("save0.sav");
   // A missing file only fails; anything else there says why in one line.
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.out(), "");
   EXPECT_STREQ(RtlSnapshotFileError(), "empty slot");
   struct Refused {
     std::string path;
@@ -473,28 +474,28 @@ TEST_F(SnapshotFileTest, FilesAreReplacedWholeAndReadBackChecked) {
     if (r.path != dir_.path()) {
       ASSERT_TRUE(testkit::write_file(r.path, r.bytes));
     }
-    testing::internal::CaptureStdout();
+    captured.start(testkit::kStdout);
     EXPECT_FALSE(RtlLoadSnapshot(r.path.c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Save file " + r.path + r.line + "\n");
+    EXPECT_EQ(captured.out(), "Save file " + r.path + r.line + "\n");
     EXPECT_NE(RtlSnapshotFileError(), nullptr);
   }
 
   frames(5);
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   ASSERT_TRUE(RtlSaveSnapshot(path.c_str()));
   const uint16_t saved_at = SceneConsole::scene_frames();
   frames(9);
   ASSERT_TRUE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.out(), "");
   EXPECT_EQ(SceneConsole::scene_frames(), saved_at);
   // The slot routine of the console core writes and reads the same files.
   frames(3);
   const uint16_t slot_at = SceneConsole::scene_frames();
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   ASSERT_TRUE(RtlSaveLoad(1, 3));
   frames(4);
   ASSERT_TRUE(RtlSaveLoad(0, 3));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "*** Saving slot 3: saves/save3.sav\n*** Loading slot 3: saves/save3.sav\n");
   EXPECT_EQ(SceneConsole::scene_frames(), slot_at);
 }
@@ -505,12 +506,12 @@ TEST_F(SnapshotFileTest, AFailedWriteKeepsTheOldFile) {
   ASSERT_TRUE(RtlSaveSnapshot(path.c_str()));
   const Bytes old = capture();
   frames(6);
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   {
     testkit::ScopedFileSizeLimit cap(64 * 1024);
     EXPECT_FALSE(RtlSaveSnapshot(path.c_str()));
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write save " + path + ": " + strerror(EFBIG) + "\n");
+  EXPECT_EQ(captured.out(), "Failed to write save " + path + ": " + strerror(EFBIG) + "\n");
   EXPECT_STREQ(RtlSnapshotFileError(), strerror(EFBIG));
   EXPECT_EQ(testkit::dir_entries(dir_.path()), std::set<std::string>{"save3.sav"}) << "no temporary file left";
   // The old state is still there and whole.
@@ -531,9 +532,9 @@ TEST_F(SnapshotFileTest, AStateTheReaderWouldRefuseNeverReplacesTheFile) {
   // A frame driver whose next frame would start ahead of the processor.
   const FrameDriverPlace place = frame_driver_place();
   frame_driver_set_place({place.resume_pc, place.parked, place.base_clock + 2 * kMasterClocksPerFrame});
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   const bool saved = RtlSaveSnapshot(path.c_str());
-  const std::string said = testing::internal::GetCapturedStdout();
+  const std::string said = captured.out();
   frame_driver_set_place(place);
   EXPECT_FALSE(saved);
   EXPECT_EQ(said, "Failed to write save " + path +
@@ -556,9 +557,9 @@ TEST_F(SnapshotFileTest, OlderSaveStatesStillLoad) {
   const std::string path = dir_.file("save0.sav");
   ASSERT_TRUE(testkit::write_file(path, old));
   RtlSetSramOwner(kImageB.c_str());
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   ASSERT_TRUE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "Save file " + path +
                 ": a save state of the older form, which names no cartridge image; loaded as this image's\n");
   EXPECT_EQ(SceneConsole::scene_frames(), saved_at);

@@ -9,6 +9,7 @@
 #include "console/cart/cart.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace testkit {
@@ -25,11 +26,10 @@ class BusConsoleTest : public ::testing::Test {
     if (g_snes) snes_free(g_snes);
     image = builder.build();
     // The loader and the DSP-1 say what they found; nothing to check here.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     ASSERT_NE(snes->cart, nullptr);
     cart = snes->cart;

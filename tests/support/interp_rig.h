@@ -17,6 +17,7 @@
 #include "runtime/interp_tier.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/tier2_capture.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace testkit {
@@ -91,11 +92,10 @@ class InterpRigTest : public ::testing::Test {
   void start(const CartBuilder &cart, std::vector<DispatchEntry> rows = {}) {
     if (g_snes) snes_free(g_snes);
     image_ = cart.build();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image_.data(), (int32_t)image_.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     rows_ = std::move(rows);
     // Without rows: an empty program, not the built-in table.

@@ -41,6 +41,7 @@
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/korvex_stack.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "tests/game/kit/asm.h"
 
@@ -648,11 +649,10 @@ class GameKitTest : public ::testing::Test {
   void boot(uint8_t pb) {
     cart.build_into(image);
     if (g_snes) snes_free(g_snes);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     g_memsel = 0;
     g_cpu.e = 0;

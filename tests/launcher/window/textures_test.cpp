@@ -15,6 +15,7 @@
 
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_textures.h"
+#include "support/captured_output.h"
 #include "support/font_builder.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
@@ -233,10 +234,10 @@ TEST(PictureDecode, EachFormatOnlyUnderItsOwnName) {
       {"a TGA of width 0", "x.tga", tga(0, 2, 32, {})},
   };
   for (const Case &c : refused) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     w = h = 7;
     EXPECT_TRUE(decode(c.name, c.bytes, &w, &h).empty()) << c.what;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what << ": refused without a word";
+    EXPECT_EQ(captured.err(), "") << c.what << ": refused without a word";
   }
 }
 
@@ -267,9 +268,9 @@ TEST(PictureDecode, SidesAbove2048AreRefusedWithOneLine) {
       {"huge.tga", huge, "[kui] picture huge.tga skipped: 65535 x 65535 pixels, larger than 2048 x 2048\n"},
   };
   for (const Case &c : cases) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_TRUE(decode(c.name, c.bytes).empty()) << c.name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(captured.err(), c.line);
   }
 }
 
@@ -447,12 +448,12 @@ TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {
   const Font f = build_test_font();
   const std::string good = put("good.ttf", f.bytes);
   std::vector<unsigned char> data;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_TRUE(launcher_font_read(good.c_str(), 0x20, 0xFF, &data));
   EXPECT_EQ(data, std::vector<unsigned char>(f.bytes.begin(), f.bytes.end()));
   EXPECT_FALSE(launcher_font_read(dir_.file("missing.ttf").c_str(), 0x20, 0xFF, &data));
   EXPECT_TRUE(data.empty());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a missing font is skipped without a word";
+  EXPECT_EQ(captured.err(), "") << "a missing font is skipped without a word";
 
   const std::string empty = put("empty.ttf", {});
   const std::string pipe = dir_.file("pipe.ttf");
@@ -469,9 +470,9 @@ TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {
       {huge, "larger than 32 MiB"},
   };
   for (const Case &c : cases) {
-    testing::internal::CaptureStderr();
+    captured.start(testkit::kStderr);
     EXPECT_FALSE(launcher_font_read(c.path.c_str(), 0x20, 0xFF, &data)) << c.path;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[kui] font " + c.path + " skipped: " + c.reason + "\n");
+    EXPECT_EQ(captured.err(), "[kui] font " + c.path + " skipped: " + c.reason + "\n");
     EXPECT_TRUE(data.empty());
   }
 }

@@ -24,6 +24,7 @@
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "machine/snapshot_file.h"
 #include "runtime/cpu_state.h"
 #include "services/host_paths.h"
@@ -144,7 +145,7 @@ void reset_console() {
   RtlApuLock();
   cpu_state_init(&g_cpu, g_ram);
   RtlReset(1);
-  GameSessionReset();
+  RtlSessionReset();
   GameFrameAbandoned();
   RtlApuUnlock();
   printf("[Hotkey] Reset (battery RAM kept)\n");

@@ -432,6 +432,7 @@ void GameSessionReset() {
   s_frame_base_clock = 0;
   parked = false;
   s_decomp_slice_step = 8;
+  g_rtl_speculative_frame = 0;
   bwk_total_slices = bwk_irq_count = bwk_nmi_count = bwk_dsp_slices = bwk_decomp_slices = bwk_max_late = 0;
   if (g_snes) {
     g_snes->master_clock = 0;
@@ -471,6 +472,9 @@ void frame_driver_set_place(const FrameDriverPlace &place) {
   resume_pc = place.resume_pc;
   parked = place.parked;
   s_frame_base_clock = place.base_clock;
+  // The decompressor's slice length follows from the bounce policy, as the
+  // first frame chose it.
+  if (resume_pc != 0) s_decomp_slice_step = interp_bridge_scheduler_aot_enabled() ? 32 : 8;
 }
 void frame_driver_set_line_renderer(FrameLineRenderer fn) { s_line_renderer = fn; }
 

@@ -32,6 +32,7 @@ static_assert(offsetof(RollbackResidue, master_clock) == 16504);
 static_assert(offsetof(RollbackResidue, frame_counter) == 16552);
 static_assert(offsetof(RollbackResidue, bridge) == 16560);
 static_assert(offsetof(RollbackResidue, coprocessor_clock) == 17144);
+static_assert(offsetof(RollbackResidue, reserved) == 17184);
 static_assert(offsetof(RollbackResidue, memsel) == 17584);
 static_assert(offsetof(RollbackResidue, refresh_phase) == 17592);
 static_assert(offsetof(RollbackResidue, hdma_pending_init) == 17608);
@@ -228,6 +229,7 @@ void backup_restore() {
 // What follows every successful load.
 void after_load(uint32_t version, bool new_generation) {
   g_snes->master_clock = g_cpu.master;
+  g_snes->irq_fire_clock = g_snes->master_clock;
   cart_set_coprocessor_clock(g_snes->cart, g_cpu.master);
   snes_mod_audio_stop_all();
   PpuResetWidescreenOamHistory(g_snes->ppu);
@@ -446,6 +448,7 @@ void rtl_rb_residue_capture(RollbackResidue *r) {
   r->apu_frame_time_valid = g_apu_frame_time_valid ? 1 : 0;
   interp_bridge_rb_state_save(r->bridge);
   r->coprocessor_clock = snes ? cart_coprocessor_clock(snes->cart) : 0;
+  memcpy(r->apu_frame_clock, g_apu_frame_clock, sizeof r->apu_frame_clock);
   r->memsel = g_memsel;
   r->last_hdmaen = g_quellforge_last_hdmaen;
   r->interp_apu_driving = g_interp_apu_driving != 0;
@@ -471,6 +474,10 @@ void rtl_rb_residue_apply(const RollbackResidue *r) {
   g_apu_frame_time_valid = r->apu_frame_time_valid != 0;
   interp_bridge_rb_state_load(r->bridge);
   if (snes) cart_set_coprocessor_clock(snes->cart, r->coprocessor_clock ? r->coprocessor_clock : g_cpu.master);
+  memcpy(g_apu_frame_clock, r->apu_frame_clock, sizeof g_apu_frame_clock);
+  // The last H/V interrupt's point lies at or before the console's clock;
+  // it matters only for a flag still up, and one taken now.
+  if (snes) snes->irq_fire_clock = snes->master_clock;
   g_memsel = r->memsel;
   g_quellforge_last_hdmaen = r->last_hdmaen;
   g_interp_apu_driving = r->interp_apu_driving ? 1 : 0;

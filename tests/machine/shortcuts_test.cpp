@@ -26,6 +26,7 @@
 #include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
@@ -486,18 +487,12 @@ class Shortcuts : public ::testing::Test {
     else
       cpu_select_program(rows_.data(), (uint32_t)rows_.size(), nullptr, 0);
     RtlRegisterGame(&kGameInfo);
+    RtlSessionReset();
     testkit::CapturedOutput captured;
     ASSERT_NE(SnesInit(const_cast<uint8_t *>(image.data()), (int32_t)image.size()), nullptr);
     captured.err();
     captured.out();
-    g_memsel = 0;
-    interp_bridge_reset_between_frames();
-    interp_bridge_reset_dynamic_cache();
-    uint8_t fresh[kInterpBridgeRbStateSize] = {'S', 'R', 'B', 'I'};
-    interp_bridge_rb_state_load(fresh);
-    KorvexStackReset();
-    GameSessionReset();
-    RtlSetSpeculativeFrame(false);
+    RtlSessionReset();
     frame_.assign(256 * 1024, 0);
     PpuBeginDrawing(g_ppu, frame_.data(), 1024, 0);
     insns_at_boot = interp816_insns_total();

@@ -19,6 +19,7 @@
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "machine/snapshot.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
@@ -79,6 +80,7 @@ class SnapshotTest : public ::testing::Test {
     saved_game_ = g_rtl_game_info;
     g_rtl_game_info = &game_;
     image_ = CartBuilder::dsp_hirom().build();
+    RtlSessionReset();
     testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image_.data(), (int32_t)image_.size());
     captured.err();

@@ -9,6 +9,7 @@
 #include "console/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/simple_hdma.h"
 #include "support/captured_output.h"
@@ -23,6 +24,7 @@ class SimpleHdmaTest : public ::testing::Test {
     // A ROM table at $01:8000: two one-line colour entries, then the end.
     cart.place(0x018000, {0x01, 0x11, 0x22, 0x01, 0x33, 0x44, 0x00});
     image_ = cart.build();
+    RtlSessionReset();
     testkit::CapturedOutput captured;
     snes_ = SnesInit(image_.data(), (int32_t)image_.size());
     captured.err();

@@ -2,6 +2,7 @@
 // into audio RAM, and the transfer is finished for the boot ROM, for a
 // running upload program (live) or by clearing the ports; broken streams,
 // undrained queues and silent programs are refused with their messages.
+#include "machine/session.h"
 #include "runtime/spc_upload.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ class SpcUploadTest : public ::testing::Test {
   // direct page (D = $0100) pointing at addr.
   void boot(const std::vector<uint8_t> &bytes, uint32_t addr = kStreamAddr) {
     std::vector<uint8_t> image = testkit::CartBuilder::dsp_hirom().place(addr, bytes).build();
+    RtlSessionReset();
     testkit::CapturedOutput captured(testkit::kStdout);
     ASSERT_NE(SnesInit(image.data(), (int32_t)image.size()), nullptr);
     captured.out();

@@ -8,6 +8,7 @@
 
 #include "console/cart/cart.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
@@ -24,6 +25,7 @@ class BusConsoleTest : public ::testing::Test {
   // Starts the console with this image; the ROM bytes stay available in rom.
   void start(const CartBuilder &builder) {
     if (g_snes) snes_free(g_snes);
+    RtlSessionReset();
     image = builder.build();
     // The loader and the DSP-1 say what they found; nothing to check here.
     testkit::CapturedOutput captured;

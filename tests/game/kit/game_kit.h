@@ -37,6 +37,7 @@
 #include "console/audio/apu_sync.h"
 #include "console/cpu/interp816.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
@@ -649,6 +650,7 @@ class GameKitTest : public ::testing::Test {
   void boot(uint8_t pb) {
     cart.build_into(image);
     if (g_snes) snes_free(g_snes);
+    RtlSessionReset();
     testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
     captured.err();

@@ -30,7 +30,8 @@
 // bounce policy; the console's clock, the refresh line, the HDMA enable,
 // the audio timeline, estimates and last sync, the frame counter, the
 // bridge's pending time, epochs, value slots, slice results and deadline,
-// and the coprocessor's clock in the residue; the interrupt point and the
+// the coprocessor's clock and the PPU's ports and latches (which its own
+// block leaves out) in the residue; the interrupt point and the
 // flags waiting to rise from the console's clock; the call names, the
 // contexts, the watchdog and the resume offer are set afresh at every
 // frame's start; the runs, bounce and yield records are idle between

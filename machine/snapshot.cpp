@@ -32,7 +32,8 @@ static_assert(offsetof(RollbackResidue, master_clock) == 16504);
 static_assert(offsetof(RollbackResidue, frame_counter) == 16552);
 static_assert(offsetof(RollbackResidue, bridge) == 16560);
 static_assert(offsetof(RollbackResidue, coprocessor_clock) == 17144);
-static_assert(offsetof(RollbackResidue, reserved) == 17184);
+static_assert(offsetof(RollbackResidue, ppu_ports) == 17184);
+static_assert(offsetof(RollbackResidue, reserved) == 17216);
 static_assert(offsetof(RollbackResidue, memsel) == 17584);
 static_assert(offsetof(RollbackResidue, refresh_phase) == 17592);
 static_assert(offsetof(RollbackResidue, hdma_pending_init) == 17608);
@@ -455,6 +456,7 @@ void rtl_rb_residue_capture(RollbackResidue *r) {
   snes_refresh_state_get(&r->refresh_phase, &r->refresh_charged_upto);
   r->hdma_pending_init = (uint8_t)dma_hdma_pending_init_get(snes ? snes->dma : g_dma);
   ppu_rb_residue_get(snes ? snes->ppu : g_ppu, &r->ppu);
+  ppu_ports_save(snes ? snes->ppu : g_ppu, r->ppu_ports);
 }
 
 void rtl_rb_residue_apply(const RollbackResidue *r) {
@@ -484,6 +486,7 @@ void rtl_rb_residue_apply(const RollbackResidue *r) {
   snes_refresh_state_set(r->refresh_phase, r->refresh_charged_upto);
   dma_hdma_pending_init_set(snes ? snes->dma : g_dma, r->hdma_pending_init);
   ppu_rb_residue_set(snes ? snes->ppu : g_ppu, &r->ppu);
+  ppu_ports_load(snes ? snes->ppu : g_ppu, r->ppu_ports);
 }
 
 // ---- Execution state ----

@@ -51,7 +51,8 @@ struct RollbackResidue {
   // that did not keep it (the CPU's clock is taken then).
   uint64_t coprocessor_clock;
   uint64_t apu_frame_clock[4];  // g_apu_frame_clock, the extended frame timeline
-  uint8_t reserved[400];
+  uint8_t ppu_ports[32];  // ppu_ports_save; all 0 in a residue that did not keep them
+  uint8_t reserved[368];
   uint8_t memsel;
   uint8_t last_hdmaen;
   uint8_t interp_apu_driving;

@@ -765,7 +765,9 @@ TEST_F(RollbackTest, ResidueLayout) {
   EXPECT_EQ(p[17592], 17);
   EXPECT_EQ(memcmp(p + 16560, "SRBI", 4), 0);
   EXPECT_EQ(p[16560 + 56], 0x23);
-  for (size_t i = 17144; i < 17584; i++) ASSERT_EQ(p[i], 0) << i;
+  for (size_t i = 17144; i < 17184; i++) ASSERT_EQ(p[i], 0) << i;  // no coprocessor, no extended timeline
+  EXPECT_EQ(p[17184], 1) << "the PPU's ports kept";
+  for (size_t i = 17216; i < 17584; i++) ASSERT_EQ(p[i], 0) << i;
 
   g_cpu.a = 0;
   g_memsel = 0;

@@ -11,6 +11,7 @@
 #include "console/cart/cart.h"
 #include "console/cpu/snes_cpu.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/snes_console.h"
@@ -453,6 +454,7 @@ class SnesStartup : public ::testing::Test {
     info_.init = count_init;
     saved_ = g_rtl_game_info;
     RtlRegisterGame(&info_);
+    RtlSessionReset();
   }
   void TearDown() override {
     snes_free(g_snes);

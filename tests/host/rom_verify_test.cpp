@@ -24,6 +24,7 @@
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
+#include "support/special_files.h"
 
 using testkit::TempDir;
 using testkit::write_file;
@@ -370,6 +371,28 @@ TEST_F(RomCacheTest, WritingNothingOrFailing) {
   ASSERT_EQ(mkfifo(cfg().c_str(), 0600), 0);
   EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
   remove(cfg().c_str());
+}
+
+// A rom.cfg that is there but not for reading remembers nothing, and one
+// line says so, once, as for config.ini.
+TEST_F(RomCacheTest, AFileThatCannotBeReadRemembersNothingWithOneLine) {
+  int made = 0, k = 0;
+  for (const testkit::UnreadableTextFile &c : testkit::unreadable_text_files()) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("case" + std::to_string(k++)), path = folder + "/rom.cfg";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (!c.make(path)) continue;
+    made++;
+    quellforge_paths_override_exe((folder + "/game").c_str());
+    testkit::CapturedOutput captured(testkit::kStdoutAndStderr);
+    char buf[64] = "unset";
+    EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
+    EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(captured.err(), "[ROM] " + path + " " + c.reason + "; it is not read\n");
+    EXPECT_EQ(captured.out(), "");
+  }
+  EXPECT_GE(made, 2) << "a folder and a large file can be made anywhere";
 }
 
 TEST_F(RomCacheTest, UnknownExecutableDirectoryUsesTheWorkingDirectory) {

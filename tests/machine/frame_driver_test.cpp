@@ -472,7 +472,8 @@ TEST_F(FrameTest, AStopRequestLeavesTheFrameAtTheNextSlice) {
 TEST_F(FrameTest, ALineThatNeverEndsEndsTheProgram) {
   // An IRQ that is never acknowledged, delivered to a handler whose time the
   // line never gets back: first masked when it is raised (so the slices
-  // deliver it), then storming at the line start.
+  // deliver it), then storming at the line start. The program ends naming
+  // the interrupt, its vector and that it was never acknowledged.
   struct Case {
     const char *what;
     uint8_t after_setup;
@@ -496,7 +497,9 @@ TEST_F(FrameTest, ALineThatNeverEndsEndsTheProgram) {
           no_display();
           frame();
         },
-        testing::ExitedWithCode(1), "FATAL: frame slice limit");
+        testing::ExitedWithCode(1),
+        "FATAL: IRQ never acknowledged: taken through vector \\$FFEE .* times in line .* with its flag "
+        "still up \\(TIMEUP \\$4211 never read\\)");
     interp_bridge_set_pre_opcode_hook(0, nullptr);
   }
 }

@@ -21,8 +21,9 @@
 //                  slice results and deadline, the pending audio time, the
 //                  progress epochs and value slots, the resume offer
 //                  (runtime/interp_bridge.h)
-//   coprocessors   the clock the board's coprocessor was brought up to
-//                  (console/cart/cart.h)
+//   coprocessors   the clock the DSP-1 was brought up to (the other
+//                  coprocessors keep theirs in their blocks;
+//                  console/cart/cart.h)
 //
 // A snapshot file holds all of it that a state between two frames needs,
 // or it follows on load: the console's records in the snapshot; the
@@ -30,7 +31,7 @@
 // bounce policy; the console's clock, the refresh line, the HDMA enable,
 // the audio timeline, estimates and last sync, the frame counter, the
 // bridge's pending time, epochs, value slots, slice results and deadline,
-// the coprocessor's clock and the PPU's ports and latches (which its own
+// the DSP-1's clock and the PPU's ports and latches (which its own
 // block leaves out) in the residue; the interrupt point and the
 // flags waiting to rise from the console's clock; the call names, the
 // contexts, the watchdog and the resume offer are set afresh at every

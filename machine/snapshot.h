@@ -47,8 +47,8 @@ struct RollbackResidue {
   uint8_t apu_frame_time_valid;
   uint8_t gap0[3];
   uint8_t bridge[kInterpBridgeResidueSize];  // interp_bridge_rb_state_save
-  // The board's coprocessor clock (cart_coprocessor_clock); 0 in a residue
-  // that did not keep it (the CPU's clock is taken then).
+  // The DSP-1's clock (cart_coprocessor_clock); 0 in a residue that did
+  // not keep it, or without a DSP-1 (the CPU's clock is taken then).
   uint64_t coprocessor_clock;
   uint64_t apu_frame_clock[4];  // g_apu_frame_clock, the extended frame timeline
   uint8_t ppu_ports[32];  // ppu_ports_save; all 0 in a residue that did not keep them

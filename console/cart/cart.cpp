@@ -397,17 +397,12 @@ void cart_sync_coprocessors(Cart *cart, uint64_t master) {
 
 uint64_t cart_coprocessor_clock(const Cart *cart) {
   if (!cart) return 0;
-  if (cart->dsp1) return cart->dsp1->synced_master;
-  if (cart->cx4) return cart->cx4->last_master;
-  if (cart->superfx) return cart->superfx->last_master;
-  return 0;
+  return cart->dsp1 ? cart->dsp1->synced_master : 0;
 }
 
 void cart_set_coprocessor_clock(Cart *cart, uint64_t master) {
   if (!cart) return;
   if (cart->dsp1) cart->dsp1->synced_master = master;
-  if (cart->cx4) cart->cx4->last_master = master;
-  if (cart->superfx) cart->superfx->last_master = master;
 }
 
 void cart_set_master_clock_source(Cart *cart, uint64_t *source) {

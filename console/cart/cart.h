@@ -66,11 +66,11 @@ uint8_t cart_readLorom(Cart *cart, uint8_t bank, uint16_t adr);
 uint8_t cart_readHirom(Cart *cart, uint8_t bank, uint16_t adr);
 uint8_t *cart_getRomPtr(Cart *cart, uint8_t bank, uint16_t adr);
 void cart_sync_coprocessors(Cart *cart, uint64_t master);
-// The master clock the board's coprocessor has been brought up to (the
-// DSP-1's, the CX4's or the GSU's; 0 without one of them), and setting it:
-// the coprocessor blocks of a snapshot do not hold it, so a load puts it
-// back beside them, or at the CPU's clock when it was not kept. (The SA-1
-// keeps its own position in its block.)
+// The master clock the board's DSP-1 has been brought up to (0 without
+// one), and setting it: its snapshot block does not hold it, so a load puts
+// it back beside the block, or at the CPU's clock when it was not kept.
+// (The CX4 and the GSU keep their clocks in their own blocks, the SA-1 its
+// position.)
 uint64_t cart_coprocessor_clock(const Cart *cart);
 void cart_set_coprocessor_clock(Cart *cart, uint64_t master);
 void cart_set_master_clock_source(Cart *cart, uint64_t *source);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test twice: as built normally (build/,
-# the system compiler), then with AddressSanitizer and
+# the system compiler; the test programs then once more, each one's cases
+# shuffled with a fixed seed that is printed), then with AddressSanitizer and
 # UndefinedBehaviorSanitizer under clang (build-asan/), where the fuzz
 # targets of tests/fuzz also get a bounded run (2,000 executions each, fixed
 # seed) as tests of their own. A third, small pass builds only the launcher's
@@ -141,6 +142,16 @@ pass1_start=$(date +%s)
 bwk_configure build RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" -DBWK_TEST_CODE_FLAGS=-O0
 cmake --build build -j "$jobs" --target bwk_tests
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+# Every test program once more, its cases in a shuffled order, so that no
+# case passes only after what an earlier one left behind. The seed is fixed
+# (BWK_SHUFFLE_SEED gives another one) and printed: the same order runs
+# again with GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=<seed>.
+shuffle_seed=${BWK_SHUFFLE_SEED:-88}
+shuffle_start=$(date +%s)
+echo "(the test programs again, shuffled: GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$shuffle_seed)"
+(cd build && GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$shuffle_seed ctest --output-on-failure -j "$jobs" -R '^tests_') ||
+  status=1
+minutes "shuffled run" "$shuffle_start"
 minutes "pass 1 of $passes" "$pass1_start"
 
 echo "== pass 2 of $passes: sanitized build with fuzz targets (build-asan/)"

@@ -444,6 +444,13 @@ void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
   if (charged) *charged = g_refresh_charged_upto;
 }
 
+void snes_session_reset() {
+  g_snes_beam_hold = 0;
+  g_catchup_calls = g_catchup_cycles_total = 0;
+  g_quellforge_last_hdmaen = 0;
+  snes_refresh_state_set(0, *g_snes_cpu_link.master);
+}
+
 void snes_sanitize_loaded_state(Snes *snes) {
   if (!snes) return;
   snes->wram_port_addr &= kWramMask;

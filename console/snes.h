@@ -148,6 +148,10 @@ inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
   g_refresh_due = phase <= 1363 ? charged + (1363 - phase) : 0;
 }
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
+// Back to the start of a session, for the console's state outside its
+// record: the beam free to move, the refresh line at its start at the
+// CPU's clock, no HDMA enable seen, the catch-up's counts at 0.
+void snes_session_reset();
 // Time the CPU's clock skipped rather than ran (a parked CPU, a skipped
 // loop) owes no refresh: the line's phase stays, charged up to the clock.
 inline void snes_refresh_exempt() {

@@ -30,6 +30,7 @@
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "platform/sha256.h"
@@ -95,6 +96,7 @@ bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hook
   for (int i = 0; i < 32; i++) snprintf(owner + 2 * i, 3, "%02x", digest[i]);
 
   RtlRegisterGame(&kGameInfo);
+  RtlSessionReset();
   Snes *snes = hooks->console_init(payload, (int32_t)size);
   free(payload);
   if (!snes) {

@@ -24,6 +24,7 @@
 #include "launcher/binds/launcher_bind_files.h"
 #include "launcher/model/launcher_profiles.h"
 #include "machine/frame_driver.h"
+#include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "tools/snes_osd.h"
 #include "tools/snes_savestate_menu.h"
@@ -140,7 +141,7 @@ void reset_console() {
   RtlApuLock();
   cpu_state_init(&g_cpu, g_ram);
   RtlReset(1);
-  GameSessionReset();
+  RtlSessionReset();
   GameFrameAbandoned();
   RtlApuUnlock();
   printf("[Hotkey] Reset (battery RAM kept)\n");

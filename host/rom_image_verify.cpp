@@ -231,7 +231,12 @@ int quellforge_rom_cache_read(char *buf, size_t size) {
   char path[1024];
   if (!rom_cfg_path(path, sizeof(path))) return 0;
   std::string text;
-  if (quellforge_read_file(path, kTextFileMaxBytes, &text) != FileRead::kRead) return 0;
+  const FileRead read = quellforge_read_file(path, kTextFileMaxBytes, &text);
+  if (read != FileRead::kRead) {
+    // A ROM that verifies is remembered in its place where it can be.
+    quellforge_report_unread_text_file("ROM", path, read, "it is not read");
+    return 0;
+  }
   // The first line is the path; one longer than the buffer is no path.
   const std::string line = first_text_line(text);
   if (line.size() >= size) return 0;

@@ -106,6 +106,17 @@ void deliver_irq(Snes *snes) {
   interrupt_at(irq_vector());
 }
 
+// An IRQ taken again and again, its flag never cleared, keeps the line from
+// ending: the program cannot go on, and says why.
+[[noreturn]] void die_unacknowledged_irq(int line, uint32_t times) {
+  char text[192];
+  snprintf(text, sizeof text,
+           "IRQ never acknowledged: taken through vector $%04X %u times in line %d with its flag still up "
+           "(TIMEUP $4211 never read)",
+           irq_vector(), times, line);
+  Die(text);
+}
+
 // The NMI that enabling it in vertical blank raised, at the CPU's clock.
 void deliver_pending_nmi(Snes *snes) {
   snes->nmi_pending = 0;
@@ -369,7 +380,7 @@ void GameRunOneFrame() {
         snes_defer_irq(snes, g_cpu.master);
       } else if (!g_cpu.i) {
         // An interrupt that is never acknowledged must not hang the frame.
-        if (++deliveries > kSliceLimit) Die("frame slice limit");
+        if (++deliveries > kSliceLimit) die_unacknowledged_irq(line, deliveries);
         deliver_irq(snes);
       } else {
         break;  // masked: it stays pending
@@ -378,7 +389,7 @@ void GameRunOneFrame() {
     }
 
     // The CPU's slices.
-    for (uint32_t slice = 0; g_cpu.master < deadline;) {
+    for (uint32_t slice = 0, irqs = 0; g_cpu.master < deadline;) {
       if (stop_due()) {
         // The program is ending: the rest of the frame is not run.
         GameFrameAbandoned();
@@ -389,6 +400,7 @@ void GameRunOneFrame() {
         deliver_pending_nmi(snes);
       } else if (!g_cpu.i && (snes->irq_flag || (parked && snes->irq_deferred))) {
         deliver_irq(snes);
+        irqs++;
       } else if (parked) {
         const uint32_t n = snes_master_clocks_until_irq(snes);
         if (n != 0 && !g_cpu.i)
@@ -418,7 +430,10 @@ void GameRunOneFrame() {
         parked = wai || quiescent;
       }
       if (g_cpu.master >= deadline) break;
-      if (++slice > kSliceLimit) Die("frame slice limit");
+      if (++slice > kSliceLimit) {
+        if (snes->irq_flag && irqs > kSliceLimit / 2) die_unacknowledged_irq(line, irqs);
+        Die("frame slice limit");
+      }
     }
 
     if (g_cpu.master > deadline && g_cpu.master - deadline > bwk_max_late) bwk_max_late = g_cpu.master - deadline;
@@ -432,6 +447,7 @@ void GameSessionReset() {
   s_frame_base_clock = 0;
   parked = false;
   s_decomp_slice_step = 8;
+  g_rtl_speculative_frame = 0;
   bwk_total_slices = bwk_irq_count = bwk_nmi_count = bwk_dsp_slices = bwk_decomp_slices = bwk_max_late = 0;
   if (g_snes) {
     g_snes->master_clock = 0;
@@ -471,6 +487,9 @@ void frame_driver_set_place(const FrameDriverPlace &place) {
   resume_pc = place.resume_pc;
   parked = place.parked;
   s_frame_base_clock = place.base_clock;
+  // The decompressor's slice length follows from the bounce policy, as the
+  // first frame chose it.
+  if (resume_pc != 0) s_decomp_slice_step = interp_bridge_scheduler_aot_enabled() ? 32 : 8;
 }
 void frame_driver_set_line_renderer(FrameLineRenderer fn) { s_line_renderer = fn; }
 

@@ -15,7 +15,9 @@ void GameRunOneFrame();
 // Runs the handler of a vector ($FFEA NMI / $FFEE IRQ native, $FFFA / $FFFE
 // emulation) to its RTI, with a return frame for the main line pushed.
 void interrupt_at(uint16_t vector);
-// Back to the first frame: main line not started, clock and statistics 0.
+// Back to the first frame: main line not started, clock and statistics 0,
+// no speculative frame. (RtlSessionReset, machine/session.h, resets the
+// rest of a session with it.)
 void GameSessionReset();
 // Puts the frame driver and the bridge back between frames after a frame
 // was left by the watchdog's long jump; the next frame starts on the first
@@ -72,7 +74,8 @@ bool frame_driver_parked();
 // The frame driver's place: where the main line resumes, whether it is
 // parked and the clock the current frame starts at. A rollback buffer does
 // not hold it, so whoever rolls the console back to the end of an earlier
-// frame puts it back too.
+// frame puts it back too (and with it what follows from it: the slice
+// length in the decompressor).
 struct FrameDriverPlace {
   uint32_t resume_pc;
   bool parked;

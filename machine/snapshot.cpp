@@ -31,6 +31,9 @@ static_assert(offsetof(RollbackResidue, apu_sched) == 64);
 static_assert(offsetof(RollbackResidue, master_clock) == 16504);
 static_assert(offsetof(RollbackResidue, frame_counter) == 16552);
 static_assert(offsetof(RollbackResidue, bridge) == 16560);
+static_assert(offsetof(RollbackResidue, coprocessor_clock) == 17144);
+static_assert(offsetof(RollbackResidue, ppu_ports) == 17184);
+static_assert(offsetof(RollbackResidue, reserved) == 17216);
 static_assert(offsetof(RollbackResidue, memsel) == 17584);
 static_assert(offsetof(RollbackResidue, refresh_phase) == 17592);
 static_assert(offsetof(RollbackResidue, hdma_pending_init) == 17608);
@@ -227,6 +230,8 @@ void backup_restore() {
 // What follows every successful load.
 void after_load(uint32_t version, bool new_generation) {
   g_snes->master_clock = g_cpu.master;
+  g_snes->irq_fire_clock = g_snes->master_clock;
+  cart_set_coprocessor_clock(g_snes->cart, g_cpu.master);
   snes_mod_audio_stop_all();
   PpuResetWidescreenOamHistory(g_snes->ppu);
   if (g_rtl_game_info && g_rtl_game_info->after_load) g_rtl_game_info->after_load((int)version);
@@ -443,12 +448,15 @@ void rtl_rb_residue_capture(RollbackResidue *r) {
   r->frame_counter = (uint32_t)snes_frame_counter;
   r->apu_frame_time_valid = g_apu_frame_time_valid ? 1 : 0;
   interp_bridge_rb_state_save(r->bridge);
+  r->coprocessor_clock = snes ? cart_coprocessor_clock(snes->cart) : 0;
+  memcpy(r->apu_frame_clock, g_apu_frame_clock, sizeof r->apu_frame_clock);
   r->memsel = g_memsel;
   r->last_hdmaen = g_quellforge_last_hdmaen;
   r->interp_apu_driving = g_interp_apu_driving != 0;
   snes_refresh_state_get(&r->refresh_phase, &r->refresh_charged_upto);
   r->hdma_pending_init = (uint8_t)dma_hdma_pending_init_get(snes ? snes->dma : g_dma);
   ppu_rb_residue_get(snes ? snes->ppu : g_ppu, &r->ppu);
+  ppu_ports_save(snes ? snes->ppu : g_ppu, r->ppu_ports);
 }
 
 void rtl_rb_residue_apply(const RollbackResidue *r) {
@@ -467,12 +475,18 @@ void rtl_rb_residue_apply(const RollbackResidue *r) {
   snes_frame_counter = (int32_t)r->frame_counter;
   g_apu_frame_time_valid = r->apu_frame_time_valid != 0;
   interp_bridge_rb_state_load(r->bridge);
+  if (snes) cart_set_coprocessor_clock(snes->cart, r->coprocessor_clock ? r->coprocessor_clock : g_cpu.master);
+  memcpy(g_apu_frame_clock, r->apu_frame_clock, sizeof g_apu_frame_clock);
+  // The last H/V interrupt's point lies at or before the console's clock;
+  // it matters only for a flag still up, and one taken now.
+  if (snes) snes->irq_fire_clock = snes->master_clock;
   g_memsel = r->memsel;
   g_quellforge_last_hdmaen = r->last_hdmaen;
   g_interp_apu_driving = r->interp_apu_driving ? 1 : 0;
   snes_refresh_state_set(r->refresh_phase, r->refresh_charged_upto);
   dma_hdma_pending_init_set(snes ? snes->dma : g_dma, r->hdma_pending_init);
   ppu_rb_residue_set(snes ? snes->ppu : g_ppu, &r->ppu);
+  ppu_ports_load(snes ? snes->ppu : g_ppu, r->ppu_ports);
 }
 
 // ---- Execution state ----

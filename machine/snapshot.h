@@ -47,7 +47,12 @@ struct RollbackResidue {
   uint8_t apu_frame_time_valid;
   uint8_t gap0[3];
   uint8_t bridge[kInterpBridgeResidueSize];  // interp_bridge_rb_state_save
-  uint8_t reserved[440];
+  // The DSP-1's clock (cart_coprocessor_clock); 0 in a residue that did
+  // not keep it, or without a DSP-1 (the CPU's clock is taken then).
+  uint64_t coprocessor_clock;
+  uint64_t apu_frame_clock[4];  // g_apu_frame_clock, the extended frame timeline
+  uint8_t ppu_ports[32];  // ppu_ports_save; all 0 in a residue that did not keep them
+  uint8_t reserved[368];
   uint8_t memsel;
   uint8_t last_hdmaen;
   uint8_t interp_apu_driving;
@@ -69,8 +74,10 @@ constexpr size_t kRollbackSnapshotBound = 0x100000 + kRollbackTrailerSize;  // 1
 void snes_saveload(Snes *snes, SaveLoadStream *s);
 
 // The machine to a file, through a temporary file that replaces the old one
-// only once it is whole on the disk (a failed write keeps the old file and
-// says so in one line on standard output).
+// only once it is whole on the disk, and only with a state that passes the
+// reader's checks (RtlLoadSnapshot's): a failed write or a state the reader
+// would refuse keeps the old file and says so in one line on standard
+// output (RtlSnapshotFileError gives the reason).
 bool RtlSaveSnapshot(const char *path);
 // Bytes written, or 0 on failure; a null buffer only counts the size.
 size_t RtlSaveSnapshotToMemory(uint8_t *buffer, size_t capacity);

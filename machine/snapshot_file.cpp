@@ -27,7 +27,6 @@ constexpr size_t kResidueBridgeAt = offsetof(RollbackResidue, bridge);
 constexpr size_t kResiduePpuAt = offsetof(RollbackResidue, ppu);
 constexpr size_t kResidueSchedAt = offsetof(RollbackResidue, apu_sched);
 constexpr size_t kResidueMasterAt = offsetof(RollbackResidue, cpu) + offsetof(CpuState, master);
-constexpr uint64_t kFrameClocks = 1364 * 262;
 
 uint32_t get32(const uint8_t *p) { return (uint32_t)(p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24); }
 uint64_t get64(const uint8_t *p) { return get32(p) | (uint64_t)get32(p + 4) << 32; }
@@ -93,11 +92,14 @@ const char *check_body(const uint8_t *b, size_t body, const uint8_t *header) {
   if (extra && !(g_rtl_game_info && g_rtl_game_info->rollback_load_extra)) return "damaged (game data)";
   const uint8_t *residue = b + body - kRollbackResidueSize;
   if (const char *why = check_residue(residue)) return why;
-  // A game under way stands between two frames: the frame it starts next
-  // begins within a frame of the processor's clock.
+  // A game under way stands between two frames, its processor at or past
+  // the start of the frame it runs next: never before it, but any distance
+  // beyond (one general DMA of eight 64 KiB channels alone takes it more
+  // than eleven frames on, and an interrupt handler runs to its end with no
+  // deadline). The frames it is ahead the frame driver runs without it.
   if (get32(header + kPlaceAt) != 0) {
     const uint64_t master = get64(residue + kResidueMasterAt), base = get64(header + kPlaceAt + 8);
-    if (base > master + kFrameClocks || master > base + kFrameClocks) return "damaged (place in the game)";
+    if (base > master) return "damaged (place in the game)";
   }
   return nullptr;
 }
@@ -275,8 +277,9 @@ const char *RtlSnapshotFileError() { return s_last_error; }
 
 // ---- The console core's file routines ----
 
-// The file is built in memory and then replaces the old one whole, so a
-// failed write leaves the previous file as it was.
+// The file is built in memory, checked as the reader checks it and then
+// replaces the old one whole, so a failed write or a state that would not
+// load leaves the previous file as it was.
 bool RtlSaveSnapshot(const char *path) {
   s_last_error = nullptr;
   if (!path || !g_snes) return fail("no console running"), false;
@@ -285,6 +288,16 @@ bool RtlSaveSnapshot(const char *path) {
   if (!bytes) {
     printf("Save write error: %s\n", path);
     fail("the console could not be saved");
+    return false;
+  }
+  // The reader's own checks first: a state it would refuse never takes the
+  // place of the file there.
+  if (const char *refused = snapshot_file_check(bytes, size)) {
+    const std::string why = std::string(refused) + s_detail;
+    free(bytes);
+    printf("Failed to write save %s: the new state would not load (%s); the old file is kept\n", path, why.c_str());
+    snprintf(s_reason, sizeof s_reason, "would not load: %s", why.c_str());
+    fail(s_reason);
     return false;
   }
   const bool written = quellforge_replace_file(path, bytes, size);

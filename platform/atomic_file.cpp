@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,24 @@ FileRead quellforge_read_file(const char *path, uint64_t max_size, std::string *
     out->shrink_to_fit();
   }
   return result;
+}
+
+void quellforge_report_unread_text_file(const char *tag, const char *path, FileRead why, const char *then) {
+  if (why == FileRead::kRead || why == FileRead::kMissing) return;
+  const char *reason = why == FileRead::kTooLarge     ? "is larger than 1 MiB"
+                       : why == FileRead::kNotRegular ? "is not a regular file"
+                                                      : "cannot be read";
+  static std::mutex lock;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    try {
+      if (!said.insert(std::string(reason) + '\n' + (path ? path : "")).second) return;
+    } catch (const std::bad_alloc &) {
+      return;
+    }
+  }
+  fprintf(stderr, "[%s] %s %s; %s\n", tag ? tag : "files", path ? path : "", reason, then ? then : "it is not read");
 }
 
 bool quellforge_replace_file(const char *path, const void *data, size_t size) {

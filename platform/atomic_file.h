@@ -22,6 +22,14 @@ enum class FileRead {
 // result is kRead.
 FileRead quellforge_read_file(const char *path, uint64_t max_size, std::string *out, int64_t *size = nullptr);
 
+// The one line about a text file of the program (read within
+// kTextFileMaxBytes, platform/line_reader.h) that is there but was not
+// read: "[<tag>] <path> is larger than 1 MiB; <then>" (or "is not a regular
+// file", "cannot be read") on standard error, once per path and reason in
+// the process, whichever reader found it first. Nothing for a file read or
+// missing.
+void quellforge_report_unread_text_file(const char *tag, const char *path, FileRead why, const char *then);
+
 // Writes the bytes to a new temporary file in the same folder as the target
 // ("<target>.tmp-" and six letters or digits), flushes it to the disk and
 // renames it over the target, so that the target is always either its old

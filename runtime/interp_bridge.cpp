@@ -1084,6 +1084,16 @@ void interp_bridge_rb_state_load(const uint8_t *src) {
   }
 }
 
+void interp_bridge_session_reset() {
+  // Time owed to a console of the session before is dropped, not settled.
+  B.sync_owed = 0;
+  B.sync_owed_to = 0;
+  interp_bridge_reset_between_frames();
+  interp_bridge_reset_dynamic_cache();
+  uint8_t fresh[kInterpBridgeRbStateSize] = {'S', 'R', 'B', 'I'};
+  interp_bridge_rb_state_load(fresh);
+}
+
 int interp816_opcode_hook() { return 0; }
 
 bool rtl_aot_node_denied(uint32_t pc24) { return in_file_targets(pc24 & 0xFFFFFF); }

@@ -183,6 +183,10 @@ constexpr uint32_t kInterpBridgeRbStateSize = 584;
 uint32_t interp_bridge_rb_state_size();
 void interp_bridge_rb_state_save(uint8_t *dst);
 void interp_bridge_rb_state_load(const uint8_t *src);
+// Back to the start of a session: the state between frames, no value
+// slots or epochs, nothing pending for the audio unit, no resume address,
+// offer or deadline; configuration (exclusions, hooks, policy) stays.
+void interp_bridge_session_reset();
 
 // Forgets every cached environment switch of the bridge and the run core,
 // so the next use reads them again (tests).

@@ -171,6 +171,22 @@ void KorvexStackReset() {
   g_korvex_stack_refused = 0;
 }
 
+void korvex_stack_session_reset() {
+  KorvexStackReset();
+  memset(g_korvex_stack, 0, sizeof g_korvex_stack);
+  memset(g_cpu_entry_s, 0, sizeof g_cpu_entry_s);
+  memset(g_cpu_entry_s_valid, 0, sizeof g_cpu_entry_s_valid);
+  memset(g_cpu_entry_return_frame, 0, sizeof g_cpu_entry_return_frame);
+  memset(g_cpu_entry_tailcall, 0, sizeof g_cpu_entry_tailcall);
+  g_last_korvex_func = "(none)";
+  g_tailcall_context_valid = 0;
+  g_tailcall_entry_s = 0;
+  g_tailcall_hrv = 0;
+  g_interrupt_context_depth = 0;
+  g_korvex_resumable_entry = nullptr;
+  g_korvex_resume_entry = nullptr;
+}
+
 void KorvexStackSetEntryS(uint16_t entry_s) {
   if (top_slot_is_live()) g_cpu_entry_s[g_korvex_stack_top - 1] = entry_s;
 }

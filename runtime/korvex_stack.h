@@ -51,6 +51,10 @@ const char *KorvexStackPop();
 const char *KorvexStackPopYield();
 // Empties the stack and forgets refused pushes (frame start).
 void KorvexStackReset();
+// Back to the start of a session: the stack empty with its slots cleared,
+// no tail-call context, no interrupt context, no routine entered again or
+// named last.
+void korvex_stack_session_reset();
 // The body prologue's store of its settled entry S into its own slot. Does
 // nothing when the routine has no slot (empty stack, or its push was
 // refused at full depth). Prologues use this, never g_cpu_entry_s[top - 1].

@@ -73,6 +73,14 @@ void WatchdogFrameStart() {
   interp_bridge_drop_resume();
 }
 
+void watchdog_session_reset() {
+  g_watchdog_enabled = false;
+  g_watchdog_tripped = false;
+  s_batch = 0;
+  s_counted = 0;
+  start_batch();
+}
+
 void WatchdogBatchEnd() {
   if (s_batch) {
     const double seconds = (double)(clock() - g_frame_start_clock) / (double)CLOCKS_PER_SEC;

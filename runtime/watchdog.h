@@ -43,6 +43,9 @@ inline void WatchdogCheck() {
 }
 // Disarms the watchdog: nothing may jump to g_watchdog_jmp any more.
 void WatchdogFrameEnd();
+// Back to the start of a session: disarmed, not tripped, nothing counted
+// (the limit stays).
+void watchdog_session_reset();
 
 // The limit in seconds; a value <= 0 restores the 5-second default.
 void WatchdogSetLimitSeconds(double seconds);

@@ -79,7 +79,12 @@ const char *quellforge_keybinds_scancode_name(int32_t code) {
 
 bool quellforge_keybinds_load(const char *path, const KeybindsFileFormat *format, int32_t *const players[2]) {
   std::string text;
-  if (quellforge_read_file(path, kTextFileMaxBytes, &text) != FileRead::kRead) return false;
+  const FileRead read = quellforge_read_file(path, kTextFileMaxBytes, &text);
+  if (read != FileRead::kRead) {
+    // There, but not for reading: the bindings stay, and so does the file.
+    quellforge_report_unread_text_file("Keybinds", path, read, "it is not read and is left as it is");
+    return false;
+  }
   std::vector<std::string> lines = split_text_lines(text);
   int32_t *current = nullptr;
   for (std::string &raw : lines) {

@@ -211,6 +211,16 @@ void rtl_reset_host_pacing() {
   snes_refresh_state_set(0, *g_snes_cpu_link.master);
 }
 
+void rtl_apu_session_reset() {
+  rtl_reset_host_pacing();
+  g_interp_apu_driving = 0;
+  last_sample_read = 0;
+  consume_seen_ms = 0;
+  wall_last_ms = 0;
+  s_consume_seen = false;
+  s_apu_boundary_calls = s_apu_boundary_ns = 0;
+}
+
 int RtlAddApuPortObserver(RtlApuPortObserver fn) {
   if (!fn) return 0;
   for (int k = 0; k < s_apu_port_observer_count; k++)

@@ -70,6 +70,10 @@ void rtl_apu_snapshot_pacing(uint64_t *master, int *valid);
 void rtl_apu_restore_pacing(uint64_t master, int valid);
 void rtl_apu_perf_snapshot(uint64_t *ns, uint64_t *calls);
 void rtl_reset_host_pacing();
+// Back to the start of a session: rtl_reset_host_pacing, the interpreter
+// not driving the audio unit, and the host's consumption and wall-clock
+// pace forgotten (the pacing clock and the switches stay).
+void rtl_apu_session_reset();
 
 // Millisecond tick source of the wall-clock pacing; null restores the
 // host's tick count. Only differences are used.

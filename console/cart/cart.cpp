@@ -395,6 +395,16 @@ void cart_sync_coprocessors(Cart *cart, uint64_t master) {
   }
 }
 
+uint64_t cart_coprocessor_clock(const Cart *cart) {
+  if (!cart) return 0;
+  return cart->dsp1 ? cart->dsp1->synced_master : 0;
+}
+
+void cart_set_coprocessor_clock(Cart *cart, uint64_t master) {
+  if (!cart) return;
+  if (cart->dsp1) cart->dsp1->synced_master = master;
+}
+
 void cart_set_master_clock_source(Cart *cart, uint64_t *source) {
   if (cart) cart->master_clock_source = source;
 }

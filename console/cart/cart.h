@@ -66,6 +66,13 @@ uint8_t cart_readLorom(Cart *cart, uint8_t bank, uint16_t adr);
 uint8_t cart_readHirom(Cart *cart, uint8_t bank, uint16_t adr);
 uint8_t *cart_getRomPtr(Cart *cart, uint8_t bank, uint16_t adr);
 void cart_sync_coprocessors(Cart *cart, uint64_t master);
+// The master clock the board's DSP-1 has been brought up to (0 without
+// one), and setting it: its snapshot block does not hold it, so a load puts
+// it back beside the block, or at the CPU's clock when it was not kept.
+// (The CX4 and the GSU keep their clocks in their own blocks, the SA-1 its
+// position.)
+uint64_t cart_coprocessor_clock(const Cart *cart);
+void cart_set_coprocessor_clock(Cart *cart, uint64_t master);
 void cart_set_master_clock_source(Cart *cart, uint64_t *source);
 // Records the game CPU's bus address of an access (cpu_bus_addr).
 inline void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t adr) {

@@ -386,6 +386,52 @@ void ppu_rb_residue_set(Ppu *ppu, const PpuResidue *in) {
   memcpy(ppu->sprite_history.stable, in->sprite_flags + 16, 128);
 }
 
+void ppu_ports_save(const Ppu *ppu, uint8_t out[kPpuPortsSize]) {
+  memset(out, 0, kPpuPortsSize);
+  if (!ppu) return;
+  const uint16_t words[4] = {ppu->vram_addr, ppu->vram_read_buf, ppu->h_count, ppu->v_count};
+  for (int k = 0; k < 4; k++) {
+    out[1 + 2 * k] = (uint8_t)words[k];
+    out[2 + 2 * k] = (uint8_t)(words[k] >> 8);
+  }
+  const uint8_t bytes[] = {ppu->vram_inc_on_high, ppu->vram_remap,     ppu->vram_step,       ppu->cgram_addr,
+                           ppu->cgram_second,     ppu->cgram_latch,    ppu->time_over,       ppu->range_over,
+                           ppu->scroll_latch,     ppu->scroll_latch2,  ppu->mosaic_start_line, ppu->m7_latch,
+                           ppu->even_frame,       ppu->frame_overscan, ppu->frame_interlace, ppu->h_count_second,
+                           ppu->v_count_second,   ppu->counters_latched};
+  static_assert(9 + sizeof bytes <= kPpuPortsSize);
+  memcpy(out + 9, bytes, sizeof bytes);
+  out[0] = 1;
+}
+
+void ppu_ports_load(Ppu *ppu, const uint8_t in[kPpuPortsSize]) {
+  if (!ppu || in[0] != 1) return;
+  auto word = [in](int k) { return (uint16_t)(in[1 + 2 * k] | in[2 + 2 * k] << 8); };
+  ppu->vram_addr = word(0);
+  ppu->vram_read_buf = word(1);
+  ppu->h_count = word(2) & 0x1FF;
+  ppu->v_count = word(3) & 0x1FF;
+  const uint8_t *b = in + 9;
+  ppu->vram_inc_on_high = b[0] != 0;
+  ppu->vram_remap = b[1] & 3;
+  ppu->vram_step = b[2] == 32 || b[2] == 128 ? b[2] : 1;
+  ppu->cgram_addr = b[3];
+  ppu->cgram_second = b[4] != 0;
+  ppu->cgram_latch = b[5];
+  ppu->time_over = b[6] != 0;
+  ppu->range_over = b[7] != 0;
+  ppu->scroll_latch = b[8];
+  ppu->scroll_latch2 = b[9];
+  ppu->mosaic_start_line = b[10];
+  ppu->m7_latch = b[11];
+  ppu->even_frame = b[12] != 0;
+  ppu->frame_overscan = b[13] != 0;
+  ppu->frame_interlace = b[14] != 0;
+  ppu->h_count_second = b[15] != 0;
+  ppu->v_count_second = b[16] != 0;
+  ppu->counters_latched = b[17] != 0;
+}
+
 void PpuBeginDrawing(Ppu *ppu, uint8_t *pixels, size_t pitch, uint32_t render_flags) {
   static bool s_mask_read = false;
   if (!s_mask_read) {

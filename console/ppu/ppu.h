@@ -206,6 +206,16 @@ void ppu_checkOverscan(Ppu *ppu);
 void ppu_handleVblank(Ppu *ppu);
 void ppu_rb_residue_get(const Ppu *ppu, PpuResidue *out);
 void ppu_rb_residue_set(Ppu *ppu, const PpuResidue *in);
+// The ports and latches that the register and memory blocks leave out
+// (VRAM address, step, remap and prefetch, CGRAM port, scroll and Mode 7
+// latches, beam counters and their latch, the frame's parity, overscan and
+// interlace, the sprite flags and the mosaic's first line), as 32 bytes:
+// byte 0 is 1, the rest little-endian. A block whose byte 0 is not 1 is one
+// that kept none: loading it leaves the PPU as it is; every value loaded
+// is brought into the range its register gives.
+constexpr size_t kPpuPortsSize = 32;
+void ppu_ports_save(const Ppu *ppu, uint8_t out[kPpuPortsSize]);
+void ppu_ports_load(Ppu *ppu, const uint8_t in[kPpuPortsSize]);
 // Forgets the widescreen sprite history (sprite_history cleared, last_line
 // -1) after a state is restored; nothing without a PPU.
 void PpuResetWidescreenOamHistory(Ppu *ppu);

@@ -117,11 +117,7 @@ bool first_report(const std::string &what, const std::string &path) {
 }
 
 void report_kept(const std::string &path, FileRead why) {
-  const char *reason = why == FileRead::kTooLarge   ? "is larger than 1 MiB"
-                       : why == FileRead::kNotRegular ? "is not a regular file"
-                                                      : "cannot be read";
-  if (!first_report(reason, path)) return;
-  fprintf(stderr, "[Settings] %s %s; it is not read and is left as it is\n", path.c_str(), reason);
+  quellforge_report_unread_text_file("Settings", path.c_str(), why, "it is not read and is left as it is");
 }
 
 IniFileState open_file(IniFile *file, const char *path, bool report) {

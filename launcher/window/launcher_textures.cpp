@@ -139,6 +139,24 @@ void say_too_large(const char *name, uint32_t w, uint32_t h) {
 
 bool side_ok(uint32_t side) { return side >= 1 && side <= (uint32_t)kLauncherImageSideMax; }
 
+// The kind of picture the bytes hold, by their first bytes, where they say:
+// PNG by its signature, a portable anymap (P1 to P7 and a blank), JPEG,
+// GIF, BMP, and TGA (which has no signature) when its header is one the
+// TGA reader takes; null for anything else.
+const char *content_kind(const unsigned char *data, size_t size) {
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (size >= 8 && memcmp(data, kPng, 8) == 0) return "PNG";
+  if (size >= 3 && data[0] == 'P' && data[1] >= '1' && data[1] <= '7' &&
+      (data[2] == ' ' || data[2] == '\t' || data[2] == '\n' || data[2] == '\r'))
+    return "PNM";
+  if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return "JPEG";
+  if (size >= 6 && (memcmp(data, "GIF87a", 6) == 0 || memcmp(data, "GIF89a", 6) == 0)) return "GIF";
+  if (size >= 2 && data[0] == 'B' && data[1] == 'M') return "BMP";
+  if (size >= 18 && data[1] == 0 && (data[2] == 2 || data[2] == 10) && (data[16] == 24 || data[16] == 32))
+    return "TGA";
+  return nullptr;
+}
+
 // PNG through libpng's simplified reader, which checks every chunk, and
 // only after the header's sizes have been looked at.
 unsigned char *decode_png(const char *name, const unsigned char *data, size_t size, int *w, int *h) {
@@ -248,7 +266,16 @@ unsigned char *launcher_image_decode(const char *name, const unsigned char *data
     case PictureKind::kTga: px = decode_tga(name, data, size, &w, &h); break;
     case PictureKind::kNone: break;
   }
-  if (!px) return nullptr;
+  if (!px) {
+    // A picture of another kind than its name says is no damage to stay
+    // quiet about.
+    const PictureKind kind = kind_of(name);
+    const char *named = kind == PictureKind::kPng ? "PNG" : kind == PictureKind::kTga ? "TGA" : nullptr;
+    const char *held = content_kind(data, size);
+    if (named && held && strcmp(named, held) != 0)
+      fprintf(stderr, "[kui] picture %s skipped: it holds a %s picture, not %s\n", name, held, named);
+    return nullptr;
+  }
   if (width) *width = w;
   if (height) *height = h;
   return px;

@@ -30,7 +30,9 @@ void launcher_texture_free(LauncherTexture *texture);
 
 // Pictures are read in the format their name gives (".png" or ".tga", in
 // any case) and only when their first bytes are of that format; a side
-// above this is refused with one line, "[kui] picture <name> skipped: ...".
+// above this, and a picture of another kind than its name says (a PNM, a
+// JPEG, a GIF, a BMP, or a PNG and a TGA under each other's names), are
+// refused with one line, "[kui] picture <name> skipped: ...".
 inline constexpr int kLauncherImageSideMax = 2048;
 // RGBA pixels (rows top to bottom) or null; free with launcher_image_free.
 // The sizes are written only on success.

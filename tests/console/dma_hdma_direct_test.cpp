@@ -15,6 +15,7 @@
 #include "console/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/scene_rng.h"
 #include "support/snes_console.h"
@@ -169,11 +170,10 @@ class HdmaDirect : public testkit::SnesConsoleTest {
   std::vector<uint64_t> run(const Program &p, bool direct) {
     dma_set_hdma_direct(direct);
     snes_reset(snes, true);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     const bool loaded = snes_loadRom(snes, p.image.data(), (int32_t)p.image.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     EXPECT_TRUE(loaded);
     Dma &d = dma();
     for (int c = 0; c < 8; c++) {

@@ -12,6 +12,7 @@
 #include "console/dma.h"
 #include "console/saveload.h"
 #include "console/snes.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -188,10 +189,10 @@ void arm_twice_and_exit_with_report_check() {
   arm(2, 0x18, 0x80, 0x0000, 1, true);
   arm(3, 0x22, 0x81, 0x1234, 0x200, false);
   arm(4, 0x18, 0x82, 0x0000, 5, false);
-  ::testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   dma_startDma(dma, 0x1E, false);
   dma_startDma(dma, 0x1E, false);
-  std::string err = ::testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   bool ok = err == "[dma] channel 3 armed from $81:1234, which is not ROM on this cartridge (512 bytes to $2122)\n";
   // The transfer is armed regardless.
   ok = ok && dma->channel[3].dma_active && dma->dma_busy;

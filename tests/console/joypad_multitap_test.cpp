@@ -8,6 +8,7 @@
 
 #include "console/joypad.h"
 #include "console/snes.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -196,25 +197,25 @@ TEST_F(MultitapTest, MultitapSetting) {
   };
   for (const SettingCase &c : cases) {
     configure(false, false);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_EQ(joypad_apply_multitap_setting(c.value), c.understood) << c.value;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.value;
+    EXPECT_EQ(captured.err(), c.line) << c.value;
     EXPECT_EQ(joypad_get_multitap(0), c.p1) << c.value;
     EXPECT_EQ(joypad_get_multitap(1), c.p2) << c.value;
   }
   // A value that is not understood leaves an earlier setting alone.
   configure(true, false);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   joypad_apply_multitap_setting("foo");
-  testing::internal::GetCapturedStderr();
+  captured.err();
   EXPECT_TRUE(joypad_get_multitap(0));
   EXPECT_FALSE(joypad_get_multitap(1));
 }
 
 TEST_F(MultitapTest, Port2SettingConnectsSlotsZeroToFour) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   joypad_apply_multitap_setting("port2");
-  testing::internal::GetCapturedStderr();
+  captured.err();
   for (int s = 0; s < 8; s++) EXPECT_EQ(joypad_get_connected(s), s <= 4) << s;
 }
 

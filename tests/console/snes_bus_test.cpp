@@ -11,6 +11,8 @@
 #include "console/cart/cart.h"
 #include "console/cpu/snes_cpu.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/snes_console.h"
 
@@ -403,9 +405,9 @@ TEST(SnesRegisterTrace, LinesAndLimits) {
       ch.a_adr = 0x1234;
       ch.size = 2;
     }
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     body(snes);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured.err();
     fputs(err.c_str(), stderr);
     size_t lines = 0;
     for (char ch : err) lines += ch == '\n';
@@ -432,9 +434,9 @@ TEST(SnesRegisterTrace, OffWhenTheSwitchStartsWithZero) {
         setenv("QUELLFORGE_REG_TRACE", "0yes", 1);
         Snes *snes = snes_init(g_ram);
         snes_reset(snes, true);
-        testing::internal::CaptureStderr();
+        testkit::CapturedOutput captured(testkit::kStderr);
         snes_write(snes, 0x4200, 0x81);
-        int printed = (int)testing::internal::GetCapturedStderr().size();
+        int printed = (int)captured.err().size();
         snes_free(snes);  // nothing left for the leak checker at exit
         exit(printed);
       },
@@ -452,6 +454,7 @@ class SnesStartup : public ::testing::Test {
     info_.init = count_init;
     saved_ = g_rtl_game_info;
     RtlRegisterGame(&info_);
+    RtlSessionReset();
   }
   void TearDown() override {
     snes_free(g_snes);

@@ -11,6 +11,7 @@
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "console/spare_block.h"
+#include "machine/session.h"
 #include "support/cart_builder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -82,6 +83,7 @@ TEST(SpareBlock, ReloadedRomHoldsTheNewImage) {
     for (size_t i = 0; i < pattern.size(); i++) pattern[i] = (uint8_t)(i * 7 + kib);
     b.place_rom(0x10000, pattern);
     std::vector<uint8_t> image = b.build();
+    RtlSessionReset();
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
     ASSERT_NE(snes, nullptr) << kib;
     ASSERT_EQ(snes->cart->rom_size, image.size()) << kib;

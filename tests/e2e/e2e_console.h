@@ -20,8 +20,10 @@
 #include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
+#include "support/captured_output.h"
 
 namespace e2e {
 
@@ -68,17 +70,16 @@ class ConsoleRun : public ::testing::Test {
     std::vector<uint8_t> image = read_cart(name);
     ASSERT_EQ(image.size(), 524288u) << cart_path(name) << " (assembled by the bwk_e2e_carts target with ca65 and ld65)";
     snes_free(g_snes);
+    RtlSessionReset();
     RtlRegisterGame(&kGameInfo);
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
-    load_output_ = testing::internal::GetCapturedStdout();
+    load_output_ = captured.out();
     ASSERT_NE(snes, nullptr) << load_output_;
     ASSERT_NE(snes->cart, nullptr);
     ASSERT_EQ(snes->cart->kind, kCartDspHiRom) << load_output_;
-    GameSessionReset();
-    interp_bridge_reset_between_frames();
+    RtlSessionReset();
     frame_driver_set_line_renderer(nullptr);
-    RtlSetSpeculativeFrame(false);
     frames_.assign(256 * kPitch, 0);
     PpuBeginDrawing(g_ppu, frames_.data(), kPitch, 0);
     left.clear();

@@ -11,6 +11,7 @@
 #include "console/snes.h"
 #include "game/menus/bg1_screen.h"
 #include "runtime/watchdog.h"
+#include "support/captured_output.h"
 #include "tests/game/bg1_screen_listings.h"
 #include "tests/game/kit/game_kit.h"
 
@@ -345,12 +346,12 @@ TEST_F(Bg1ScreenTest, TileConversionOffTheTileGridRunsUntilTheWatchdog) {
   snes_frame_counter = 1;
   WatchdogSetLimitSeconds(1e-9);
   WatchdogFrameStart();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   if (setjmp(g_watchdog_jmp) == 0) {
     bank_84_FA52_M0X0(&g_cpu);
     ADD_FAILURE() << "the loop returned";
   }
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_TRUE(g_watchdog_tripped);
   EXPECT_NE(err.find("=== WATCHDOG: Frame 1 exceeded "), std::string::npos) << err;
   EXPECT_NE(err.find("  [0] bank_84_FA52_M0X0\n"), std::string::npos) << err;

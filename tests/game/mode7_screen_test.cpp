@@ -15,6 +15,7 @@
 #include "console/snes.h"
 #include "game/screens/mode7_screen.h"
 #include "runtime/watchdog.h"
+#include "support/captured_output.h"
 #include "tests/game/mode_screens_listings.h"
 
 namespace gamekit {
@@ -330,12 +331,12 @@ TEST_F(Mode7ScreenTest, OrderPositionWithoutTheSlotScansOnUntilTheWatchdog) {
   snes_frame_counter = 1;
   WatchdogSetLimitSeconds(1e-9);
   WatchdogFrameStart();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   if (setjmp(g_watchdog_jmp) == 0) {
     bank_85_994E_M0X0(&g_cpu);
     ADD_FAILURE() << "the scan returned";
   }
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_TRUE(g_watchdog_tripped);
   EXPECT_NE(err.find("=== WATCHDOG: Frame 1 exceeded "), std::string::npos) << err;
   EXPECT_NE(err.find("  [0] bank_85_994E_M0X0\n"), std::string::npos) << err;

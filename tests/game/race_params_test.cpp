@@ -10,6 +10,7 @@
 #include "console/audio/apu_sync.h"
 #include "game/mode_setup/race_setup.h"
 #include "runtime/watchdog.h"
+#include "support/captured_output.h"
 #include "tests/game/race_setup_listings.h"
 #include "tests/game/screens_listings.h"
 
@@ -312,12 +313,12 @@ TEST_F(RaceParamsTest, MidRowEntryOffItsLimitIsEndedByTheWatchdog) {
   snes_frame_counter = 1;
   WatchdogSetLimitSeconds(1e-9);
   WatchdogFrameStart();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   if (setjmp(g_watchdog_jmp) == 0) {
     bank_81_F098_M0X0(&g_cpu);
     ADD_FAILURE() << "the loop returned";
   }
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_TRUE(g_watchdog_tripped);
   EXPECT_FALSE(g_watchdog_enabled);
   EXPECT_NE(err.find("=== WATCHDOG: Frame 1 exceeded "), std::string::npos) << err;

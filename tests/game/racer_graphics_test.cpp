@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "game/course/racer_graphics.h"
+#include "support/captured_output.h"
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/racer_graphics_listings.h"
 
@@ -400,13 +402,14 @@ TEST_F(RacerGraphicsTest, AppendsThatWouldReachTwoHundredFiftySixBytesAreRefused
   tables();
   auto captured = [this](Case c) {
     auto setup = c.setup;
-    c.setup = [setup](CpuState *cpu) {
+    std::optional<testkit::CapturedOutput> caught;
+    c.setup = [setup, &caught](CpuState *cpu) {
       setup(cpu);
-      testing::internal::CaptureStderr();
+      caught.emplace(testkit::kStderr);
     };
     Captured r;
     r.o = run(c, Path::kTranslated);
-    r.err = testing::internal::GetCapturedStderr();
+    r.err = caught ? caught->err() : "";
     return r;
   };
   struct Row {

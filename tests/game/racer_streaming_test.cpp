@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "game/course/racer_graphics.h"
+#include "support/captured_output.h"
 #include "tests/game/asset_listings_g5.h"
 #include "tests/game/racer_graphics_listings.h"
 
@@ -128,12 +130,13 @@ TEST_F(RacerStreamingTest, UploadListRefusesToOverfillTheQueue) {
     put16(0x004A, 244);
   });
   auto setup = c.setup;
-  c.setup = [setup](CpuState *cpu) {
+  std::optional<testkit::CapturedOutput> captured;
+  c.setup = [setup, &captured](CpuState *cpu) {
     setup(cpu);
-    testing::internal::CaptureStderr();
+    captured.emplace(testkit::kStderr);
   };
   o = run(c, Path::kTranslated);
-  err = testing::internal::GetCapturedStderr();
+  err = captured ? captured->err() : "";
   EXPECT_EQ(o.word(0x004A), 244);
   EXPECT_EQ(o.word(0x012E), 0) << "the position is served on a later call";
   EXPECT_NE(err.find("[vram-queue]"), std::string::npos);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/host_args.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -56,9 +57,9 @@ TEST(HostArgs, TakesKnownOptionsAndLeavesTheRest) {
   EXPECT_STREQ(a.argv[2], "second");
   EXPECT_EQ(a.argv[3], nullptr);
 
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(quellforge_host_args_reject_unknown(a.argc, a.argv, nullptr, "see README\n"), 0);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err, std::string("unknown option: --weird\n\n") + kUsage + "see README\n");
 }
 
@@ -78,9 +79,9 @@ TEST(HostArgs, ErrorsPrintMessageAndUsage) {
   for (const auto &c : cases) {
     Argv a(c.argv);
     HostArgs args;
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_EQ(quellforge_host_args_parse(&a.argc, &a.argv, &args), c.result);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(captured.err(), c.err);
   }
   Argv a({"game", "--launcher", "--no-launcher", "--help"});
   HostArgs args;
@@ -95,15 +96,15 @@ TEST(HostArgs, ErrorsPrintMessageAndUsage) {
 TEST(HostArgs, RomFlagOverridesPositionalWithNote) {
   Argv a({"game", "/r/a.sfc", "--rom", "/r/b.sfc"});
   HostArgs args;
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   ASSERT_EQ(quellforge_host_args_parse(&a.argc, &a.argv, &args), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "note: --rom /r/b.sfc overrides the positional ROM /r/a.sfc\n");
+  EXPECT_EQ(captured.out(), "note: --rom /r/b.sfc overrides the positional ROM /r/a.sfc\n");
   EXPECT_STREQ(args.rom, "/r/b.sfc");
 
   Argv same({"game", "/r/a.sfc", "--rom", "/r/a.sfc"});
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   ASSERT_EQ(quellforge_host_args_parse(&same.argc, &same.argv, &args), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.out(), "");
 }
 
 TEST(HostArgs, MissingPiecesGiveZeroSilently) {

@@ -223,7 +223,8 @@ case "$case_name" in
     # and the flag sheet; a run-length TGA of 77 bytes claiming 65535 x 65535
     # pixels as a verdict icon; and as the main font, a TrueType file whose
     # hmtx table sits at offset 0. The launcher draws its frames and quits,
-    # with one line for the huge picture and one for the font.
+    # with one line for each picture of another kind than its name says, one
+    # for the huge picture and one for the font.
     export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     fonts="$work/assets/fonts" img="$work/assets/img"
     for f in boxart.tga pad.tga brand_mark.tga flags.png; do printf 'P6\n8000 8000\n65535\n' >"$img/$f"; done
@@ -240,8 +241,12 @@ case "$case_name" in
     expect_line "$work/err.txt" "[kui] font $fonts/LatoLatin-Regular.ttf skipped: a table at offset 0"
     expect_line "$work/err.txt" \
       "[kui] picture $img/verdict_ok.tga skipped: 65535 x 65535 pixels, larger than 2048 x 2048"
+    for f in boxart.tga pad.tga brand_mark.tga; do
+      expect_line "$work/err.txt" "[kui] picture $img/$f skipped: it holds a PNM picture, not TGA"
+    done
+    expect_line "$work/err.txt" "[kui] picture $img/flags.png skipped: it holds a PNM picture, not PNG"
     expect_line "$work/err.txt" "[kui] no flag sheet at assets/img/flags.png; flags fall back to the emoji provider"
-    [ "$(grep -c '^\[kui\] picture ' "$work/err.txt")" -eq 1 ] || fail "more than one picture line"
+    [ "$(grep -c '^\[kui\] picture ' "$work/err.txt")" -eq 5 ] || fail "not one line per picture"
     ;;
   launcher_inner)
     # launcher_inner <program> <cart> <folder> <name> <script>: the launcher

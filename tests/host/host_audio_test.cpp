@@ -13,6 +13,7 @@
 #include "console/audio/audio_resample.h"
 #include "console/audio_lock.h"
 #include "host/desktop_audio.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 TEST(HostAudioBlock, FramesPerBlockIsOneVideoFrameAtTheRate) {
@@ -42,9 +43,9 @@ class HostAudioDeviceTest : public ::testing::Test {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   std::string open(int freq, bool silent = false) {
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     EXPECT_TRUE(host_audio_open(freq, silent));
-    return testing::internal::GetCapturedStdout();
+    return captured.out();
   }
   testkit::ScopedEnv driver_{"SDL_AUDIODRIVER", "dummy"};
 };

@@ -10,6 +10,7 @@
 #include "host/desktop_settings.h"
 #include "host/diag_script.h"
 #include "host/keybinds.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -91,9 +92,9 @@ class ControllerSlotsTest : public ::testing::Test {
   }
 
   std::string refresh() {
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     refresh_controller_bindings();
-    return testing::internal::GetCapturedStdout();
+    return captured.out();
   }
 
   HostSettings saved_{};
@@ -120,9 +121,9 @@ TEST_F(ControllerSlotsTest, FillPassTakesControllersInDeviceOrderWhateverTheSour
 TEST_F(ControllerSlotsTest, RemovingSlotZeroRefillsItWithTheSpareController) {
   const SDL_JoystickID a = attach("Pad A", 1), b = attach("Pad B", 2), c = attach("Pad C", 3);
   refresh();
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   unplug(a);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "[Input] Gamepad 1 disconnected\n[Input] Gamepad 1 connected: Pad C\n");
   EXPECT_EQ(slot_id(0), c);
   EXPECT_EQ(slot_id(1), b);
@@ -147,9 +148,9 @@ TEST_F(ControllerSlotsTest, OneControllerBoundForBothPlayersLeavesBothSlotsWhenU
   EXPECT_EQ(refresh(), "[Input] Gamepad 1 bound by GUID: Pad A\n[Input] Gamepad 2 bound by GUID: Pad A\n");
   EXPECT_EQ(slot_id(0), a);
   EXPECT_EQ(slot_id(1), a);
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   unplug(a);
-  testing::internal::GetCapturedStdout();
+  captured.out();
   EXPECT_EQ(input_controller_slot(0), nullptr);
   EXPECT_EQ(input_controller_slot(1), nullptr);
 }

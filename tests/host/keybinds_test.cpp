@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "launcher/binds/korvexui_keybinds.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
+#include "support/special_files.h"
 
 namespace {
 
@@ -173,17 +175,17 @@ class KeybindsModule : public ::testing::TestWithParam<Module> {
 };
 
 TEST_P(KeybindsModule, MissingFileIsWrittenWithDefaults) {
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_NE(m().init(dir.file("game.exe").c_str()), 0);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = captured.out();
   EXPECT_EQ(read_text(dir.file("keybinds.ini")), m().default_file);
   EXPECT_EQ(out, "[Keybinds] Wrote " + dir.file("keybinds.ini") + "\n");
 
   // Once there, the file is loaded rather than rewritten.
   ASSERT_TRUE(write_text(dir.file("keybinds.ini"), "[player1]\nstart = Tab\n"));
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   EXPECT_NE(m().init(dir.file("game.exe").c_str()), 0);
-  out = testing::internal::GetCapturedStdout();
+  out = captured.out();
   EXPECT_EQ(out, "[Keybinds] Loaded " + dir.file("keybinds.ini") + "\n");
   EXPECT_EQ(m().get(1, kStart), SDL_SCANCODE_TAB);
   EXPECT_EQ(read_text(dir.file("keybinds.ini")), "[player1]\nstart = Tab\n");
@@ -325,6 +327,30 @@ TEST_P(KeybindsModule, FailedWritesKeepTheOldFile) {
   }
   EXPECT_EQ(read_text(dir.file("keybinds.ini")), old);
   EXPECT_EQ(testkit::dir_entries(dir.path()), std::set<std::string>{"keybinds.ini"});
+}
+
+// A keybinds.ini that is there but not for reading keeps the bindings and
+// the file as they are, and one line says so, once, as for config.ini.
+TEST_P(KeybindsModule, AFileThatCannotBeReadIsLeftAsItIsWithOneLine) {
+  int made = 0, k = 0;
+  for (const testkit::UnreadableTextFile &c : testkit::unreadable_text_files()) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("case" + std::to_string(k++)), path = folder + "/keybinds.ini";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    if (!c.make(path)) continue;
+    made++;
+    const auto kind = std::filesystem::symlink_status(path).type();
+    m().set(1, kStart, SDL_SCANCODE_F3);
+    testkit::CapturedOutput captured(testkit::kStdoutAndStderr);
+    EXPECT_EQ(m().init((folder + "/game.exe").c_str()), 0);
+    EXPECT_EQ(m().init((folder + "/game.exe").c_str()), 0);
+    EXPECT_EQ(captured.err(), "[Keybinds] " + path + " " + c.reason + "; it is not read and is left as it is\n");
+    EXPECT_EQ(captured.out(), "");
+    EXPECT_EQ(m().get(1, kStart), SDL_SCANCODE_F3) << "the bindings as they were";
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), kind);
+    EXPECT_EQ(testkit::dir_entries(folder).count("keybinds.ini"), 1u);
+  }
+  EXPECT_GE(made, 2) << "a folder and a large file can be made anywhere";
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, KeybindsModule, ::testing::ValuesIn(kModules),

@@ -21,8 +21,10 @@
 #include "rom_digest_config.h"
 #include "services/file_picker.h"
 #include "services/host_paths.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
+#include "support/special_files.h"
 
 using testkit::TempDir;
 using testkit::write_file;
@@ -132,10 +134,10 @@ TEST_F(RomVerifyTest, BadImagesGiveExactlyOneMessageAndNothing) {
     char err[512];
     memset(err, '#', sizeof(err));
     uint64_t size = 77;
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     Buffer rom(load_and_verify_rom_expecting(c.null_path ? nullptr : c.path.c_str(), c.expected, &size, err,
                                              sizeof(err)));
-    std::string printed = testing::internal::GetCapturedStderr();
+    std::string printed = captured.err();
     EXPECT_EQ(rom, nullptr) << c.what;
     EXPECT_EQ(std::string(err), c.message) << c.what;
     EXPECT_EQ(size, 77u) << c.what;
@@ -187,11 +189,11 @@ TEST_F(RomVerifyTest, WithoutDigestsOnlySizeAndHeaderAreChecked) {
   std::string path = put("any.sfc", with_front(512, synthetic_payload(99)));
   char err[256];
   uint64_t size = 0;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   Buffer rom(load_and_verify_rom_expecting(path.c_str(), nullptr, &size, err, sizeof(err)));
   RomDigestExpectation none{};
   Buffer rom2(load_and_verify_rom_expecting(path.c_str(), &none, &size, err, sizeof(err)));
-  testing::internal::GetCapturedStderr();
+  captured.err();
   ASSERT_NE(rom, nullptr) << err;
   ASSERT_NE(rom2, nullptr) << err;
   EXPECT_EQ(size, kRomPayloadSize);
@@ -217,7 +219,7 @@ TEST_F(RomVerifyTest, MediaCheckForTheLauncherRefusesWhatGameStartWouldRefuse) {
       {"plain.sfc", plain_hi, "ROM does not have DSP-1 coprocessor!"},
       {"noise.sfc", payload, "ROM does not have DSP-1 coprocessor!"},
   };
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = put(c.name, c.bytes);
@@ -228,7 +230,7 @@ TEST_F(RomVerifyTest, MediaCheckForTheLauncherRefusesWhatGameStartWouldRefuse) {
   char reason[256];
   EXPECT_EQ(quellforge_rom_check_media(dir.path().c_str(), reason, sizeof(reason)), 0);
   EXPECT_EQ(std::string(reason), "ROM path is not a file: " + dir.path());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
 }
 
 // The note is printed once per process. Run in a fresh process so that no
@@ -264,9 +266,9 @@ TEST_F(RomVerifyTest, ConfiguredDigestsDecideTheDefaultLoader) {
   std::string path = put("rom.sfc", payload);
   char err[256];
   uint64_t size = 0;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   Buffer rom(load_and_verify_rom(path.c_str(), &size, err, sizeof(err)));
-  testing::internal::GetCapturedStderr();
+  captured.err();
 #if BWK_ROM_DIGEST_CONFIGURED
   EXPECT_EQ(rom, nullptr);
   EXPECT_STREQ(err, "ROM SHA-256 verification mismatch! Expected Brindlewick (USA).");
@@ -371,6 +373,28 @@ TEST_F(RomCacheTest, WritingNothingOrFailing) {
   remove(cfg().c_str());
 }
 
+// A rom.cfg that is there but not for reading remembers nothing, and one
+// line says so, once, as for config.ini.
+TEST_F(RomCacheTest, AFileThatCannotBeReadRemembersNothingWithOneLine) {
+  int made = 0, k = 0;
+  for (const testkit::UnreadableTextFile &c : testkit::unreadable_text_files()) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("case" + std::to_string(k++)), path = folder + "/rom.cfg";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (!c.make(path)) continue;
+    made++;
+    quellforge_paths_override_exe((folder + "/game").c_str());
+    testkit::CapturedOutput captured(testkit::kStdoutAndStderr);
+    char buf[64] = "unset";
+    EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
+    EXPECT_EQ(quellforge_rom_cache_read(buf, sizeof(buf)), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(captured.err(), "[ROM] " + path + " " + c.reason + "; it is not read\n");
+    EXPECT_EQ(captured.out(), "");
+  }
+  EXPECT_GE(made, 2) << "a folder and a large file can be made anywhere";
+}
+
 TEST_F(RomCacheTest, UnknownExecutableDirectoryUsesTheWorkingDirectory) {
   quellforge_paths_override_exe("game-without-folder");
   testkit::ScopedCwd cwd(dir.path());
@@ -400,17 +424,17 @@ TEST_F(RomVerifyTest, ImageLoadAppliesTheCopierHeaderRule) {
 TEST_F(RomVerifyTest, ImageLoadFailures) {
   RomImage img;
   memset(&img, 0xAB, sizeof(img));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(rom_image_load(dir.file("none.bin").c_str(), &img), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] Cannot open '" + dir.file("none.bin") + "'\n");
+  EXPECT_EQ(captured.err(), "[Launcher] Cannot open '" + dir.file("none.bin") + "'\n");
   EXPECT_EQ(img.data, nullptr);
   EXPECT_EQ(img.payload, nullptr);
   EXPECT_EQ(img.payload_size, 0u);
 
   std::string empty = put("empty.bin", {});
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(rom_image_load(empty.c_str(), &img), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "an empty file fails silently";
+  EXPECT_EQ(captured.err(), "") << "an empty file fails silently";
   EXPECT_EQ(quellforge_rom_is_readable(empty.c_str()), 1);
   EXPECT_EQ(quellforge_rom_is_readable(dir.file("none.bin").c_str()), 0);
   EXPECT_EQ(quellforge_rom_is_readable(""), 0);
@@ -419,9 +443,9 @@ TEST_F(RomVerifyTest, ImageLoadFailures) {
   const std::string fifo = dir.file("pipe.bin");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string &odd : {fifo, dir.path(), std::string("/dev/zero")}) {
-    testing::internal::CaptureStderr();
+    captured.start(testkit::kStderr);
     EXPECT_EQ(rom_image_load(odd.c_str(), &img), 0) << odd;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] Cannot open '" + odd + "'\n");
+    EXPECT_EQ(captured.err(), "[Launcher] Cannot open '" + odd + "'\n");
     EXPECT_EQ(quellforge_rom_is_readable(odd.c_str()), 0) << odd;
   }
 }
@@ -430,16 +454,16 @@ TEST_F(RomVerifyTest, Crc32Verification) {
   std::string path = put("rom.smc", with_front(512, payload));
   EXPECT_EQ(quellforge_rom_verify_crc32(path.c_str(), good.crc32[0]), 1);
   EXPECT_EQ(quellforge_rom_verify_crc32(dir.file("absent.smc").c_str(), 0), 1) << "0 checks nothing";
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(quellforge_rom_verify_crc32(path.c_str(), 0x12345678), 0);
-  std::string printed = testing::internal::GetCapturedStderr();
+  std::string printed = captured.err();
   char got[9];
   snprintf(got, sizeof(got), "%08X", good.crc32[0]);
   EXPECT_EQ(printed, std::string("[Launcher] ROM CRC32 mismatch.\n\nExpected: 12345678\nGot:      ") + got +
                          "\n\nPlease select the correct ROM file.\n");
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(quellforge_rom_verify_crc32(dir.file("absent.smc").c_str(), 0x12345678), 0);
-  testing::internal::GetCapturedStderr();
+  captured.err();
 }
 
 std::string hex(const uint8_t d[32]) {
@@ -458,9 +482,9 @@ TEST_F(RomVerifyTest, Sha256VerificationAndMatching) {
   EXPECT_EQ(quellforge_rom_verify_sha256(dir.file("absent").c_str(), nullptr), 1);
 
   RomDigestExpectation other = expectation_of(synthetic_payload(2));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(quellforge_rom_verify_sha256(path.c_str(), other.sha256), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] ROM SHA-256 mismatch.\n\nExpected:\n" +
+  EXPECT_EQ(captured.err(), "[Launcher] ROM SHA-256 mismatch.\n\nExpected:\n" +
                                                         hex(other.sha256) + "\n\nGot:\n" + hex(good.sha256) +
                                                         "\n\nPlease select the correct ROM file.\n");
 
@@ -469,13 +493,13 @@ TEST_F(RomVerifyTest, Sha256VerificationAndMatching) {
   memcpy(list[1], good.sha256, 32);
   memcpy(list[2], good.sha256, 32);
   EXPECT_EQ(quellforge_rom_match_sha256(path.c_str(), list, 3), 1);
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(quellforge_rom_match_sha256(path.c_str(), list, 1), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[Launcher] ROM SHA-256 " + hex(good.sha256) + " matches no known hash.\n");
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(quellforge_rom_match_sha256(dir.file("absent").c_str(), list, 3), -1);
-  testing::internal::GetCapturedStderr();
+  captured.err();
 }
 
 // ---------------------------------------------------------------------------
@@ -516,12 +540,11 @@ class ResolveTest : public RomCacheTest {
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     char buf[1024];
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     int r = resolve((int)args.size(), argv.data(), buf, sizeof(buf));
     Outcome o{r, buf, "", ""};
-    o.err = testing::internal::GetCapturedStderr();
-    o.out = testing::internal::GetCapturedStdout();
+    o.err = captured.err();
+    o.out = captured.out();
     return o;
   }
   std::string good_path, bad_path;

@@ -7,6 +7,7 @@
 
 #include "host/desktop_settings.h"
 #include "services/host_settings.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"
@@ -314,10 +315,10 @@ TEST_F(ConfigFile, AFileThatIsNotASettingsFileIsLeftAsItIs) {
   const std::string big = read_text(path);
   HostSettings s;
   quellforge_settings_defaults(&s);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   quellforge_settings_read(&s);
   EXPECT_FALSE(quellforge_settings_write_back(&s));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[Settings] " + path + " is larger than 1 MiB; it is not read and is left as it is\n");
   EXPECT_EQ(s.volume, 100);
   EXPECT_EQ(read_text(path), big);
@@ -325,27 +326,53 @@ TEST_F(ConfigFile, AFileThatIsNotASettingsFileIsLeftAsItIs) {
   // A FIFO without a writer: refused at once, never waited on.
   std::filesystem::remove(path);
   SKIP_UNLESS_MADE(testkit::make_fifo(path), "a FIFO");
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   quellforge_settings_read(&s);
   int v = 0;
   EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 0);
   EXPECT_FALSE(quellforge_settings_write_back(&s));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[Settings] " + path + " is not a regular file; it is not read and is left as it is\n");
   EXPECT_TRUE(testkit::is_fifo(path));
+}
+
+// Every way of being there and not for reading: the defaults stay, the file
+// is not written, and one line says why, once.
+TEST_F(ConfigFile, EachFileThatCannotBeReadGetsOneLine) {
+  int made = 0, k = 0;
+  for (const testkit::UnreadableTextFile &c : testkit::unreadable_text_files()) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("case" + std::to_string(k++)), where = folder + "/config.ini";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    if (!c.make(where)) continue;
+    made++;
+    snprintf(g_config_path, sizeof(g_config_path), "%s", where.c_str());
+    HostSettings s;
+    quellforge_settings_defaults(&s);
+    testkit::CapturedOutput captured(testkit::kStdoutAndStderr);
+    quellforge_settings_read(&s);
+    quellforge_settings_read(&s);
+    int v = 0;
+    EXPECT_EQ(ini_read_int("Sound", "Volume", &v), 0);
+    EXPECT_FALSE(quellforge_settings_write_back(&s));
+    EXPECT_EQ(captured.err(), "[Settings] " + where + " " + c.reason + "; it is not read and is left as it is\n");
+    EXPECT_EQ(captured.out(), "");
+    EXPECT_EQ(s.volume, 100);
+  }
+  EXPECT_GE(made, 2) << "a folder and a large file can be made anywhere";
 }
 
 TEST_F(WriteBack, AFailedWriteSaysSoOnce) {
   put("[Sound]\nVolume = 100\n");
   HostSettings s;
   quellforge_settings_defaults(&s);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   {
     testkit::ScopedFileSizeLimit cap(128);  // below the rewrite, above the line
     EXPECT_FALSE(quellforge_settings_write_back(&s));
     EXPECT_FALSE(quellforge_settings_write_back(&s));
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write " + path + "\n");
+  EXPECT_EQ(captured.err(), "Unable to write " + path + "\n");
   EXPECT_EQ(read_text(path), "[Sound]\nVolume = 100\n");
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "startup_support.h"
+#include "support/captured_output.h"
 
 using namespace startup_test;
 using testkit::read_text;
@@ -122,16 +123,15 @@ TEST_F(StartupTest, NoDisplayEndsTheStartInOneLineBeforeAnythingElse) {
   };
   for (const std::vector<std::string> &args : {std::vector<std::string>{}, {"good.sfc"}, {"--launcher"}}) {
     DesktopStartup r{};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     std::vector<std::string> storage = {exe_};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &a : storage) argv.push_back(a.data());
     argv.push_back(nullptr);
     desktop_startup((int)storage.size(), argv.data(), &hooks, &r);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "No display found (because).\n");
+    EXPECT_EQ(captured.out(), "");
+    EXPECT_EQ(captured.err(), "No display found (because).\n");
     EXPECT_FALSE(r.play);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(g_launcher.calls, 0);

@@ -6,6 +6,7 @@
 
 #include "machine/game_rtl.h"
 #include "startup_support.h"
+#include "support/captured_output.h"
 
 using namespace startup_test;
 using testkit::read_text;
@@ -77,12 +78,12 @@ TEST_F(StartupTest, RealConsoleRefusesABoardWithoutTheDsp1) {
   DesktopHooks hooks = kTestHooks;
   hooks.console_init = SnesInit;
   std::string died;
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   try {
     desktop_game_load(lorom.c_str(), true, &hooks);
   } catch (const DieCalled &d) {
     died = d.message;
   }
-  testing::internal::GetCapturedStdout();
+  captured.out();
   EXPECT_EQ(died, "ROM does not have DSP-1 coprocessor!");
 }

@@ -23,6 +23,7 @@
 #include "platform/sha256.h"
 #include "services/host_paths.h"
 #include "services/host_settings.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace startup_test {
@@ -161,11 +162,10 @@ class StartupTest : public ::testing::Test {
     for (std::string &s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     DesktopStartup result{};
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     desktop_startup((int)storage.size(), argv.data(), &kTestHooks, &result);
-    out_ = testing::internal::GetCapturedStdout();
-    err_ = testing::internal::GetCapturedStderr();
+    out_ = captured.out();
+    err_ = captured.err();
     return result;
   }
 
@@ -174,15 +174,14 @@ class StartupTest : public ::testing::Test {
   std::string load(const std::string &path, bool *ready = nullptr, bool remember = false) {
     std::string died;
     bool ok = false;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     try {
       ok = desktop_game_load(path.c_str(), remember, &kTestHooks);
     } catch (const DieCalled &d) {
       died = d.message;
     }
-    out_ = testing::internal::GetCapturedStdout();
-    err_ = testing::internal::GetCapturedStderr();
+    out_ = captured.out();
+    err_ = captured.err();
     if (ready) *ready = ok;
     return died;
   }

@@ -10,6 +10,7 @@
 #include "host/desktop.h"
 #include "host/desktop_window.h"
 #include "services/host_settings.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 TEST(WindowGeometry, WindowLargerThanTheUsableAreaIsScaledDownWithItsAspect) {
@@ -53,9 +54,9 @@ TEST(WindowDisplay, SdlsStandInDriversCountOnlyWhenNamed) {
   {
     // With no display SDL would fall back to its offscreen driver.
     testkit::ScopedEnv unset("SDL_VIDEODRIVER", nullptr);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_FALSE(desktop_display_available(why, sizeof(why)));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the probe's libraries stay quiet";
+    EXPECT_EQ(captured.err(), "") << "the probe's libraries stay quiet";
     EXPECT_STREQ(why, "No display found (DISPLAY is not set, WAYLAND_DISPLAY is not set, SDL_VIDEODRIVER is not set).");
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u) << "the probe leaves SDL's video part down";
     testkit::ScopedEnv gone("DISPLAY", ":7919");  // no server there
@@ -194,9 +195,9 @@ TEST_F(WindowTest, PresentedSignalComesOnceAfterTheNthFrame) {
     testkit::ScopedEnv env("BWK_DIAG_PRESENTED", c.value);
     desktop_window_reload_switches();
     for (int n = 1; n <= 5; n++) {
-      testing::internal::CaptureStdout();
+      testkit::CapturedOutput captured(testkit::kStdout);
       desktop_window_present(&w_);
-      const std::string out = testing::internal::GetCapturedStdout();
+      const std::string out = captured.out();
       EXPECT_EQ(out, n == c.line_after ? "[Window] frame " + std::to_string(n) + " presented\n" : "") << n;
     }
   }

@@ -11,6 +11,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_boot_timing.h"
 #include "services/launcher_theme.h"
+#include "support/captured_output.h"
 #include "support/file_faults.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
@@ -70,9 +71,9 @@ TEST_F(EntryTest, NoWindowChangesNothing) {
   testkit::ScopedEnv selftest("KORVEX_UI_PICKER_SELFTEST", "1");
   testkit::ScopedEnv path("PATH", "/nonexistent");
   wd::g.calls.clear();
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_EQ(run(rom_.c_str(), out, sizeof(out), &d_), kLauncherNoWindow);
-  testing::internal::GetCapturedStdout();
+  captured.out();
   EXPECT_TRUE(wd::g.calls.empty());
 }
 

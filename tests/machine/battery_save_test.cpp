@@ -10,6 +10,7 @@
 #include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"
@@ -144,9 +145,9 @@ TEST_F(BatterySaveTest, ReadHandlesMissingAndShortFiles) {
   EXPECT_EQ(sram_[0], 0xEE);
   ASSERT_EQ(mkdir("saves", 0777), 0);
   ASSERT_TRUE(testkit::write_file("saves/save.srm", {1, 2, 3}));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlReadSram();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error reading saves/save.srm\n");
+  EXPECT_EQ(captured.err(), "Error reading saves/save.srm\n");
   EXPECT_EQ(sram_[0], 1);
   EXPECT_EQ(sram_[2], 3);
   EXPECT_EQ(sram_[3], 0xEE);
@@ -161,26 +162,26 @@ TEST_F(BatterySaveTest, WriteReportsAnUnwritableFile) {
   RtlSetSaveRoot("saves/x");
   ASSERT_EQ(mkdir("saves", 0777), 0);
   ASSERT_TRUE(testkit::write_file("saves/x", {1}));  // a file where the folder should be
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlWriteSram();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/x/save.srm\n");
+  EXPECT_EQ(captured.err(), "Unable to write saves/x/save.srm\n");
 }
 
 TEST_F(BatterySaveTest, LegacyFileIsMigratedOnce) {
   ASSERT_EQ(mkdir("saves", 0777), 0);
   ASSERT_TRUE(testkit::write_file("saves/bwk.srm", Bytes(16, 0x42)));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlReadSram();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[saves] migrated legacy saves/bwk.srm -> saves/save.srm\n");
+  EXPECT_EQ(captured.err(), "[saves] migrated legacy saves/bwk.srm -> saves/save.srm\n");
   EXPECT_EQ(sram_[7], 0x42);
   EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0x42));
   EXPECT_EQ(read_bytes("saves/bwk.srm"), Bytes(16, 0x42));  // stays
 
   // Once the new file exists the legacy one is left alone.
   ASSERT_TRUE(testkit::write_file("saves/bwk.srm", Bytes(16, 0x43)));
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   RtlMigrateLegacySram("bwk");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
   EXPECT_EQ(read_bytes("saves/save.srm"), Bytes(16, 0x42));
 }
 
@@ -191,9 +192,9 @@ TEST_F(BatterySaveTest, LegacyFileIsMigratedOnlyWhereItsOwnerIsKnown) {
   ASSERT_EQ(mkdir("saves", 0777), 0);
   ASSERT_TRUE(testkit::write_file("saves/bwk.srm", Bytes(16, 0x42)));
   RtlSetSramOwner(a.c_str());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlReadSram();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[saves] migrated legacy saves/bwk.srm -> saves/save.srm (now the battery save of this cartridge image, "
             "aaaaaaaaaaaaaaaa)\n");
   EXPECT_EQ(sram_[7], 0x42);
@@ -203,15 +204,15 @@ TEST_F(BatterySaveTest, LegacyFileIsMigratedOnlyWhereItsOwnerIsKnown) {
   // save.srm gone while the owner file names another image: the legacy file
   // may be that image's, so it goes nowhere, and one line says why.
   ASSERT_EQ(unlink("saves/save.srm"), 0);
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   RtlSetSramOwner(b.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[saves] saves/save.srm holds the records of another cartridge image; this one keeps its own in "
             "saves/save-b0b1b2b3b4b5b6b7.srm\n");
   memset(sram_, 0xEE, sizeof sram_);
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   RtlReadSram();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[saves] saves/bwk.srm is not migrated: it names no cartridge image, and saves/save.srm belongs to "
             "another one; this one keeps its own battery save in saves/save-b0b1b2b3b4b5b6b7.srm\n");
   EXPECT_EQ(sram_[7], 0xEE);
@@ -231,9 +232,9 @@ TEST_F(BatterySaveTest, AnotherPayloadNeverOverwritesTheSaveItDidNotWrite) {
   EXPECT_EQ(testkit::read_text("saves/save.srm.sha256"), a + "\n");
 
   // Another payload reads and writes a file of its own, said once.
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlSetSramOwner(b.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[saves] saves/save.srm holds the records of another cartridge image; this one keeps its own in "
             "saves/save-b0b1b2b3b4b5b6b7.srm\n");
   char path[128];
@@ -270,9 +271,9 @@ TEST_F(BatterySaveTest, SlotsOfAnotherPayloadCarryItsMark) {
   RtlSaveSlotPath(3, path, sizeof path);
   EXPECT_STREQ(path, "saves/save3.sav");
 
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlSetSramOwner(b.c_str());
-  testing::internal::GetCapturedStderr();
+  captured.err();
   RtlSaveSlotPath(3, path, sizeof path);
   EXPECT_STREQ(path, "saves/save3-b0b1b2b3b4b5b6b7.sav");
   game_.save_prefix = nullptr;
@@ -361,9 +362,9 @@ TEST_F(BatterySaveTest, MigrationTakesOnlyARegularLegacyFileOfBatteryRamSize) {
       ASSERT_TRUE(testkit::write_file("saves/bwk.srm", Bytes(16, 0x42)));
     }
     memset(sram_, 0xEE, sizeof sram_);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     RtlReadSram();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(captured.err(), c.line);
     EXPECT_EQ(sram_[0], 0xEE);
     EXPECT_EQ(c.save_link.empty(), !std::filesystem::exists(std::filesystem::symlink_status("saves/save.srm")))
         << "nothing new at the new path";
@@ -380,9 +381,9 @@ TEST_F(BatterySaveTest, ASaveLinkedToADeviceIsNeverReplaced) {
   ASSERT_EQ(mkdir("saves", 0777), 0);
   SKIP_UNLESS_MADE(testkit::make_zero_device("zero"), "a device node");
   ASSERT_TRUE(testkit::make_link("../zero", "saves/save.srm"));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_FALSE(RtlWriteSram());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[files] saves/save.srm is not a regular file (nor a link to one); it is left as it is\n"
             "Unable to write saves/save.srm\n");
   EXPECT_TRUE(testkit::is_char_device("zero"));
@@ -405,12 +406,12 @@ TEST_F(BatterySaveTest, FailedWriteKeepsBothFilesAndLaterStoresGoOn) {
   const Bytes v2 = image(2);
   ASSERT_TRUE(RtlWriteSram());
   image(3);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   {
     testkit::ScopedFileSizeLimit limit(1024);
     EXPECT_FALSE(RtlWriteSram());
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
+  EXPECT_EQ(captured.err(), "Unable to write saves/save.srm\n");
   EXPECT_EQ(read_bytes("saves/save.srm"), v2);
   EXPECT_EQ(read_bytes("saves/save.srm.bak"), v1);
   EXPECT_EQ(testkit::dir_entries("saves"), (std::set<std::string>{"save.srm", "save.srm.bak"}));
@@ -457,9 +458,9 @@ TEST_F(BatterySaveTest, WholeBackupStandsInForAMissingOrShortFile) {
       ASSERT_TRUE(testkit::write_file("saves/save.srm.bak", Bytes((size_t)c.bak, 0x22)));
     }
     memset(sram_, 0xEE, sizeof sram_);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     RtlReadSram();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.printed);
+    EXPECT_EQ(captured.err(), c.printed);
     EXPECT_EQ(sram_[0], c.first);
     EXPECT_EQ(sram_[15], c.last);
   }
@@ -467,9 +468,9 @@ TEST_F(BatterySaveTest, WholeBackupStandsInForAMissingOrShortFile) {
   // The next store replaces a file cut short without making it the backup.
   ASSERT_TRUE(testkit::write_file("saves/save.srm", Bytes(3, 0x11)));
   ASSERT_TRUE(testkit::write_file("saves/save.srm.bak", Bytes(16, 0x22)));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   RtlReadSram();
-  testing::internal::GetCapturedStderr();
+  captured.err();
   sram_[0] = 0x23;
   ASSERT_TRUE(RtlWriteSram());
   EXPECT_EQ(read_bytes("saves/save.srm.bak"), Bytes(16, 0x22));
@@ -531,12 +532,12 @@ TEST_F(BatterySaveTest, KeeperTriesAFailedWriteAgainAtEachCheck) {
   ASSERT_TRUE(testkit::write_file("saves/save.srm", before));
   RtlSramKeeperStart();
   ram[5] = 0x32;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   {
     testkit::ScopedFileSizeLimit limit(1024);
     keeper_frames(3 * kSramCheckInterval);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write saves/save.srm\n");
+  EXPECT_EQ(captured.err(), "Unable to write saves/save.srm\n");
   EXPECT_EQ(read_bytes("saves/save.srm"), before);
   keeper_frames(kSramCheckInterval);
   EXPECT_EQ(read_bytes("saves/save.srm"), ram);

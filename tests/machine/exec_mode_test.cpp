@@ -7,6 +7,7 @@
 
 #include "machine/execution_mode.h"
 #include "machine/guarded_patch.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -27,9 +28,9 @@ class ExecutionModeTest : public ::testing::Test {
   int resolve(const char *mode_env, const char *floor_env, int build_default) {
     ScopedEnv mode("QUELLFORGE_EXECUTION_MODE", mode_env);
     ScopedEnv floor("QUELLFORGE_FORCE_FLOOR", floor_env);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     const int m = quellforge_execution_mode(build_default);
-    log = testing::internal::GetCapturedStderr();
+    log = captured.err();
     return m;
   }
   std::string log;
@@ -100,11 +101,11 @@ TEST_F(ExecutionModeTest, PredicatesPerMode) {
 TEST_F(ExecutionModeTest, RegistrationsBeyondTheTableAreCountedNotStored) {
   std::vector<std::string> names;
   for (int i = 0; i < 33; i++) names.push_back("opt" + std::to_string(i));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   quellforge_execution_register_optimization(nullptr);
   quellforge_execution_register_optimization("");
   for (const std::string &n : names) quellforge_execution_register_optimization(n.c_str());
-  const std::string reg = testing::internal::GetCapturedStderr();
+  const std::string reg = captured.err();
   EXPECT_EQ(quellforge_execution_optimization_count(), 33u);
   EXPECT_EQ(count_of(reg, "[execution_mode] registered optimization: "), 33u);
   EXPECT_NE(reg.find("registered optimization: opt32\n"), std::string::npos);
@@ -119,9 +120,9 @@ TEST_F(ExecutionModeTest, RegistrationsBeyondTheTableAreCountedNotStored) {
 }
 
 TEST_F(ExecutionModeTest, FallbackMessagesThinOut) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   for (uint32_t i = 1; i <= 600; i++) ASSERT_EQ(quellforge_execution_note_fallback(i == 3 ? nullptr : "blit"), i);
-  const std::string out = testing::internal::GetCapturedStderr();
+  const std::string out = captured.err();
   EXPECT_EQ(quellforge_execution_fallback_count(), 600u);
   EXPECT_EQ(count_of(out, "[execution_mode] FALLBACK to floor: "), 10u);
   EXPECT_NE(out.find("FALLBACK to floor: (unnamed) (total 3)\n"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "console/audio/dsp.h"
 #include "console/joypad.h"
 #include "runtime/scheduler.h"
+#include "support/captured_output.h"
 #include "support/frame_rig.h"
 #include "support/korvex_program.h"
 
@@ -242,7 +243,7 @@ TEST_F(FrameTest, TheAudioUnitFollowsToTheFrameBoundary) {
   Apu *apu = g_snes->apu;
   anchor_audio(0);
   const uint64_t start = apu->total_cycles;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   frame();
   EXPECT_EQ(apu->total_cycles - start, 17088u);  // frame 1 ends at 17088
   EXPECT_TRUE(g_apu_frame_time_valid);
@@ -253,13 +254,13 @@ TEST_F(FrameTest, TheAudioUnitFollowsToTheFrameBoundary) {
   RtlSetSpeculativeFrame(false);
   frame();
   EXPECT_EQ(apu->total_cycles - start, 3u * 17088);
-  EXPECT_EQ(testing::internal::GetCapturedStderr().find("[apu]"), std::string::npos);
+  EXPECT_EQ(captured.err().find("[apu]"), std::string::npos);
 
   // Far behind its target the advance stops at its budget.
   snes_frame_counter = 200;
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   frame();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[apu] frame-boundary guest-clock sync timed out\n");
+  EXPECT_EQ(captured.err(), "[apu] frame-boundary guest-clock sync timed out\n");
 }
 
 TEST_F(FrameTest, TheAudioTargetIsComputedPastTwoBillionCycles) {
@@ -269,9 +270,9 @@ TEST_F(FrameTest, TheAudioTargetIsComputedPastTwoBillionCycles) {
   snes_frame_counter = 199999;
   anchor_audio(199999ull * 17088);
   const uint64_t before = apu->total_cycles;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   frame();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
   EXPECT_EQ(snes_frame_counter, 200000);
   EXPECT_EQ(apu->total_cycles - before, 17088u);
 }
@@ -471,7 +472,8 @@ TEST_F(FrameTest, AStopRequestLeavesTheFrameAtTheNextSlice) {
 TEST_F(FrameTest, ALineThatNeverEndsEndsTheProgram) {
   // An IRQ that is never acknowledged, delivered to a handler whose time the
   // line never gets back: first masked when it is raised (so the slices
-  // deliver it), then storming at the line start.
+  // deliver it), then storming at the line start. The program ends naming
+  // the interrupt, its vector and that it was never acknowledged.
   struct Case {
     const char *what;
     uint8_t after_setup;
@@ -495,7 +497,9 @@ TEST_F(FrameTest, ALineThatNeverEndsEndsTheProgram) {
           no_display();
           frame();
         },
-        testing::ExitedWithCode(1), "FATAL: frame slice limit");
+        testing::ExitedWithCode(1),
+        "FATAL: IRQ never acknowledged: taken through vector \\$FFEE .* times in line .* with its flag "
+        "still up \\(TIMEUP \\$4211 never read\\)");
     interp_bridge_set_pre_opcode_hook(0, nullptr);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "console/joypad.h"
 #include "runtime/tier2_capture.h"
+#include "support/captured_output.h"
 #include "support/frame_rig.h"
 
 namespace {
@@ -90,11 +91,10 @@ TEST_F(RegistrationTest, ResetClearsBatteryRamUnlessAskedToKeepIt) {
     snes_frame_counter = 77;
     g_apu_frame_time_valid = true;
     g_cpu.master = 123456;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     RtlReset(keep);
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     EXPECT_EQ(g_sram[0], keep ? 0x5A : 0);
     EXPECT_EQ(g_sram[g_sram_size - 1], keep ? 0x5A : 0);
     EXPECT_EQ(snes_frame_counter, 0);
@@ -106,9 +106,9 @@ TEST_F(RegistrationTest, ResetClearsBatteryRamUnlessAskedToKeepIt) {
 
 TEST_F(RegistrationTest, UnreachableMarksTheLastWorkRamByte) {
   g_ram[0x1FFFF] = 0;
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_EQ(Unreachable(), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unreachable!\n");
+  EXPECT_EQ(captured.out(), "Unreachable!\n");
   EXPECT_EQ(g_ram[0x1FFFF], 1);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/scheduler.h"
+#include "support/captured_output.h"
 #include "support/frame_rig.h"
 #include "support/korvex_program.h"
 
@@ -74,9 +75,9 @@ TEST_F(WatchdogTest, ATrippedFrameIsReportedAndTheNextFramesRunNormally) {
 
   WatchdogSetLimitSeconds(0.02);
   g_ram[0x22] = 1;  // the NMI's routine now waits for good
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   frame();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(err.rfind("\n=== WATCHDOG: Frame 2 exceeded ", 0), 0u) << err;
   EXPECT_NE(err.find("s ===\nGame mode: 0 | WatchdogCheck calls: "), std::string::npos) << err;
   EXPECT_NE(err.find("\nCall stack (most recent first):\n  [0] bank_00_9000_M0X0\n  [1] interp@$008100\n\n"
@@ -105,7 +106,7 @@ TEST_F(WatchdogTest, ATrippedFrameIsReportedAndTheNextFramesRunNormally) {
 
   g_ram[0x22] = 0;
   WatchdogSetLimitSeconds(0);
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   uint16_t s_after_first = 0;
   for (int f = 0; f < 3; f++) {
     const uint16_t counter = word(0x10);
@@ -115,7 +116,7 @@ TEST_F(WatchdogTest, ATrippedFrameIsReportedAndTheNextFramesRunNormally) {
     if (f == 0) s_after_first = g_cpu.s;
     EXPECT_LE(std::abs(g_cpu.s - s_after_first), 2);  // no stack drift
   }
-  const std::string later = testing::internal::GetCapturedStderr();
+  const std::string later = captured.err();
   // One NMI per frame again (plus, when the main line was inside its
   // subroutine at the trip, the rest of the left handler: its return
   // address is still on the stack under the main line's).
@@ -175,7 +176,7 @@ TEST(WatchdogBatches, CountAndMeasureAtTheChecksOfTheCheckByCheckWatchdog) {
     const uint32_t checks = rng() % 3 == 0 ? 10000 * (1 + rng() % 3) + rng() % 3 - 1 : rng() % 25000;
     done = 0;
     measured_at = ~0u;
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     if (setjmp(g_watchdog_jmp) == 0) {
       while (done < checks) {
         if (model.check() && over) measured_at = done;
@@ -187,7 +188,7 @@ TEST(WatchdogBatches, CountAndMeasureAtTheChecksOfTheCheckByCheckWatchdog) {
         }
       }
     }
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = captured.err();
     ASSERT_EQ(done, measured_at == ~0u ? checks : measured_at) << round;
     ASSERT_EQ(g_watchdog_tripped, measured_at != ~0u) << round;
     ASSERT_EQ(WatchdogFrameChecks(), model.checks) << round;

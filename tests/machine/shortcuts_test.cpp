@@ -3,7 +3,9 @@
 // paths they stand for: the same random programs run with the shortcuts on
 // and off must leave the same machine after every frame and every slice,
 // and the same random accesses through the bus of translated code must
-// answer and store the same.
+// answer and store the same. A state saved from such a game loads and plays
+// on the same whatever the units' state outside the snapshot holds, and a
+// session reset starts a game as a fresh process does.
 //
 // The programs mix what the shortcuts touch: work RAM through the low
 // mirror, banks $7E/$7F and the work-RAM port, ROM through every bank kind
@@ -13,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,15 +26,20 @@
 #include "console/cart/cart.h"
 #include "console/audio/dsp.h"
 #include "console/cpu/interp816.h"
+#include "console/cpu/snes_cpu.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/snapshot.h"
+#include "machine/snapshot_file.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -485,19 +494,12 @@ class Shortcuts : public ::testing::Test {
     else
       cpu_select_program(rows_.data(), (uint32_t)rows_.size(), nullptr, 0);
     RtlRegisterGame(&kGameInfo);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    RtlSessionReset();
+    testkit::CapturedOutput captured;
     ASSERT_NE(SnesInit(const_cast<uint8_t *>(image.data()), (int32_t)image.size()), nullptr);
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
-    g_memsel = 0;
-    interp_bridge_reset_between_frames();
-    interp_bridge_reset_dynamic_cache();
-    uint8_t fresh[kInterpBridgeRbStateSize] = {'S', 'R', 'B', 'I'};
-    interp_bridge_rb_state_load(fresh);
-    KorvexStackReset();
-    GameSessionReset();
-    RtlSetSpeculativeFrame(false);
+    captured.err();
+    captured.out();
+    RtlSessionReset();
     frame_.assign(256 * 1024, 0);
     PpuBeginDrawing(g_ppu, frame_.data(), 1024, 0);
     insns_at_boot = interp816_insns_total();
@@ -810,6 +812,148 @@ TEST_F(Shortcuts, TranslatedCodeReadsOffThePageMapAnswerAsTheBus) {
     cart->rom = own;
     cpu_bus_set_shortcuts(true);
   }
+}
+
+// ---- What stands outside the snapshot ----
+
+// The machine as a snapshot file holds it, but for the S-DSP's output ring
+// (which a load leaves to the host) and the checksum over it; then the
+// picture.
+std::vector<uint8_t> machine_and_picture(const std::vector<uint8_t> &picture) {
+  size_t size = 0;
+  uint8_t *bytes = snapshot_file_capture(&size);
+  std::vector<uint8_t> b(bytes, bytes + size);
+  free(bytes);
+  const size_t ring = kSnapshotFileHeaderSize + kSnapshotHeaderSize + sizeof(Cpu) + kApuSaveBlockSize +
+                      offsetof(Dsp, ring) - offsetof(Dsp, regs);
+  if (b.size() > ring + kDspRingBlockBytes) memset(b.data() + ring, 0, kDspRingBlockBytes);
+  memset(b.data() + 16, 0, 4);
+  b.insert(b.end(), picture.begin(), picture.end());
+  return b;
+}
+
+// Where two of them part, for the failure's message.
+std::string first_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  size_t at = 0;
+  while (at < a.size() && a[at] == b[at]) at++;
+  return at == a.size() ? "none" : "byte " + std::to_string(at) + " of " + std::to_string(a.size());
+}
+
+// A game with translated routines on the bus plays on from a loaded state
+// as it did from the saved one, whatever every unit's state outside the
+// snapshot holds at the load: each piece changed on its own (after two
+// more frames, which move all of it), the whole session reset, and the
+// console started afresh after another game ran.
+TEST_F(Shortcuts, ALoadedStatePlaysOnWhateverStandsOutsideTheSnapshot) {
+  rows_ = {DispatchEntry{0x00A000, 0, {bus_sub, bus_sub, bus_sub, bus_sub}, 0, {}},
+           DispatchEntry{0x00A100, 0, {bus_long_sub, bus_long_sub, bus_long_sub, bus_long_sub}, 0, {}}};
+  const std::vector<uint8_t> image = program_image(Board::kDspHiRom, 0x5EED, false, true);
+  const std::vector<uint8_t> other = program_image(Board::kLoRom, 0x0BAD, false, true);
+  constexpr uint32_t kSavedAt = 8, kAfter = 4;
+  boot(image);
+  for (uint32_t f = 0; f < kSavedAt; f++) RtlRunFrame(f * 0x1111u);
+  size_t size = 0;
+  uint8_t *bytes = snapshot_file_capture(&size);
+  const std::vector<uint8_t> state(bytes, bytes + size);
+  free(bytes);
+  std::vector<std::vector<uint8_t>> played;
+  for (uint32_t f = kSavedAt; f < kSavedAt + kAfter; f++) {
+    RtlRunFrame(f * 0x1111u);
+    played.push_back(machine_and_picture(frame_));
+  }
+  EXPECT_GT(g_ram[0x0182] | g_ram[0x0183] << 8, 0) << "calls of the near routine";
+
+  uint8_t junk[kInterpBridgeRbStateSize];
+  memset(junk, 0x5A, sizeof junk);
+  struct Piece {
+    const char *what;
+    std::function<void()> change;
+  };
+  const Piece pieces[] = {
+      {"nothing but two frames", [] {}},
+      {"the frame driver's place",
+       [] {
+         frame_driver_set_place(FrameDriverPlace{0x008123, !frame_driver_parked(), frame_driver_base_clock() + 4321});
+       }},
+      {"the console's clock and the interrupt point",
+       [] {
+         g_snes->master_clock += 777;
+         g_snes->irq_fire_clock = g_snes->master_clock + 100000;
+       }},
+      {"the DRAM refresh line", [] { snes_refresh_state_set(123, g_cpu.master + 99); }},
+      {"the last HDMA enable", [] { g_quellforge_last_hdmaen ^= 0xFF; }},
+      {"the audio timeline",
+       [] {
+         g_apu_frame_time_valid = !g_apu_frame_time_valid;
+         g_apu_frame_start_master += 5000;
+         for (uint64_t &c : g_apu_frame_clock) c += 3333;
+         snes_frame_counter += 7;
+       }},
+      {"the audio estimates and last sync",
+       [] {
+         g_apu_pace_cycles_estimate += 50;
+         g_main_cpu_cycles_estimate += 900;
+         g_apu_last_sync_cycles += 40;
+         g_apu_last_sync_master += 1000;
+         g_interp_apu_driving ^= 1;
+       }},
+      {"audio time owed", [] { rtl_apu_defer_sync(500); }},
+      {"the call-name stack and the contexts",
+       [] {
+         KorvexStackPush("left over");
+         KorvexStackPush("left over too");
+         cpu_interrupt_context_enter();
+         cpu_tailcall_inherit_return_context(0x1E80, 1);
+       }},
+      {"the bridge's records", [&junk] { interp_bridge_rb_state_load(junk); }},
+      {"the bridge's write epoch", [] { g_interp_bridge_write_epoch += 1000; }},
+      {"the coprocessor's clock",
+       [] { cart_set_coprocessor_clock(g_snes->cart, cart_coprocessor_clock(g_snes->cart) + 200000); }},
+      {"MEMSEL", [] { g_memsel ^= 1; }},
+      {"the whole session", [] { RtlSessionReset(); }},
+  };
+  for (const Piece &piece : pieces) {
+    SCOPED_TRACE(piece.what);
+    boot(image);
+    for (uint32_t f = 0; f < kSavedAt + 2; f++) RtlRunFrame(f * 0x1111u);
+    piece.change();
+    const char *reason = nullptr;
+    ASSERT_TRUE(snapshot_file_apply(state.data(), state.size(), &reason)) << reason;
+    for (uint32_t k = 0; k < kAfter; k++) {
+      RtlRunFrame((kSavedAt + k) * 0x1111u);
+      const std::vector<uint8_t> now = machine_and_picture(frame_);
+      ASSERT_TRUE(now == played[k]) << "frame " << k << " after the load: " << first_difference(now, played[k]);
+    }
+  }
+
+  SCOPED_TRACE("the console started afresh after another game, without a session reset");
+  boot(other);
+  for (uint32_t f = 0; f < 5; f++) RtlRunFrame(f * 0x2222u);
+  snes_free(g_snes);
+  {
+    testkit::CapturedOutput captured;
+    ASSERT_NE(SnesInit(const_cast<uint8_t *>(image.data()), (int32_t)image.size()), nullptr);
+  }
+  PpuBeginDrawing(g_ppu, frame_.data(), 1024, 0);
+  const char *reason = nullptr;
+  ASSERT_TRUE(snapshot_file_apply(state.data(), state.size(), &reason)) << reason;
+  for (uint32_t k = 0; k < kAfter; k++) {
+    RtlRunFrame((kSavedAt + k) * 0x1111u);
+    const std::vector<uint8_t> now = machine_and_picture(frame_);
+    ASSERT_TRUE(now == played[k]) << "frame " << k << " after the load: " << first_difference(now, played[k]);
+  }
+  rows_.clear();
+}
+
+// A session reset makes the next game's first frames a fresh process's:
+// a run after another game, once reset, is the first run again.
+TEST_F(Shortcuts, ASessionResetStartsTheGameAsAFreshProcess) {
+  const std::vector<uint8_t> image = program_image(Board::kDspHiRom, 0xF1257, false, true);
+  const std::vector<MachineState> first = frames(image, true, 5);
+  frames(program_image(Board::kHiRom, 0x5EC0, false, true), true, 7);
+  const std::vector<MachineState> again = frames(image, true, 5);
+  for (size_t f = 0; f < first.size(); f++) ASSERT_EQ(again[f], first[f]) << "frame " << f;
 }
 
 }  // namespace

@@ -19,9 +19,11 @@
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "machine/snapshot.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 
@@ -78,11 +80,11 @@ class SnapshotTest : public ::testing::Test {
     saved_game_ = g_rtl_game_info;
     g_rtl_game_info = &game_;
     image_ = CartBuilder::dsp_hirom().build();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    RtlSessionReset();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image_.data(), (int32_t)image_.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     ASSERT_NE(g_snes->apu, nullptr);
     ASSERT_NE(g_snes->dma, nullptr);
@@ -232,11 +234,11 @@ TEST_F(SnapshotTest, FileRoundTripAndGameData) {
   g_hooks.saved_extra = {9, 8, 7};
   mark(3);
   const Bytes want = state();
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   ASSERT_TRUE(RtlSaveSnapshot(path.c_str()));
   mark(4);
   ASSERT_TRUE(RtlLoadSnapshot(path.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.out(), "");
   EXPECT_EQ(g_hooks.loaded_extra, (Bytes{9, 8, 7}));
   EXPECT_EQ(g_hooks.load_extra_version, 9);
   EXPECT_EQ(state(), want);
@@ -250,11 +252,11 @@ TEST_F(SnapshotTest, FileRoundTripAndGameData) {
 
 TEST_F(SnapshotTest, MissingOrUnwritableFiles) {
   testkit::TempDir dir;
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_FALSE(RtlLoadSnapshot(dir.file("none.sav").c_str()));
   const std::string bad = dir.file("no/such/dir.sav");
   EXPECT_FALSE(RtlSaveSnapshot(bad.c_str()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write save " + bad + ": No such file or directory\n");
+  EXPECT_EQ(captured.out(), "Failed to write save " + bad + ": No such file or directory\n");
 }
 
 // A write that fails part-way (here: the disk full at 4 KiB) keeps the
@@ -267,12 +269,12 @@ TEST_F(SnapshotTest, FailedWriteKeepsThePreviousSnapshot) {
   ASSERT_TRUE(RtlSaveSnapshot(path.c_str()));
   const std::string before = testkit::read_text(path);
   mark(7);
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   {
     testkit::ScopedFileSizeLimit limit(4096);
     EXPECT_FALSE(RtlSaveSnapshot(path.c_str()));
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to write save " + path + ": File too large\n");
+  EXPECT_EQ(captured.out(), "Failed to write save " + path + ": File too large\n");
   EXPECT_EQ(testkit::read_text(path), before);
   EXPECT_EQ(testkit::dir_entries(dir.path()), (std::set<std::string>{"slot.sav"}));
   ASSERT_TRUE(RtlLoadSnapshot(path.c_str()));
@@ -306,18 +308,18 @@ TEST_F(SnapshotTest, BadHeadersAreRefusedUntouched) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("bad.sav");
     ASSERT_TRUE(testkit::write_file(path, c.bytes));
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     EXPECT_FALSE(RtlLoadSnapshot(path.c_str()));
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = captured.out();
     if (c.bytes.empty())
       EXPECT_EQ(said, "Save file " + path + ": empty file; not loaded\n");
     else if (c.bytes.size() >= 8 && c.bytes[4] == 10)
       EXPECT_EQ(said, "Save file " + path + ": damaged (header); not loaded\n");
     else
       EXPECT_EQ(said, "Save file " + path + ": bad magic/version (legacy StateRecorder format no longer supported)\n");
-    testing::internal::CaptureStdout();
+    captured.start(testkit::kStdout);
     EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(captured.out(), "");
   }
   // The game's minimum version.
   game_.min_snapshot_version = 10;
@@ -357,9 +359,9 @@ TEST_F(SnapshotTest, DamagedBodiesLeaveTheConsoleAsItWas) {
   // (Files hold a snapshot inside the file form: snapshot_file_test.cpp.)
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.bytes.size()));
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
-    const std::string said = testing::internal::GetCapturedStdout();
+    const std::string said = captured.out();
     if (c.short_file)
       EXPECT_EQ(said, "[snapshot] snapshot in memory: " + std::to_string(c.bytes.size()) +
                           " bytes, but a version 9 snapshot of this console's DSP HiROM board has " +
@@ -495,9 +497,9 @@ TEST_F(SnapshotTest, OlderLayoutIsRecognisedAndConverted) {
   set_version(old, 8);
   mark(12);
   const Bytes before = state();
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_FALSE(RtlLoadSnapshotFromMemory(old.data(), old.size()));
-  testing::internal::GetCapturedStdout();
+  captured.out();
   EXPECT_EQ(state(), before);
 }
 
@@ -508,11 +510,10 @@ Bytes snapshot_as_board(uint8_t kind, uint32_t sram_size) {
   Cart *own = g_snes->cart;
   Cart *board = cart_init(g_snes);
   const Bytes rom(0x80000, 0);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured;
   cart_load(board, kind, rom.data(), (uint32_t)rom.size(), sram_size);
-  testing::internal::GetCapturedStderr();
-  testing::internal::GetCapturedStdout();
+  captured.err();
+  captured.out();
   g_snes->cart = board;
   const size_t n = RtlSaveSnapshotToMemory(nullptr, 0);
   Bytes b(n);
@@ -566,9 +567,9 @@ TEST_F(SnapshotTest, ForeignBoardsAndOtherLengthsAreRefusedUntouched) {
                             std::to_string(c.version) + " snapshot of this console's DSP HiROM board has " +
                             std::to_string(own.size() - (c.version <= 7 ? 58 : 0) - (c.version <= 6 ? 7 : 0)) +
                             "; not loaded\n";
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     EXPECT_FALSE(RtlLoadSnapshotFromMemory(c.bytes.data(), c.bytes.size()));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[snapshot] snapshot in memory" + why);
+    EXPECT_EQ(captured.out(), "[snapshot] snapshot in memory" + why);
     EXPECT_EQ(state(), before);
   }
   EXPECT_EQ(RtlStateGeneration(), gen);
@@ -586,9 +587,9 @@ TEST_F(SnapshotTest, ForeignBoardsAndOtherLengthsAreRefusedUntouched) {
   const Bytes marked = state();
   const Bytes lorom = snapshot_as_board(kCartLoRom, 0);
   ASSERT_LT(lorom.size(), own.size());
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_FALSE(RtlLoadSnapshotFromMemory(lorom.data(), lorom.size()));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "[snapshot] snapshot in memory: " + std::to_string(lorom.size()) +
                 " bytes, but a version 9 snapshot of this console's DSP HiROM board has at least " +
                 std::to_string(own.size()) + "; not loaded\n");
@@ -764,7 +765,9 @@ TEST_F(RollbackTest, ResidueLayout) {
   EXPECT_EQ(p[17592], 17);
   EXPECT_EQ(memcmp(p + 16560, "SRBI", 4), 0);
   EXPECT_EQ(p[16560 + 56], 0x23);
-  for (size_t i = 17144; i < 17584; i++) ASSERT_EQ(p[i], 0) << i;
+  for (size_t i = 17144; i < 17184; i++) ASSERT_EQ(p[i], 0) << i;  // no coprocessor, no extended timeline
+  EXPECT_EQ(p[17184], 1) << "the PPU's ports kept";
+  for (size_t i = 17216; i < 17584; i++) ASSERT_EQ(p[i], 0) << i;
 
   g_cpu.a = 0;
   g_memsel = 0;
@@ -870,14 +873,13 @@ TEST_F(SnapshotTest, SlotsSaveAndLoadUnderTheSaveRoot) {
   testkit::ScopedCwd cwd(dir.path());
   mark(40);
   const Bytes want = state();
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured;
   ASSERT_TRUE(RtlSaveLoad(1, 3));
   mark(41);
   ASSERT_TRUE(RtlSaveLoad(0, 3));
   EXPECT_FALSE(RtlSaveLoad(0, 4));
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = captured.out();
+  const std::string err = captured.err();
   EXPECT_EQ(out,
             "*** Saving slot 3: saves/save3.sav\n*** Loading slot 3: saves/save3.sav\n"
             "*** Loading slot 4: saves/save4.sav\n");

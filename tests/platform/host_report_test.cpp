@@ -17,6 +17,7 @@
 
 #include "platform/host_report.h"
 #include "platform/platform.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 
@@ -45,9 +46,9 @@ nlohmann::json dump_document() { return nlohmann::json::parse("{\n" + dump_text(
 
 template <typename F>
 std::string stderr_of(F f) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   f();
-  return testing::internal::GetCapturedStderr();
+  return captured.err();
 }
 
 bool ends_with(const std::string &s, const std::string &tail) {

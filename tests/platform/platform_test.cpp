@@ -14,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "platform/line_reader.h"
 #include "platform/platform.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"
@@ -249,9 +250,9 @@ TEST(PlatformFiles, FailedReplaceKeepsTheOldFile) {
   ASSERT_TRUE(write_text(target, "old"));
   // The old file cannot become the backup (its folder is missing): the
   // file is replaced all the same, with one line, and nothing else is left.
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_TRUE(quellforge_replace_file_keeping_backup(target.c_str(), dir.file("none/k.bak").c_str(), "new", 3));
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = captured.err();
   EXPECT_EQ(said.rfind("[files] " + target + " cannot become the backup " + dir.file("none/k.bak") + " (", 0), 0u)
       << said;
   EXPECT_NE(said.find("); the file is replaced without one\n"), std::string::npos) << said;
@@ -297,13 +298,13 @@ TEST(PlatformFiles, ReplaceRefusesWhatIsNoRegularFile) {
       ASSERT_TRUE(testkit::make_link(c.link_to, c.path));
     }
     for (bool backup : {false, true}) {
-      testing::internal::CaptureStderr();
+      testkit::CapturedOutput captured(testkit::kStderr);
       errno = 0;
       const bool written = backup ? quellforge_replace_file_keeping_backup(c.path.c_str(), (c.path + ".bak").c_str(), "x", 1)
                                   : quellforge_replace_file(c.path.c_str(), "x", 1);
       EXPECT_FALSE(written);
       EXPECT_EQ(errno, EPERM);
-      EXPECT_EQ(testing::internal::GetCapturedStderr(),
+      EXPECT_EQ(captured.err(),
                 "[files] " + c.path + " is not a regular file (nor a link to one); it is left as it is\n");
     }
     if (!c.link_to.empty()) {
@@ -360,9 +361,9 @@ TEST(PlatformFiles, BackupReplacedOnlyWhereItIsARegularFile) {
     } else {
       ASSERT_TRUE(testkit::make_link(c.link_to, backup));
     }
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_TRUE(quellforge_replace_file_keeping_backup(save.c_str(), backup.c_str(), "third", 5));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(captured.err(),
               "[files] " + backup + " is not a regular file (nor a link to one); it is left as it is\n");
     EXPECT_EQ(read_text(save), "third");
     if (c.folder) {
@@ -604,7 +605,7 @@ TEST(PlatformProcess, ProgramsThatCannotStart) {
 }  // namespace
 
 TEST(PlatformStderr, MutedTextGoesNowhereAndUnmutingRestoresIt) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   fprintf(stderr, "before ");
   const int token = plat_stderr_mute();
   ASSERT_GE(token, 0);
@@ -613,5 +614,5 @@ TEST(PlatformStderr, MutedTextGoesNowhereAndUnmutingRestoresIt) {
   fprintf(stderr, "after");
   plat_stderr_unmute(-1);  // nothing to restore: no change
   fprintf(stderr, ".");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "before after.");
+  EXPECT_EQ(captured.err(), "before after.");
 }

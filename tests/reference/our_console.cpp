@@ -13,9 +13,11 @@
 #include "console/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
+#include "support/captured_output.h"
 
 namespace reference {
 namespace {
@@ -61,17 +63,16 @@ bool console_run(const std::vector<uint8_t> &image, const RunPlan &plan, RunOutp
   std::vector<uint8_t> rom = image;
   // The loader's lines (and the DSP-1's note that it runs without its
   // firmware) are kept for a refusal's message.
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
+  RtlSessionReset();
+  testkit::CapturedOutput captured;
   Snes *snes = SnesInit(rom.data(), (int32_t)rom.size());
-  const std::string messages = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  const std::string messages = captured.out() + captured.err();
   if (!snes || !snes->cart) {
     if (error) *error = "our console refused the cartridge:\n" + messages;
     snes_free(g_snes);
     rtl_apu_set_pacing_clock(nullptr);
     return false;
   }
-  GameSessionReset();
   fresh_modules();
   frame_driver_set_line_renderer(nullptr);
   RtlSetSpeculativeFrame(false);

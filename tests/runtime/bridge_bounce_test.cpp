@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/scheduler.h"
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
 
@@ -136,9 +137,9 @@ TEST_F(BounceTest, SchedulerSlicesContainANonLocalExit) {
 
   s_result = 3;
   g_cpu.s = 0x01FF;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(slice(0x009000), 0u);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[interp_bridge] yield-mode NLR exit (non-unwind) _air=3 target=$009100 frame="),
             std::string::npos)
       << err;

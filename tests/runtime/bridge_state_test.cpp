@@ -15,6 +15,7 @@
 #include "console/cart/cart.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/scheduler.h"
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
 
@@ -397,11 +398,11 @@ TEST_F(BridgeTest, PreOpcodeHooksRunBeforeTheirInstructionAndMayMoveThePc) {
 
   interp_bridge_set_pre_opcode_hook(0, nullptr);  // clears them all
   for (uint32_t a = 0; a < 192; a++) interp_bridge_set_pre_opcode_hook(0x00C000 + a, count_hook);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   interp_bridge_set_pre_opcode_hook(0x00D000, count_hook);
   interp_bridge_set_pre_opcode_hook(0x00D001, count_hook);
   interp_bridge_set_pre_opcode_hook(0x00C005, count_hook);  // still replaceable
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(err, "[interp_bridge] pre-opcode hook table full (192); pc=$00D000 ignored\n");
   interp_bridge_set_pre_opcode_hook(0, nullptr);
 }
@@ -419,9 +420,9 @@ TEST_F(BridgeTest, AYieldNobodyTookIsClearedWhenTheSchedulerRunEnds) {
   start(cart);
   interp_bridge_set_pre_opcode_hook(0x009000, orphan_yield_hook);
   interp_bridge_set_master_deadline(g_cpu.master + 100);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009000), 1u);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[interp_bridge] stale LLE yield unwind cleared at scheduler exit (pc=$00ABCD)\n"),
             std::string::npos)
       << err;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "support/captured_output.h"
 #include "support/korvex_program.h"
 #include "support/written_text.h"
 
@@ -268,9 +269,9 @@ TEST_F(DispatchTest, RamRoutineWhoseBytesChangedIsRefusedWithRateLimitedReports)
   memcpy(g_ram + 0x2000, code, sizeof code);
   install({row(0x7E2000, body_ram)}, {{0x7E2000, sizeof code, fnv1a(code, sizeof code)}});
   g_ram[0x2001] = 0x35;  // the game patched its routine
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   for (int i = 0; i < 9; i++) EXPECT_EQ(_cpu_dispatch_lookup(cpu, 0x7E2000), nullptr);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(count_of(err, "[ram-guard] $7E2000 live WRAM bytes no longer match"), 4) << err;
   for (const char *n : {"[x1]\n", "[x2]\n", "[x4]\n", "[x8]\n"}) EXPECT_NE(err.find(n), std::string::npos) << n;
   EXPECT_EQ(err.find("[x3]"), std::string::npos);
@@ -279,17 +280,17 @@ TEST_F(DispatchTest, RamRoutineWhoseBytesChangedIsRefusedWithRateLimitedReports)
   EXPECT_NE(err.find(expected), std::string::npos) << err;
   // The continuation path refuses it too: the interpreter runs it.
   uint32_t tier = tier_runs();
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   cpu_dispatch_pc_from(cpu, 0x7E2000, 0x01F0, 0);
-  testing::internal::GetCapturedStderr();
+  captured.err();
   EXPECT_EQ(s_ran, 0u);
   EXPECT_EQ(tier_runs() - tier, 1u);
 }
 
 TEST_F(DispatchTest, RamRoutineWithoutGuardRecordIsRefused) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(_cpu_dispatch_lookup(cpu, 0x7E3000), nullptr);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_NE(err.find("[ram-guard] $7E3000 has an AOT body but no guard record; refusing to bounce, running "
                      "interpreter floor [x1]\n"),
             std::string::npos)

@@ -10,6 +10,7 @@
 #include "machine/game_rtl.h"
 #include "platform/crc32.h"
 #include "runtime/framedump.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -27,9 +28,9 @@ class FrameDumpTest : public ::testing::Test {
   }
 
   std::string init(const std::string &dir) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     FrameDump_Init(dir.c_str());
-    return testing::internal::GetCapturedStderr();
+    return captured.err();
   }
 
   static bool exists(const std::string &p) {
@@ -94,11 +95,10 @@ TEST_F(FrameDumpTest, UnwritableDirectoryIsSilent) {
   ASSERT_TRUE(testkit::write_file(tmp_.file("file"), {1}));
   const std::string dir = tmp_.file("file/sub");
   init(dir);
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured;
   framedump_callback(1, wram_.data());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.out(), "");
+  EXPECT_EQ(captured.err(), "");
   // A path longer than the directory buffer is cut to 511 characters.
   const std::string long_dir(700, 'd');
   init(long_dir);

@@ -9,6 +9,7 @@
 #include "console/audio/apu_sync.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"
+#include "support/captured_output.h"
 #include "support/written_text.h"
 
 namespace {
@@ -223,9 +224,9 @@ TEST_F(KorvexStackTest, StackCapSwitchAborts) {
 TEST_F(KorvexStackTest, StackDumpListsInnermostFirst) {
   enter("outer", 0x01F0);
   enter("inner", 0x01EE);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   KorvexStackDump();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Korvex call stack (2 deep):\n  [0] inner\n  [1] outer\n");
+  EXPECT_EQ(captured.err(), "Korvex call stack (2 deep):\n  [0] inner\n  [1] outer\n");
 }
 
 TEST_F(KorvexStackTest, FrameArrayMarksTailInnermostAndMatch) {
@@ -239,9 +240,9 @@ TEST_F(KorvexStackTest, FrameArrayMarksTailInnermostAndMatch) {
 }
 
 TEST(KorvexStackAuditor, DisabledRecords) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   KorvexStackBalDumpStderr(15);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "=== stack-balance auditor: disabled ===\n");
+  EXPECT_EQ(captured.err(), "=== stack-balance auditor: disabled ===\n");
   const std::string written = testkit::written_by([&](FILE *f) { KorvexStackBalDumpJson(f); });
   EXPECT_EQ(written, "  \"stack_balance\": [],\n  \"stack_balance_disabled\": true,\n");
   EXPECT_EQ(korvex_snap_lookup(), 0);
@@ -269,12 +270,12 @@ TEST_F(KorvexStackTest, AncestorTrapPrintsTheSearch) {
 TEST_F(KorvexStackTest, AbandonRestoresTheFrameAndReportsEachSiteOnce) {
   g_cpu.s = 0x0100;
   snes_frame_counter = 12;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(cpu_unresolved_abandon_balanced(&g_cpu, 0x1C0FFEE, 0x01E0, 3), 0u);
   EXPECT_EQ(g_cpu.s, 0x01E3);
   snes_frame_counter = 13;
   cpu_unresolved_abandon_balanced(&g_cpu, 0xC0FFEE, 0x01E0, 2);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err,
             "[unresolved-abandon] first hit site=$C0FFEE frame=12 entry_s=$01E0 hrv=3 (handler side effects "
             "SKIPPED \xE2\x80\x94 authorize this dispatch)\n");
@@ -291,12 +292,12 @@ TEST_F(KorvexStackTest, AbandonRestoresTheFrameAndReportsEachSiteOnce) {
 
 TEST_F(KorvexStackTest, LegacyBooleanKindRestoresTheEntrySExactlyAndWarnsOnce) {
   g_cpu.s = 0x0100;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   cpu_unresolved_abandon_balanced(&g_cpu, 0x008123, 0x01E0, 1);
   EXPECT_EQ(g_cpu.s, 0x01E0);
   cpu_unresolved_abandon_balanced(&g_cpu, 0x008123, 0x01D0, 1);
   EXPECT_EQ(g_cpu.s, 0x01D0);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   const std::string warning =
       "[abandon_balanced] LEGACY hrv==1 seen at $008123 (S=$0100 entry_s=$01E0) \xE2\x80\x94 a host_return_valid "
       "setter still writes boolean 1; frame size unknown, restoring entry baseline only\n";
@@ -306,14 +307,14 @@ TEST_F(KorvexStackTest, LegacyBooleanKindRestoresTheEntrySExactlyAndWarnsOnce) {
 }
 
 TEST_F(KorvexStackTest, SitesPastTheTableOnlyCountAsOverflow) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   for (uint32_t site = 0; site < 256; site++) cpu_unresolved_abandon_balanced(&g_cpu, 0x900000 + site, 0x01E0, 2);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(g_unresolved_abandon_count, 256);
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   g_cpu.s = 0;
   cpu_unresolved_abandon_balanced(&g_cpu, 0xA00000, 0x01E0, 3);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
   EXPECT_EQ(g_cpu.s, 0x01E3);
   EXPECT_EQ(g_unresolved_abandon_count, 256);
   EXPECT_EQ(g_unresolved_abandon_overflow, 1u);
@@ -323,11 +324,11 @@ TEST_F(KorvexStackTest, SitesPastTheTableOnlyCountAsOverflow) {
 }
 
 TEST_F(KorvexStackTest, AbandonTableAsJson) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   cpu_unresolved_abandon_balanced(&g_cpu, 0x00812A, 0x01E0, 2);
   cpu_unresolved_abandon_balanced(&g_cpu, 0x00812A, 0x01E0, 3);
   cpu_unresolved_abandon_balanced(&g_cpu, 0x85F000, 0x01E0, 0);
-  testing::internal::GetCapturedStderr();
+  captured.err();
   const std::string written = testkit::written_by([&](FILE *f) { CpuUnresolvedAbandonDumpJson(f); });
   EXPECT_EQ(written,
                "  \"unresolved_abandons\": {\n    \"total_hits\": 3,\n    \"distinct_sites\": 2,\n"

@@ -10,6 +10,7 @@
 #include "console/cpu/interp816.h"
 #include "runtime/run_core_fast.h"
 #include "runtime/scheduler.h"
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
 
@@ -371,9 +372,9 @@ TEST_F(HandOffTest, ANestedPlainRunHandsTheYieldAddressToTheSchedulerRun) {
   ScopedEnv watch("QUELLFORGE_IBRWATCH", "9300-9300");
   run_core_fast_reload_switches();
   g_ram[0x30] = 1;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   slice(0x009500, 0x009502, 1);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   // The nested run stopped at $9502 with the flag set; the scheduler run took
   // over there and ran the rest of $9500 itself, returning to the main line.
   EXPECT_EQ(s_depth_at_release, 1);
@@ -412,9 +413,9 @@ TEST_F(GateTest, DirectPageAndXceTracesNameTheInstruction) {
   cart.place(0x009400, {0xA9, 0x00, 0x01, 0x5B, 0x38, 0xFB, 0x18, 0xFB, 0x60});
   start(cart);
   push_return(0x008000);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(interp_bridge_run(&g_cpu, 0x009400), 1u);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[interp_d] f=0 pc=$009403 op=$5B D=$0000->$0100 S=$01FD->$01FD\n"), std::string::npos) << err;
   EXPECT_NE(err.find("[xce] f=0 pc=$009405 e=0->1 sp=$01FD\n"), std::string::npos) << err;
   EXPECT_NE(err.find("[xce] f=0 pc=$009407 e=1->0 sp=$01FD\n"), std::string::npos) << err;

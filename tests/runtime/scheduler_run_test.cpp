@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/scheduler.h"
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 
 namespace {
@@ -106,10 +107,10 @@ TEST_F(RunCoreTest, ARunWithoutProgressGivesUpAtTheCap) {
   // A plain run counts every instruction: 1000 steps of LDA abs / BRA.
   push_return(0x008000);
   const uint16_t exit_s = g_cpu.s;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   InterpRunOutcome out{};
   EXPECT_EQ(interp_bridge_run_ex2(&g_cpu, 0x009000, exit_s, kInterpRunPlain, 0, 0, false, &out), 0u);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_TRUE(out.capped);
   EXPECT_EQ(word(0x10), 500);  // INC then BRA, 1000 steps
   EXPECT_EQ(g_cpu.cycles, 500u * (7 + 3));
@@ -128,9 +129,9 @@ TEST_F(RunCoreTest, ARunWithoutProgressGivesUpAtTheCap) {
   // write, so only the loop that never writes gives up (one whose state
   // repeats is caught earlier as quiescent; see run_core_fast_test.cpp).
   g_cpu.master = 0;
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009400), 0u);
-  err = testing::internal::GetCapturedStderr();
+  err = captured.err();
   EXPECT_NE(err.find("[interp_cap] entry=$009400"), std::string::npos) << err;
   EXPECT_EQ(interp_bridge_lle_took_quiescent(), 0);
   interp_bridge_set_master_deadline(200000);
@@ -142,9 +143,9 @@ TEST_F(RunCoreTest, InterruptRunsAtTheCapKeepTheResumeAddress) {
   ScopedEnv env("QUELLFORGE_INTERP_STEP_CAP", "10");
   interp_bridge_reload_switches();
   interp_bridge_set_lle_resume_pc(0x00ABCD);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(interp_bridge_run_interrupt(&g_cpu, 0x009100), 0u);
-  testing::internal::GetCapturedStderr();
+  captured.err();
   EXPECT_EQ(interp_bridge_lle_resume_pc(), 0x00ABCDu);
 }
 

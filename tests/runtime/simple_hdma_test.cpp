@@ -9,8 +9,10 @@
 #include "console/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/simple_hdma.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -22,11 +24,11 @@ class SimpleHdmaTest : public ::testing::Test {
     // A ROM table at $01:8000: two one-line colour entries, then the end.
     cart.place(0x018000, {0x01, 0x11, 0x22, 0x01, 0x33, 0x44, 0x00});
     image_ = cart.build();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    RtlSessionReset();
+    testkit::CapturedOutput captured;
     snes_ = SnesInit(image_.data(), (int32_t)image_.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes_, nullptr);
     ASSERT_NE(g_ppu, nullptr);
     memset(g_ram, 0, sizeof g_ram);

@@ -2,6 +2,7 @@
 // into audio RAM, and the transfer is finished for the boot ROM, for a
 // running upload program (live) or by clearing the ports; broken streams,
 // undrained queues and silent programs are refused with their messages.
+#include "machine/session.h"
 #include "runtime/spc_upload.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "console/audio/spc.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -43,9 +45,10 @@ class SpcUploadTest : public ::testing::Test {
   // direct page (D = $0100) pointing at addr.
   void boot(const std::vector<uint8_t> &bytes, uint32_t addr = kStreamAddr) {
     std::vector<uint8_t> image = testkit::CartBuilder::dsp_hirom().place(addr, bytes).build();
-    testing::internal::CaptureStdout();
+    RtlSessionReset();
+    testkit::CapturedOutput captured(testkit::kStdout);
     ASSERT_NE(SnesInit(image.data(), (int32_t)image.size()), nullptr);
-    testing::internal::GetCapturedStdout();
+    captured.out();
     apu = g_snes->apu;
     g_cpu.d = 0x0100;
     g_ram[0x0100] = (uint8_t)addr;
@@ -65,9 +68,9 @@ class SpcUploadTest : public ::testing::Test {
   }
 
   int upload(int (*entry)(CpuState *), std::string *err) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     int r = entry(&g_cpu);
-    *err = testing::internal::GetCapturedStderr();
+    *err = captured.err();
     return r;
   }
 

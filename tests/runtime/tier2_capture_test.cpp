@@ -14,6 +14,7 @@
 #include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/written_text.h"
 
@@ -168,10 +169,10 @@ TEST_F(Tier2Test, TheOffSwitchBeatsAJournalPath) {
 TEST_F(Tier2Test, AJournalThatCannotOpenCountsFailures) {
   setenv("QUELLFORGE_TIER2_JOURNAL", "/nonexistent-dir/x.jsonl", 1);
   tier2_capture_reset();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   tier2_discover(0x008123, 0x009000, 0, kTier2CallGap, -1);
   tier2_discover(0x008124, 0x009000, 0, kTier2CallGap, -1);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(err, "[tier2] cannot append dispatch-miss journal: /nonexistent-dir/x.jsonl\n");
   TempDir dir;
   const json m = manifest(dir.file("m.json"));
@@ -305,9 +306,9 @@ TEST_F(Tier2Test, BailTraceAndDisabledTraceSections) {
   InterpTraceStep path[2] = {{0x008000, 0x18}, {0x008001, 0xFB}};
   InterpTraceStep ring[kInterpTraceRing] = {};
   for (int i = 0; i < 50; i++) ring[i] = InterpTraceStep{(uint32_t)(0x009000 + i), (uint8_t)i};
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   itrace_dump(0x008000, path, 2, ring, 50);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(err.substr(0, err.find("    $009002")),
             "[interp_trace] BAIL entry=$008000 total_steps=50\n[interp_trace] entry path:\n"
             "    [0] $008000 op=$18\n    [1] $008001 op=$FB\n[interp_trace] last 48 steps (the spin):\n");

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
 
@@ -96,9 +97,9 @@ TEST_F(FallbackTest, EachFallbackMapsItsRunToTheCallersResult) {
     g_ram[0x10] = 0;
     c.stack();
     const uint32_t runs = interp_tier_hit_count();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_EQ(c.call(), c.result);
-    testing::internal::GetCapturedStderr();
+    captured.err();
     EXPECT_EQ(g_cpu.s, c.s);
     EXPECT_EQ(g_ram[0x10], c.runs_of_9400);
     EXPECT_EQ(interp_tier_hit_count() - runs, 1u);
@@ -111,12 +112,12 @@ TEST_F(FallbackTest, AnAbandonedFrameIsReportedOnce) {
   ScopedEnv cap("QUELLFORGE_INTERP_STEP_CAP", "10");
   interp_bridge_reload_switches();
   const int before = g_unresolved_abandon_count;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   g_cpu.s = 0x01F0;
   interp_tier_dispatch_balanced(&g_cpu, 0x009500, 0x00B123, 0x01F0, 2);
   g_cpu.s = 0x01F0;
   interp_tier_dispatch_balanced(&g_cpu, 0x009500, 0x00B123, 0x01F0, 2);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(g_unresolved_abandon_count, before + 1);
   const std::string line = "[unresolved-abandon] first hit site=$00B123";
   EXPECT_EQ(err.find(line), err.rfind(line)) << err;
@@ -240,7 +241,7 @@ TEST_F(FallbackTest, RunsAreRecordedWithTheirOutcomes) {
     }
     return nullptr;
   };
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   for (int i = 0; i < 2; i++) {
     g_cpu.s = 0x01F0;
     push_return(0x809000);
@@ -255,7 +256,7 @@ TEST_F(FallbackTest, RunsAreRecordedWithTheirOutcomes) {
   g_cpu.s = 0x01F0;
   push_return(0x008000);
   interp_tier_dispatch_balanced(&g_cpu, 0x009700, 0x009700, 0x01EE, 2);
-  testing::internal::GetCapturedStderr();
+  captured.err();
 
   const Tier2Record *call = find(0x009000, 0x009400, kTier2IndirectDispatch);
   ASSERT_NE(call, nullptr);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"
 
@@ -66,7 +67,7 @@ class StepCapTest : public InterpRigTest {
     start(program(), {row(0x009000, bank_00_9000_M0X0)});
     interp_bridge_set_scheduler_aot_policy(bounce ? 1 : 0);
     uint32_t pc = 0x008000;
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     for (int n = 0; n < 200 && pc != kMainEnd; n++) {
       if (n == 3) g_ram[0x20] = 1;
       interp_bridge_set_master_deadline(g_cpu.master + 500);
@@ -75,7 +76,7 @@ class StepCapTest : public InterpRigTest {
       pc = interp_bridge_lle_resume_pc();
       if (n == 0) first_resume = pc;
     }
-    *err = testing::internal::GetCapturedStderr();
+    *err = captured.err();
     EXPECT_EQ(pc, kMainEnd);
     EXPECT_EQ(g_korvex_stack_top, 0);
     EXPECT_FALSE(interp_bridge_yield_pending());
@@ -104,9 +105,9 @@ TEST_F(StepCapTest, OutsideASliceTheCallerGoesOnAsIfTheCalleeHadReturned) {
   g_ram[0x22] = 0x55;
   push_return(0x008000);
   g_cpu.host_return_valid = 2;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(bank_00_9000_M0X0(&g_cpu), 0u);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[interp_cap] entry=$009300"), std::string::npos) << err;
   EXPECT_EQ(word(0x24), 0x55);
   EXPECT_EQ(g_cpu.s, 0x01FF);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "services/host_paths.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -63,9 +64,9 @@ TEST(HostPaths, AnchorChangesIntoWritableExeDir) {
   TempDir elsewhere;
   ScopedCwd cwd(elsewhere.path());
   ExeOverride exe(dir.path() + "/brindlewick");
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(quellforge_anchor_to_exe_dir(), 1);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err, "[Launcher] Config/saves anchored to '" + dir.path() + "/'.\n");
   char here[1024];
   ASSERT_TRUE(getcwd(here, sizeof(here)));
@@ -82,9 +83,9 @@ TEST(HostPaths, AnchorRefusesDirectoryWithoutWriteAccess) {
   // as root makes permission bits no obstacle).
   std::string missing = elsewhere.path() + "/gone/";
   ExeOverride exe(missing + "brindlewick");
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(quellforge_anchor_to_exe_dir(), 0);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err, "[Launcher] Executable directory '" + missing +
                      "' is not writable; config and saves stay in the current directory.\n");
   char here[1024];

@@ -8,7 +8,9 @@
 
 #include "console/cart/cart.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_state.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace testkit {
@@ -23,13 +25,13 @@ class BusConsoleTest : public ::testing::Test {
   // Starts the console with this image; the ROM bytes stay available in rom.
   void start(const CartBuilder &builder) {
     if (g_snes) snes_free(g_snes);
+    RtlSessionReset();
     image = builder.build();
     // The loader and the DSP-1 say what they found; nothing to check here.
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     ASSERT_NE(snes->cart, nullptr);
     cart = snes->cart;

@@ -10,6 +10,7 @@
 
 #include "console/cart/cart.h"
 #include "console/snes.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace testkit {
@@ -47,9 +48,9 @@ struct CartFixture {
   CartFixture &operator=(const CartFixture &) = delete;
 
   bool load(const std::vector<uint8_t> &image) {
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     bool ok = snes_loadRom(&snes, image.data(), (int32_t)image.size());
-    out = testing::internal::GetCapturedStdout();
+    out = captured.out();
     return ok;
   }
 };

@@ -10,6 +10,7 @@
 #include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "machine/session.h"
 #include "runtime/watchdog.h"
 #include "support/interp_rig.h"
 
@@ -35,15 +36,10 @@ class FrameRigTest : public InterpRigTest {
   }
 
   static void reset_frame_state() {
-    GameSessionReset();
+    RtlSessionReset();
     frame_driver_reset_traces();
-    RtlSetSpeculativeFrame(false);
     WatchdogSetLimitSeconds(0);
-    WatchdogFrameEnd();
-    snes_frame_counter = 0;
-    g_apu_frame_time_valid = false;
     g_extended_frame_timing = 0;
-    for (uint64_t &c : g_apu_frame_clock) c = 0;
     rendered_lines().clear();
   }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
@@ -17,6 +18,7 @@
 #include "runtime/interp_tier.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/tier2_capture.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace testkit {
@@ -55,20 +57,12 @@ inline void expect_same_machine(const MachineState &want, const MachineState &go
 }
 
 inline void reset_bridge_for_test() {
-  interp_bridge_reset_between_frames();
+  RtlSessionReset();
   interp_bridge_set_scheduler_aot_policy(-1);
   interp_bridge_set_lle_bounce_exclusions(nullptr, 0);
   interp_bridge_set_pre_opcode_hook(0, nullptr);
   interp_bridge_reload_switches();
-  interp_bridge_reset_dynamic_cache();
-  interp_bridge_set_lle_resume_pc(0);
-  interp_bridge_lle_took_wai();
-  interp_bridge_lle_took_quiescent();
   interp_tier_reload_switches();
-  KorvexStackReset();
-  g_tailcall_context_valid = 0;
-  g_interrupt_context_depth = 0;
-  g_last_korvex_func = "(none)";
 }
 
 class InterpRigTest : public ::testing::Test {
@@ -90,12 +84,12 @@ class InterpRigTest : public ::testing::Test {
   // Starts the console with this cartridge and these rows as the program.
   void start(const CartBuilder &cart, std::vector<DispatchEntry> rows = {}) {
     if (g_snes) snes_free(g_snes);
+    RtlSessionReset();
     image_ = cart.build();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image_.data(), (int32_t)image_.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     rows_ = std::move(rows);
     // Without rows: an empty program, not the built-in table.

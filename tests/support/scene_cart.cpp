@@ -1,3 +1,4 @@
+#include "machine/session.h"
 #include "support/scene_cart.h"
 
 #include <cstring>
@@ -140,9 +141,13 @@ CartBuilder scene_cart() {
   return cart;
 }
 
-bool SceneConsole::start(const GameInfo *game) {
+bool SceneConsole::start(const GameInfo *game) { return start(game, scene_cart()); }
+
+bool SceneConsole::start(const GameInfo *game, const CartBuilder &cart) {
   stop();
-  image_ = scene_cart().build();
+  image_ = cart.build();
+  // The session as a fresh process starts it.
+  RtlSessionReset();
   saved_game_ = g_rtl_game_info;
   static const DispatchEntry kNone[1] = {};
   cpu_select_program(kNone, 0, nullptr, 0);
@@ -154,19 +159,7 @@ bool SceneConsole::start(const GameInfo *game) {
   }
   started_ = true;
   cpu_state_init(&g_cpu, g_ram);
-  // The bridge as a fresh process has it: nothing pending for the audio
-  // unit from an earlier console, no remembered positions or values.
-  interp_bridge_reset_between_frames();
-  interp_bridge_reset_dynamic_cache();
-  uint8_t fresh_bridge[kInterpBridgeRbStateSize] = {'S', 'R', 'B', 'I'};
-  interp_bridge_rb_state_load(fresh_bridge);
-  KorvexStackReset();
-  GameSessionReset();
   frame_driver_set_line_renderer(nullptr);
-  RtlSetSpeculativeFrame(false);
-  snes_frame_counter = 0;
-  g_apu_frame_time_valid = false;
-  for (uint64_t &c : g_apu_frame_clock) c = 0;
   start_audio(g_snes->apu);
   frame_.assign((size_t)kWidth * 240, 0);
   PpuBeginDrawing(g_ppu, reinterpret_cast<uint8_t *>(frame_.data()), kWidth * 4, 0);
@@ -180,10 +173,7 @@ void SceneConsole::stop() {
   snes_free(g_snes);
   g_rom = nullptr;
   cpu_select_program(nullptr, 0, nullptr, 0);
-  interp_bridge_reset_between_frames();
-  GameSessionReset();
-  RtlSetSpeculativeFrame(false);
-  snes_frame_counter = 0;
+  RtlSessionReset();
   g_rtl_game_info = saved_game_;
 }
 

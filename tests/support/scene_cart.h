@@ -29,6 +29,9 @@ class SceneConsole {
   static constexpr int kWidth = 256, kHeight = 224;
 
   bool start(const GameInfo *game);
+  // The same on another cartridge (its program instead of the scene's; the
+  // audio unit still gets the scene's program).
+  bool start(const GameInfo *game, const CartBuilder &cart);
   void stop();
   ~SceneConsole() { stop(); }
 

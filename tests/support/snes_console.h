@@ -1,11 +1,13 @@
 // A console record for tests of the console core: built from whatever units
-// exist (units not built yet give null parts), reset with work RAM cleared,
-// the game CPU's clock at 0, DRAM refresh idle and the beam free to move.
+// exist (units not built yet give null parts) at the start of a session
+// (RtlSessionReset: the game CPU's clock at 0, DRAM refresh idle, the beam
+// free to move), reset with work RAM cleared.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "console/dma.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 
@@ -14,11 +16,9 @@ namespace testkit {
 class SnesConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RtlSessionReset();
     g_cpu = CpuState{};
     g_cpu.ram = g_ram;
-    g_interp_apu_driving = 0;
-    snes_beam_hold(0);
-    snes_refresh_state_set(0, 0);
     snes = snes_init(g_ram);
     ASSERT_NE(snes, nullptr);
     snes_reset(snes, true);

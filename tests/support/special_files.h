@@ -5,7 +5,11 @@
 // file (device nodes need root; a Windows build has none of them), and the
 // test then skips, saying why.
 #pragma once
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -45,6 +49,42 @@ inline bool is_fifo(const std::string &) { return false; }
 inline bool is_char_device(const std::string &) { return false; }
 inline bool is_link(const std::string &) { return false; }
 #endif
+
+// The ways a text file of the program can be there and still not be read,
+// each with the reason the one line about it gives. `make` puts one at the
+// path (its folder exists) and is false where it cannot (see above).
+struct UnreadableTextFile {
+  const char *what;
+  const char *reason;
+  bool (*make)(const std::string &path);
+};
+inline std::vector<UnreadableTextFile> unreadable_text_files() {
+  return {
+      {"a FIFO", "is not a regular file", [](const std::string &p) { return make_fifo(p); }},
+      {"a device node", "is not a regular file", [](const std::string &p) { return make_zero_device(p); }},
+      {"a folder", "is not a regular file",
+       [](const std::string &p) {
+         std::error_code e;
+         return std::filesystem::create_directory(p, e);
+       }},
+      {"a link to a folder", "is not a regular file",
+       [](const std::string &p) {
+         std::error_code e;
+         return std::filesystem::create_directory(p + ".folder", e) && make_link(p + ".folder", p);
+       }},
+      {"a link that leads nowhere", "cannot be read", [](const std::string &p) { return make_link(p + ".gone", p); }},
+      {"a file over 1 MiB", "is larger than 1 MiB",
+       [](const std::string &p) {
+         FILE *f = fopen(p.c_str(), "wb");
+         if (!f) return false;
+         const std::string line(1024, '#');
+         bool ok = true;
+         for (int i = 0; i < 1024 && ok; i++) ok = fwrite(line.data(), 1, line.size(), f) == line.size();
+         ok = ok && fputc('\n', f) != EOF;
+         return fclose(f) == 0 && ok;
+       }},
+  };
+}
 
 }  // namespace testkit
 

@@ -12,6 +12,7 @@
 #include "machine/game_rtl.h"
 #include "console/snes.h"
 #include "overlay_text.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/scene_cart.h"
 #include "tools/alloc_double.h"
@@ -26,9 +27,9 @@ using testkit::ScopedEnv;
 
 template <typename F>
 std::string quiet(F f) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   f();
-  return testing::internal::GetCapturedStderr();
+  return captured.err();
 }
 
 struct Strip {

@@ -15,6 +15,7 @@
 #include "machine/game_rtl.h"
 #include "machine/snapshot.h"
 #include "runtime/cpu_state.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/scene_cart.h"
 #include "tools/alloc_double.h"
@@ -90,9 +91,9 @@ class RunaheadTest : public ::testing::Test {
 
   template <typename F>
   static std::string quiet(F f) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     f();
-    return testing::internal::GetCapturedStderr();
+    return captured.err();
   }
 
   GameInfo game_{};

@@ -16,6 +16,7 @@
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "overlay_text.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/scene_cart.h"
 #include "tools/snes_osd.h"
@@ -132,21 +133,20 @@ class SavestateMenuTest : public ::testing::Test {
 
   // Presses and releases buttons on the open menu.
   static void press(uint32_t buttons) {
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     snes_savestate_menu_poll_nav(buttons, s_ms);
     snes_savestate_menu_poll_nav(0, s_ms);
-    testing::internal::GetCapturedStdout();
+    captured.out();
   }
 
   // The same, with what it printed on standard output (and on standard
   // error, which the save's line does not reach).
   static std::string press_said(uint32_t buttons) {
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured;
     snes_savestate_menu_poll_nav(buttons, s_ms);
     snes_savestate_menu_poll_nav(0, s_ms);
-    testing::internal::GetCapturedStderr();
-    return testing::internal::GetCapturedStdout();
+    captured.err();
+    return captured.out();
   }
 
   static std::string status() { return panel().text(20, 436, 24, kGold); }
@@ -267,16 +267,16 @@ TEST_F(SavestateMenuTest, KeyPressesActAsOnePressOfTheirButton) {
   run_frames(4);
   open();
   snes_savestate_menu_handle_key('2', false);
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   snes_savestate_menu_press(kSnesPadX, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[SaveState] slot 2 saved: saves/save1.sav\n");
+  EXPECT_EQ(captured.out(), "[SaveState] slot 2 saved: saves/save1.sav\n");
   EXPECT_EQ(selected_slot(), 2) << "a save does not move";
   EXPECT_EQ(status(), "SAVED SLOT 02           ");
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   snes_savestate_menu_press(kSnesPadX, true);
   snes_savestate_menu_press(kSnesPadA, true);
   snes_savestate_menu_press(kSnesPadB, true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "repeats";
+  EXPECT_EQ(captured.out(), "") << "repeats";
   EXPECT_TRUE(snes_savestate_menu_is_open());
   snes_savestate_menu_press(kSnesPadDown, false);
   snes_savestate_menu_press(kSnesPadDown, true);
@@ -293,9 +293,9 @@ TEST_F(SavestateMenuTest, KeyPressesActAsOnePressOfTheirButton) {
   snes_savestate_menu_press(kSnesPadUp, false);
   const uint16_t saved_at = SceneConsole::scene_frames();
   run_frames(3);
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   snes_savestate_menu_press(kSnesPadA, false);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[SaveState] slot 2 loaded: saves/save1.sav\n");
+  EXPECT_EQ(captured.out(), "[SaveState] slot 2 loaded: saves/save1.sav\n");
   EXPECT_FALSE(snes_savestate_menu_is_open());
   EXPECT_EQ(SceneConsole::scene_frames(), saved_at);
   // Closed, presses do nothing; B closes an open menu.
@@ -385,9 +385,9 @@ TEST_F(SavestateMenuTest, SavingAndLoadingASlotWithItsThumbnail) {
   ASSERT_NE(SceneConsole::scene_frames(), saved_at);
   open();
   snes_savestate_menu_handle_key('3', false);
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   snes_savestate_menu_poll_nav(kSnesPadA, s_ms);
-  testing::internal::GetCapturedStdout();
+  captured.out();
   EXPECT_FALSE(snes_savestate_menu_is_open());
   EXPECT_EQ(SceneConsole::scene_frames(), saved_at);
   EXPECT_EQ(osd_message(), "Slot 3 loaded");
@@ -445,6 +445,21 @@ TEST_F(SavestateMenuTest, EmptyAndBrokenSlotsAreReportedAndTheMenuStaysOpen) {
   EXPECT_EQ(status(), "SAVED SLOT 09           ");
   EXPECT_GT(std::filesystem::file_size(slot_file(8)), 0u);
   EXPECT_EQ(panel().at(108 + 40, Panel::card_top(1) + 40), 0xFF242A35u) << "no picture to show";
+
+  // A state the reader would refuse (a frame driver whose next frame
+  // starts ahead of the processor) is not saved over the good one.
+  const std::vector<uint8_t> good = read_file(slot_file(8));
+  const FrameDriverPlace place = frame_driver_place();
+  frame_driver_set_place({place.resume_pc, place.parked, place.base_clock + 4 * 357368});
+  s_ms += 10000;
+  const std::string said = press_said(kSnesPadX);
+  frame_driver_set_place(place);
+  EXPECT_EQ(said,
+            "Failed to write save saves/save8.sav: the new state would not load (damaged (place in the game)); the "
+            "old file is kept\n");
+  EXPECT_EQ(status(), "SAVE FAILED: SLOT 09    ");
+  EXPECT_EQ(osd_message(), "Slot 9 not saved: would not load: damaged (place in the game)");
+  EXPECT_EQ(read_file(slot_file(8)), good);
 }
 
 // Thumbnail files the panel must not show: wrong header values or too few

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/audio/dsp.h"
+#include "support/captured_output.h"
 #include "support/frame_rig.h"
 
 namespace {
@@ -31,7 +32,7 @@ CartBuilder port_writer() {
 TEST_F(ApuPortDrift, TenThousandWritesLeaveTheUnitOnTheCpuClock) {
   boot(port_writer());
   Apu *apu = g_snes->apu;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   frame();  // the first write anchors the unit's clock to the guest clock
   ASSERT_TRUE(apu->anchor_valid);
   const uint64_t guest0 = apu->guest_anchor, unit0 = apu->apu_anchor;
@@ -50,7 +51,7 @@ TEST_F(ApuPortDrift, TenThousandWritesLeaveTheUnitOnTheCpuClock) {
     ASSERT_GE(apu->total_cycles + 1, mapped) << "frame " << snes_frame_counter;
     ASSERT_EQ(apu_portQueueDepth(apu), 0u);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr().find("[apu]"), std::string::npos);
+  EXPECT_EQ(captured.err().find("[apu]"), std::string::npos);
   EXPECT_EQ(g_cpu.y, 0) << "the main line made all its writes";
   EXPECT_EQ(samples, (uint64_t)frames * 534) << "exactly a frame's worth of samples per frame";
 }

@@ -14,6 +14,7 @@
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
+#include "support/captured_output.h"
 
 namespace {
 
@@ -149,14 +150,14 @@ TEST_F(ApuSync, SyncThatNeedsMoreThanTheBudgetStopsAndSaysSo) {
   RtlApuWrite(0x2140, 1);  // anchors guest 0 at unit cycle 0
   snes_frame_counter = 100;  // far ahead: 1,708,800 cycles
   g_apu_frame_start_master = g_cpu.master;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   rtl_sync_apu_to_cpu_locked();
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err, "[apu] CPU-port guest-clock sync timed out\n");
   EXPECT_EQ(apu->total_cycles, kApuSyncBudget);
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   rtl_sync_apu_to_cpu_locked();  // the next sync resumes and gets there
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
   EXPECT_EQ(apu->total_cycles, 100 * kApuCyclesPerFrame);
 }
 

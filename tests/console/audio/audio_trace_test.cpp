@@ -15,6 +15,7 @@
 
 #include "console/audio/audio_trace.h"
 #include "console/audio/dsp.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/dsp_rig.h"
 #include "support/file_faults.h"
@@ -326,21 +327,21 @@ TEST(AudioTraceWav, FailuresReportAndLeaveZeroOutputs) {
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(count, 0u);
   std::string bad = dir.file("missing/dir/out.wav");
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   first = count = 7;
   EXPECT_EQ(audio_trace_dump_wav(bad.c_str(), -1, 0, &first, &count), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio_trace_dump_wav: cannot open " + bad + "\n");
+  EXPECT_EQ(captured.err(), "audio_trace_dump_wav: cannot open " + bad + "\n");
   EXPECT_EQ(first, 0u);
   EXPECT_EQ(count, 0u);
 
   for (int i = 0; i < 1000; i++) audio_trace_on_sample(3, 3, false, 1);
   std::string full = dir.file("full.wav");
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   {
     testkit::ScopedFileSizeLimit cap(100);
     EXPECT_EQ(audio_trace_dump_wav(full.c_str(), -1, 1000, &first, &count), -1);
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio_trace_dump_wav: write failed for " + full + "\n");
+  EXPECT_EQ(captured.err(), "audio_trace_dump_wav: write failed for " + full + "\n");
   EXPECT_FALSE(std::filesystem::exists(full));
   EXPECT_EQ(count, 0u);
 }

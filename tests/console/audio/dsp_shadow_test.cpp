@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/audio/dsp.h"
+#include "support/captured_output.h"
 #include "support/dsp_rig.h"
 
 namespace {
@@ -226,7 +227,7 @@ TEST(DspShadowMixer, DegradationIsReportedOnceAndTheHardwareMixReturns) {
   ShadowVerifier &v = s.shadow->verifier;
   v.trusted = true;
   v.strikes = 2;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   int out_l = 0, out_r = 0;
   int replaced = 0;
   for (int n = 0; n < kWindow; n++) {
@@ -234,7 +235,7 @@ TEST(DspShadowMixer, DegradationIsReportedOnceAndTheHardwareMixReturns) {
     dsp_shadow_process(s.shadow, s.rig.dsp, hl, hr, &out_l, &out_r);
     replaced += out_l == 0 && out_r == 0;
   }
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err,
             "[audio] SNES S-DSP shadow DEGRADED: shadow/canon correlation 0.00, level ratio 0.00 (driver variant "
             "or unsupported feature)\n");

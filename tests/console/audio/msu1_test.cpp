@@ -12,6 +12,7 @@
 
 #include "console/audio/audio_resample.h"
 #include "runtime/cpu_bus.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/special_files.h"
 
@@ -48,9 +49,9 @@ class Msu1Test : public ::testing::Test {
   // Starts the unit with QUELLFORGE_MSU1 = value; returns what it printed.
   std::string start(const std::string &value) {
     setenv("QUELLFORGE_MSU1", value.c_str(), 1);
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     msu1_init();
-    return testing::internal::GetCapturedStdout();
+    return captured.out();
   }
 
   std::string base() const { return dir.file("pack"); }
@@ -77,9 +78,9 @@ class Msu1Test : public ::testing::Test {
 
 TEST_F(Msu1Test, OffOrAwaitingTheRomPathLeavesTheRegistersAlone) {
   unsetenv("QUELLFORGE_MSU1");
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   msu1_init();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(captured.out(), "");
   EXPECT_FALSE(msu1_enabled());
 
   EXPECT_EQ(start("AUTO"), "[MSU-1] enabled: base='(awaiting ROM path)'\n");

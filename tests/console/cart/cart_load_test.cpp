@@ -11,6 +11,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/dsp1.h"
 #include "console/snes.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/cart_fixture.h"
 
@@ -284,10 +285,10 @@ TEST(CartLoad, BoardKindFromHeader) {
   for (const KindCase &c : cases) {
     // The header-only query gives the kind the loader takes, quietly.
     const std::vector<uint8_t> image = c.make().build();
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     EXPECT_EQ(snes_rom_board_kind(image.data(), (int32_t)image.size()), c.ok ? c.kind : (int)kCartNone)
         << c.what;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+    EXPECT_EQ(captured.out(), "") << c.what;
     CartFixture f;
     EXPECT_EQ(f.load(c.make().build()), c.ok) << c.what;
     EXPECT_NE(f.out.find(c.message), std::string::npos) << c.what << "\n" << f.out;

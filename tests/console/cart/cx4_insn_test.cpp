@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cart/cx4.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/cx4_rig.h"
 
@@ -324,10 +325,10 @@ TEST(Cx4Insn, DataRomReadsAndTheirStatistics) {
 
   // Before the table is computed: zeros, and one warning per chip.
   Cx4 *raw = cx4_create(nullptr, 0, nullptr, 0);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   cx4_execute(raw, 0x7401);
   cx4_execute(raw, 0x7402);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(raw->r.rom_data, 0u);
   EXPECT_EQ(err,
             "[cx4] RDROM executed before the HG51B S169 data ROM was initialized \xE2\x80\x94\n[cx4] every result "
@@ -450,23 +451,23 @@ TEST(Cx4DataRomFile, SizeMatchAndMismatch) {
     SCOPED_TRACE(k.name);
     const std::string path = dir.file(std::string(k.name) + ".rom");
     ASSERT_TRUE(testkit::write_file(path, k.bytes));
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_EQ(cx4_verify_against_file(c, path.c_str()), k.result);
     std::string want = k.message;
     want.replace(want.find('@'), 1, path);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+    EXPECT_EQ(captured.err(), want);
   }
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(cx4_verify_against_file(c, dir.file("missing.rom").c_str()), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
 
   // A differing file wins, whole.
   const std::string path = dir.file("differs.rom");
   ASSERT_TRUE(testkit::write_file(path, differs));
   const uint32_t computed700 = c->data_rom[700];
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(cx4_verify_against_file(c, path.c_str()), 1);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   char want[256];
   snprintf(want, sizeof(want), "[cx4] 2 of 1024 synthesized entries differ from %s (first at 700:\n[cx4] synth=%#08x file=%#08x)",
            path.c_str(), computed700, computed700 ^ 0x01);
@@ -488,9 +489,9 @@ TEST(Cx4DataRomFile, SearchOrder) {
 
   auto load = [](const char *rom_path) {
     Cx4 *c = cx4_create(nullptr, 0, nullptr, 0);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_EQ(cx4_load_firmware(c, rom_path), 1);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured.err();
     EXPECT_EQ(cx4_firmware_loaded(c), 1);
     const uint32_t entry0 = c->data_rom[0];
     cx4_destroy(c);
@@ -535,9 +536,9 @@ TEST(Cx4DataRomFile, ComputedTableMatchesThePlayersFile) {
   if (!path || !path[0] || !std::filesystem::exists(path))
     GTEST_SKIP() << "cx4.rom (the player's 3,072-byte CX4 data ROM) not given: set QUELLFORGE_CX4_ROM to its path";
   Cx4Rig r;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(cx4_verify_against_file(r.c(), path), 1);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("VERIFIED bit-exact"), std::string::npos) << err;
 }
 

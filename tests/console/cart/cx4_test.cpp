@@ -12,6 +12,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/cx4.h"
 #include "console/saveload.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/cart_fixture.h"
 #include "support/cx4_rig.h"
@@ -466,9 +467,9 @@ TEST(Cx4Board, ThroughTheCartridge) {
   testkit::CartFixture f;
   CartBuilder b = CartBuilder::lorom().cart_type(0xF3).maker(0x33).place_rom(0x7FBF, {0x10});
   b.vector(0xFFEA, 0x8123);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   ASSERT_TRUE(f.load(b.build())) << f.out;
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[cx4] data ROM synthesized from closed forms"), std::string::npos) << err;
   Cart *cart = f.cart;
   ASSERT_EQ(cart->kind, kCartCx4);

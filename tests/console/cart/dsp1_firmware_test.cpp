@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/cart/dsp1.h"
+#include "support/captured_output.h"
 #include "support/dsp1_host.h"
 #include "support/special_files.h"
 
@@ -54,9 +55,9 @@ Dsp1Ptr with_program(const std::vector<uint32_t> &program, const std::vector<uin
   std::string path = dir.file("fw.rom");
   EXPECT_TRUE(testkit::write_file(path, image(program, true, data)));
   Dsp1Ptr d(dsp1_create());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(dsp1_load_firmware_file(d.get(), path.c_str()), 1);
-  testing::internal::GetCapturedStderr();
+  captured.err();
   return d;
 }
 
@@ -88,17 +89,17 @@ TEST(Dsp1FirmwareFile, SizeAndByteOrder) {
     std::string path = dir.file("fw.bin");
     ASSERT_TRUE(testkit::write_file(path, bytes));
     Dsp1Ptr d(dsp1_create());
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_EQ(dsp1_load_firmware_file(d.get(), path.c_str()), c.result) << c.name;
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured.err();
     std::string want = c.result ? "[dsp1] loaded " + path + c.message : "[dsp1] " + path + c.message;
     EXPECT_EQ(err, want) << c.name;
     EXPECT_EQ(dsp1_firmware_loaded(d.get()), c.result) << c.name;
   }
   Dsp1Ptr d(dsp1_create());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(dsp1_load_firmware_file(d.get(), dir.file("missing.rom").c_str()), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(captured.err(), "");
 }
 
 // A firmware file is refused by its size before any of it is read, and only
@@ -110,18 +111,18 @@ TEST(Dsp1FirmwareFile, OnlyARegularFileOfItsSizeIsRead) {
   ASSERT_TRUE(testkit::write_file(big, {}));
   std::filesystem::resize_file(big, 1ull << 30);
   Dsp1Ptr d(dsp1_create());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(dsp1_load_firmware_file(d.get(), big.c_str()), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dsp1] " + big + " is 1073741824 bytes, expected 8192 - ignoring\n");
+  EXPECT_EQ(captured.err(), "[dsp1] " + big + " is 1073741824 bytes, expected 8192 - ignoring\n");
 
   const std::string pipe = dir.file("dsp1.rom");
   SKIP_UNLESS_MADE(testkit::make_fifo(pipe), "a FIFO");
   std::vector<std::string> odd = {pipe};
   if (testkit::make_zero_device(dir.file("zero"))) odd.push_back(dir.file("zero"));
   for (const std::string &path : odd) {
-    testing::internal::CaptureStderr();
+    captured.start(testkit::kStderr);
     EXPECT_EQ(dsp1_load_firmware_file(d.get(), path.c_str()), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dsp1] " + path + " is not a regular file - ignoring\n");
+    EXPECT_EQ(captured.err(), "[dsp1] " + path + " is not a regular file - ignoring\n");
   }
   EXPECT_EQ(dsp1_firmware_loaded(d.get()), 0);
 }
@@ -134,10 +135,10 @@ TEST(Dsp1FirmwareFile, BothByteOrdersGiveTheSameWords) {
   Dsp1Ptr le(dsp1_create()), be(dsp1_create());
   ASSERT_TRUE(testkit::write_file(dir.file("le"), image(prog, true, data)));
   ASSERT_TRUE(testkit::write_file(dir.file("be"), image(prog, false, data)));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   ASSERT_EQ(dsp1_load_firmware_file(le.get(), dir.file("le").c_str()), 1);
   ASSERT_EQ(dsp1_load_firmware_file(be.get(), dir.file("be").c_str()), 1);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_NE(err.find("ares"), std::string::npos);
   EXPECT_NE(err.find("reversed"), std::string::npos);
   for (size_t i = 0; i < prog.size(); ++i) {
@@ -180,9 +181,9 @@ TEST(Dsp1FirmwareSearch, FirstFileThatLoadsWins) {
     testkit::ScopedEnv env("QUELLFORGE_DSP1_ROM", c.env ? env_path.c_str() : nullptr);
     std::string rom = c.rom_path ? dir.file(c.rom_path) : std::string();
     Dsp1Ptr d(dsp1_create());
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     int r = dsp1_load_firmware(d.get(), c.rom_path ? rom.c_str() : nullptr);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured.err();
     EXPECT_EQ(r, c.loaded.empty() ? 0 : 1) << c.name;
     EXPECT_EQ(dsp1_hle_active(d.get()), c.loaded.empty() ? 1 : 0) << c.name;
     if (!c.loaded.empty()) {
@@ -263,9 +264,9 @@ TEST(Dsp1Firmware, SyncBackwardsOnlyMovesTheMark) {
 
 TEST(Dsp1Firmware, MissingFirmwareIsReportedOnce) {
   Dsp1Ptr d(dsp1_create());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   for (uint64_t m = 1000; m <= 5000; m += 1000) dsp1_sync(d.get(), m);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_EQ(err,
             "[dsp1] firmware missing; DSP-1 will not execute. Set QUELLFORGE_DSP1_ROM or place "
             "dsp1b.rom/dsp1.rom nearby.\n");

@@ -9,6 +9,7 @@
 
 #include "console/cart/dsp1.h"
 #include "console/saveload.h"
+#include "support/captured_output.h"
 #include "support/dsp1_host.h"
 
 namespace {
@@ -51,9 +52,9 @@ TEST(Dsp1Startup, WithoutFirmwareTheEngineServesAtOnce) {
   testkit::ScopedEnv env("QUELLFORGE_DSP1_ROM", nullptr);
   Dsp1Ptr d(dsp1_create());
   ASSERT_NE(d, nullptr);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(dsp1_load_firmware(d.get(), nullptr), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[dsp1] no firmware found; using firmware-free HLE. Unverified commands stop "
             "execution and request firmware.\n");
   EXPECT_EQ(dsp1_hle_active(d.get()), 1);
@@ -239,9 +240,9 @@ TEST_F(Dsp1Protocol, WritesDuringOutputConsumeResults) {
 TEST_F(Dsp1Protocol, UnsupportedCommandStopsTheEngine) {
   host().command(0x00, {1, 2}, 1);
   ASSERT_TRUE(host().wait_ready());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   host().write(0x03);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   const std::string last =
       "[dsp1] HLE stopped on unsupported or invalid command 03; provide DSP-1 firmware to "
       "continue\n";
@@ -271,9 +272,9 @@ TEST_F(Dsp1Protocol, UnsupportedCommandStopsTheEngine) {
 TEST_F(Dsp1Protocol, DumpShowsAtMostTheLast32Accesses) {
   for (int i = 0; i < 20; ++i) host().command(0x00, {1, 2}, 1);
   ASSERT_TRUE(host().wait_ready());
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   host().write(0x55);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   size_t lines = 0;
   for (size_t p = err.find("[dsp1-host]"); p != std::string::npos; p = err.find("[dsp1-host]", p + 1))
     lines++;
@@ -282,11 +283,11 @@ TEST_F(Dsp1Protocol, DumpShowsAtMostTheLast32Accesses) {
 
 TEST_F(Dsp1Protocol, ProjectionWithoutAViewStops) {
   for (uint8_t cmd : {0x06, 0x0A}) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     int params = 0;
     dsp1_hle_command_shape(cmd, &params, nullptr);
     host().command(cmd, std::vector<int16_t>(params, 0), 0);
-    testing::internal::GetCapturedStderr();
+    captured.err();
     EXPECT_EQ(dsp1_hle_failed(dsp()), 1) << int(cmd);
     EXPECT_EQ(host().sr(), 0x04);
     dsp1_reset(dsp());
@@ -317,7 +318,7 @@ TEST_F(Dsp1Protocol, ResyncRecoversFromAnyPartlySentCommand) {
   for (const Case &c : cases) {
     host().command(0x02, kView, 4);
     ASSERT_TRUE(host().wait_ready());
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     host().write(c.cmd);
     for (int i = 0; i < c.bytes_sent; ++i) {
       ASSERT_TRUE(host().wait_ready());
@@ -327,7 +328,7 @@ TEST_F(Dsp1Protocol, ResyncRecoversFromAnyPartlySentCommand) {
       host().write(0x80);
       host().advance(8);
     }
-    testing::internal::GetCapturedStderr();
+    captured.err();
     EXPECT_EQ(dsp1_hle_failed(dsp()), 0) << c.name;
     EXPECT_EQ(host().command(0x02, kView, 4), want_view) << c.name;
     EXPECT_EQ(host().command(0x06, point, 3), want_point) << c.name;
@@ -363,7 +364,7 @@ TEST_F(Dsp1Protocol, ResyncRecoversFromACutAfterEveryByte) {
                                         << cut << " parameter bytes, " << gap << " clocks between $80 bytes");
         host().command(0x02, kView, 4);
         ASSERT_TRUE(host().wait_ready());
-        testing::internal::CaptureStderr();
+        testkit::CapturedOutput captured(testkit::kStderr);
         host().write(c.cmd);
         for (size_t i = 0; i < cut; ++i) {
           ASSERT_TRUE(host().wait_ready());
@@ -374,7 +375,7 @@ TEST_F(Dsp1Protocol, ResyncRecoversFromACutAfterEveryByte) {
           host().write(0x80);
           host().advance(gap);
         }
-        const std::string err = testing::internal::GetCapturedStderr();
+        const std::string err = captured.err();
         if (c.cmd == 0x02) {  // the tilt completes as $80xx: out of range
           EXPECT_NE(err.find("[dsp1] HLE stopped on unsupported or invalid command 02;"), std::string::npos);
         }
@@ -390,9 +391,9 @@ TEST_F(Dsp1Protocol, ResyncRecoversFromACutAfterEveryByte) {
 }
 
 TEST_F(Dsp1Protocol, RejectedParametersAreReportedAndTheNextCommandIsServed) {
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   host().command(0x02, {0, 0, 0, 0x100, 0x100, 0, static_cast<int16_t>(0x8080)}, 0);
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.err();
   EXPECT_NE(err.find("[dsp1] HLE stopped on unsupported or invalid command 02; provide DSP-1 "
                      "firmware to continue\n"),
             std::string::npos);
@@ -443,12 +444,12 @@ TEST_F(Dsp1Protocol, RandomHostTrafficKeepsTheEngineConsistent) {
         ASSERT_LT(h.output_pos, 2 * h.output_count);
       }
     }
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     for (int i = 0; i < 128; ++i) {
       host().write(0x80);
       host().advance(8);
     }
-    testing::internal::GetCapturedStderr();
+    captured.err();
     if (dsp1_hle_failed(dsp())) {
       const uint8_t bad = static_cast<uint8_t>(dsp1_hle_failed_command(dsp()));
       const bool named_a_command = dsp1_hle_command_shape(bad, nullptr, nullptr);

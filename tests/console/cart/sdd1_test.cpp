@@ -12,6 +12,7 @@
 #include "console/cart/sdd1.h"
 #include "console/saveload.h"
 #include "console/snes.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/sdd1_encoder.h"
 #include "support/snes_console.h"
@@ -386,9 +387,9 @@ class Sdd1Board : public testkit::SnesConsoleTest {
     testkit::Sdd1Stream st = sdd1_encode(data, 0x80);
     b.place_rom(0x50000, st.bytes);
     std::vector<uint8_t> image = b.build();
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     ASSERT_TRUE(snes_loadRom(snes, image.data(), (int32_t)image.size()));
-    testing::internal::GetCapturedStdout();
+    captured.out();
     snes_reset(snes, true);
     ASSERT_EQ(snes->cart->kind, kCartSdd1);
     ASSERT_NE(snes->cart->sdd1, nullptr);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "console/cart/superfx.h"
+#include "support/captured_output.h"
 #include "support/gsu_program.h"
 
 namespace {
@@ -170,9 +171,9 @@ TEST_F(GsuWidescreen, ARerunThatNeverStopsIsAbandoned) {
   put_word(g.ram(), kLastWord, 7);
   configure(8);
   g.start(0x8000);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   ASSERT_TRUE(g.run());
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_EQ(err, "[superfx] widescreen replay exceeded guard\n");
   EXPECT_EQ(g.sfx()->ws_back_ready, 0);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/saveload.h"
+#include "support/captured_output.h"
 #include "support/flat_bus.h"
 
 namespace testkit {
@@ -303,9 +304,9 @@ void in_child(Body body, Check check) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        testing::internal::CaptureStderr();
+        testkit::CapturedOutput captured(testkit::kStderr);
         body();
-        std::string text = testing::internal::GetCapturedStderr();
+        std::string text = captured.err();
         bool ok = check(text);
         fprintf(stderr, "%s", text.c_str());
         exit(ok ? 0 : 1);

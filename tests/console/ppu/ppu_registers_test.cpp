@@ -534,6 +534,64 @@ TEST_F(PpuTest, TruncatedLoadLeavesStreamFailed) {
   EXPECT_EQ(ms.error, 1);
 }
 
+// The ports and latches outside the blocks: a PPU in the middle of a VRAM
+// upload, a CGRAM pair and a scroll pair, with its counters latched, goes
+// on the same in another PPU that takes them; a block that kept none
+// leaves the PPU as it is, and any bytes load into their registers' range.
+TEST_F(PpuTest, PortsOutsideTheBlocksCarryAnUploadOn) {
+  w(0x15, {0x81});  // VMAIN: step 32 after the high byte
+  set_vram_addr(0x1234);
+  w(0x18, {0x11});
+  w(0x19, {0x22});
+  w(0x18, {0x33});
+  w(0x21, {0x40});
+  w(0x22, {0x55});  // half a colour
+  w(0x0D, {0x66});  // half a scroll
+  ppu->h_count = 0x123;
+  ppu->counters_latched = 1;
+  ppu->even_frame = 1;
+  uint8_t ports[kPpuPortsSize];
+  ppu_ports_save(ppu, ports);
+
+  Ppu *other = ppu_init();
+  ASSERT_NE(other, nullptr);
+  ppu_reset(other);
+  ppu_ports_load(other, ports);
+  for (Ppu *p : {ppu, other}) {
+    ppu_write(p, 0x19, 0x44);
+    ppu_write(p, 0x18, 0x77);
+    ppu_write(p, 0x22, 0x01);
+    ppu_write(p, 0x0D, 0x02);
+  }
+  EXPECT_EQ(ppu->vram[0x1254], 0x4433);
+  EXPECT_EQ(other->vram[0x1254], 0x4400) << "the same word, its low byte written before";
+  EXPECT_EQ(ppu->vram[0x1274], 0x0077);
+  EXPECT_EQ(other->vram[0x1274], 0x0077);
+  EXPECT_EQ(other->cgram[0x40], 0x0155);
+  EXPECT_EQ(other->hofs[0], ppu->hofs[0]);
+  EXPECT_EQ(ppu_read(other, 0x3C), ppu_read(ppu, 0x3C));
+  EXPECT_EQ(ppu_read(other, 0x3F), ppu_read(ppu, 0x3F));
+  uint8_t again[kPpuPortsSize];
+  ppu_ports_save(other, again);
+  ppu_ports_save(ppu, ports);
+  EXPECT_EQ(memcmp(again, ports, sizeof ports), 0);
+
+  uint8_t none[kPpuPortsSize] = {};
+  ppu_ports_load(other, none);
+  ppu_ports_save(other, none);
+  EXPECT_EQ(memcmp(none, ports, sizeof ports), 0) << "a block that kept nothing";
+
+  uint8_t junk[kPpuPortsSize];
+  memset(junk, 0xFF, sizeof junk);
+  junk[0] = 1;
+  ppu_ports_load(other, junk);
+  EXPECT_EQ(other->vram_remap, 3);
+  EXPECT_EQ(other->vram_step, 1);
+  EXPECT_EQ(other->h_count, 0x1FF);
+  EXPECT_EQ(other->cgram_second, 1);
+  ppu_free(other);
+}
+
 // --- Layer mask -------------------------------------------------------------
 // The switch is read once per run, so each value is checked in a fresh
 // process.

@@ -15,6 +15,7 @@
 #include <stb/stb_image.h>
 
 #include "console/ppu/widescreen_present.h"
+#include "support/captured_output.h"
 #include "support/file_faults.h"
 #include "support/special_files.h"
 
@@ -156,9 +157,9 @@ TEST_F(FrameBmp, FailedDumpsAreReportedAndTheScheduleMovesOn) {
   setenv("QUELLFORGE_FRAME_BMP_DIR", (dir + "/missing").c_str(), 1);
   setenv("QUELLFORGE_FRAME_BMP_STEP", "1", 1);
   RtlFrameBmpState st = schedule();
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(RtlFrameBmpStep(&st, 1, pixels.data(), kW, kH), 2);  // frames 0 and 1
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[frame_bmp] cannot write " + dir + "/missing/frame_000000.bmp"), std::string::npos) << err;
   EXPECT_EQ(RtlFrameBmpStep(&st, 1, pixels.data(), kW, kH), 0);
   EXPECT_EQ(st.dump_dir_next, 2);

@@ -37,10 +37,12 @@
 #include "console/audio/apu_sync.h"
 #include "console/cpu/interp816.h"
 #include "console/snes.h"
+#include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/korvex_stack.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "tests/game/kit/asm.h"
 
@@ -648,11 +650,11 @@ class GameKitTest : public ::testing::Test {
   void boot(uint8_t pb) {
     cart.build_into(image);
     if (g_snes) snes_free(g_snes);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    RtlSessionReset();
+    testkit::CapturedOutput captured;
     Snes *snes = SnesInit(image.data(), (int32_t)image.size());
-    testing::internal::GetCapturedStderr();
-    testing::internal::GetCapturedStdout();
+    captured.err();
+    captured.out();
     ASSERT_NE(snes, nullptr);
     g_memsel = 0;
     g_cpu.e = 0;

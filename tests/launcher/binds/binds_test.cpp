@@ -12,6 +12,7 @@
 #include "launcher/binds/launcher_controller_options.h"
 #include "launcher/binds/launcher_hotkeys.h"
 #include "launcher/binds/snes_pad_binds.h"
+#include "support/captured_output.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {
@@ -35,9 +36,9 @@ class BindsTest : public ::testing::Test {
   }
   std::unique_ptr<LauncherModel> load(const LauncherHostDescriptor &d) {
     auto m = init_model(nullptr, &d);
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     launcher_binds_load(m.get(), d.config_path, d.keybinds_path);
-    testing::internal::GetCapturedStdout();
+    captured.out();
     return m;
   }
   std::string read_config() { return testkit::read_text(config_); }

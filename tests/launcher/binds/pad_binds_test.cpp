@@ -11,6 +11,7 @@
 #include "launcher/binds/pad_binds.h"
 #include "launcher/binds/psx_pad_binds.h"
 #include "launcher/binds/snes_pad_binds.h"
+#include "support/captured_output.h"
 #include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
 
@@ -318,13 +319,13 @@ STORE_TEST(PadBinds, AFifthSpecFindsNoStore) {
   kui_psx_pad_binds_init("b.ini");
   kui_n64_pad_binds_init("c.ini");
   kui_pad_binds_init(&four, "d.ini");
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   kui_pad_binds_remember(&five, "e.ini", "0a", "Pad", 5);
   char out[32];
   kui_pad_binds_label(&five, "e.ini", "0a", 0, out, sizeof(out));
   const int dz = kui_pad_binds_deadzone(&five, "e.ini", "0a");
   const int known = kui_pad_binds_known_count(&five, "e.ini");
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   char line[160];
   snprintf(line, sizeof(line), "[pad_binds] no free store for spec %p \xE2\x80\x94 raise KUI_PAD_MAX_STORES\n",
            (const void *)&five);

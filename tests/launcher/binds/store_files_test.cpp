@@ -17,6 +17,7 @@
 #include "launcher/binds/nes_binds.h"
 #include "launcher/binds/psx_binds.h"
 #include "launcher/binds/psx_pad_binds.h"
+#include "support/captured_output.h"
 #include "support/file_faults.h"
 #include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
@@ -61,24 +62,24 @@ STORE_TEST(StoreFiles, AFailedRewriteKeepsTheOldFileAndSaysSoOnce) {
     ASSERT_TRUE(write_text(c.file, c.old_text));
     c.load(c.file);
     const std::set<std::string> before = testkit::dir_entries(".");
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     {
       testkit::ScopedFileSizeLimit cap(64);
       c.change(c.file);
     }
-    const std::vector<std::string> err = lines_of(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> err = lines_of(captured.err());
     EXPECT_EQ(slurp(c.file), c.old_text);
     EXPECT_EQ(testkit::dir_entries("."), before) << "no temporary file is left";
     ASSERT_EQ(err.size(), 1u);
     EXPECT_EQ(err[0], std::string(c.tag) + " could not write " + c.file + ": File too large");
   }
   // The NES store writes a new file whole; one cut short leaves nothing.
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   {
     testkit::ScopedFileSizeLimit cap(64);
     kui_nes_binds_init("nes.ini");
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[nes_binds] could not write nes.ini: File too large\n");
+  EXPECT_EQ(captured.err(), "[nes_binds] could not write nes.ini: File too large\n");
   EXPECT_FALSE(file_exists("nes.ini"));
   EXPECT_EQ(kui_nes_binds_get("nes.ini", 0, 0), SDL_SCANCODE_UP) << "the defaults stay in memory";
 }
@@ -100,10 +101,10 @@ STORE_TEST(StoreFiles, AFileThatCannotBeReadIsNeverReplaced) {
   for (const StoreCase &c : cases) {
     SCOPED_TRACE(c.tag);
     ASSERT_EQ(mkfifo(c.file, 0600), 0);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     c.load(c.file);
     c.change(c.file);
-    const std::vector<std::string> err = lines_of(testing::internal::GetCapturedStderr());
+    const std::vector<std::string> err = lines_of(captured.err());
     EXPECT_TRUE(is_fifo(c.file)) << "replaced";
     EXPECT_FALSE(err.empty());
     for (const std::string &line : err) EXPECT_EQ(line, std::string(c.tag) + " " + c.file + " cannot be read; it is left as it is");
@@ -114,12 +115,12 @@ STORE_TEST(StoreFiles, APadStoreThatCouldNotReadItsFileNeverWritesIt) {
   // The file comes back readable after the load: the store still holds only
   // defaults, so it must not write them over the file.
   ASSERT_EQ(mkfifo("input.ini", 0600), 0);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   kui_psx_pad_binds_known_count("input.ini");
   unlink("input.ini");
   write_text("input.ini", "[gamepads]\n0a = Mine\n[mapping]\nls_up = lefty-\n");
   kui_psx_pad_binds_remember("input.ini", "0b", "Other", 1);
-  testing::internal::GetCapturedStderr();
+  captured.err();
   EXPECT_EQ(slurp("input.ini"), "[gamepads]\n0a = Mine\n[mapping]\nls_up = lefty-\n");
   kui_psx_pad_binds_init("input.ini");
   char name[64];

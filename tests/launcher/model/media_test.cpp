@@ -11,6 +11,7 @@
 #include "platform/crc32.h"
 #include "platform/sha1.h"
 #include "platform/sha256.h"
+#include "support/captured_output.h"
 #include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 
@@ -159,9 +160,9 @@ TEST_F(MediaTest, OnlyARegularFileOfACartridgesSizeIsRead) {
   // 3 GiB that take no room: reading them would take 3 GiB of memory.
   const std::string big = put("big.sfc", payload);
   std::filesystem::resize_file(big, (3ull << 30) + 524288);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   auto m = init_model(nullptr, &d, big.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[Launcher] " + big + " is 3221749760 bytes, larger than any SUPER NINTENDO image; it is not verified\n");
   EXPECT_STREQ(m->media_size_label, "3072.50 MB (24580 Mbit)");
   EXPECT_FALSE(launcher_model_rom_verified(m.get()));

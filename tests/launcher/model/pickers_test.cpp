@@ -10,6 +10,7 @@
 
 #include "launcher/model/launcher_files.h"
 #include "services/file_picker.h"
+#include "support/captured_output.h"
 #include "tests/launcher/launcher_fixtures.h"
 
 namespace {
@@ -195,16 +196,16 @@ TEST_F(PickerTest, SelfTest) {
   testkit::ScopedEnv env("KORVEX_UI_PICKER_SELFTEST", "yes");
   install("zenity");
   answer("/roms/game.sfc", 0);
-  testing::internal::CaptureStdout();
+  testkit::CapturedOutput captured(testkit::kStdout);
   EXPECT_EQ(launcher_file_picker_selftest(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "[picker-selftest] native_available=1\n[picker-selftest] result=1 path=[/roms/game.sfc]\n"
             "[picker-selftest] builtin_fallback=no\n");
   EXPECT_EQ(calls()[0], (std::vector<std::string>{"--file-selection", "--title=Select game file"}));
   remove((bin_ + "/zenity").c_str());
-  testing::internal::CaptureStdout();
+  captured.start(testkit::kStdout);
   EXPECT_EQ(launcher_file_picker_selftest(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(captured.out(),
             "[picker-selftest] native_available=0\n[picker-selftest] result=0 path=[]\n"
             "[picker-selftest] builtin_fallback=yes\n");
 }

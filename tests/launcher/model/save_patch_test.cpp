@@ -15,6 +15,7 @@
 #include "launcher/model/launcher_save_data.h"
 #include "launcher/model/memcard_format.h"
 #include "platform/sha1.h"
+#include "support/captured_output.h"
 #include "support/special_files.h"
 #include "tests/launcher/launcher_fixtures.h"
 
@@ -117,9 +118,9 @@ TEST_F(SaveDataTest, ImportTakesOnlyARegularFileOfASavesSize) {
   if (testkit::make_fifo(dir_.file("pipe.srm"))) cases.push_back({dir_.file("pipe.srm"), "not a regular file"});
   if (testkit::make_zero_device(dir_.file("zero.srm"))) cases.push_back({dir_.file("zero.srm"), "not a regular file"});
   for (const auto &[source, why] : cases) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_FALSE(launcher_model_import_sram(m.get(), source.c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] " + source + " is " + why + "; it is not imported\n");
+    EXPECT_EQ(captured.err(), "[Launcher] " + source + " is " + why + "; it is not imported\n");
     EXPECT_EQ(read_bytes(path), save);
     EXPECT_FALSE(file_exists(path + ".bak")) << "nothing was touched";
   }
@@ -311,9 +312,9 @@ TEST_F(RomPatchTest, PatchFilesAreReadWithinTheirBound) {
   if (testkit::make_fifo(dir_.file("pipe.ips"))) cases.push_back({dir_.file("pipe.ips"), "is not a regular file"});
   for (const auto &[patch, why] : cases) {
     launcher_model_set_rom_patch(m.get(), patch.c_str());
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_FALSE(launcher_model_prepare_rom_patch(m.get()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Launcher] " + patch + " " + why + "; it is not read\n");
+    EXPECT_EQ(captured.err(), "[Launcher] " + patch + " " + why + "; it is not read\n");
     EXPECT_STREQ(m->rom_patch_status, "Could not read the source ROM or patch file.");
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "launcher/model/launcher_settings.h"
+#include "support/captured_output.h"
 #include "support/file_faults.h"
 #include "tests/launcher/launcher_fixtures.h"
 
@@ -172,20 +173,20 @@ TEST_F(SettingsFileTest, FailuresAndFilesThatAreNotSettingsSaySo) {
   HostSettings cur = s_;
   cur.volume = 55;
   memset(cur.pad_guid[0], 'a', 39);
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   {
     testkit::ScopedFileSizeLimit cap(64);  // below the rewrite, above the line
     EXPECT_FALSE(launcher_settings_save(&cur, &s_, &d_));
     EXPECT_FALSE(launcher_settings_save(&cur, &s_, &d_));
   }
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to write " + path_ + "\n");
+  EXPECT_EQ(captured.err(), "Unable to write " + path_ + "\n");
   EXPECT_EQ(testkit::read_text(path_), before);
 
   const std::string big = "[Sound]\nVolume = 55\n" + std::string(1 << 20, ';') + "\n";
-  testing::internal::CaptureStderr();
+  captured.start(testkit::kStderr);
   EXPECT_EQ(load(big).volume, 100) << "not read";
   EXPECT_FALSE(launcher_settings_save(&cur, &s_, &d_));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(captured.err(),
             "[Settings] " + path_ + " is larger than 1 MiB; it is not read and is left as it is\n");
   EXPECT_EQ(testkit::read_text(path_), big);
 }

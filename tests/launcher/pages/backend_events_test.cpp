@@ -15,6 +15,7 @@
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_system_fonts.h"
 #include "launcher/window/launcher_textures.h"
+#include "support/captured_output.h"
 #include "tests/launcher/gui_harness.h"
 #include "tests/launcher/isolated.h"
 #include "tests/launcher/launcher_fixtures.h"
@@ -33,9 +34,9 @@ class BackendEventsTest : public ::testing::Test {
     d_ = snes_descriptor();
     d_.config_path = config_.c_str();
     m_ = init_model(nullptr, &d_);
-    testing::internal::CaptureStdout();
+    testkit::CapturedOutput captured(testkit::kStdout);
     launcher_binds_load(m_.get(), d_.config_path, d_.keybinds_path);
-    testing::internal::GetCapturedStdout();
+    captured.out();
     gui_ = std::make_unique<guitest::Gui>();
     gui_->frame([] {});
     ASSERT_TRUE(ImGui_ImplSDL2_InitForOpenGL(nullptr, nullptr));
@@ -158,9 +159,9 @@ TEST_F(BackendEventsTest, KeyCapturesReachTheN64StoreAndTheCameraKeys) {
       d_.console_name = console;
       d_.players = 8;
       m_ = init_model(nullptr, &d_);
-      testing::internal::CaptureStdout();
+      testkit::CapturedOutput captured(testkit::kStdout);
       launcher_binds_load(m_.get(), d_.config_path, d_.keybinds_path);
-      testing::internal::GetCapturedStdout();
+      captured.out();
     };
     const auto n64 = [](int input, int slot) {
       int type = 99, code = 99;

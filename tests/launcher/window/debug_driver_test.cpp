@@ -10,6 +10,7 @@
 #include "launcher/model/launcher_model.h"
 #include "launcher/window/launcher_debug.h"
 #include "launcher/window/launcher_platform.h"
+#include "support/captured_output.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
 
@@ -36,14 +37,14 @@ class DebugDriverTest : public ::testing::Test {
   // Starts a script and returns what the driver printed.
   std::string start(const char *script) {
     testkit::ScopedEnv env("LNG_SCRIPT", script);
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     launcher_debug_init();
-    return testing::internal::GetCapturedStderr();
+    return captured.err();
   }
   std::string step() {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     launcher_debug_step(&platform_, model_.get());
-    return testing::internal::GetCapturedStderr();
+    return captured.err();
   }
   std::vector<SDL_Event> events() {
     std::vector<SDL_Event> out;
@@ -176,9 +177,9 @@ TEST_F(DebugDriverTest, ShotWritesAnRgbPngTopRowFirst) {
   start(("shot:" + dir.file("none.png")).c_str());
   EXPECT_EQ(step(), "");
   EXPECT_FALSE(file_exists(dir.file("none.png")));
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_FALSE(launcher_capture_png(dir.file("no/such/dir.png").c_str(), w, h));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[dbg] shot FAILED -> " + dir.file("no/such/dir.png") + "\n");
+  EXPECT_EQ(captured.err(), "[dbg] shot FAILED -> " + dir.file("no/such/dir.png") + "\n");
   EXPECT_FALSE(launcher_capture_png(path.c_str(), 0, h));
 }
 

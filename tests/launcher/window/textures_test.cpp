@@ -15,6 +15,7 @@
 
 #include "launcher/window/launcher_imgui_shim.h"
 #include "launcher/window/launcher_textures.h"
+#include "support/captured_output.h"
 #include "support/font_builder.h"
 #include "tests/launcher/launcher_fixtures.h"
 #include "tests/launcher/window_double.h"
@@ -177,6 +178,8 @@ TEST_F(TexturesTest, ImagesDecodeToRgbaOrNothing) {
   EXPECT_TRUE(windowdouble::g.upload_rgba.empty()) << "nothing reaches OpenGL for a bad image";
 }
 
+// Each format is read only under its own name; a picture of another kind
+// is named in one line, damage passes without a word.
 TEST(PictureDecode, EachFormatOnlyUnderItsOwnName) {
   const std::vector<uint32_t> px = {0xFF000080u, 0x00FF00FFu, 0x0000FF00u, 0x10203040u, 0x10203040u, 0x10203040u};
   const std::vector<uint32_t> opaque = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0x102030FFu, 0x102030FFu, 0x102030FFu};
@@ -196,18 +199,29 @@ TEST(PictureDecode, EachFormatOnlyUnderItsOwnName) {
   EXPECT_EQ(decode("x.tga", bottom_up), (std::vector<uint32_t>{px[3], px[4], px[5], px[0], px[1], px[2]}))
       << "rows stored bottom row first";
 
+  // Damage is refused without a word; a picture of another kind than its
+  // name says, with one line.
+  const std::vector<uint8_t> pnm = {'P', '6', '\n', '8', '0', '0', '0', ' ', '8', '0',
+                                    '0', '0', '\n', '6', '5', '5', '3', '5', '\n'};
   struct Case {
     const char *what, *name;
     std::vector<uint8_t> bytes;
+    const char *line = "";
   } refused[] = {
-      {"a PNG named .tga", "x.tga", png_file},
-      {"a TGA named .png", "x.png", tga32},
+      {"a PNG named .tga", "x.tga", png_file, "[kui] picture x.tga skipped: it holds a PNG picture, not TGA\n"},
+      {"a TGA named .png", "x.png", tga32, "[kui] picture x.png skipped: it holds a TGA picture, not PNG\n"},
       {"another extension", "x.bmp", png_file},
       {"no extension", "png", png_file},
-      {"a portable pixmap of 16-bit samples named .tga", "boxart.tga",
-       {'P', '6', '\n', '8', '0', '0', '0', ' ', '8', '0', '0', '0', '\n', '6', '5', '5', '3', '5', '\n'}},
-      {"the same named .png", "flags.png",
-       {'P', '6', '\n', '8', '0', '0', '0', ' ', '8', '0', '0', '0', '\n', '6', '5', '5', '3', '5', '\n'}},
+      {"a portable pixmap of 16-bit samples named .tga", "boxart.tga", pnm,
+       "[kui] picture boxart.tga skipped: it holds a PNM picture, not TGA\n"},
+      {"the same named .png", "flags.png", pnm, "[kui] picture flags.png skipped: it holds a PNM picture, not PNG\n"},
+      {"a JPEG named .tga", "x.tga", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'},
+       "[kui] picture x.tga skipped: it holds a JPEG picture, not TGA\n"},
+      {"a GIF named .png", "x.png", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0},
+       "[kui] picture x.png skipped: it holds a GIF picture, not PNG\n"},
+      {"a BMP named .tga", "x.tga", {'B', 'M', 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0},
+       "[kui] picture x.tga skipped: it holds a BMP picture, not TGA\n"},
+      {"text named .png", "x.png", {'h', 'e', 'l', 'l', 'o', '\n'}},
       {"a PNG cut short", "x.png", std::vector<uint8_t>(png_file.begin(), png_file.end() - 20)},
       {"a plain TGA cut short", "x.tga", std::vector<uint8_t>(tga32.begin(), tga32.end() - 1)},
       {"a run-length TGA cut short", "x.tga",
@@ -233,10 +247,10 @@ TEST(PictureDecode, EachFormatOnlyUnderItsOwnName) {
       {"a TGA of width 0", "x.tga", tga(0, 2, 32, {})},
   };
   for (const Case &c : refused) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     w = h = 7;
     EXPECT_TRUE(decode(c.name, c.bytes, &w, &h).empty()) << c.what;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what << ": refused without a word";
+    EXPECT_EQ(captured.err(), c.line) << c.what;
   }
 }
 
@@ -267,9 +281,9 @@ TEST(PictureDecode, SidesAbove2048AreRefusedWithOneLine) {
       {"huge.tga", huge, "[kui] picture huge.tga skipped: 65535 x 65535 pixels, larger than 2048 x 2048\n"},
   };
   for (const Case &c : cases) {
-    testing::internal::CaptureStderr();
+    testkit::CapturedOutput captured(testkit::kStderr);
     EXPECT_TRUE(decode(c.name, c.bytes).empty()) << c.name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    EXPECT_EQ(captured.err(), c.line);
   }
 }
 
@@ -447,12 +461,12 @@ TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {
   const Font f = build_test_font();
   const std::string good = put("good.ttf", f.bytes);
   std::vector<unsigned char> data;
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_TRUE(launcher_font_read(good.c_str(), 0x20, 0xFF, &data));
   EXPECT_EQ(data, std::vector<unsigned char>(f.bytes.begin(), f.bytes.end()));
   EXPECT_FALSE(launcher_font_read(dir_.file("missing.ttf").c_str(), 0x20, 0xFF, &data));
   EXPECT_TRUE(data.empty());
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a missing font is skipped without a word";
+  EXPECT_EQ(captured.err(), "") << "a missing font is skipped without a word";
 
   const std::string empty = put("empty.ttf", {});
   const std::string pipe = dir_.file("pipe.ttf");
@@ -469,9 +483,9 @@ TEST_F(TexturesTest, FontFilesAreReadWithinBoundsOrSkippedWithOneLine) {
       {huge, "larger than 32 MiB"},
   };
   for (const Case &c : cases) {
-    testing::internal::CaptureStderr();
+    captured.start(testkit::kStderr);
     EXPECT_FALSE(launcher_font_read(c.path.c_str(), 0x20, 0xFF, &data)) << c.path;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[kui] font " + c.path + " skipped: " + c.reason + "\n");
+    EXPECT_EQ(captured.err(), "[kui] font " + c.path + " skipped: " + c.reason + "\n");
     EXPECT_TRUE(data.empty());
   }
 }

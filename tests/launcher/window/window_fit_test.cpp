@@ -8,6 +8,7 @@
 
 #include "launcher/window/launcher_platform.h"
 #include "launcher/window/launcher_window_fit.h"
+#include "support/captured_output.h"
 #include "support/cart_builder.h"
 
 namespace {
@@ -123,9 +124,9 @@ TEST(WindowOpen, NoDisplayIsNoWindow) {
   testkit::ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
   testkit::ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
   LauncherPlatform p{};
-  testing::internal::CaptureStderr();
+  testkit::CapturedOutput captured(testkit::kStderr);
   EXPECT_EQ(launcher_platform_open(&p, "Launcher", 1100, 880), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string err = captured.err();
   EXPECT_NE(err.find("[launcher] no display answered; SDL fell back to its offscreen video driver\n"), std::string::npos)
       << err;
   EXPECT_EQ(p.window, nullptr);

@@ -1,0 +1,21 @@
+#include "machine/session.h"
+
+#include "console/audio/apu_sync.h"
+#include "console/snes.h"
+#include "machine/frame_driver.h"
+#include "runtime/cpu_state.h"
+#include "runtime/interp_bridge.h"
+#include "runtime/korvex_stack.h"
+#include "runtime/watchdog.h"
+
+void RtlSessionReset() {
+  g_cpu.master = 0;
+  g_cpu.master_at_block = 0;
+  GameSessionReset();
+  snes_session_reset();
+  rtl_apu_session_reset();
+  korvex_stack_session_reset();
+  watchdog_session_reset();
+  interp_bridge_session_reset();
+  g_memsel = 0;
+}

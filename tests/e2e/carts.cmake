@@ -14,7 +14,7 @@ if(BWK_CA65 AND BWK_LD65)
   # Cartridges with an IRQ handler of their own (Irq).
   set(_e2e_irq_carts irq_entry)
   foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads nmi_enable irq_entry
-                math_clip mode7_hdma nmi_loop)
+                math_clip mode7_hdma nmi_loop hdma_lines)
     set(_image ${_e2e_carts}/${_cart}.sfc)
     set(_header_defs "")
     if(_cart IN_LIST _e2e_irq_carts)

@@ -608,8 +608,6 @@ constexpr auto kModeBgLayers = [] {
 }();
 inline int mode_bg_layers(int mode) { return kModeBgLayers.of[mode]; }
 
-const Key kNoWindow[kPpuLineEntries] = {};
-
 // The colour tables of the output stage, which depend on CGRAM and the
 // brightness alone: made again only where one of them has changed since the
 // line they were made for.

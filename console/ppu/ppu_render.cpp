@@ -258,6 +258,7 @@ void clear_obj_line(Ppu *ppu) {
   if (to > kPpuLineEntries) to = kPpuLineEntries;
   uint16_t *row = ppu->obj_line + from;
   if (to - from == 256) {
+#pragma GCC unroll 8
     for (int i = 0; i < 256; i++) row[i] = kObjEmpty;  // the usual span, vectorised
   } else {
     for (int i = 0; i < to - from; i++) row[i] = kObjEmpty;

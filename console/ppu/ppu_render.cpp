@@ -701,7 +701,8 @@ struct ComposeSetup {
 // lines of a frame often share them (the fixed colour may change only every
 // few lines), and the row is then one look-up a pixel. A table costs about
 // as much as a line blended pixel by pixel, so it is made at the second
-// line in a row that asks for the same one.
+// line in a row that asks for the same one, or at the first where the run
+// of lines before asked for one of its own for two lines or more.
 struct FixedMathKey {
   uint64_t generation;
   uint16_t fixed;
@@ -712,6 +713,8 @@ struct FixedMathKey {
 };
 struct FixedMathTable {
   FixedMathKey made{}, asked{};  // generation 0: none (the first colours are generation 1)
+  int lines = 0;                  // lines in a row that asked for `asked` (up to 2)
+  int lines_before = 0;           // the same for the one before
   uint32_t pixel[514];
 };
 FixedMathTable s_fixed_math;

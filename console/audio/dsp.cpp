@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "console/audio/audio_trace_dsp.h"
 #include "console/audio/dsp_shadow.h"
@@ -106,35 +107,44 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
   // The address and the samples in locals: the stores into the block
   // would otherwise be taken to change the voice's address.
   uint16_t adr = v->brr_addr;
-  uint8_t h = ram[adr++];
-  int shift = h >> 4;
-  int filter = (h >> 2) & 3;
+  const uint8_t h = ram[adr++];
   v->brr_flags = h & 3;
+  // The block's sixteen nibbles, two from each byte, high one first.
+  uint8_t bytes[8];
+  for (int i = 0; i < 8; i++) bytes[i] = ram[(uint16_t)(adr + i)];
+  v->brr_addr = (uint16_t)(adr + 8);
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
-  int16_t *out = v->decode_buf + 3;
-  for (int i = 0; i < 16; i++) {
-    uint8_t b = ram[adr];
-    int nib = (i & 1) ? (b & 15) : (b >> 4);
-    if (i & 1) adr++;
-    int n = nib >= 8 ? nib - 16 : nib;
-    int s;
-    if (h < 0xD0)
-      s = (n << shift) >> 1;
-    else
-      s = n < 0 ? -2048 : 0;
-    switch (filter) {
-      case 1: s += p1 + ((-p1) >> 4); break;
-      case 2: s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4); break;
-      case 3: s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4); break;
-      default: break;
+  // One loop for each filter and for the shifts above 12 (a nibble is then
+  // -2048 or 0), so that the loop tests neither.
+  const int shift = h >> 4, filter = (h >> 2) & 3;
+  auto decode = [&](auto filter_of, auto big_shift) __attribute__((always_inline)) {
+    constexpr int kFilter = decltype(filter_of)::value;
+    constexpr bool kBig = decltype(big_shift)::value;
+    int16_t *out = v->decode_buf + 3;
+    for (int i = 0; i < 16; i++) {
+      const int n = (int8_t)((i & 1) ? bytes[i >> 1] << 4 : bytes[i >> 1]) >> 4;  // -8..7
+      int s = kBig ? (n < 0 ? -2048 : 0) : (n << shift) >> 1;
+      if (kFilter == 1) s += p1 + ((-p1) >> 4);
+      if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+      if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+      // (Without a filter the value is within 15 bits already.)
+      if (kFilter != 0) s = clamp16(s);
+      s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
+      out[i] = (int16_t)s;
+      p2 = p1;
+      p1 = s;
     }
-    s = clamp16(s);
-    s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
-    out[i] = (int16_t)s;
-    p2 = p1;
-    p1 = s;
-  }
-  v->brr_addr = adr;
+  };
+  auto with_filter = [&](auto big_shift) __attribute__((always_inline)) {
+    switch (filter) {
+      case 0: decode(std::integral_constant<int, 0>{}, big_shift); break;
+      case 1: decode(std::integral_constant<int, 1>{}, big_shift); break;
+      case 2: decode(std::integral_constant<int, 2>{}, big_shift); break;
+      default: decode(std::integral_constant<int, 3>{}, big_shift); break;
+    }
+  };
+  if (h < 0xD0) with_filter(std::false_type{});
+  else with_filter(std::true_type{});
   v->brr_prev1 = (int16_t)p1;
   v->brr_prev2 = (int16_t)p2;
 }

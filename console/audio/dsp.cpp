@@ -109,9 +109,17 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
   uint16_t adr = v->brr_addr;
   const uint8_t h = ram[adr++];
   v->brr_flags = h & 3;
-  // The block's sixteen nibbles, two from each byte, high one first.
-  uint8_t bytes[8];
-  for (int i = 0; i < 8; i++) bytes[i] = ram[(uint16_t)(adr + i)];
+  // The block's sixteen nibbles, two from each byte, high one first: the
+  // eight bytes as one word, byte i in bits 8i-8i+7 (one load unless the
+  // block wraps at the end of audio RAM).
+  uint64_t bytes = 0;
+  if (adr <= 0x10000 - 8) {
+    uint8_t b[8];
+    memcpy(b, ram + adr, 8);
+    for (int i = 0; i < 8; i++) bytes |= (uint64_t)b[i] << (8 * i);
+  } else {
+    for (int i = 0; i < 8; i++) bytes |= (uint64_t)ram[(uint16_t)(adr + i)] << (8 * i);
+  }
   v->brr_addr = (uint16_t)(adr + 8);
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
   // One loop for each filter and for the shifts above 12 (a nibble is then
@@ -121,8 +129,10 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
     constexpr int kFilter = decltype(filter_of)::value;
     constexpr bool kBig = decltype(big_shift)::value;
     int16_t *out = v->decode_buf + 3;
+#pragma GCC unroll 16
     for (int i = 0; i < 16; i++) {
-      const int n = (int8_t)((i & 1) ? bytes[i >> 1] << 4 : bytes[i >> 1]) >> 4;  // -8..7
+      const int b = (int)(bytes >> (8 * (i >> 1))) & 0xFF;
+      const int n = (int8_t)((i & 1) ? b << 4 : b) >> 4;  // -8..7
       int s = kBig ? (n < 0 ? -2048 : 0) : (n << shift) >> 1;
       if (kFilter == 1) s += p1 + ((-p1) >> 4);
       if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/audio/audio_trace_dsp.h"
 #include "console/audio/dsp_shadow.h"
 #include "console/saveload.h"
@@ -354,9 +358,25 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   memcpy(twice, buf, 8 * sizeof *buf);
   memcpy(twice + 8, buf, 8 * sizeof *buf);
   const int16_t *run = twice + (newest & 7) + 1;  // run[7] is the newest
+#if defined(__SSE2__)
+  // The eight products at once, each 32 bits wide and shifted on its own.
+  __m128i x, c8 = _mm_setzero_si128();
+  memcpy(&x, run, sizeof x);
+  memcpy(&c8, coeff, 8);
+  const __m128i c = _mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8);
+  const __m128i lo = _mm_mullo_epi16(x, c), hi = _mm_mulhi_epi16(x, c);
+  const __m128i taps03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6);
+  const __m128i taps47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6);
+  __m128i sum = _mm_add_epi32(taps03, taps47);
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+  const int all = _mm_cvtsi128_si32(sum);
+  const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(taps47, 0xFF));
+#else
   int all = 0;
   for (int k = 0; k < 8; k++) all += (run[k] * coeff[k]) >> 6;
   const int last = (run[7] * coeff[7]) >> 6;
+#endif
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 

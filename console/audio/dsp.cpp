@@ -21,7 +21,7 @@ const uint16_t rateValues[32] = {
 
 // The chip's Gaussian interpolation table. For a phase f the four taps are
 // entries 255-f, 511-f, 256+f and f; they add up to 2047-2049.
-const int16_t gaussValues[512] = {
+constexpr int16_t gaussValues[512] = {
        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    2,    2,    2,    2,    2,
        2,    2,    3,    3,    3,    3,    3,    4,    4,    4,    4,    4,    5,    5,    5,    5,
@@ -380,17 +380,43 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 
+// The four taps of each phase f side by side, in the order of the samples
+// they weigh, oldest first.
+constexpr auto kGaussTaps = [] {
+  struct Table {
+    int16_t of[256][4];
+  } t{};
+  for (int f = 0; f < 256; f++) {
+    t.of[f][0] = gaussValues[255 - f];
+    t.of[f][1] = gaussValues[511 - f];
+    t.of[f][2] = gaussValues[256 + f];
+    t.of[f][3] = gaussValues[f];
+  }
+  return t;
+}();
+
 // dsp_getSample, inline in the voice loop: a call per voice and sample
-// costs about as much as the four taps.
+// costs about as much as the four taps. Each product is shifted on its
+// own; the first three wrap at 16 bits once added.
 [[gnu::always_inline]] static inline int16_t interpolate(const DspVoice *v, int i, int f) {
-  const int16_t *g = gaussValues;
+  const int16_t *g = kGaussTaps.of[f & 0xFF];
   const int16_t *d = v->decode_buf + (i & 15);
-  f &= 0xFF;
-  int t = (g[255 - f] * d[0]) >> 10;
-  t += (g[511 - f] * d[1]) >> 10;
-  t += (g[256 + f] * d[2]) >> 10;
+#if defined(__SSE2__)
+  __m128i gv = _mm_setzero_si128(), dv = _mm_setzero_si128();
+  memcpy(&gv, g, 8);
+  memcpy(&dv, d, 8);
+  const __m128i taps = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(gv, dv), _mm_mulhi_epi16(gv, dv)), 10);
+  const __m128i pairs = _mm_add_epi32(taps, _mm_shuffle_epi32(taps, 0xB1));  // lane 0: taps 0 + 1
+  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xAA));
   t = (int16_t)t;
-  t += (g[f] * d[3]) >> 10;
+  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xFF));
+#else
+  int t = (g[0] * d[0]) >> 10;
+  t += (g[1] * d[1]) >> 10;
+  t += (g[2] * d[2]) >> 10;
+  t = (int16_t)t;
+  t += (g[3] * d[3]) >> 10;
+#endif
   t = clamp16(t);
   return (int16_t)(t >> 1);
 }

@@ -7,11 +7,18 @@
 #include <cstring>
 
 #include "console/cart/cart.h"
+#include "console/cart/dsp1.h"
 #include "console/cart/sdd1.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
 #include "console/snes.h"
 
+namespace {
+constexpr uint8_t bAdrOffsets_init[8][4] = {
+    {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+    {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+};
+}  // namespace
 const uint8_t bAdrOffsets[8][4] = {
     {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
     {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
@@ -150,17 +157,27 @@ void start_hdma(Dma *dma, uint8_t val) {
   }
 }
 
-// Where the n bytes an HDMA unit reads from bank:adr on (within the bank)
-// are plain memory, work RAM or the cartridge ROM of a board whose bus
-// reads of ROM are plain (no mapper, no coprocessor answering there), their
-// bytes; otherwise null. *rom tells ROM, whose bus read brings the DSP-1 up
-// to the console's clock on the DSP boards.
-const uint8_t *hdma_unit_bytes(const Dma *dma, uint8_t bank, uint16_t adr, int n, bool *rom) {
-  if (adr + n - 1 > 0xFFFF) return nullptr;
+// ---------------------------------------------------------------------------
+// HDMA's reads of the A bus
+//
+// Tables and indirect data lie in work RAM or in the cartridge's ROM almost
+// always. There a bus read is a plain memory read, whose only other effect,
+// bringing the DSP-1 up to the console's clock on a read of a DSP board's
+// ROM, is made once for the line: HDMA takes no time, so every read of the
+// line would bring it to the same clock. Such bytes are read where they lie,
+// through the 4 KiB page each channel's table and data were last read from;
+// everything else takes the console's bus read.
+
+// The bytes of 4 KiB page `page` of `bank` when the bus read of every address
+// in it is a plain memory read: work RAM, or the ROM of a board whose bus
+// reads of ROM are plain (no mapper, no coprocessor answering there); null
+// elsewhere. *rom tells ROM.
+const uint8_t *plain_page(const Dma *dma, uint8_t bank, int page, bool *rom) {
   *rom = false;
+  const uint16_t adr = (uint16_t)(page << 12);
   if (bank == 0x7E || bank == 0x7F) return dma->snes->ram + ((uint32_t)(bank & 1) << 16 | adr);
-  if (!(bank & 0x40) && adr + n - 1 < 0x2000) return dma->snes->ram + adr;
-  if (!(bank & 0x40) && adr < 0x8000) return nullptr;
+  if (!(bank & 0x40) && page < 2) return dma->snes->ram + adr;
+  if (!(bank & 0x40) && page < 8) return nullptr;
   Cart *cart = cart_of(dma);
   if (!cart) return nullptr;
   switch (cart->kind) {
@@ -173,44 +190,156 @@ const uint8_t *hdma_unit_bytes(const Dma *dma, uint8_t bank, uint16_t adr, int n
       return nullptr;
   }
   const uint8_t *first = cart_getRomPtr(cart, bank, adr);
-  if (!first) return nullptr;
-  if (n > 1 && cart_getRomPtr(cart, bank, (uint16_t)(adr + n - 1)) != first + n - 1) return nullptr;
+  if (!first || cart_getRomPtr(cart, bank, (uint16_t)(adr | 0xFFF)) != first + 0xFFF) return nullptr;
   *rom = true;
   return first;
 }
 
-// One HDMA unit of the channel's current entry, A bus to B bus.
-void hdma_transfer(Dma *dma, int i) {
+void forget_pages(Dma *dma) {
+  for (auto &slots : dma->hdma_page)
+    for (Dma::HdmaPage &pg : slots) pg = {nullptr, kHdmaNoPage, kHdmaNoPage, false};
+}
+
+// The pages were looked up for a cartridge: another one (or the same record
+// loaded again) needs them looked up afresh.
+inline void check_pages(Dma *dma) {
+  const Cart *cart = cart_of(dma);
+  const uint8_t *ram = dma->snes ? dma->snes->ram : nullptr;
+  const Dma::HdmaPagesFor now = cart ? Dma::HdmaPagesFor{ram, cart, cart->rom, cart->rom_size, cart->kind}
+                                     : Dma::HdmaPagesFor{ram, nullptr, nullptr, 0, kCartNone};
+  if (__builtin_expect(!(dma->hdma_pages_for == now), 0)) {
+    forget_pages(dma);
+    dma->hdma_pages_for = now;
+  }
+}
+
+// The bytes from the 24-bit address `at` on where they lie, n of them
+// within the page, read through page slot pg; or null where the bus read
+// must be taken (another kind of memory, or the bytes leave the page). A
+// read of a DSP board's ROM brings the DSP-1 to the console's clock, once
+// in a pass (`synced` tells it made).
+[[gnu::noinline]] const uint8_t *page_bytes_slow(Dma *dma, Dma::HdmaPage &pg, uint32_t at, int n, bool synced) {
+  const uint32_t page = at & 0xFFF000;
+  if (pg.looked_up != page) {
+    bool rom = false;
+    pg.looked_up = page;
+    pg.base = plain_page(dma, (uint8_t)(page >> 16), (int)(page >> 12 & 15), &rom);
+    pg.start = pg.base ? page : kHdmaNoPage;
+    // (The DSP-1 is such a board's only coprocessor.)
+    pg.sync = rom && cart_of(dma)->dsp1;
+  }
+  if (pg.start != page || (at & 0xFFF) + n > 0x1000) return nullptr;
+  if (pg.sync && !synced) {
+    Cart *cart = cart_of(dma);
+    dsp1_sync(cart->dsp1, cart->master_clock_source ? *cart->master_clock_source : 0);
+  }
+  return pg.base + (at - page);
+}
+
+// The most bytes read at once: an indirect entry, or a unit of four and the
+// entry after it.
+constexpr int kMaxRead = 5;
+
+// page_bytes_slow, answered inline where the bytes lie in the page last
+// read through pg at least kMaxRead bytes before its end and no sync is
+// due.
+[[gnu::always_inline]] inline const uint8_t *page_bytes(Dma *dma, Dma::HdmaPage &pg, uint8_t bank, uint16_t adr,
+                                                         int n, bool &synced) {
+  const uint32_t at = (uint32_t)bank << 16 | adr;
+  const uint32_t off = at - pg.start;
+  if (__builtin_expect(off <= 0x1000 - kMaxRead && (!pg.sync || synced), 1)) {
+    const uint8_t *p = pg.base + off;
+    if (!p) __builtin_unreachable();
+    return p;
+  }
+  const uint8_t *p = page_bytes_slow(dma, pg, at, n, synced);
+  if (p && pg.sync) synced = true;
+  return p;
+}
+
+// One pass of HDMA reads at one clock (a line, or the frame's start).
+struct HdmaPass {
+  Dma *dma;
+  bool direct;  // plain bytes may be read where they lie
+  bool synced;  // the DSP-1 has been brought to the console's clock
+};
+
+inline HdmaPass begin_pass(Dma *dma) {
+  check_pages(dma);
+  return {dma, s_hdma_direct && !debug_on(), false};
+}
+
+// The n bytes from bank:adr on where they lie, read through slot `slot` (0
+// the table, 1 the indirect data) of channel i, or null where the bus read
+// must be taken.
+[[gnu::always_inline]] inline const uint8_t *plain_bytes(HdmaPass &pass, int i, int slot, uint8_t bank,
+                                                          uint16_t adr, int n) {
+  if (!pass.direct) return nullptr;
+  return page_bytes(pass.dma, pass.dma->hdma_page[i][slot], bank, adr, n, pass.synced);
+}
+
+// One byte onto the B bus.
+[[gnu::always_inline]] inline void write_b(Dma *dma, uint8_t reg, uint8_t v) {
+  dma->open_bus = v;
+  if (reg < 0x40) ppu_write(dma->snes->ppu, reg, v);
+  else snes_writeBBus(dma->snes, reg, v);
+}
+
+// The next table entry of channel i from table_adr on: its line counter
+// and, indirect, its data address.
+[[gnu::always_inline]] inline void load_descriptor(HdmaPass &pass, int i) {
+  Dma *dma = pass.dma;
   DmaChannel &ch = dma->channel[i];
-  // A unit from work RAM or ROM, the usual case, reads the bytes where they
-  // are: the same bytes as the bus read, whose only other effect, bringing
-  // the DSP-1 up to the console's clock on a read of a DSP board's ROM, is
-  // made once for the unit (HDMA takes no time, so every byte's read would
-  // bring it to the same clock). Only the work-RAM port ($2180) among the
-  // B-bus registers writes memory; a unit from work RAM with a byte for it,
-  // which could write a place the unit reads next, takes the bus reads.
+  if (const uint8_t *p = plain_bytes(pass, i, 0, ch.a_bank, ch.table_adr, ch.indirect ? 3 : 1)) {
+    const uint8_t count = p[0];
+    ch.rep_count = count;
+    ch.terminated = count == 0;
+    ch.do_transfer = count != 0;
+    if (ch.indirect && count) {
+      ch.size = (uint16_t)(p[1] | p[2] << 8);
+      dma->open_bus = p[2];
+      ch.table_adr += 3;
+    } else {
+      dma->open_bus = count;
+      ch.table_adr++;
+    }
+    return;
+  }
+  ch.rep_count = read_a(dma, ch.a_bank, ch.table_adr++);
+  ch.terminated = ch.rep_count == 0;
+  if (ch.indirect && !ch.terminated) {
+    uint8_t lo = read_a(dma, ch.a_bank, ch.table_adr++);
+    uint8_t hi = read_a(dma, ch.a_bank, ch.table_adr++);
+    ch.size = (uint16_t)(lo | hi << 8);
+  }
+  ch.do_transfer = !ch.terminated;
+}
+
+// One HDMA unit of channel i's current entry, A bus to B bus.
+[[gnu::always_inline]] inline void hdma_transfer(HdmaPass &pass, int i) {
+  Dma *dma = pass.dma;
+  DmaChannel &ch = dma->channel[i];
   const int n = transferLength[ch.mode];
   uint16_t &adr = ch.indirect ? ch.size : ch.table_adr;
   const uint8_t bank = ch.indirect ? ch.ind_bank : ch.a_bank;
   const uint8_t *offsets = bAdrOffsets[ch.mode];
-  bool rom = false;
-  const uint8_t *src = s_hdma_direct && !debug_on() ? hdma_unit_bytes(dma, bank, adr, n, &rom) : nullptr;
-  if (src && !rom && (uint8_t)(0x80 - ch.b_adr) < 4) {
+  const uint8_t b_adr = ch.b_adr;
+  const uint8_t *src = plain_bytes(pass, i, ch.indirect ? 1 : 0, bank, adr, n);
+  // Only the work-RAM port ($2180) among the B-bus registers writes memory:
+  // a unit from work RAM with a byte for it, which could write a place the
+  // unit reads next, takes the bus reads.
+  const uint8_t *ram = dma->snes->ram;
+  if (src && (uint8_t)(0x80 - b_adr) < 4 && src >= ram && src < ram + 0x20000) {
     for (int j = 0; j < n; j++)
-      if ((uint8_t)(ch.b_adr + offsets[j]) == 0x80) src = nullptr;
+      if ((uint8_t)(b_adr + offsets[j]) == 0x80) src = nullptr;
   }
   if (src) {
-    Cart *cart = cart_of(dma);
-    if (rom && cart->dsp1) cart_sync_coprocessors(cart, cart->master_clock_source ? *cart->master_clock_source : 0);
-    for (int j = 0; j < n; j++) {
-      dma->open_bus = src[j];
-      snes_writeBBus(dma->snes, (uint8_t)(ch.b_adr + offsets[j]), src[j]);
-    }
     adr = (uint16_t)(adr + n);
+    for (int j = 0; j < n; j++) write_b(dma, (uint8_t)(b_adr + offsets[j]), src[j]);
     return;
   }
   for (int j = 0; j < n; j++) {
-    uint8_t b = (uint8_t)(ch.b_adr + bAdrOffsets[ch.mode][j]);
+    uint8_t b = (uint8_t)(b_adr + offsets[j]);
     if (ch.indirect)
       dma_transferByte(dma, ch.size++, ch.ind_bank, b, i);
     else
@@ -280,7 +409,9 @@ bool is_ppu_block_start(const uint8_t *p) {
 
 Dma *dma_init(Snes *snes) {
   Dma *dma = static_cast<Dma *>(calloc(1, sizeof(Dma)));
-  if (dma) dma->snes = snes;
+  if (!dma) return nullptr;
+  dma->snes = snes;
+  forget_pages(dma);
   return dma;
 }
 
@@ -306,6 +437,7 @@ void dma_reset(Dma *dma) {
   dma->dma_wait = 0;
   dma->dma_busy = 0;
   dma->open_bus = 0;
+  forget_pages(dma);
 }
 
 uint8_t dma_read(Dma *dma, uint16_t adr) {
@@ -454,34 +586,139 @@ void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, i
 void dma_initHdma(Dma *dma) {
   if (!dma) return;
   dma->open_bus = hdma_enable_byte(dma);
+  HdmaPass pass = begin_pass(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
     if (!ch.hdma_active) continue;
     dma->hdma_init_pending &= (uint8_t)~(1 << i);
-    ch.rep_count = read_a(dma, ch.a_bank, ch.a_adr);
-    ch.table_adr = ch.a_adr + 1;
-    ch.terminated = ch.rep_count == 0;
-    if (ch.indirect && !ch.terminated) {
-      uint8_t lo = read_a(dma, ch.a_bank, ch.table_adr++);
-      uint8_t hi = read_a(dma, ch.a_bank, ch.table_adr++);
-      ch.size = (uint16_t)(lo | hi << 8);
-    }
+    ch.table_adr = ch.a_adr;
+    load_descriptor(pass, i);
     ch.off_index = 0;
-    ch.do_transfer = !ch.terminated;
   }
 }
 
 void dma_hdmaLoadDescriptor(Dma *dma, int channel) {
-  DmaChannel &ch = dma->channel[channel & 7];
-  ch.rep_count = read_a(dma, ch.a_bank, ch.table_adr++);
-  ch.terminated = ch.rep_count == 0;
-  if (ch.indirect && !ch.terminated) {
-    uint8_t lo = read_a(dma, ch.a_bank, ch.table_adr++);
-    uint8_t hi = read_a(dma, ch.a_bank, ch.table_adr++);
-    ch.size = (uint16_t)(lo | hi << 8);
-  }
-  ch.do_transfer = !ch.terminated;
+  HdmaPass pass = begin_pass(dma);
+  load_descriptor(pass, channel & 7);
 }
+
+namespace {
+
+// The B-bus registers of the four bytes of a unit by mode, one byte each,
+// to be added to b_adr (bAdrOffsets as one word).
+constexpr auto kUnitOffsets = [] {
+  struct Table {
+    uint32_t of[8];
+  } t{};
+  for (int m = 0; m < 8; m++)
+    for (int j = 0; j < 4; j++) t.of[m] |= (uint32_t)bAdrOffsets_init[m][j] << (8 * j);
+  return t;
+}();
+
+// The usual HDMA line: channel by channel, as long as the entries and units
+// a channel reads lie in plain memory (work RAM or ROM, within a page) and
+// its unit goes to the PPU's registers (below $2140: no B-bus register that
+// reaches memory, the work-RAM port, is among them), its reads are made
+// where the bytes lie and its writes straight to the PPU. Returns the
+// channels of `on` left for the general step, from the first that needs it
+// on, having made everything before it as the general step would.
+// A unit's n bytes (n = 1, 2 or 4) to the PPU registers `regs` names.
+[[gnu::always_inline]] inline void write_unit(Ppu *ppu, const uint8_t *src, int n, uint32_t regs) {
+  kPpuRegWrites[(uint8_t)regs](ppu, src[0]);
+  if (n == 1) return;
+  kPpuRegWrites[(uint8_t)(regs >> 8)](ppu, src[1]);
+  if (n == 2) return;
+  kPpuRegWrites[(uint8_t)(regs >> 16)](ppu, src[2]);
+  kPpuRegWrites[(uint8_t)(regs >> 24)](ppu, src[3]);
+}
+
+// One channel's step of the usual line (see below): false where it needs
+// the general step, nothing of it made then. (Where the next entry needs
+// the general read, after the unit, *general is set.)
+template <bool kIndirect>
+[[gnu::always_inline]] inline bool plain_step(Dma *dma, Ppu *ppu, DmaChannel &ch, Dma::HdmaPage *pages, bool &synced,
+                                              bool *general) {
+  uint16_t table = ch.table_adr;
+  const uint8_t rep = (uint8_t)(ch.rep_count - 1);
+  const bool next = !(rep & 0x7F);
+  const uint8_t *src = nullptr;
+  int n = 0;
+  uint32_t regs = 0;
+  if (ch.do_transfer) {
+    const uint8_t mode = ch.mode, b_adr = ch.b_adr;
+    if (b_adr > 0x3C) return false;  // a byte may reach past the PPU's registers
+    n = transferLength[mode];
+    if (kIndirect) {
+      src = page_bytes(dma, pages[1], ch.ind_bank, ch.size, n, synced);
+      if (!src) return false;
+      ch.size = (uint16_t)(ch.size + n);
+    } else {
+      // The unit and the next entry after it, read as one.
+      src = page_bytes(dma, pages[0], ch.a_bank, table, n + next, synced);
+      if (!src) return false;
+      table = (uint16_t)(table + n);
+    }
+    regs = b_adr * 0x01010101u + kUnitOffsets.of[mode];
+    dma->open_bus = src[n - 1];
+  }
+  ch.rep_count = rep;
+  ch.do_transfer = rep >> 7;
+  ch.table_adr = table;
+  if (next) {
+    const uint8_t *p =
+        !kIndirect && n ? src + n : page_bytes(dma, pages[0], ch.a_bank, table, kIndirect ? 3 : 1, synced);
+    if (!p) {
+      *general = true;
+    } else {
+      const uint8_t count = p[0];
+      ch.rep_count = count;
+      ch.terminated = count == 0;
+      ch.do_transfer = count != 0;
+      if (kIndirect && count) {
+        ch.size = (uint16_t)(p[1] | p[2] << 8);
+        dma->open_bus = p[2];
+        ch.table_adr = (uint16_t)(table + 3);
+      } else {
+        dma->open_bus = count;
+        ch.table_adr = (uint16_t)(table + 1);
+      }
+    }
+  }
+  if (n) write_unit(ppu, src, n, regs);
+  return true;
+}
+
+// The usual HDMA line: channel by channel, as long as the entries and units
+// a channel reads lie in plain memory (work RAM or ROM, within a page) and
+// its unit goes to the PPU's registers (below $2140: no B-bus register that
+// reaches memory, the work-RAM port, is among them), its reads are made
+// where the bytes lie and its writes straight to the PPU. Returns the
+// channels of `on` left for the general step, from the first that needs it
+// on, having made everything before it as the general step would.
+unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
+  Dma *dma = pass.dma;
+  Ppu *ppu = dma->snes->ppu;
+  if (!ppu || (dma->hdma_init_pending & on)) return on;  // late starts the general way
+  bool synced = pass.synced;
+  for (; on; on &= on - 1) {
+    const int i = __builtin_ctz(on);
+    DmaChannel &ch = dma->channel[i];
+    if (ch.terminated) continue;
+    bool general = false;
+    const bool ok = ch.indirect ? plain_step<true>(dma, ppu, ch, dma->hdma_page[i], synced, &general)
+                                : plain_step<false>(dma, ppu, ch, dma->hdma_page[i], synced, &general);
+    if (!ok) break;
+    if (__builtin_expect(general, 0)) {
+      pass.synced = synced;
+      load_descriptor(pass, i);
+      return on & (on - 1);
+    }
+  }
+  pass.synced = synced;
+  return on;
+}
+
+}  // namespace
 
 void dma_doHdma(Dma *dma) {
   if (!dma) return;
@@ -489,32 +726,35 @@ void dma_doHdma(Dma *dma) {
   const uint8_t on = hdma_enable_byte(dma);
   dma->open_bus = on;
   if (!on) return;
-  for (int i = 0; i < 8; i++) {
+  HdmaPass pass = begin_pass(dma);
+  const unsigned rest = pass.direct ? hdma_plain_channels(pass, on) : on;
+  for (unsigned left = rest; left; left &= left - 1) {
+    const int i = __builtin_ctz(left);
     DmaChannel &ch = dma->channel[i];
-    if (!(on >> i & 1)) continue;
     if (dma->hdma_init_pending & (1 << i)) {
       dma->hdma_init_pending &= (uint8_t)~(1 << i);
       ch.table_adr = ch.a_adr;
-      dma_hdmaLoadDescriptor(dma, i);
+      load_descriptor(pass, i);
       ch.off_index = 0;
       continue;
     }
     if (ch.terminated) continue;
-    if (ch.do_transfer) hdma_transfer(dma, i);
+    if (ch.do_transfer) hdma_transfer(pass, i);
     ch.rep_count--;
     ch.do_transfer = (ch.rep_count & 0x80) != 0;
-    if ((ch.rep_count & 0x7F) == 0) dma_hdmaLoadDescriptor(dma, i);
+    if ((ch.rep_count & 0x7F) == 0) load_descriptor(pass, i);
   }
 }
 
 void dma_primeHdmaFirstLine(Dma *dma) {
   if (!dma) return;
   dma->open_bus = hdma_enable_byte(dma);
+  HdmaPass pass = begin_pass(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
     if (!ch.hdma_active || ch.terminated || !ch.do_transfer) continue;
     DmaChannel saved = ch;
-    hdma_transfer(dma, i);
+    hdma_transfer(pass, i);
     ch = saved;
   }
 }

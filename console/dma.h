@@ -10,6 +10,9 @@
 struct Snes;
 struct SaveLoadStream;
 
+// The page address of Dma::HdmaPage that names no page (beyond every bank).
+inline constexpr uint32_t kHdmaNoPage = 0x80000000u;
+
 struct DmaChannel {
   uint8_t b_adr;
   uint16_t a_adr;
@@ -42,6 +45,25 @@ struct Dma {
   // of an address the A bus does not reach gives. Not part of the save
   // block; every transfer starts it afresh.
   uint8_t open_bus;
+  // Where HDMA reads the A bus without the console's bus read: for each
+  // channel the 4 KiB page its table and its indirect data were last read
+  // from, and where that page is work RAM or the ROM of a plain board, its
+  // bytes; looked up for the work RAM and cartridge named below, as they
+  // were then. Not part of the save block: looked up again when needed.
+  struct HdmaPage {
+    const uint8_t *base;  // the bytes of the page at `start`
+    uint32_t start;       // bank << 16 | address of a plain page, else kHdmaNoPage
+    uint32_t looked_up;   // the page last looked up, plain or not, else kHdmaNoPage
+    bool sync;            // ROM of a DSP board: a read brings the DSP-1 to the clock
+  } hdma_page[8][2];
+  struct HdmaPagesFor {
+    const uint8_t *ram;
+    const void *cart;
+    const uint8_t *rom;
+    uint32_t rom_size;
+    int kind;
+    bool operator==(const HdmaPagesFor &) const = default;
+  } hdma_pages_for;
 };
 
 // Transfer patterns by mode: B-bus offsets of the four bytes of a unit, and

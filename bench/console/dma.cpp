@@ -2,12 +2,16 @@
 // VRAM data port.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "console/cart/cart.h"
 #include "console/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
+#include "support/cart_builder.h"
 
 namespace {
 
@@ -107,6 +111,71 @@ void BM_HdmaFrameMode7Matrix(benchmark::State &state) {
   snes_beam_hold(0);
 }
 BENCHMARK(BM_HdmaFrameMode7Matrix)->Unit(benchmark::kMicrosecond);
+
+// One frame of HDMA lines 0-224 with the clock moving on a line each time,
+// as the beam runs them.
+[[gnu::noinline]] void hdma_frame(Snes *snes) {
+  dma_initHdma(snes->dma);
+  for (int line = 0; line < 225; line++) {
+    snes->master_clock += 1364;
+    dma_doHdma(snes->dma);
+  }
+}
+
+// Per-line tables in ROM on the DSP-1 board, as a race's come (the
+// hdma_lines test cartridge's): four channels, each loading a one-line
+// entry from bank $C1 every line, two of them indirect (their data in ROM
+// too): BG1HOFS twice, COLDATA, WH0/WH1 through an address, COLDATA through
+// an address. A callgrind count of the frame alone toggles on hdma_frame.
+void BM_HdmaFrameRomLines(benchmark::State &state) {
+  Snes *snes = make_console();
+  testkit::CartBuilder cart = testkit::CartBuilder::dsp_hirom();
+  constexpr int kLines = 225;
+  std::vector<uint8_t> scroll, blue, window, red, window_data, red_data;
+  const uint16_t kScroll = 0x1000, kBlue = 0x2000, kWindow = 0x3000, kRed = 0x4000;
+  const uint16_t kWindowData = 0x5000, kRedData = 0x6000;
+  for (int l = 0; l < kLines; l++) {
+    const int s5 = (5 * l) & 0x3FF, wh0 = 40 + (3 * l) % 100;
+    scroll.insert(scroll.end(), {1, (uint8_t)s5, (uint8_t)(s5 >> 8)});
+    blue.insert(blue.end(), {1, (uint8_t)(0x80 | l / 8)});
+    const uint16_t w = (uint16_t)(kWindowData + 2 * l), r = (uint16_t)(kRedData + l);
+    window.insert(window.end(), {1, (uint8_t)w, (uint8_t)(w >> 8)});
+    red.insert(red.end(), {1, (uint8_t)r, (uint8_t)(r >> 8)});
+    window_data.insert(window_data.end(), {(uint8_t)wh0, (uint8_t)(wh0 + 20 + l % 60)});
+    red_data.push_back((uint8_t)(0x20 | (31 - l / 8)));
+  }
+  for (auto *t : {&scroll, &blue, &window, &red}) t->push_back(0);
+  cart.place(0xC10000 + kScroll, scroll).place(0xC10000 + kBlue, blue).place(0xC10000 + kWindow, window);
+  cart.place(0xC10000 + kRed, red).place(0xC10000 + kWindowData, window_data).place(0xC10000 + kRedData, red_data);
+  const std::vector<uint8_t> image = cart.build();
+  fflush(stdout);
+  if (!snes_loadRom(snes, image.data(), (int32_t)image.size()) || !snes->cart || !snes->cart->dsp1) {
+    state.SkipWithError("the DSP-1 board did not load");
+    snes_free(snes);
+    snes_beam_hold(0);
+    return;
+  }
+  const uint8_t modes[4] = {0x02, 0x00, 0x41, 0x40}, targets[4] = {0x0D, 0x32, 0x26, 0x32};
+  const uint16_t tables[4] = {kScroll, kBlue, kWindow, kRed};
+  for (int c = 0; c < 4; c++) {
+    const uint16_t base = (uint16_t)(0x4300 | c << 4);
+    snes_write(snes, base + 0, modes[c]);
+    snes_write(snes, base + 1, targets[c]);
+    snes_write(snes, base + 2, (uint8_t)tables[c]);
+    snes_write(snes, base + 3, (uint8_t)(tables[c] >> 8));
+    snes_write(snes, base + 4, 0xC1);
+    snes_write(snes, base + 7, 0xC1);
+  }
+  snes_write(snes, 0x420C, 0x0F);
+  for (auto _ : state) {
+    hdma_frame(snes);
+    benchmark::DoNotOptimize(snes->ppu->fixed_color);
+  }
+  state.SetItemsProcessed((int64_t)state.iterations() * kLines * 4);
+  snes_free(snes);
+  snes_beam_hold(0);
+}
+BENCHMARK(BM_HdmaFrameRomLines)->Unit(benchmark::kMicrosecond);
 
 // The VRAM data port alone: 32,768 word writes through $2118/$2119.
 void BM_PpuVramPortWords(benchmark::State &state) {

@@ -5,10 +5,12 @@
 // interpreter runs the whole frame; "busy_undrawn" runs it with the line
 // renderer switched off; fast-forward on the picture cartridge; and the
 // Mode 7 cartridge (perspective floor, HDMA onto the matrix and COLDATA
-// every line, colour math), the frame a race spends most of its time in.
-// Each iteration is one RtlRunFrame, with the S-DSP output consumed after
-// it as the host audio path would. Counters: frames per second and its
-// ratio to the console's 60.0988 frames a second.
+// every line, colour math), the frame a race spends most of its time in;
+// and the per-line HDMA cartridge (four channels loading one-line entries
+// from ROM every line, two of them indirect). Each iteration is one
+// RtlRunFrame, with the S-DSP output consumed after it as the host audio
+// path would. Counters: frames per second, its ratio to the console's
+// 60.0988 frames a second, and the 65816 instructions interpreted a frame.
 //
 // The cartridges are assembled by the bwk_e2e_carts target (built with
 // tests_e2e or this benchmark). Where the time goes (CPU, PPU, audio unit)
@@ -27,6 +29,7 @@
 #include "console/audio/audio_resample.h"
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
+#include "console/cpu/interp816.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/frame_driver.h"
@@ -79,7 +82,9 @@ void BM_Frames(benchmark::State &state, const char *cart, bool draw) {
     RtlRunFrame(0);
     consume_audio();
   }
+  const uint64_t insns0 = interp816_insns_total();
   for (auto _ : state) measured_frame();
+  state.counters["insns/frame"] = (double)(interp816_insns_total() - insns0) / (double)state.iterations();
   state.counters["fps"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
   state.counters["x_realtime"] =
       benchmark::Counter((double)state.iterations() / kConsoleFps, benchmark::Counter::kIsRate);
@@ -126,5 +131,6 @@ BENCHMARK_CAPTURE(BM_Frames, sound, "sound", true)->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_Frames, busy, "busy", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Frames, busy_undrawn, "busy", false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(BM_Frames, mode7_hdma, "mode7_hdma", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Frames, hdma_lines, "hdma_lines", true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "console/audio/audio_trace_dsp.h"
 #include "console/audio/dsp_shadow.h"
@@ -16,7 +21,7 @@ const uint16_t rateValues[32] = {
 
 // The chip's Gaussian interpolation table. For a phase f the four taps are
 // entries 255-f, 511-f, 256+f and f; they add up to 2047-2049.
-const int16_t gaussValues[512] = {
+constexpr int16_t gaussValues[512] = {
        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    2,    2,    2,    2,    2,
        2,    2,    3,    3,    3,    3,    3,    4,    4,    4,    4,    4,    5,    5,    5,    5,
@@ -106,35 +111,54 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
   // The address and the samples in locals: the stores into the block
   // would otherwise be taken to change the voice's address.
   uint16_t adr = v->brr_addr;
-  uint8_t h = ram[adr++];
-  int shift = h >> 4;
-  int filter = (h >> 2) & 3;
+  const uint8_t h = ram[adr++];
   v->brr_flags = h & 3;
-  int p1 = v->brr_prev1, p2 = v->brr_prev2;
-  int16_t *out = v->decode_buf + 3;
-  for (int i = 0; i < 16; i++) {
-    uint8_t b = ram[adr];
-    int nib = (i & 1) ? (b & 15) : (b >> 4);
-    if (i & 1) adr++;
-    int n = nib >= 8 ? nib - 16 : nib;
-    int s;
-    if (h < 0xD0)
-      s = (n << shift) >> 1;
-    else
-      s = n < 0 ? -2048 : 0;
-    switch (filter) {
-      case 1: s += p1 + ((-p1) >> 4); break;
-      case 2: s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4); break;
-      case 3: s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4); break;
-      default: break;
-    }
-    s = clamp16(s);
-    s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
-    out[i] = (int16_t)s;
-    p2 = p1;
-    p1 = s;
+  // The block's sixteen nibbles, two from each byte, high one first: the
+  // eight bytes as one word, byte i in bits 8i-8i+7 (one load unless the
+  // block wraps at the end of audio RAM).
+  uint64_t bytes = 0;
+  if (adr <= 0x10000 - 8) {
+    uint8_t b[8];
+    memcpy(b, ram + adr, 8);
+    for (int i = 0; i < 8; i++) bytes |= (uint64_t)b[i] << (8 * i);
+  } else {
+    for (int i = 0; i < 8; i++) bytes |= (uint64_t)ram[(uint16_t)(adr + i)] << (8 * i);
   }
-  v->brr_addr = adr;
+  v->brr_addr = (uint16_t)(adr + 8);
+  int p1 = v->brr_prev1, p2 = v->brr_prev2;
+  // One loop for each filter and for the shifts above 12 (a nibble is then
+  // -2048 or 0), so that the loop tests neither.
+  const int shift = h >> 4, filter = (h >> 2) & 3;
+  auto decode = [&](auto filter_of, auto big_shift) __attribute__((always_inline)) {
+    constexpr int kFilter = decltype(filter_of)::value;
+    constexpr bool kBig = decltype(big_shift)::value;
+    int16_t *out = v->decode_buf + 3;
+#pragma GCC unroll 16
+    for (int i = 0; i < 16; i++) {
+      const int b = (int)(bytes >> (8 * (i >> 1))) & 0xFF;
+      const int n = (int8_t)((i & 1) ? b << 4 : b) >> 4;  // -8..7
+      int s = kBig ? (n < 0 ? -2048 : 0) : (n << shift) >> 1;
+      if (kFilter == 1) s += p1 + ((-p1) >> 4);
+      if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+      if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+      // (Without a filter the value is within 15 bits already.)
+      if (kFilter != 0) s = clamp16(s);
+      s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
+      out[i] = (int16_t)s;
+      p2 = p1;
+      p1 = s;
+    }
+  };
+  auto with_filter = [&](auto big_shift) __attribute__((always_inline)) {
+    switch (filter) {
+      case 0: decode(std::integral_constant<int, 0>{}, big_shift); break;
+      case 1: decode(std::integral_constant<int, 1>{}, big_shift); break;
+      case 2: decode(std::integral_constant<int, 2>{}, big_shift); break;
+      default: decode(std::integral_constant<int, 3>{}, big_shift); break;
+    }
+  };
+  if (h < 0xD0) with_filter(std::false_type{});
+  else with_filter(std::true_type{});
   v->brr_prev1 = (int16_t)p1;
   v->brr_prev2 = (int16_t)p2;
 }
@@ -334,23 +358,65 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   memcpy(twice, buf, 8 * sizeof *buf);
   memcpy(twice + 8, buf, 8 * sizeof *buf);
   const int16_t *run = twice + (newest & 7) + 1;  // run[7] is the newest
+#if defined(__SSE2__)
+  // The eight products at once, each 32 bits wide and shifted on its own.
+  __m128i x, c8 = _mm_setzero_si128();
+  memcpy(&x, run, sizeof x);
+  memcpy(&c8, coeff, 8);
+  const __m128i c = _mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8);
+  const __m128i lo = _mm_mullo_epi16(x, c), hi = _mm_mulhi_epi16(x, c);
+  const __m128i taps03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6);
+  const __m128i taps47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6);
+  __m128i sum = _mm_add_epi32(taps03, taps47);
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+  const int all = _mm_cvtsi128_si32(sum);
+  const int last = _mm_cvtsi128_si32(_mm_shuffle_epi32(taps47, 0xFF));
+#else
   int all = 0;
   for (int k = 0; k < 8; k++) all += (run[k] * coeff[k]) >> 6;
   const int last = (run[7] * coeff[7]) >> 6;
+#endif
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 
+// The four taps of each phase f side by side, in the order of the samples
+// they weigh, oldest first.
+constexpr auto kGaussTaps = [] {
+  struct Table {
+    int16_t of[256][4];
+  } t{};
+  for (int f = 0; f < 256; f++) {
+    t.of[f][0] = gaussValues[255 - f];
+    t.of[f][1] = gaussValues[511 - f];
+    t.of[f][2] = gaussValues[256 + f];
+    t.of[f][3] = gaussValues[f];
+  }
+  return t;
+}();
+
 // dsp_getSample, inline in the voice loop: a call per voice and sample
-// costs about as much as the four taps.
+// costs about as much as the four taps. Each product is shifted on its
+// own; the first three wrap at 16 bits once added.
 [[gnu::always_inline]] static inline int16_t interpolate(const DspVoice *v, int i, int f) {
-  const int16_t *g = gaussValues;
+  const int16_t *g = kGaussTaps.of[f & 0xFF];
   const int16_t *d = v->decode_buf + (i & 15);
-  f &= 0xFF;
-  int t = (g[255 - f] * d[0]) >> 10;
-  t += (g[511 - f] * d[1]) >> 10;
-  t += (g[256 + f] * d[2]) >> 10;
+#if defined(__SSE2__)
+  __m128i gv = _mm_setzero_si128(), dv = _mm_setzero_si128();
+  memcpy(&gv, g, 8);
+  memcpy(&dv, d, 8);
+  const __m128i taps = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(gv, dv), _mm_mulhi_epi16(gv, dv)), 10);
+  const __m128i pairs = _mm_add_epi32(taps, _mm_shuffle_epi32(taps, 0xB1));  // lane 0: taps 0 + 1
+  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xAA));
   t = (int16_t)t;
-  t += (g[f] * d[3]) >> 10;
+  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xFF));
+#else
+  int t = (g[0] * d[0]) >> 10;
+  t += (g[1] * d[1]) >> 10;
+  t += (g[2] * d[2]) >> 10;
+  t = (int16_t)t;
+  t += (g[3] * d[3]) >> 10;
+#endif
   t = clamp16(t);
   return (int16_t)(t >> 1);
 }

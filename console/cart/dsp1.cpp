@@ -687,33 +687,10 @@ void dsp1_reset(Dsp1 *dsp) {
   if (dsp->hle_active) hle_reset(dsp);
 }
 
-void dsp1_sync(Dsp1 *dsp, uint64_t master) {
-  if (!dsp || dsp->in_sync) return;
-  if (master <= dsp->synced_master) {
-    dsp->synced_master = master;
-    return;
-  }
-  // (elapsed * 7.6 MHz + remainder) / 21.477272 MHz, split so that no
-  // product can overflow however long the gap.
-  const uint64_t elapsed = master - dsp->synced_master;
-  const uint64_t whole = elapsed / kMasterHz;
-  const uint64_t part = (elapsed % kMasterHz) * kDspHz + dsp->clock_remainder;
-  const uint64_t cycles = whole * kDspHz + part / kMasterHz;
-  dsp->clock_remainder = static_cast<uint32_t>(part % kMasterHz);
-  dsp->synced_master = master;
+namespace {
 
-  if (dsp->hle_active) {
-    Dsp1Hle &h = dsp->hle;
-    if (h.busy == 0) return;
-    if (cycles < h.busy) {
-      h.busy -= static_cast<uint32_t>(cycles);
-    } else {
-      h.busy = 0;
-      dsp->regs.rqm = 1;
-    }
-    return;
-  }
-
+// The firmware's share of a sync: its owed cycles, run.
+[[gnu::noinline]] void run_firmware_cycles(Dsp1 *dsp, uint64_t cycles) {
   dsp->owed_cycles += static_cast<int64_t>(cycles);
   if (dsp->owed_cycles <= 0) return;
   if (!dsp->firmware_loaded) {
@@ -742,6 +719,44 @@ void dsp1_sync(Dsp1 *dsp, uint64_t master) {
     }
     dsp->owed_cycles = 0;
   }
+}
+
+}  // namespace
+
+void dsp1_sync(Dsp1 *dsp, uint64_t master) {
+  if (!dsp || dsp->in_sync) return;
+  if (master <= dsp->synced_master) {
+    dsp->synced_master = master;
+    return;
+  }
+  // (elapsed * 7.6 MHz + remainder) / 21.477272 MHz, split so that no
+  // product can overflow however long the gap.
+  const uint64_t elapsed = master - dsp->synced_master;
+  uint64_t cycles;
+  if (elapsed < kMasterHz) {  // (the usual gap, well under a second)
+    const uint64_t part = elapsed * kDspHz + dsp->clock_remainder;
+    cycles = part / kMasterHz;
+    dsp->clock_remainder = static_cast<uint32_t>(part - cycles * kMasterHz);
+  } else {
+    const uint64_t whole = elapsed / kMasterHz;
+    const uint64_t part = (elapsed % kMasterHz) * kDspHz + dsp->clock_remainder;
+    cycles = whole * kDspHz + part / kMasterHz;
+    dsp->clock_remainder = static_cast<uint32_t>(part % kMasterHz);
+  }
+  dsp->synced_master = master;
+
+  if (dsp->hle_active) {
+    Dsp1Hle &h = dsp->hle;
+    if (h.busy == 0) return;
+    if (cycles < h.busy) {
+      h.busy -= static_cast<uint32_t>(cycles);
+    } else {
+      h.busy = 0;
+      dsp->regs.rqm = 1;
+    }
+    return;
+  }
+  run_firmware_cycles(dsp, cycles);
 }
 
 uint8_t dsp1_read(Dsp1 *dsp, uint8_t reg) {

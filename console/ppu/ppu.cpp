@@ -2,10 +2,12 @@
 // the snapshot block and the rollback residue.
 #include "console/ppu/ppu.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "console/ppu/ws_shadow.h"
 #include "console/saveload.h"
@@ -178,8 +180,11 @@ void ppu_reset(Ppu *ppu) {
   ppu->last_line = -1;
 }
 
-void ppu_write(Ppu *ppu, uint8_t adr, uint8_t val) {
-  if (!ppu) return;
+namespace {
+
+// The write of register $2100 + adr (one case a register; $2134 and above
+// are read-only or not the PPU's).
+[[gnu::always_inline]] inline void write_register(Ppu *ppu, uint8_t adr, uint8_t val) {
   switch (adr) {
     case 0x00: ppu->inidisp = val; break;
     case 0x01: ppu->obsel = val; break;
@@ -276,6 +281,27 @@ void ppu_write(Ppu *ppu, uint8_t adr, uint8_t val) {
     case 0x33: ppu->setini = val; break;
     default: break;  // $2134 and above are read-only or not the PPU's
   }
+}
+
+template <int kAdr>
+void write_one(Ppu *ppu, uint8_t val) {
+  write_register(ppu, (uint8_t)kAdr, val);
+}
+
+template <size_t... kAdrs>
+constexpr std::array<PpuRegWrite, 256> register_writes(std::index_sequence<kAdrs...>) {
+  return {&write_one<(int)kAdrs>...};
+}
+
+}  // namespace
+
+// One function a register, so that a write is a table look-up and a call
+// of exactly its own work.
+constinit const std::array<PpuRegWrite, 256> kPpuRegWrites = register_writes(std::make_index_sequence<256>());
+
+void ppu_write(Ppu *ppu, uint8_t adr, uint8_t val) {
+  if (!ppu) return;
+  kPpuRegWrites[adr](ppu, val);
 }
 
 uint8_t ppu_read(Ppu *ppu, uint8_t adr) {

@@ -1,6 +1,7 @@
 // Picture processing unit: registers, video memories and the per-line
 // renderer that writes the 256x224 frame buffer.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -197,6 +198,10 @@ Ppu *ppu_init();
 void ppu_free(Ppu *ppu);
 void ppu_reset(Ppu *ppu);
 void ppu_write(Ppu *ppu, uint8_t adr, uint8_t val);
+// ppu_write's work for each register $2100 + adr: kPpuRegWrites[adr](ppu,
+// val) is ppu_write(ppu, adr, val) for a PPU record.
+typedef void (*PpuRegWrite)(Ppu *ppu, uint8_t val);
+extern const std::array<PpuRegWrite, 256> kPpuRegWrites;
 uint8_t ppu_read(Ppu *ppu, uint8_t adr);
 // Moves the "PPU0" block in the stream's direction. While loading, a block
 // whose tag or size is not this layout is refused: nothing is loaded, the

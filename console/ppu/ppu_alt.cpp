@@ -859,9 +859,94 @@ void compose_math_portable(const ComposeState &cs, int x0, int x1, bool keep, ui
 }
 #if PPU_AVX2_BUILD
 PPU_AVX2_BEGIN
+// The same sixteen pixels at a time: the colours are gathers and the math
+// layers a byte shuffle by layer code; blend_and_scale's steps on 16 lanes.
+typedef uint16_t Lanes16x2 __attribute__((vector_size(32)));
+typedef int16_t Words16x2 __attribute__((vector_size(32)));
+inline __m256i as_m256(Lanes16x2 v) {
+  __m256i m;
+  memcpy(&m, &v, sizeof m);
+  return m;
+}
+inline Lanes16x2 as_lanes(__m256i m) {
+  Lanes16x2 v;
+  memcpy(&v, &m, sizeof v);
+  return v;
+}
+inline Lanes16x2 select_lanes(Lanes16x2 mask, Lanes16x2 a, Lanes16x2 b) { return (a & mask) | (b & ~mask); }
+inline Lanes16x2 splat16(int v) { return Lanes16x2{} + (uint16_t)v; }
+// cgram[idx] (idx below 256) in every lane: 32-bit loads at 2-byte steps,
+// the high half dropped (the word past the last entry lies in the Ppu
+// record, its OAM).
+inline Lanes16x2 cgram_colours(const uint16_t *cgram, Lanes16x2 idx) {
+  const __m256i v = as_m256(idx), low = _mm256_set1_epi32(0xFFFF);
+  const __m256i lo = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v));
+  const __m256i hi = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1));
+  const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32((const int *)cgram, lo, 2), low);
+  const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32((const int *)cgram, hi, 2), low);
+  return as_lanes(_mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+}
+template <bool kSubtract, bool kFullBright>
+inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x2 halve, Lanes16x2 bright17,
+                              uint8_t *out) {
+  auto component = [&](int shift) -> Lanes16x2 {
+    const Lanes16x2 a = (c >> shift) & 31, b = (o >> shift) & 31;
+    Lanes16x2 m;
+    if (kSubtract) m = as_lanes(_mm256_max_epi16(as_m256(a - b), _mm256_setzero_si256()));
+    else m = a + b;
+    m = select_lanes(halve, (Lanes16x2)(m >> 1), m);
+    if (!kSubtract) m = as_lanes(_mm256_min_epi16(as_m256(m), _mm256_set1_epi16(31)));
+    const Lanes16x2 v = select_lanes(math, m, a);
+    const Lanes16x2 e = (v << 3) | (v >> 2);
+    if (kFullBright) return e;
+    const Lanes16x2 y = e * bright17 + 17;
+    const Lanes16x2 hi = y >> 8;
+    return hi + ((hi + (y & 255)) >> 8);
+  };
+  const Lanes16x2 lo = component(10) | (component(5) << 8), hi = component(0);
+  const Lanes16x2 px0 = __builtin_shufflevector(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+  const Lanes16x2 px1 = __builtin_shufflevector(lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  memcpy(out, &px0, sizeof px0);
+  memcpy(out + sizeof px0, &px1, sizeof px1);
+}
 template <bool kSubtract, bool kFullBright>
 void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
-  compose_math_body<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
+  const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
+  const uint16_t *cgram = cs.cgram;
+  // 0xFF for each layer code that takes part in math, looked up by a byte
+  // shuffle of the code in both bytes of a lane.
+  uint8_t math_of[16] = {};
+  for (int L = 0; L < 6; L++) math_of[L] = cs.math_layer[L] ? 0xFF : 0;
+  __m128i math_row;
+  memcpy(&math_row, math_of, sizeof math_row);
+  const __m256i math_table = _mm256_broadcastsi128_si256(math_row);
+  const Lanes16x2 keep_mask = splat16(keep ? 0xFFFF : 0);
+  const Lanes16x2 sub_mask = splat16(cs.add_sub ? 0xFF : 0x00);
+  const Lanes16x2 bright17 = splat16(cs.normal[31]), fixed = splat16(cs.fixed);
+  const Lanes16x2 half = splat16(cs.halve ? 0xFFFF : 0);
+  const Lanes16x2 sub_screen = splat16(cs.add_sub ? 0xFFFF : 0);
+  const int n = x1 - x0;
+  if (n <= 0) return;
+  uint16_t main_row[kPpuLineEntries + 16], sub_row[kPpuLineEntries + 16];
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  memset(main_row + n, 0, 16 * sizeof main_row[0]);
+  memset(sub_row + n, 0, 16 * sizeof sub_row[0]);
+  uint32_t row[kPpuLineEntries + 16];
+  for (int i = 0; i < n; i += 16) {
+    Lanes16x2 m, s;
+    memcpy(&m, main_row + i, sizeof m);
+    memcpy(&s, sub_row + i, sizeof s);
+    const Lanes16x2 colour = cgram_colours(cgram, m & 0xFF) & keep_mask;
+    const Lanes16x2 sub_index = s & sub_mask;
+    const Lanes16x2 code = (m >> 8) & 15;
+    const Lanes16x2 math = as_lanes(_mm256_shuffle_epi8(math_table, as_m256(code | (code << 8))));
+    const Lanes16x2 backdrop = (Lanes16x2)(sub_index == 0);
+    const Lanes16x2 operand = select_lanes(backdrop, fixed, cgram_colours(cgram, sub_index));
+    const Lanes16x2 halve = half & keep_mask & ~(backdrop & sub_screen);
+    blend_and_scale16<kSubtract, kFullBright>(colour, operand, math, halve, bright17, (uint8_t *)(row + i));
+  }
+  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
 }
 PPU_AVX2_END
 #endif

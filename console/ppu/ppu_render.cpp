@@ -258,6 +258,7 @@ void clear_obj_line(Ppu *ppu) {
   if (to > kPpuLineEntries) to = kPpuLineEntries;
   uint16_t *row = ppu->obj_line + from;
   if (to - from == 256) {
+#pragma GCC unroll 8
     for (int i = 0; i < 256; i++) row[i] = kObjEmpty;  // the usual span, vectorised
   } else {
     for (int i = 0; i < to - from; i++) row[i] = kObjEmpty;
@@ -608,8 +609,6 @@ constexpr auto kModeBgLayers = [] {
 }();
 inline int mode_bg_layers(int mode) { return kModeBgLayers.of[mode]; }
 
-const Key kNoWindow[kPpuLineEntries] = {};
-
 // The colour tables of the output stage, which depend on CGRAM and the
 // brightness alone: made again only where one of them has changed since the
 // line they were made for.
@@ -619,6 +618,7 @@ struct ComposeTables {
   int bright = -1;
   uint32_t pixel[256];                       // CGRAM colours as output pixels
   uint32_t out_b[32], out_g[32], out_r[32];  // brightness-scaled bytes in place
+  uint64_t generation = 0;                   // counts the changes of the colours above
 };
 ComposeTables s_compose_tables;
 
@@ -638,6 +638,7 @@ const ComposeTables &compose_tables(const Ppu *ppu) {
   // Games change a few colours between lines (a backdrop gradient): only
   // the entries that changed are made again.
   if (memcmp(t.cgram, ppu->cgram, sizeof t.cgram) == 0) return t;
+  t.generation++;
   for (int i = 0; i < 256; i++) {
     const uint16_t c = ppu->cgram[i];
     if (c == t.cgram[i]) continue;
@@ -658,6 +659,7 @@ struct MathTable {
   int made_for = -1;
   uint8_t bits[512];
   uint32_t bits32[512];  // the same, one 32-bit word each (for gathers)
+  uint32_t outside256[512];  // 256 where bit 0 is set (FixedMathTable's index step)
 };
 MathTable s_math_table;
 
@@ -673,6 +675,7 @@ const MathTable &math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
     const int layer = k == 4 && (i & 31) < 3 ? 6 : k;
     m.bits[i] = (uint8_t)(layer < 6 && ((cgadsub >> layer) & 1) ? gates : 0);
     m.bits32[i] = m.bits[i];
+    m.outside256[i] = (m.bits[i] & 1) ? 256 : 0;
   }
   return m;
 }
@@ -685,10 +688,36 @@ struct ComposeSetup {
   bool clip_at[2];       // by colour-window state (0 outside, 1 inside)
   const uint8_t *math_by_key;     // MathTable::bits
   const uint32_t *math_by_key32;  // MathTable::bits32
+  const uint32_t *math_outside256;  // MathTable::outside256
   bool half;
   bool subtract;
   uint16_t fixed;  // BGR555
 };
+
+// The output pixels of a line whose colour math takes the fixed colour, by
+// index: 0-255 CGRAM entry i without math, 256-511 with it, 512 a pixel
+// clipped to black without math and 513 one with it. Made for the colours
+// of a compose-table generation, the fixed colour and the operation; the
+// lines of a frame often share them (the fixed colour may change only every
+// few lines), and the row is then one look-up a pixel. A table costs about
+// as much as a line blended pixel by pixel, so it is made at the second
+// line in a row that asks for the same one, or at the first where the run
+// of lines before asked for one of its own for two lines or more.
+struct FixedMathKey {
+  uint64_t generation;
+  uint16_t fixed;
+  uint8_t op;  // CGADSUB bits 6 and 7
+  bool operator==(const FixedMathKey &o) const {
+    return generation == o.generation && fixed == o.fixed && op == o.op;
+  }
+};
+struct FixedMathTable {
+  FixedMathKey made{}, asked{};  // generation 0: none (the first colours are generation 1)
+  int lines = 0;                  // lines in a row that asked for `asked` (up to 2)
+  int lines_before = 0;           // the same for the one before
+  uint32_t pixel[514];
+};
+FixedMathTable s_fixed_math;
 
 // ppu_window_contains over a row: the layer's row of s_line.win, kNoPixel
 // where the window covers the column. The result only changes at the

@@ -1,8 +1,9 @@
-// HDMA tables and indirect data in cartridge ROM and work RAM: the units
-// read where the bytes are move the same bytes and leave the channels, the
-// bus, work RAM and the DSP-1's clock as the byte-by-byte bus reads do.
-// Random channel programs on the three plain boards, line by line over a
-// few frames, with the work-RAM port now and then writing into the tables.
+// HDMA tables and indirect data in cartridge ROM and work RAM: the table
+// entries and units read where the bytes are move the same bytes and leave
+// the channels, the bus, work RAM and the DSP-1's clock as the byte-by-byte
+// bus reads do. Random channel programs on the three plain boards, line by
+// line over a few frames, with the work-RAM port now and then writing into
+// the tables and channels switched on and off in the middle of a frame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -92,10 +93,16 @@ struct Program {
   std::vector<std::pair<uint32_t, std::vector<uint8_t>>> wram;  // offset, bytes
   uint32_t port = 0x6000;  // where the work-RAM port starts
   uint8_t hdmaen = 0;
+  // HDMAEN written again before line `line` of frame 1 (no write when the
+  // line is past the frame).
+  int hdmaen_line = 1000;
+  uint8_t hdmaen_then = 0;
+  // The channels' registers for frames 0-1, and the ones written before
+  // frame 2, whose tables lie elsewhere.
   struct Channel {
     uint8_t dmap, b_adr, bank, ind_bank;
     uint16_t adr;
-  } ch[8];
+  } ch[2][8];
 };
 
 Program random_program(CartMap map, uint32_t seed) {
@@ -114,19 +121,22 @@ Program random_program(CartMap map, uint32_t seed) {
     const uint32_t r = rng.next() % 4;
     return r < 2 ? Where::kRom : r == 2 ? Where::kWram : Where::kLowMirror;
   };
-  for (int c = 0; c < 8; c++) {
-    if (!rng.one_in(3)) p.hdmaen |= (uint8_t)(1 << c);
-    Program::Channel &ch = p.ch[c];
+  for (int n = 0; n < 16; n++) {
+    const int c = n & 7;
+    if (n < 8 && !rng.one_in(3)) p.hdmaen |= (uint8_t)(1 << c);
+    Program::Channel &ch = p.ch[n >> 3][c];
     ch.dmap = (uint8_t)((rng.next() & 7) | (rng.one_in(3) ? 0x40 : 0));
     ch.b_adr = kTargets[rng.next() % (sizeof kTargets)];
     // The table: entries of 1-40 lines, repeat or not, until 230 lines are
     // covered, then $00; indirect data elsewhere, its bank that of the last
-    // entry's data, which serves them all.
+    // entry's data, which serves them all. Some tables are mostly entries of
+    // one line each, as per-line tables in ROM come.
     std::vector<uint8_t> table;
     const int unit = transferLength[ch.dmap & 7];
     const Where data_where = pick_where();
+    const bool per_line = rng.one_in(2);
     for (int lines = 0; lines < 230;) {
-      const int count = 1 + (int)(rng.next() % 40);
+      const int count = per_line && !rng.one_in(8) ? 1 : 1 + (int)(rng.next() % 40);
       const bool repeat = rng.one_in(2);
       table.push_back((uint8_t)(count | (repeat ? 0x80 : 0)));
       const int units = repeat ? count : 1;
@@ -153,6 +163,10 @@ Program random_program(CartMap map, uint32_t seed) {
     const auto &w = p.wram[rng.next() % p.wram.size()];
     p.port = w.first + rng.next() % (uint32_t)w.second.size();
   }
+  if (rng.one_in(2)) {
+    p.hdmaen_line = (int)(rng.next() % 225);
+    p.hdmaen_then = (uint8_t)(p.hdmaen ^ rng.next());
+  }
   p.image = b.build();
   return p;
 }
@@ -176,16 +190,19 @@ class HdmaDirect : public testkit::SnesConsoleTest {
     captured.out();
     EXPECT_TRUE(loaded);
     Dma &d = dma();
-    for (int c = 0; c < 8; c++) {
-      const Program::Channel &ch = p.ch[c];
-      const uint16_t base = (uint16_t)(0x4300 | c << 4);
-      snes_write(snes, base + 0, ch.dmap);
-      snes_write(snes, base + 1, ch.b_adr);
-      snes_write(snes, base + 2, (uint8_t)ch.adr);
-      snes_write(snes, base + 3, (uint8_t)(ch.adr >> 8));
-      snes_write(snes, base + 4, ch.bank);
-      snes_write(snes, base + 7, ch.ind_bank);
-    }
+    auto program_channels = [&](int set) {
+      for (int c = 0; c < 8; c++) {
+        const Program::Channel &ch = p.ch[set][c];
+        const uint16_t base = (uint16_t)(0x4300 | c << 4);
+        snes_write(snes, base + 0, ch.dmap);
+        snes_write(snes, base + 1, ch.b_adr);
+        snes_write(snes, base + 2, (uint8_t)ch.adr);
+        snes_write(snes, base + 3, (uint8_t)(ch.adr >> 8));
+        snes_write(snes, base + 4, ch.bank);
+        snes_write(snes, base + 7, ch.ind_bank);
+      }
+    };
+    program_channels(0);
     for (const auto &w : p.wram) {
       for (size_t i = 0; i < w.second.size(); i++) g_ram[(w.first + i) & 0x1FFFF] = w.second[i];
     }
@@ -196,8 +213,10 @@ class HdmaDirect : public testkit::SnesConsoleTest {
     std::vector<uint64_t> lines;
     uint64_t master = 1000;
     for (int frame = 0; frame < 3; frame++) {
+      if (frame == 2) program_channels(1);
       dma_initHdma(&d);
       for (int line = 0; line < 225; line++) {
+        if (frame == 1 && line == p.hdmaen_line) snes_write(snes, 0x420C, p.hdmaen_then);
         master += 1364;
         snes->master_clock = master;
         dma_doHdma(&d);

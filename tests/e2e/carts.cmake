@@ -24,7 +24,7 @@ if(BWK_CA65 AND BWK_LD65)
                       audio_pmon audio_attack cpu_timing)
   foreach(_cart picture sound input battery dma_regs busy joypad_serial wram_dma beam_reads nmi_enable irq_entry
                 math_clip mode7_hdma nmi_loop irq_refresh wai_masked hirq_midline beam_polls mode6_opt audio_pmon
-                audio_attack cpu_timing long_dma)
+                audio_attack cpu_timing long_dma hdma_lines)
     set(_image ${_e2e_carts}/${_cart}.sfc)
     set(_header_defs "")
     if(_cart IN_LIST _e2e_irq_carts)

@@ -33,6 +33,29 @@ TEST(DspTables, RatePeriodsShortenWithRate) {
   for (int i = 1; i < 31; i++) ASSERT_GT(rateValues[i], rateValues[i + 1]) << i;
 }
 
+// Random samples (the whole 16-bit range, not only the 15 bits BRR
+// decoding gives), positions and phases: the interpolation is the four
+// taps', each product shifted on its own, the first three wrapped at 16
+// bits, the sum clamped and halved.
+TEST(DspTables, InterpolationOfRandomSamplesIsTheTapsFormula) {
+  static Dsp dsp;
+  uint32_t seed = 99;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  for (int trial = 0; trial < 20000; trial++) {
+    for (int16_t &d : dsp.voice[3].decode_buf)
+      d = (int16_t)(trial % 4 == 0 ? (next() % 2 ? 32767 : -32768) : (int)(next() & 0xFFFF) - 32768);
+    const int i = (int)(next() % 16), f = (int)(next() % 256);
+    const int16_t *d = dsp.voice[3].decode_buf + i;
+    int t = (gaussValues[255 - f] * d[0]) >> 10;
+    t += (gaussValues[511 - f] * d[1]) >> 10;
+    t += (gaussValues[256 + f] * d[2]) >> 10;
+    t = (int16_t)t;
+    t += (gaussValues[f] * d[3]) >> 10;
+    t = t < -32768 ? -32768 : t > 32767 ? 32767 : t;
+    ASSERT_EQ(dsp_getSample(&dsp, 3, i, f), (int16_t)(t >> 1)) << "trial " << trial;
+  }
+}
+
 TEST(DspTables, InterpolationWeightsTheFourNewestSamples) {
   // With one non-zero sample among the four, the result is that sample
   // through its tap: d[i] takes 255-f, d[i+1] 511-f, d[i+2] 256+f, d[i+3] f.

@@ -218,6 +218,62 @@ INSTANTIATE_TEST_SUITE_P(
         BrrCase{"Filter2ClampsThenReduces", 0xC8, 7, 16000, -16000, -1, -666}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The sixteen samples of a block as the BRR rules give them, nibble by
+// nibble: the range, the filter over the two samples before, the clamp to
+// 16 bits and the reduction to 15.
+void reference_block(const uint8_t block[9], int &p1, int &p2, int16_t out[16]) {
+  const int h = block[0], shift = h >> 4, filter = (h >> 2) & 3;
+  for (int i = 0; i < 16; i++) {
+    const int b = block[1 + i / 2];
+    const int nib = (i & 1) ? (b & 15) : (b >> 4);
+    const int n = nib >= 8 ? nib - 16 : nib;
+    int s = shift <= 12 ? (n << shift) >> 1 : (n < 0 ? -2048 : 0);
+    if (filter == 1) s += p1 + ((-p1) >> 4);
+    if (filter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
+    if (filter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
+    s = s < -32768 ? -32768 : s > 32767 ? 32767 : s;
+    s = (int16_t)(s << 1) >> 1;
+    out[i] = (int16_t)s;
+    p2 = p1;
+    p1 = s;
+  }
+}
+
+// Random blocks of every header, after random filter histories: each block
+// the voice decodes is the reference's.
+TEST(DspBrr, RandomBlocksDecodeAsTheRulesGive) {
+  std::mt19937 rng(2024);
+  for (int round = 0; round < 64; round++) {
+    DspRig r;
+    // Sixteen random blocks in a row (no end flag but on the last), then
+    // the loop back to the first.
+    uint8_t blocks[16][9];
+    for (int b = 0; b < 16; b++) {
+      for (int i = 0; i < 9; i++) blocks[b][i] = (uint8_t)rng();
+      blocks[b][0] = (uint8_t)((blocks[b][0] & 0xFC) | (b == 15 ? 3 : 0));
+      for (int i = 0; i < 9; i++) r.ram[kStart + 9 * b + i] = blocks[b][i];
+    }
+    r.dir_entry(kDir, 0, kStart, kStart);
+    r.setup_voice(0, 0, 0x3FFF, kDir);
+    r.w(0x4C, 0x01);
+    r.run(2);  // key-on acted on
+    ASSERT_EQ(r.voice(0).brr_addr, kStart);
+    int p1 = (int16_t)((int16_t)rng() >> 1), p2 = (int16_t)((int16_t)rng() >> 1);
+    r.voice(0).brr_prev1 = (int16_t)p1;  // filter history survives key-on
+    r.voice(0).brr_prev2 = (int16_t)p2;
+    for (int b = 0; b < 16; b++) {
+      ASSERT_GT(r.run_until_decode(0), 0);
+      int16_t want[16];
+      reference_block(blocks[b], p1, p2, want);
+      for (int i = 0; i < 16; i++)
+        ASSERT_EQ(r.voice(0).decode_buf[3 + i], want[i]) << "round " << round << " block " << b << " sample " << i
+                                                          << " header " << (int)blocks[b][0];
+      ASSERT_EQ(r.voice(0).brr_prev1, (int16_t)p1);
+      ASSERT_EQ(r.voice(0).brr_prev2, (int16_t)p2);
+    }
+  }
+}
+
 TEST(DspBrr, EndFlagsEndOrLoopTheVoiceAndSetEndx) {
   for (uint8_t flags : {1, 3}) {
     SCOPED_TRACE(flags);

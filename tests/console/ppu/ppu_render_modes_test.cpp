@@ -483,6 +483,66 @@ void PpuBusyScenes::line_path_matches_pixel_walk() {
   }
 }
 
+// Layers of 8 x 8 tiles without mosaic (their rows are drawn many tiles at
+// a time, a tile to a vector lane): more random scenes of the modes that
+// have them, every scroll, map size and base drawn at random.
+TEST_F(PpuBusyScenes, SmallTileRowsMatchPixelWalk) {
+  for_each_isa([&] {
+    for (int eff : {0, 1, 3, 4, 8}) {
+      for (int s = 0; s < 24; s++) {
+        seed = (uint32_t)(eff * 1000 + s + 7);
+        random_scene(eff);
+        reg(0x05, (uint8_t)(ppu->bgmode & 0x0F));
+        reg(0x06, 0);
+        ppu_runLine(ppu, 0);
+        for (int l : {1, 2, 3, 64, 129, 200, 223, 224}) {
+          ppu_runLine(ppu, l);
+          for (int x = 0; x < 256; x++) {
+            if (at(x, l - 1) != reference(x, l)) {
+              FAIL() << "mode " << eff << " seed " << s << " line " << l << " x " << x;
+            }
+          }
+        }
+      }
+    }
+  });
+}
+
+// Colour math with the fixed colour over runs of lines: the fixed colour,
+// the operation, a palette entry, the brightness or the clip and colour
+// window change after runs of one to four lines, so that lines are drawn
+// both pixel by pixel and through a table made for their run.
+TEST_F(PpuBusyScenes, FixedColourMathRunsMatchPixelWalk) {
+  for_each_isa([&] {
+    for (int s = 0; s < 20; s++) {
+      seed = (uint32_t)(s * 31 + 5);
+      const int eff = (int)(rnd() % 10);
+      random_scene(eff);
+      reg(0x30, (uint8_t)(rnd() & 0xF0));  // no sub-screen operand, no direct colour
+      reg(0x31, (uint8_t)(rnd() | 0x01));
+      ppu_runLine(ppu, 0);
+      int run = 0;
+      for (int l = 1; l <= 224; l++) {
+        if (run-- <= 0) {
+          run = (int)(rnd() % 4);
+          switch (rnd() % 6) {
+            case 0: reg(0x31, (uint8_t)rnd()); break;
+            case 1: color((uint8_t)rnd(), (uint16_t)rnd()); break;
+            case 2: reg(0x00, (uint8_t)(rnd() & 0x0F)); break;
+            case 3: reg(0x30, (uint8_t)(rnd() & 0xF0)); break;
+            default:
+              for (int n = 0; n < 3; n++) reg(0x32, (uint8_t)rnd());
+              break;
+          }
+        }
+        ppu_runLine(ppu, l);
+        for (int x = 0; x < 256; x++)
+          if (at(x, l - 1) != reference(x, l)) FAIL() << "mode " << eff << " seed " << s << " line " << l << " x " << x;
+      }
+    }
+  });
+}
+
 // Register and memory changes between the lines of a frame, one of each
 // kind the line path keeps work for from line to line: map rows and
 // characters (through the ports, and written straight into VRAM as the CPU

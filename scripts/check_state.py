@@ -23,6 +23,9 @@ named in the list of its layer, one line each:
                table    made once on first use and read-only after
   reason       the rest of the line, in words: why it stands where it is
 
+A piece of an object that the optimiser split into its fields (clang's
+"_ZN...E.0") counts as the object itself.
+
 Lines starting with "#" and blank lines are skipped. An object no list
 names fails the check with its file and name; a listed object that the
 libraries no longer hold is reported as stale (a warning: the compiler may
@@ -70,6 +73,22 @@ def skipped(name):
             or " " in name.split("<")[0])
 
 
+def demangle_pieces(found):
+    """Names the demangler left alone because of a ".N" suffix, demangled
+    without it: the fields of a record the optimiser split."""
+    pieces = {entry for entry in found if re.match(r"^_Z.*\.\d+$", entry[1])}
+    if not pieces:
+        return found
+    mangled = sorted({re.sub(r"\.\d+$", "", name) for _, name in pieces})
+    text = subprocess.run(["c++filt"], input="\n".join(mangled) + "\n", check=True, capture_output=True,
+                          text=True).stdout
+    plain = dict(zip(mangled, text.splitlines()))
+    out = found - pieces
+    for member, name in pieces:
+        out.add((member, plain_name(plain[re.sub(r"\.\d+$", "", name)])))
+    return out
+
+
 def objects_of(library):
     """(member, name) of every mutable object the library defines."""
     text = subprocess.run(["objdump", "-t", "-C", library], check=True, capture_output=True,
@@ -95,7 +114,7 @@ def objects_of(library):
         if skipped(name):
             continue
         found.add((member, name))
-    return found
+    return demangle_pieces(found)
 
 
 def read_lists(paths):

@@ -10,8 +10,10 @@ named in the list of its layer, one line each:
   source file  the file that defines it, as the library's member names it
                (snes_beam.cpp)
   object       its name as the demangler gives it, without "(anonymous
-               namespace)::" and without argument lists; a static inside a
-               function is function::name (snapshot_crc32::table)
+               namespace)::", without argument lists and without ABI tags
+               ("[abi:cxx11]", which gcc and clang give to different
+               names); a static inside a function is function::name
+               (snapshot_crc32::table)
   kind         record   a unit's state record: one object holding the
                         unit's state, with its reset, saying which fields a
                         snapshot holds and which are derived or host-side
@@ -58,6 +60,7 @@ def strip_arguments(name):
 def plain_name(demangled):
     name = demangled.replace("(anonymous namespace)::", "")
     name = strip_arguments(name)
+    name = re.sub(r"\[abi:[^\]]*\]", "", name)
     # Template arguments stay (kTable<Bus>); spaces after commas go.
     return name.replace(", ", ",").strip()
 

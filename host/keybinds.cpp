@@ -63,11 +63,7 @@ void keybinds_set_button(int player, int row, int scancode) {
 
 void keybinds_reset_player(int player) { quellforge_keybinds_table_reset(&s_table, player); }
 
-void keybinds_reset() {
-  keybinds_reset_player(1);
-  keybinds_reset_player(2);
-  s_table.path[0] = 0;
-}
+void keybinds_reset() { quellforge_keybinds_table_forget(&s_table); }
 
 int keybinds_button_count() { return kKeybindsButtons; }
 

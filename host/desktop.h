@@ -106,8 +106,9 @@ void desktop_startup_reset();
 // Every desktop unit's state back as the program starts with it (each
 // unit's reset is called from here): the in-game program and its tools,
 // the scripted input, the game and start-up, the controllers, the audio
-// output, the window, the key bindings, the settings, the paths and the
-// file dialog. Never while the game or the launcher runs.
+// output, the window, the key bindings, the settings, the paths, the file
+// dialog and the launcher's units. Never while the game or the launcher
+// runs.
 void desktop_reset();
 
 struct DesktopWindow;

@@ -437,6 +437,7 @@ void desktop_reset() {
   quellforge_settings_reset();
   quellforge_paths_override_exe(nullptr);
   quellforge_file_picker_set_handler(nullptr);
+  korvex_launcher_reset();
 }
 
 int desktop_main(int argc, char **argv) {

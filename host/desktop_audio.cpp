@@ -335,8 +335,8 @@ void host_audio_watch(bool game_ran) {
   audio_trace_get_stats(&st);
   const HostAudioLoss now = {st.dropped, RtlAudioFramesSkipped(), st.underflows, st.missing_frames};
   char line[256];
-  if (host_audio_loss_note(&s_audio.loss_watch, now, s_audio.device && !s_diag_silent_audio && !s_audio.device_paused, game_ran,
-                           plat_tick_ms(), line, sizeof line)) {
+  const bool plays = s_audio.device && !s_diag_silent_audio && !s_audio.device_paused;
+  if (host_audio_loss_note(&s_audio.loss_watch, now, plays, game_ran, plat_tick_ms(), line, sizeof line)) {
     fputs(line, stdout);
     fflush(stdout);
   }

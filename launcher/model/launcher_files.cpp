@@ -169,7 +169,8 @@ int show_system_dialog(Mode mode, const char *title, const std::vector<Filter> &
   }
   const PlatDialogMode m =
       mode == Mode::kOpen ? PlatDialogMode::kOpen : (mode == Mode::kSave ? PlatDialogMode::kSave : PlatDialogMode::kFolder);
-  const int r = plat_file_dialog_in(m, title, s_files.dialog_folder.c_str(), types.data(), (int)types.size(), buf, size);
+  const int r =
+      plat_file_dialog_in(m, title, s_files.dialog_folder.c_str(), types.data(), (int)types.size(), buf, size);
   if (r == kPlatDialogChosen) return kPickChosen;
   return r == kPlatDialogCancelled ? kPickCancelled : kPickUnavailable;
 }

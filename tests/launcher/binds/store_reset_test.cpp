@@ -1,6 +1,6 @@
 // A binding store's state reset: the store that sets itself up once per
-// process does so again, from the next path it is given; the gamepad
-// stores it handed out are free again.
+// process does so again, from the next path it is given (the gamepad
+// stores' reset: pad_binds_test.cpp).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,17 +11,11 @@
 #include "launcher/binds/gb_binds.h"
 #include "launcher/binds/genesis_binds.h"
 #include "launcher/binds/n64_binds.h"
-#include "launcher/binds/n64_pad_binds.h"
 #include "launcher/binds/nes_binds.h"
-#include "launcher/binds/pad_binds.h"
 #include "launcher/binds/psx_binds.h"
-#include "launcher/binds/psx_pad_binds.h"
-#include "launcher/binds/snes_pad_binds.h"
 #include "tests/launcher/isolated.h"
 
 namespace {
-
-using launchertest::slurp;
 
 struct ResetCase {
   const char *name;
@@ -64,21 +58,6 @@ STORE_TEST(StoreReset, AResetStoreSetsItselfUpAgainFromTheNextPath) {
     c.reset();
     EXPECT_EQ(c.get(a.c_str()), kCode) << "set up again, from the file written before";
   }
-}
-
-STORE_TEST(StoreReset, TheGamepadStoresAreFreeAgain) {
-  constexpr const char *kKeys[1] = {"go"};
-  constexpr const char *kDefaults[1] = {"a"};
-  const PadBindSpec fourth = {kKeys, kDefaults, 1, 0, 40, 0, "", nullptr, 0};
-  const PadBindSpec fifth = {kKeys, kDefaults, 1, 0, 50, 0, "", nullptr, 0};
-  kui_snes_pad_binds_init("a.ini");
-  kui_psx_pad_binds_init("b.ini");
-  kui_n64_pad_binds_init("c.ini");
-  kui_pad_binds_init(&fourth, "d.ini");
-  kui_pad_binds_state_reset();
-  kui_pad_binds_remember(&fifth, "e.ini", "0a", "Pad", 5);
-  EXPECT_NE(slurp("e.ini").find("0a = Pad"), std::string::npos) << "the fifth spec found a store";
-  EXPECT_EQ(kui_pad_binds_deadzone(&fifth, "e.ini", "0a"), 5);
 }
 
 }  // namespace

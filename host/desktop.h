@@ -94,9 +94,22 @@ bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hook
 // drawing target, audio device, controllers), the game loop and shutdown
 // (which stores the battery RAM when it changed). Returns the exit status.
 int desktop_game_run(const DesktopHooks *hooks);
+// Back to the state the program starts with: no ROM being played, no
+// session, the picture black (between runs of the game, never during one).
+void desktop_game_reset();
 
 // The whole program.
 int desktop_main(int argc, char **argv);
+// Start-up's own state back as the program starts with it: no decision,
+// no settings folder for the launcher.
+void desktop_startup_reset();
+// Every desktop unit's state back as the program starts with it (each
+// unit's reset is called from here): the in-game program and its tools,
+// the scripted input, the game and start-up, the controllers, the audio
+// output, the window, the key bindings, the settings, the paths, the file
+// dialog and the launcher's units. Never while the game or the launcher
+// runs.
+void desktop_reset();
 
 struct DesktopWindow;
 // Drains SDL's event queue: quit and Escape ask to leave (the return

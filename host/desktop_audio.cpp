@@ -21,20 +21,10 @@ int g_audio_channels = 2;
 
 namespace {
 
-SDL_AudioDeviceID s_device;
 bool s_audio_primed;
 bool s_diag_silent_audio;
-bool s_counting;
 SDL_atomic_t s_cb_count, s_cb_time_us, s_cb_lock_us, s_cb_starved;
 constexpr int kUnity = 32768;
-std::atomic<int> s_level_target{kUnity};  // set by the main thread
-int s_level = kUnity;                      // the audio thread's: the level of the last block with sound
-// A stop of the device is coming (close, pause): the output fades to
-// silence over the next block. Set and cleared under the audio lock.
-bool s_stopping;
-std::atomic<int> s_blocks_done{0};  // blocks handed to SDL whole
-int s_stop_faded_at;                // s_blocks_done once the fade is with SDL
-bool s_device_paused;
 
 Dsp *console_dsp() {
   if (!g_snes || !g_snes->apu) return nullptr;
@@ -49,7 +39,29 @@ uint32_t console_available(void *) {
 void console_render(void *, int16_t *out, int frames, int channels) { RtlRenderAudio(out, frames, channels); }
 
 const HostAudioSource kConsoleSource = {console_exists, console_available, console_render, nullptr};
-const HostAudioSource *s_source = &kConsoleSource;
+
+// The output's state beside the globals above (the block, its place and
+// size, the primed flag, the silent switch and the callback counters),
+// which the design names. A snapshot holds none of it: all of it is
+// host-side, the device, the output level and the fade, where blocks come
+// from and the watch on lost sound. The callback reads it on SDL's audio
+// thread: level_target and blocks_done are atomics, stopping and
+// stop_faded_at change under the audio lock, level is the audio thread's.
+struct HostAudioState {
+  SDL_AudioDeviceID device;
+  bool device_paused;
+  bool counting;                 // the callback counters are kept (a performance log)
+  std::atomic<int> level_target;  // set by the main thread
+  int level;                     // the audio thread's: the level of the last block with sound
+  // A stop of the device is coming (close, pause): the output fades to
+  // silence over the next block.
+  bool stopping;
+  std::atomic<int> blocks_done;  // blocks handed to SDL whole
+  int stop_faded_at;             // blocks_done once the fade is with SDL
+  const HostAudioSource *source;
+  HostAudioLossWatch loss_watch;
+};
+HostAudioState s_audio = {0, false, false, {kUnity}, kUnity, false, {0}, 0, &kConsoleSource, {}};
 
 int64_t now_us() {
   int64_t t = 0;
@@ -71,24 +83,24 @@ bool silent_block(const int16_t *samples, int frames) {
 // Renders the next block, or fills it with silence while the ring has not
 // built up its reserve.
 void next_block() {
-  const HostAudioSource *src = s_source;
+  const HostAudioSource *src = s_audio.source;
   bool exists = src->exists(src->ctx);
   bool render = s_audio_primed || (exists && src->available(src->ctx) > (uint32_t)kHostAudioStartFrames);
   if (render) {
     s_audio_primed = true;
     src->render(src->ctx, g_audiobuffer, g_frames_per_block, g_audio_channels);
-    const int target = s_stopping ? 0 : s_level_target.load(std::memory_order_relaxed);
+    const int target = s_audio.stopping ? 0 : s_audio.level_target.load(std::memory_order_relaxed);
     // A change of level waits for a block with sound, so that the sound
     // that starts after a silence (the resume after a pause) rises over a
     // whole block too.
-    if (s_level == target || !silent_block(g_audiobuffer, g_frames_per_block)) {
-      host_audio_apply_level(g_audiobuffer, g_frames_per_block, s_level, target);
-      s_level = target;
+    if (s_audio.level == target || !silent_block(g_audiobuffer, g_frames_per_block)) {
+      host_audio_apply_level(g_audiobuffer, g_frames_per_block, s_audio.level, target);
+      s_audio.level = target;
     }
     if (exists && src->available(src->ctx) <= (uint32_t)kHostAudioStopFrames) s_audio_primed = false;
   } else {
     memset(g_audiobuffer, 0, block_bytes());
-    if (s_counting) SDL_AtomicAdd(&s_cb_starved, 1);
+    if (s_audio.counting) SDL_AtomicAdd(&s_cb_starved, 1);
   }
   g_audiobuffer_cur = (uint8_t *)g_audiobuffer;
   g_audiobuffer_end = g_audiobuffer_cur + block_bytes();
@@ -102,7 +114,7 @@ int host_audio_level_q15(int volume, bool muted) {
 }
 
 void host_audio_set_level(int volume, bool muted) {
-  s_level_target.store(host_audio_level_q15(volume, muted), std::memory_order_relaxed);
+  s_audio.level_target.store(host_audio_level_q15(volume, muted), std::memory_order_relaxed);
 }
 
 void host_audio_apply_level(int16_t *samples, int frames, int from, int to) {
@@ -117,7 +129,7 @@ int host_audio_frames_per_block(int rate) { return (rate * 534 + 16020) / 32040;
 
 int host_audio_wanted_rate(int audio_freq) { return (audio_freq >= 8000 && audio_freq <= 96000) ? audio_freq : 44100; }
 
-void host_audio_set_source(const HostAudioSource *source) { s_source = source ? source : &kConsoleSource; }
+void host_audio_set_source(const HostAudioSource *source) { s_audio.source = source ? source : &kConsoleSource; }
 
 void host_audio_prepare_block(int rate) {
   free(g_audiobuffer);
@@ -126,8 +138,8 @@ void host_audio_prepare_block(int rate) {
   g_audiobuffer = (int16_t *)calloc((size_t)g_frames_per_block * 2, sizeof(int16_t));
   g_audiobuffer_cur = g_audiobuffer_end = (uint8_t *)g_audiobuffer;
   s_audio_primed = false;
-  s_level = s_level_target.load(std::memory_order_relaxed);
-  s_stopping = false;
+  s_audio.level = s_audio.level_target.load(std::memory_order_relaxed);
+  s_audio.stopping = false;
 }
 
 int host_audio_block_frames() { return g_frames_per_block; }
@@ -146,15 +158,15 @@ bool host_audio_open(int audio_freq, bool silent) {
   want.channels = 2;
   want.samples = 512;
   want.callback = AudioCallback;
-  s_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (!s_device) {
+  s_audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!s_audio.device) {
     host_audio_report_unavailable();
     return false;
   }
   RtlSetAudioOutputRate(have.freq);
   // The callback does not run before the device is unpaused.
   host_audio_prepare_block(have.freq);
-  SDL_PauseAudioDevice(s_device, 0);
+  SDL_PauseAudioDevice(s_audio.device, 0);
   printf("[Audio] SDL2 audio output opened at %d Hz stereo (%d samples/cb, %d frames/block)\n", have.freq,
          (int)have.samples, g_frames_per_block);
   return true;
@@ -192,20 +204,20 @@ bool host_audio_switch(const char *audio_mode, bool open, bool on, int audio_fre
 void host_audio_fade_out() {
   if (!RtlApuLockExists()) return;
   RtlApuLock();
-  if (!s_stopping) {
-    s_stopping = true;
+  if (!s_audio.stopping) {
+    s_audio.stopping = true;
     // The block SDL is taking now plays on as it is; the one after it
     // fades, and one more block of silence gives the device's own buffer
     // the time to play the fade. At level 0 (muted) the output is silent
     // already.
     const bool taking = g_audiobuffer_cur < g_audiobuffer_end;
-    s_stop_faded_at = s_blocks_done.load() + (s_level == 0 ? 0 : taking ? 3 : 2);
+    s_audio.stop_faded_at = s_audio.blocks_done.load() + (s_audio.level == 0 ? 0 : taking ? 3 : 2);
   }
   RtlApuUnlock();
 }
 
 bool host_audio_faded_out() {
-  return !s_stopping || (int)((unsigned)s_blocks_done.load() - (unsigned)s_stop_faded_at) >= 0;
+  return !s_audio.stopping || (int)((unsigned)s_audio.blocks_done.load() - (unsigned)s_audio.stop_faded_at) >= 0;
 }
 
 namespace {
@@ -213,7 +225,7 @@ namespace {
 // Lets the fade to silence play before the device stops: at most four
 // blocks' time, in case the device has stalled.
 void fade_before_stop() {
-  if (!s_device || s_diag_silent_audio || s_device_paused) return;
+  if (!s_audio.device || s_diag_silent_audio || s_audio.device_paused) return;
   host_audio_fade_out();
   const uint32_t start = SDL_GetTicks();
   const uint32_t limit = 4 * (uint32_t)(g_frames_per_block * 1000 / (int)RtlAudioOutputRate() + 1);
@@ -224,25 +236,41 @@ void fade_before_stop() {
 
 void host_audio_close_device() {
   fade_before_stop();
-  if (s_device) SDL_CloseAudioDevice(s_device);
-  s_device = 0;
+  if (s_audio.device) SDL_CloseAudioDevice(s_audio.device);
+  s_audio.device = 0;
   s_diag_silent_audio = false;
-  s_device_paused = false;
+  s_audio.device_paused = false;
 }
 
 void host_audio_pause(bool paused) {
-  if (!s_device) return;
+  if (!s_audio.device) return;
   if (paused) fade_before_stop();
-  SDL_PauseAudioDevice(s_device, paused ? 1 : 0);
-  s_device_paused = paused;
+  SDL_PauseAudioDevice(s_audio.device, paused ? 1 : 0);
+  s_audio.device_paused = paused;
   if (!paused && RtlApuLockExists()) {
     RtlApuLock();
-    s_stopping = false;  // the level rises again at the next block with sound
+    s_audio.stopping = false;  // the level rises again at the next block with sound
     RtlApuUnlock();
   }
 }
 
-void host_audio_set_counting(bool on) { s_counting = on; }
+void host_audio_set_counting(bool on) { s_audio.counting = on; }
+
+void host_audio_reset() {
+  host_audio_close_device();
+  host_audio_free_block();
+  g_frames_per_block = 0;
+  g_audio_channels = 2;
+  s_audio_primed = s_diag_silent_audio = false;
+  host_audio_take_counters();
+  s_audio.counting = s_audio.stopping = false;
+  s_audio.level_target.store(kUnity);
+  s_audio.level = kUnity;
+  s_audio.blocks_done.store(0);
+  s_audio.stop_faded_at = 0;
+  s_audio.source = &kConsoleSource;
+  s_audio.loss_watch = HostAudioLossWatch{};
+}
 
 HostAudioCounters host_audio_take_counters() {
   HostAudioCounters c;
@@ -264,8 +292,6 @@ constexpr uint32_t kLossLineGapMs = 5000;
 // counts: a stop (pause, a menu, the rewind strip) runs the ring dry, and
 // the start after it primes again.
 constexpr int kLossSettleFrames = 30;
-
-HostAudioLossWatch s_loss_watch;
 
 }  // namespace
 
@@ -309,15 +335,15 @@ void host_audio_watch(bool game_ran) {
   audio_trace_get_stats(&st);
   const HostAudioLoss now = {st.dropped, RtlAudioFramesSkipped(), st.underflows, st.missing_frames};
   char line[256];
-  if (host_audio_loss_note(&s_loss_watch, now, s_device && !s_diag_silent_audio && !s_device_paused, game_ran,
-                           plat_tick_ms(), line, sizeof line)) {
+  const bool plays = s_audio.device && !s_diag_silent_audio && !s_audio.device_paused;
+  if (host_audio_loss_note(&s_audio.loss_watch, now, plays, game_ran, plat_tick_ms(), line, sizeof line)) {
     fputs(line, stdout);
     fflush(stdout);
   }
 }
 
 void AudioCallback(void *, Uint8 *stream, int len) {
-  const bool counting = s_counting;
+  const bool counting = s_audio.counting;
   int64_t t0 = 0;
   if (counting) {
     t0 = now_us();
@@ -341,7 +367,7 @@ void AudioCallback(void *, Uint8 *stream, int len) {
       g_audiobuffer_cur += n;
       stream += n;
       len -= n;
-      if (g_audiobuffer_cur >= g_audiobuffer_end) s_blocks_done.fetch_add(1);
+      if (g_audiobuffer_cur >= g_audiobuffer_end) s_audio.blocks_done.fetch_add(1);
     }
     RtlApuUnlock();
   }

@@ -60,6 +60,10 @@ void host_audio_fade_out();
 bool host_audio_faded_out();
 // Frees the block (after the device and the audio lock are gone).
 void host_audio_free_block();
+// Back to the state the program starts with: the device closed (after its
+// fade), the block freed, level 100, counting off, the console's source,
+// counters and the lost-sound watch cleared.
+void host_audio_reset();
 
 // Allocates the zero-filled block for rate and marks it used up, so that
 // the next callback makes a new one; output starts unprimed.

@@ -42,7 +42,27 @@ uint8_t fb_pixels[256 * 1024];
 
 namespace {
 
-char s_playing[kPathSize];  // the ROM being played, for the launcher over the game
+struct GameSession {
+  DesktopWindow window;
+  IngameSession ingame;
+  DiagScript script;
+  DiagTimedScript keys;  // BWK_DIAG_KEYS
+  DiagTimedScript pad;   // BWK_DIAG_PAD
+  PerfLog perf;
+  bool perf_on;
+  int64_t frame_limit;  // 0: none
+  char audio_mode[64];  // BWK_DIAG_AUDIO, or "normal"
+};
+
+// The desktop game's state beside fb_pixels (the picture the console draws,
+// which the design names). A snapshot holds none of it: all of it is
+// host-side, the session made afresh by each run of the game.
+struct DesktopGameState {
+  char playing[kPathSize];    // the ROM being played, for the launcher over the game
+  GameSession session;        // the window, the in-game session, the scripts and the log of the run
+  double next_close_poll_ms;  // when a frame that runs long looks at the window's events again
+};
+DesktopGameState s_game;
 
 // Saves live in "saves" beside the settings; leftovers of cut writes there
 // go before anything is read.
@@ -74,7 +94,7 @@ void hooks_die(const DesktopHooks *hooks, const char *message) {
 
 bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hooks) {
   keybinds_init(g_keybinds_path);
-  copy_text(s_playing, sizeof(s_playing), path);
+  copy_text(s_game.playing, sizeof(s_game.playing), path);
 
   char err[512] = "";
   uint64_t size = 0;
@@ -115,18 +135,6 @@ bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hook
 }
 
 namespace {
-
-struct GameSession {
-  DesktopWindow window;
-  IngameSession ingame;
-  DiagScript script;
-  DiagTimedScript keys;  // BWK_DIAG_KEYS
-  DiagTimedScript pad;   // BWK_DIAG_PAD
-  PerfLog perf;
-  bool perf_on;
-  int64_t frame_limit;  // 0: none
-  char audio_mode[64];  // BWK_DIAG_AUDIO, or "normal"
-};
 
 double counter_ms() {
   static int64_t s_freq = 0;
@@ -172,10 +180,9 @@ namespace {
 // closing it ends even a frame that takes long (the events stay queued for
 // the main loop).
 void poll_window_close() {
-  static double s_next_ms = 0;
   const double now = counter_ms();
-  if (now < s_next_ms) return;
-  s_next_ms = now + 100;
+  if (now < s_game.next_close_poll_ms) return;
+  s_game.next_close_poll_ms = now + 100;
   SDL_PumpEvents();
   SDL_Event ev;
   if (SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) RtlRequestStop();
@@ -327,8 +334,13 @@ void shutdown(GameSession *g) {
 
 }  // namespace
 
+void desktop_game_reset() {
+  memset(fb_pixels, 0, sizeof(fb_pixels));
+  memset(&s_game, 0, sizeof(s_game));
+}
+
 int desktop_game_run(const DesktopHooks *hooks) {
-  static GameSession g;
+  GameSession &g = s_game.session;
   memset(&g, 0, sizeof(g));
   // SIGTERM and SIGINT end the game even in the middle of a frame (SDL,
   // which would turn them into a quit event the frame never looks at, then
@@ -372,7 +384,7 @@ int desktop_game_run(const DesktopHooks *hooks) {
 
   // The renderer of the settings, the audio device unless audio is off,
   // and the hotkeys.
-  ingame_begin(&g.ingame, &g.window, g.audio_mode, s_playing);
+  ingame_begin(&g.ingame, &g.window, g.audio_mode, s_game.playing);
   ingame_diag_begin(&g.keys, &g.pad);
 
   refresh_controller_bindings();

@@ -11,8 +11,15 @@
 
 namespace {
 
+// The controller slots, as the design names them, and the input's own
+// state beside them, put back by input_close_controllers. A snapshot holds
+// none of it: the slots are host-side, the maps derived (from the
+// launcher's settings for the controller in each slot).
 SDL_GameController *s_controllers[2];
-GamepadMap s_maps[2];
+struct InputState {
+  GamepadMap maps[2];  // the launcher's map of each slot's controller
+};
+InputState s_input;
 
 // The PadWord bit of each position of the launcher's list.
 constexpr uint32_t kListBits[12] = {kPadUp,    kPadDown, kPadLeft, kPadRight, kPadSelect, kPadStart,
@@ -35,9 +42,9 @@ void guid_text(SDL_GameController *c, char out[64]) {
 void load_slot_map(int slot) {
   char guid[64];
   guid_text(s_controllers[slot], guid);
-  s_maps[slot] = s_controllers[slot] ? input_resolve_map(slot, guid) : GamepadMap{};
-  if (s_controllers[slot] && s_maps[slot].present)
-    printf("[Input] Gamepad %d uses the launcher's map (%s)\n", slot + 1, s_maps[slot].from);
+  s_input.maps[slot] = s_controllers[slot] ? input_resolve_map(slot, guid) : GamepadMap{};
+  if (s_controllers[slot] && s_input.maps[slot].present)
+    printf("[Input] Gamepad %d uses the launcher's map (%s)\n", slot + 1, s_input.maps[slot].from);
 }
 
 // Key binding rows (keybinds.h order).
@@ -240,7 +247,7 @@ GamepadMap input_resolve_map(int player, const char *guid) {
   return map;
 }
 
-const GamepadMap &input_slot_map(int slot) { return s_maps[slot == 1 ? 1 : 0]; }
+const GamepadMap &input_slot_map(int slot) { return s_input.maps[slot == 1 ? 1 : 0]; }
 
 void input_reload_maps() {
   for (int slot = 0; slot < 2; slot++) load_slot_map(slot);
@@ -311,7 +318,7 @@ void input_controller_removed(SDL_JoystickID instance_id) {
       printf("[Input] Gamepad %d disconnected\n", slot + 1);
       SDL_GameControllerClose(s_controllers[slot]);
       s_controllers[slot] = nullptr;
-      s_maps[slot] = GamepadMap{};
+      s_input.maps[slot] = GamepadMap{};
     }
   }
   refresh_controller_bindings();
@@ -322,14 +329,14 @@ void input_close_controllers() {
     if (c) SDL_GameControllerClose(c);
     c = nullptr;
   }
-  s_maps[0] = s_maps[1] = GamepadMap{};
+  s_input.maps[0] = s_input.maps[1] = GamepadMap{};
 }
 
 uint32_t input_build_word(const uint8_t *keys, const DiagScript *script, int64_t frame) {
   uint32_t players[2];
   for (int p = 0; p < 2; p++) {
     SDL_GameController *c = s_controllers[p];
-    uint32_t pad = c ? input_pad_from_map(s_maps[p], input_read_pad(c), g_settings.deadzone[p]) : 0;
+    uint32_t pad = c ? input_pad_from_map(s_input.maps[p], input_read_pad(c), g_settings.deadzone[p]) : 0;
     players[p] = input_player_word(g_settings.source[p], input_keyboard_player(keys, p + 1), c != nullptr, pad);
   }
   if (script && script->count) return diag_script_mask(script, frame);

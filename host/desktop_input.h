@@ -113,6 +113,8 @@ SDL_GameController *input_controller_slot(int slot);
 void refresh_controller_bindings();
 // A controller went away: empties its slot, then refreshes the slots.
 void input_controller_removed(SDL_JoystickID instance_id);
+// Closes both slots' controllers and forgets their maps: the input's reset,
+// back to the state the program starts with.
 void input_close_controllers();
 
 // The whole input word of one frame. With a script in use (count not 0) the

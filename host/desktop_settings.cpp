@@ -10,9 +10,18 @@
 #include "launcher/model/launcher_ini.h"
 #include "services/host_paths.h"
 
+// The unit's state, globals by the names the design gives them: the
+// settings record and the two files' paths, put back by
+// quellforge_settings_reset. A snapshot holds none of it: all host-side.
 HostSettings g_settings;
 char g_config_path[1024] = "config.ini";
 char g_keybinds_path[1024] = "keybinds.ini";
+
+void quellforge_settings_reset() {
+  memset(&g_settings, 0, sizeof(g_settings));
+  snprintf(g_config_path, sizeof(g_config_path), "config.ini");
+  snprintf(g_keybinds_path, sizeof(g_keybinds_path), "keybinds.ini");
+}
 
 const char *const kIngameRendererLabels[kIngameRenderers] = {"Accurate", "Fast"};
 const char *const kIngameRendererIds[kIngameRenderers] = {"line", "layer"};

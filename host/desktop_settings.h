@@ -25,6 +25,9 @@ int ini_read_string(const char *section, const char *key, char dst[128]);
 // Points g_config_path and g_keybinds_path at the settings folder
 // (quellforge_settings_path).
 void quellforge_settings_build_paths();
+// Back to the state the program starts with: the record cleared (not the
+// defaults), the paths "config.ini" and "keybinds.ini".
+void quellforge_settings_reset();
 
 // Clears the record, then: window scale 3, linear filtering 1, audio on,
 // 44100 Hz, volume 100, keyboard input and dead zone 10 for players 1 and 2.

@@ -14,15 +14,21 @@
 
 #include "console/cart/cart.h"
 #include "console/snes.h"
+#include "host/desktop_audio.h"
+#include "host/desktop_input.h"
 #include "host/desktop_internal.h"
 #include "host/desktop_settings.h"
 #include "host/desktop_window.h"
+#include "host/diag_script.h"
+#include "host/ingame.h"
+#include "host/keybinds.h"
 #include "host/rom_image_verify.h"
 #include "launcher/launcher_entry.h"
 #include "launcher/model/launcher_files.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"
 #include "platform/util.h"
+#include "services/file_picker.h"
 #include "services/host_paths.h"
 
 using namespace desktop_internal;
@@ -135,6 +141,13 @@ const char *program_name(int argc, char **argv) {
   return p;
 }
 
+// Start-up's state. A snapshot holds none of it: both are host-side.
+struct DesktopStartupState {
+  char settings_folder[kPathSize];  // the launcher's descriptor points at it
+  DesktopStartup startup;           // what the program's start decided
+};
+DesktopStartupState s_startup;
+
 }  // namespace
 
 namespace desktop_internal {
@@ -195,8 +208,8 @@ void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectati
   d->hotkey_panel = 1;
   d->check_media = check_media_for_launcher;
   // Where the settings went when the program's folder cannot keep them.
-  static char folder[kPathSize];
-  quellforge_settings_folder(folder, sizeof(folder));
+  char *folder = s_startup.settings_folder;
+  quellforge_settings_folder(folder, sizeof(s_startup.settings_folder));
   d->settings_folder = folder[0] ? folder : nullptr;
 }
 
@@ -410,11 +423,28 @@ void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopSt
   play(out, to_play, true);
 }
 
+void desktop_startup_reset() { memset(&s_startup, 0, sizeof(s_startup)); }
+
+void desktop_reset() {
+  ingame_reset();
+  ingame_diag_reset();
+  desktop_game_reset();
+  desktop_startup_reset();
+  input_close_controllers();
+  host_audio_reset();
+  desktop_window_reset();
+  keybinds_reset();
+  quellforge_settings_reset();
+  quellforge_paths_override_exe(nullptr);
+  quellforge_file_picker_set_handler(nullptr);
+  korvex_launcher_reset();
+}
+
 int desktop_main(int argc, char **argv) {
   plat_timer_period_begin(1);
   quellforge_file_picker_set_handler(launcher_files_host_dialog);
   const DesktopHooks *hooks = desktop_default_hooks();
-  static DesktopStartup startup;
+  DesktopStartup &startup = s_startup.startup;
   desktop_startup(argc, argv, hooks, &startup);
   if (!startup.play) {
     desktop_display_release();

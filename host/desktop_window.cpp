@@ -55,11 +55,19 @@ WindowFit desktop_window_fit(int width, int height, int area_x, int area_y, int 
 
 namespace {
 
-bool s_fit_said = false;
+// The window unit's state. A snapshot holds none of it: all host-side.
+struct DesktopWindowState {
+  bool fit_said;                // the line on a window too large for its display has been given
+  bool display_held;            // the display check's own hold on SDL's video part (see desktop_window.h)
+  long long presented_signal;   // BWK_DIAG_PRESENTED: the frame to report; 0: none; -1: not read yet
+  long long presented;          // frames presented
+};
+constexpr DesktopWindowState kWindowStart = {false, false, -1, 0};
+DesktopWindowState s_window = kWindowStart;
 
 void say_fit(int width, int height, const SDL_Rect &area, const WindowFit &f) {
-  if (s_fit_said) return;
-  s_fit_said = true;
+  if (s_window.fit_said) return;
+  s_window.fit_said = true;
   printf("[Window] %dx%d does not fit the display's usable %dx%d; the window is %dx%d\n", width, height, area.w,
          area.h, f.width, f.height);
   fflush(stdout);
@@ -102,9 +110,6 @@ bool desktop_video_shows_nothing() {
 }
 
 namespace {
-
-// The display check's own hold on SDL's video part (see desktop_window.h).
-bool s_display_held = false;
 
 // How often, and how far apart, a named display that does not answer is
 // asked again.
@@ -156,7 +161,7 @@ bool desktop_display_available(char *why, size_t why_size) {
       // nothing: the connection stays open until the next window has its
       // own (desktop_display_release).
       if (!shows_nothing && driver_has_connection(SDL_GetCurrentVideoDriver()))
-        s_display_held = true;
+        s_window.display_held = true;
       else
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
       if (!display_named()) break;
@@ -176,11 +181,11 @@ bool desktop_display_available(char *why, size_t why_size) {
   return false;
 }
 
-bool desktop_display_held() { return s_display_held; }
+bool desktop_display_held() { return s_window.display_held; }
 
 void desktop_display_release() {
-  if (!s_display_held) return;
-  s_display_held = false;
+  if (!s_window.display_held) return;
+  s_window.display_held = false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -250,29 +255,27 @@ void desktop_window_upload(DesktopWindow *w, const uint8_t *pixels, int pitch) {
   SDL_RenderCopy(w->renderer, w->texture, nullptr, nullptr);
 }
 
-namespace {
-
-long long s_presented_signal = -1;  // frame to report; 0: none; -1: not read yet
-long long s_presented;
-
-}  // namespace
-
 void desktop_window_present(DesktopWindow *w) {
   SDL_RenderPresent(w->renderer);
-  if (s_presented_signal < 0) {
+  if (s_window.presented_signal < 0) {
     const char *v = getenv("BWK_DIAG_PRESENTED");
     const long long n = v ? strtoll(v, nullptr, 10) : 0;
-    s_presented_signal = n > 0 ? n : 0;
+    s_window.presented_signal = n > 0 ? n : 0;
   }
-  if (++s_presented == s_presented_signal) {
-    printf("[Window] frame %lld presented\n", s_presented);
+  if (++s_window.presented == s_window.presented_signal) {
+    printf("[Window] frame %lld presented\n", s_window.presented);
     fflush(stdout);
   }
 }
 
 void desktop_window_reload_switches() {
-  s_presented_signal = -1;
-  s_presented = 0;
+  s_window.presented_signal = -1;
+  s_window.presented = 0;
+}
+
+void desktop_window_reset() {
+  desktop_display_release();
+  s_window = kWindowStart;
 }
 
 void desktop_window_toggle_fullscreen(DesktopWindow *w) {

@@ -82,6 +82,10 @@ void desktop_window_upload(DesktopWindow *w, const uint8_t *pixels, int pitch);
 void desktop_window_present(DesktopWindow *w);
 // Reads the switch again and restarts the count (tests).
 void desktop_window_reload_switches();
+// Back to the state the program starts with: the display's hold released,
+// the switch to be read again, no frame presented, no line on the window's
+// fit given.
+void desktop_window_reset();
 
 // Brings the open window to the settings: desktop fullscreen for 1 and 2,
 // else windowed at the size of the scale and aspect; the logical size of

@@ -131,19 +131,27 @@ const char *diag_timed_parse(const char *text, DiagTimedScript *script) {
 
 namespace {
 
-DiagTimedScript s_diag_keys, s_diag_pad;
-SDL_Joystick *s_diag_joystick;
-uint8_t s_diag_down[SDL_NUM_SCANCODES];  // presses of BWK_DIAG_KEYS not yet released
+// The timed scripts' state in the game window, put back by
+// ingame_diag_reset. A snapshot holds none of it: the scripts and the
+// virtual gamepad are host-side, the merged key state derived (SDL's keys
+// and the presses held).
+struct IngameDiagState {
+  DiagTimedScript keys, pad;           // BWK_DIAG_KEYS and BWK_DIAG_PAD
+  SDL_Joystick *joystick;              // the virtual gamepad BWK_DIAG_PAD presses
+  uint8_t down[SDL_NUM_SCANCODES];     // presses of BWK_DIAG_KEYS not yet released
+  uint8_t merged[SDL_NUM_SCANCODES];   // the key state ingame_keyboard_state hands out
+};
+IngameDiagState s_diag;
 
 }  // namespace
 
 void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad) {
-  memset(&s_diag_keys, 0, sizeof s_diag_keys);
-  memset(&s_diag_pad, 0, sizeof s_diag_pad);
-  memset(s_diag_down, 0, sizeof s_diag_down);
-  if (keys) s_diag_keys = *keys;
-  if (pad) s_diag_pad = *pad;
-  if (!s_diag_pad.count) return;
+  memset(&s_diag.keys, 0, sizeof s_diag.keys);
+  memset(&s_diag.pad, 0, sizeof s_diag.pad);
+  memset(s_diag.down, 0, sizeof s_diag.down);
+  if (keys) s_diag.keys = *keys;
+  if (pad) s_diag.pad = *pad;
+  if (!s_diag.pad.count) return;
   // A window without the focus would hide the pad's buttons from the game.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   SDL_VirtualJoystickDesc desc{};
@@ -159,7 +167,7 @@ void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad) 
     printf("[Diag] no virtual gamepad: %s\n", SDL_GetError());
     return;
   }
-  s_diag_joystick = SDL_JoystickOpen(index);
+  s_diag.joystick = SDL_JoystickOpen(index);
   char guid[64];
   SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
   printf("[Diag] virtual gamepad attached: GUID %s\n", guid);
@@ -178,7 +186,7 @@ void push_key(int code, int mods, bool down) {
                                (mods & KMOD_SHIFT ? KMOD_LSHIFT : 0));
   SDL_PushEvent(&ev);
   // The key state the game reads follows, as SDL's does for real keys.
-  uint8_t &n = s_diag_down[ev.key.keysym.scancode];
+  uint8_t &n = s_diag.down[ev.key.keysym.scancode];
   if (down)
     n = n < 255 ? n + 1 : n;
   else if (n)
@@ -189,15 +197,14 @@ void push_key(int code, int mods, bool down) {
 
 const uint8_t *ingame_keyboard_state() {
   const uint8_t *sdl = SDL_GetKeyboardState(nullptr);
-  if (!s_diag_keys.count) return sdl;
-  static uint8_t merged[SDL_NUM_SCANCODES];
-  for (int i = 0; i < SDL_NUM_SCANCODES; i++) merged[i] = (sdl && sdl[i]) || s_diag_down[i];
-  return merged;
+  if (!s_diag.keys.count) return sdl;
+  for (int i = 0; i < SDL_NUM_SCANCODES; i++) s_diag.merged[i] = (sdl && sdl[i]) || s_diag.down[i];
+  return s_diag.merged;
 }
 
 void ingame_diag_frame(int64_t frame) {
-  for (int i = 0; i < s_diag_keys.count; i++) {
-    const DiagTimed &e = s_diag_keys.entries[i];
+  for (int i = 0; i < s_diag.keys.count; i++) {
+    const DiagTimed &e = s_diag.keys.entries[i];
     const bool down = frame == e.start, up = e.tap ? down : frame == (int64_t)e.end + 1;
     if (!down && !up) continue;
     int code = 0, mods = 0;
@@ -205,27 +212,32 @@ void ingame_diag_frame(int64_t frame) {
     if (down) push_key(code, mods, true);
     if (up) push_key(code, mods, false);
   }
-  if (!s_diag_joystick) return;
+  if (!s_diag.joystick) return;
   bool buttons[SDL_CONTROLLER_BUTTON_MAX] = {};
   bool axes[SDL_CONTROLLER_AXIS_MAX] = {};
-  for (int i = 0; i < s_diag_pad.count; i++) {
-    const DiagTimed &e = s_diag_pad.entries[i];
+  for (int i = 0; i < s_diag.pad.count; i++) {
+    const DiagTimed &e = s_diag.pad.entries[i];
     if (frame < e.start || frame > e.end) continue;
     const SDL_GameControllerButton b = SDL_GameControllerGetButtonFromString(e.text);
     if (b != SDL_CONTROLLER_BUTTON_INVALID) buttons[b] = true;
     const SDL_GameControllerAxis a = SDL_GameControllerGetAxisFromString(e.text);
     if (a != SDL_CONTROLLER_AXIS_INVALID) axes[a] = true;
   }
-  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) SDL_JoystickSetVirtualButton(s_diag_joystick, b, buttons[b]);
-  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) SDL_JoystickSetVirtualAxis(s_diag_joystick, a, axes[a] ? 32767 : 0);
+  for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; b++) SDL_JoystickSetVirtualButton(s_diag.joystick, b, buttons[b]);
+  for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; a++) SDL_JoystickSetVirtualAxis(s_diag.joystick, a, axes[a] ? 32767 : 0);
 }
 
 void ingame_diag_end() {
-  if (s_diag_joystick) {
-    const SDL_JoystickID id = SDL_JoystickInstanceID(s_diag_joystick);
-    SDL_JoystickClose(s_diag_joystick);
+  if (s_diag.joystick) {
+    const SDL_JoystickID id = SDL_JoystickInstanceID(s_diag.joystick);
+    SDL_JoystickClose(s_diag.joystick);
     for (int i = 0; i < SDL_NumJoysticks(); i++)
       if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
   }
-  s_diag_joystick = nullptr;
+  s_diag.joystick = nullptr;
+}
+
+void ingame_diag_reset() {
+  ingame_diag_end();
+  memset(&s_diag, 0, sizeof(s_diag));
 }

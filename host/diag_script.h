@@ -68,6 +68,9 @@ const char *diag_timed_parse(const char *text, DiagTimedScript *script);
 void ingame_diag_begin(const DiagTimedScript *keys, const DiagTimedScript *pad);
 void ingame_diag_frame(int64_t frame);
 void ingame_diag_end();
+// The end, and back to the state the program starts with: no scripts, no
+// keys held.
+void ingame_diag_reset();
 
 // The keyboard as the game reads it: SDL's key state with the keys that
 // BWK_DIAG_KEYS holds down, so scripted keys reach the pad word as real

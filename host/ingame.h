@@ -98,6 +98,11 @@ struct IngameSession {
 // "off", or EnableAudio 0 in the settings).
 void ingame_begin(IngameSession *s, DesktopWindow *window, const char *audio_mode, const char *rom_path);
 void ingame_end(IngameSession *s);
+// The in-game program's state outside the session record back as the
+// program starts with it: the drawing's frame clock and the tools' units
+// (on-screen display, save-state menu, rewind ring, run-ahead). Never
+// while a session runs.
+void ingame_reset();
 
 // The console frames of one loop iteration for the pad word: none while
 // paused or a panel is open, several while fast-forwarding (the sound of all

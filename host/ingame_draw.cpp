@@ -195,12 +195,17 @@ void draw_overlays(IngameSession *s) {
   SDL_RenderSetLogicalSize(r, lw, lh);
 }
 
-// BWK_DIAG_OSD_FRAMES: the display's clock counts presented frames (a
-// sixtieth of a second each) instead of the wall clock, so that what it
-// shows at a frame does not hang on the machine's speed.
-uint64_t s_osd_frames;
-uint32_t osd_frame_ms() { return (uint32_t)(s_osd_frames * 1000 / 60); }
-uint64_t osd_frame_counter() { return s_osd_frames * 1000; }
+// The drawing's state beside the session's record. A snapshot holds none
+// of it: host-side.
+struct IngameDrawState {
+  // BWK_DIAG_OSD_FRAMES: the display's clock counts presented frames (a
+  // sixtieth of a second each) instead of the wall clock, so that what it
+  // shows at a frame does not hang on the machine's speed.
+  uint64_t osd_frames;
+};
+IngameDrawState s_draw;
+uint32_t osd_frame_ms() { return (uint32_t)(s_draw.osd_frames * 1000 / 60); }
+uint64_t osd_frame_counter() { return s_draw.osd_frames * 1000; }
 uint64_t osd_frame_frequency() { return 60000; }
 
 }  // namespace
@@ -212,6 +217,8 @@ void set_osd_clock() {
   static const SnesOsdClock frames = {osd_frame_ms, osd_frame_counter, osd_frame_frequency};
   snes_osd_set_clock(v && *v && strcmp(v, "0") != 0 ? &frames : nullptr);
 }
+
+void reset_drawing() { s_draw = IngameDrawState{}; }
 
 void release_drawing(IngameSession *s) {
   for (SDL_Texture **t : {&s->panel_tex, &s->strip_tex, &s->gauge_tex, &s->menu_tex, &s->osd_tex}) {
@@ -242,7 +249,7 @@ void ingame_draw(IngameSession *s) {
 }
 
 void ingame_presented(IngameSession *s) {
-  s_osd_frames++;
+  s_draw.osd_frames++;
   if (s->esc_guard_frames > 0) s->esc_guard_frames--;
   snes_osd_note_frame();
   snes_savestate_menu_note_frame(frame_pixels(), kFrameWidth, kFrameHeight);

@@ -309,12 +309,11 @@ uint32_t ingame_key_button(int scancode, uint32_t wanted) {
   for (int player = 1; player <= 2; player++)
     for (int row = 0; row < kKeybindsButtons; row++)
       if (keybinds_get_button(player, row) == scancode && (wanted & kRowBits[row])) return kRowBits[row];
-  static uint8_t keys[SDL_NUM_SCANCODES];
+  uint8_t keys[SDL_NUM_SCANCODES] = {};
   keys[scancode] = 1;
   uint32_t extra = 0;
   for (int player = 1; player <= 2; player++)
     extra |= input_keyboard_player(keys, player) & ~keybinds_read_player_runner(keys, player);
-  keys[scancode] = 0;
   extra &= wanted;
   return extra & (~extra + 1);  // the lowest such button
 }

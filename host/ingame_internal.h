@@ -89,6 +89,9 @@ void rewind_pad(IngameSession *s, uint32_t pad);
 void set_osd_clock();
 // The session's textures and menu pixels freed (the session's end).
 void release_drawing(IngameSession *s);
+// The drawing's own state back as the program starts with it: no frame
+// presented on the display's frame clock.
+void reset_drawing();
 
 // ---- The launcher over the game (ingame_launcher.cpp) ----
 

@@ -100,6 +100,14 @@ void ingame_end(IngameSession *s) {
   fflush(stdout);
 }
 
+void ingame_reset() {
+  reset_drawing();
+  snes_osd_reset();
+  snes_savestate_menu_reset();
+  snes_rewind_reset();
+  snes_runahead_reset();
+}
+
 int ingame_run(IngameSession *s, uint32_t pad, uint32_t menu_pad) {
   apply_level(s);
   pad = snes_savestate_menu_filter_guest_input(pad);

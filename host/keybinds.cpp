@@ -43,6 +43,9 @@ constexpr KeybindsFileFormat kFormat = {s_buttons, kKeybindsButtons, kHeader};
 // Pad-word bit -> row: b, y, select, start, up, down, left, right, a, x, l, r.
 constexpr int kRunnerBitRows[kKeybindsButtons] = {1, 3, 7, 6, 8, 9, 10, 11, 0, 2, 4, 5};
 
+// The bindings, as the design names them, and the table that reads and
+// writes them (its path: the file the last init chose), put back by
+// keybinds_reset. A snapshot holds none of it: host-side.
 Keybinds s_binds = {{s_default_binds, s_default_binds}};
 KeybindsTable s_table = {&kFormat, {s_binds.player[0].code, s_binds.player[1].code}, s_default_binds.code, ""};
 
@@ -59,6 +62,8 @@ void keybinds_set_button(int player, int row, int scancode) {
 }
 
 void keybinds_reset_player(int player) { quellforge_keybinds_table_reset(&s_table, player); }
+
+void keybinds_reset() { quellforge_keybinds_table_forget(&s_table); }
 
 int keybinds_button_count() { return kKeybindsButtons; }
 

@@ -26,6 +26,8 @@ int keybinds_save();
 int keybinds_get_button(int player, int row);  // 0 outside rows 0-11
 void keybinds_set_button(int player, int row, int scancode);
 void keybinds_reset_player(int player);
+// Both players' defaults and no file yet: the state the program starts with.
+void keybinds_reset();
 int keybinds_button_count();
 const char *keybinds_button_name(int row);  // "?" outside rows 0-11
 Keybinds *keybinds_get();

@@ -34,10 +34,10 @@ void set_error(char *err, size_t size, const char *fmt, ...) {
   va_end(ap);
 }
 
-RomDigestExpectation configured_expectation() {
+constexpr RomDigestExpectation configured_expectation() {
   RomDigestExpectation e{};
   e.has_digest = BWK_ROM_DIGEST_CONFIGURED;
-  memcpy(e.sha256, kExpectedSha256, sizeof(e.sha256));
+  for (size_t i = 0; i < sizeof(e.sha256); i++) e.sha256[i] = kExpectedSha256[i];
   e.crc32[0] = kExpectedCrc32[0];
   e.crc32[1] = kExpectedCrc32[1];
   return e;
@@ -123,8 +123,8 @@ int verify_sha_erased(const char *path, const void *expected) {
 }  // namespace
 
 const RomDigestExpectation *quellforge_rom_expected_digests() {
-  static const RomDigestExpectation s_expected = configured_expectation();
-  return &s_expected;
+  static constexpr RomDigestExpectation kExpected = configured_expectation();
+  return &kExpected;
 }
 
 uint8_t *load_and_verify_rom(const char *path, uint64_t *size_out, char *err, size_t err_size) {

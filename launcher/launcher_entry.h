@@ -28,3 +28,11 @@ int korvex_launcher_relaunch_exe(char *buf, size_t size);
 
 // Non-zero keeps SDL initialised when the launcher window closes.
 void korvex_launcher_set_preserve_sdl(int preserve);
+
+// Every launcher unit's state back as the process starts with it (each
+// unit's reset is called from here): the model's services, the binding
+// stores, the window and its input, the pictures, the colour emoji, the
+// netplay and mod pages, the frame loop and the pages. Never while the
+// launcher runs. The colour-emoji renderer, tried once a process, stays as
+// it was found.
+void korvex_launcher_reset();

@@ -10,8 +10,10 @@ named in the list of its layer, one line each:
   source file  the file that defines it, as the library's member names it
                (snes_beam.cpp)
   object       its name as the demangler gives it, without "(anonymous
-               namespace)::" and without argument lists; a static inside a
-               function is function::name (snapshot_crc32::table)
+               namespace)::", without argument lists and without ABI tags
+               ("[abi:cxx11]", which gcc and clang give to different
+               names); a static inside a function is function::name
+               (snapshot_crc32::table)
   kind         record   a unit's state record: one object holding the
                         unit's state, with its reset, saying which fields a
                         snapshot holds and which are derived or host-side
@@ -22,6 +24,9 @@ named in the list of its layer, one line each:
                         locks, the host's clocks and buffers
                table    made once on first use and read-only after
   reason       the rest of the line, in words: why it stands where it is
+
+A piece of an object that the optimiser split into its fields (clang's
+"_ZN...E.0") counts as the object itself.
 
 Lines starting with "#" and blank lines are skipped. An object no list
 names fails the check with its file and name; a listed object that the
@@ -55,6 +60,7 @@ def strip_arguments(name):
 def plain_name(demangled):
     name = demangled.replace("(anonymous namespace)::", "")
     name = strip_arguments(name)
+    name = re.sub(r"\[abi:[^\]]*\]", "", name)
     # Template arguments stay (kTable<Bus>); spaces after commas go.
     return name.replace(", ", ",").strip()
 
@@ -68,6 +74,22 @@ def mutable_section(section):
 def skipped(name):
     return (name.startswith(("DW.ref.", ".hidden", "guard variable", "typeinfo", "vtable", "__"))
             or " " in name.split("<")[0])
+
+
+def demangle_pieces(found):
+    """Names the demangler left alone because of a ".N" suffix, demangled
+    without it: the fields of a record the optimiser split."""
+    pieces = {entry for entry in found if re.match(r"^_Z.*\.\d+$", entry[1])}
+    if not pieces:
+        return found
+    mangled = sorted({re.sub(r"\.\d+$", "", name) for _, name in pieces})
+    text = subprocess.run(["c++filt"], input="\n".join(mangled) + "\n", check=True, capture_output=True,
+                          text=True).stdout
+    plain = dict(zip(mangled, text.splitlines()))
+    out = found - pieces
+    for member, name in pieces:
+        out.add((member, plain_name(plain[re.sub(r"\.\d+$", "", name)])))
+    return out
 
 
 def objects_of(library):
@@ -95,7 +117,7 @@ def objects_of(library):
         if skipped(name):
             continue
         found.add((member, name))
-    return found
+    return demangle_pieces(found)
 
 
 def read_lists(paths):

@@ -26,7 +26,8 @@ struct FilePickRequest {
 
 using FilePickHandler = FilePickResult (*)(const FilePickRequest *request, char *out, size_t out_size);
 
-// Installs the dialog (null removes it).
+// Installs the dialog (null removes it: the picker's reset, the state the
+// program starts with).
 void quellforge_file_picker_set_handler(FilePickHandler handler);
 // Shows the dialog for the request. The output buffer is emptied first.
 FilePickResult quellforge_file_picker_open(const FilePickRequest *request, char *out, size_t out_size);

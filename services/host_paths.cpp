@@ -9,20 +9,24 @@
 
 namespace {
 
-std::string s_exe_override;
-bool s_has_override = false;
-
-// The settings folder once the anchoring has chosen it (with its trailing
-// separator; empty: the executable's directory), and whether it is the
-// working directory.
-std::string s_settings_dir;
-bool s_settings_in_cwd = false;
-bool s_user_data = false;  // the settings folder is the user's data folder
+// The paths' state, put back by quellforge_paths_override_exe(nullptr). A
+// snapshot holds none of it: host-side.
+struct HostPathsState {
+  std::string exe_override;  // the executable's path as tests give it
+  bool has_override;
+  // The settings folder once the anchoring has chosen it (with its trailing
+  // separator; empty: the executable's directory), and whether it is the
+  // working directory.
+  std::string settings_dir;
+  bool settings_in_cwd;
+  bool user_data;  // the settings folder is the user's data folder
+};
+HostPathsState s_paths;
 
 void settings_in(const std::string &dir, bool is_cwd) {
-  s_settings_dir = dir;
-  s_settings_in_cwd = is_cwd;
-  s_user_data = false;
+  s_paths.settings_dir = dir;
+  s_paths.settings_in_cwd = is_cwd;
+  s_paths.user_data = false;
 }
 
 // A folder path with the system's own separator at its end.
@@ -104,7 +108,7 @@ void settings_in_cwd(const std::string &program_dir) {
     fprintf(stderr, "[Launcher] %s; config and saves are kept in '%s'.\n", neither.c_str(), data.c_str());
     seed_from(program_dir, data);
     settings_in(data, true);
-    s_user_data = true;
+    s_paths.user_data = true;
     return;
   }
   settings_in(dir, true);
@@ -116,8 +120,8 @@ void settings_in_cwd(const std::string &program_dir) {
 std::string exe_dir() {
   char buf[1024];
   std::string name;
-  if (s_has_override) {
-    name = s_exe_override;
+  if (s_paths.has_override) {
+    name = s_paths.exe_override;
   } else if (plat_exe_path(buf, sizeof(buf))) {
     name = buf;
   }
@@ -134,8 +138,8 @@ bool undeterminable(const std::string &dir) {
 }  // namespace
 
 void quellforge_paths_override_exe(const char *exe_path) {
-  s_has_override = exe_path != nullptr;
-  s_exe_override = exe_path ? exe_path : "";
+  s_paths.has_override = exe_path != nullptr;
+  s_paths.exe_override = exe_path ? exe_path : "";
   settings_in("", false);
 }
 
@@ -161,8 +165,8 @@ int quellforge_exe_basename(char *dst, size_t size) {
   if (!dst || size == 0) return 0;
   char buf[1024];
   std::string name;
-  if (s_has_override) {
-    name = s_exe_override;
+  if (s_paths.has_override) {
+    name = s_paths.exe_override;
   } else if (plat_exe_path(buf, sizeof(buf))) {
     name = buf;
   } else {
@@ -202,18 +206,18 @@ int quellforge_anchor_to_exe_dir() {
 
 int quellforge_settings_path(const char *name, char *dst, size_t size) {
   if (!name || !dst || size == 0) return 0;
-  if (s_settings_dir.empty()) {
+  if (s_paths.settings_dir.empty()) {
     if (quellforge_exe_dir_path(name, dst, size)) return 1;
     const int n = snprintf(dst, size, "%s", name);
     return n >= 0 && (size_t)n < size;
   }
-  const int n = snprintf(dst, size, "%s%s", s_settings_dir.c_str(), name);
+  const int n = snprintf(dst, size, "%s%s", s_paths.settings_dir.c_str(), name);
   return n >= 0 && (size_t)n < size;
 }
 
 int quellforge_settings_save_root(char *dst, size_t size) {
   if (!dst || size == 0) return 0;
-  if (s_settings_in_cwd) {
+  if (s_paths.settings_in_cwd) {
     const int n = snprintf(dst, size, "%s", "saves");
     return n >= 0 && (size_t)n < size;
   }
@@ -223,7 +227,7 @@ int quellforge_settings_save_root(char *dst, size_t size) {
 int quellforge_settings_folder(char *dst, size_t size) {
   if (!dst || size == 0) return 0;
   dst[0] = 0;
-  if (!s_user_data) return 0;
-  const int n = snprintf(dst, size, "%s", s_settings_dir.c_str());
+  if (!s_paths.user_data) return 0;
+  const int n = snprintf(dst, size, "%s", s_paths.settings_dir.c_str());
   return n >= 0 && (size_t)n < size;
 }

@@ -31,5 +31,6 @@ int quellforge_settings_save_root(char *dst, size_t size);
 int quellforge_settings_folder(char *dst, size_t size);
 
 // Tests stand in for the executable's own path (null restores the real one);
-// the settings folder goes back to the executable's directory.
+// the settings folder goes back to the executable's directory. With null,
+// the paths' reset: the state the program starts with.
 void quellforge_paths_override_exe(const char *exe_path);

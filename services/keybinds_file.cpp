@@ -164,6 +164,12 @@ void quellforge_keybinds_table_reset(KeybindsTable *table, int player) {
   for (int row = 0; row < table->format->rows; row++) codes[row] = table->defaults[row];
 }
 
+void quellforge_keybinds_table_forget(KeybindsTable *table) {
+  quellforge_keybinds_table_reset(table, 1);
+  quellforge_keybinds_table_reset(table, 2);
+  table->path[0] = 0;
+}
+
 const char *quellforge_keybinds_table_row_name(const KeybindsTable *table, int row) {
   if (!row_in_range(table, row)) return "?";
   return table->format->row_names[row];

@@ -62,6 +62,8 @@ int quellforge_keybinds_table_save(const KeybindsTable *table);
 int32_t quellforge_keybinds_table_get(const KeybindsTable *table, int player, int row);
 void quellforge_keybinds_table_put(KeybindsTable *table, int player, int row, int32_t code);
 void quellforge_keybinds_table_reset(KeybindsTable *table, int player);
+// Both players' defaults and no file: the table as its module starts.
+void quellforge_keybinds_table_forget(KeybindsTable *table);
 const char *quellforge_keybinds_table_row_name(const KeybindsTable *table, int row);
 // A pad word from SDL's keyboard state array (SDL_NUM_SCANCODES entries):
 // bit b is set while the key of row bit_rows[b] is down, for b below `bits`.

@@ -19,6 +19,8 @@ constexpr int kImgMaxW = 16 * kMaxChars + 8, kImgMaxH = 6 + 18 * kMaxLines;
 constexpr int kVolW = 60, kVolH = 160;
 constexpr int kFpsRing = 64;
 
+// The display's state as the Parts of this program name it: module
+// globals, one instance.
 char s_msg[64];
 int s_msg_active;
 uint32_t s_expire_ms;
@@ -27,15 +29,12 @@ int s_status_active;
 uint32_t s_img[kImgMaxW * kImgMaxH];
 int s_img_w, s_img_h;
 int s_img_dirty;
-int s_wrap_px;  // the image's widest width (0: no limit); lines break to keep it
 int s_needs_clear;
-// The last 64 frame intervals in counter ticks, a ring, and their sum: the
-// rate is frames over the time they took, which jitter does not raise.
+// The last 64 frame intervals in counter ticks, a ring: the rate is frames
+// over the time they took, which jitter does not raise.
 uint64_t s_fps_history[kFpsRing];
 int s_fps_pos;
 int s_fps_filled;
-uint64_t s_fps_ticks;
-uint64_t s_fps_freq;
 uint64_t s_fps_last_tick;
 int s_fps_visible;
 int s_turbo;
@@ -43,7 +42,6 @@ int s_vol_percent;
 int s_vol_active;
 uint32_t s_vol_expire_ms;
 int s_vol_dirty;
-int s_vol_drawn;  // the gauge image has been drawn at least once
 uint32_t s_vol_img[kVolW * kVolH];
 SDL_Texture *s_tex;
 int s_tw, s_th;
@@ -52,9 +50,21 @@ SDL_Renderer *s_ren;
 uint32_t sdl_ticks() { return SDL_GetTicks(); }
 uint64_t sdl_counter() { return SDL_GetPerformanceCounter(); }
 uint64_t sdl_frequency() { return SDL_GetPerformanceFrequency(); }
-SnesOsdClock s_clock = {sdl_ticks, sdl_counter, sdl_frequency};
 
-uint32_t now_ms() { return s_clock.ticks_ms(); }
+// The rest of the display's state. All of it, and all of the globals
+// above, is host-side: a snapshot holds none of it. fps_ticks is derived
+// (the sum of s_fps_history); the others are the host's wishes and clocks.
+struct OsdState {
+  int wrap_px;          // the image's widest width (0: no limit); lines break to keep it
+  uint64_t fps_ticks;   // the sum of s_fps_history
+  uint64_t fps_freq;    // the counter's frequency at the last measurement
+  int vol_drawn;        // the gauge image has been drawn at least once
+  SnesOsdClock clock;   // the clocks read (SDL's unless a host sets others)
+};
+constexpr OsdState kOsdStart = {0, 0, 0, 0, {sdl_ticks, sdl_counter, sdl_frequency}};
+OsdState s_osd = kOsdStart;
+
+uint32_t now_ms() { return s_osd.clock.ticks_ms(); }
 // Signed difference, so the comparison survives the tick counter wrapping.
 bool passed(uint32_t deadline) { return (int32_t)(now_ms() - deadline) >= 0; }
 
@@ -171,10 +181,10 @@ bool image_size(int wrap_px, int *width, int *height) {
 
 // Rebuilds the text image when needed; false when there is nothing to show.
 bool build_image() {
-  if (!image_size(s_wrap_px, &s_img_w, &s_img_h)) return false;
+  if (!image_size(s_osd.wrap_px, &s_img_w, &s_img_h)) return false;
   if (!s_img_dirty) return true;
   Line lines[kMaxLines];
-  const int n = layout(line_chars(s_wrap_px), lines);
+  const int n = layout(line_chars(s_osd.wrap_px), lines);
   for (int i = 0; i < s_img_w * s_img_h; i++) s_img[i] = 0xFF202020u;
   char text[kMaxChars + 1];
   for (int i = 0; i < n; i++) {
@@ -207,16 +217,33 @@ void push_slot(const char *format, int slot) {
 
 }  // namespace
 
+void snes_osd_reset() {
+  s_msg[0] = s_status[0] = 0;
+  s_msg_active = s_status_active = s_img_dirty = s_needs_clear = s_img_w = s_img_h = 0;
+  s_expire_ms = 0;
+  memset(s_fps_history, 0, sizeof s_fps_history);
+  s_fps_pos = s_fps_filled = s_fps_visible = s_turbo = 0;
+  s_fps_last_tick = 0;
+  s_vol_percent = s_vol_active = s_vol_dirty = 0;
+  s_vol_expire_ms = 0;
+  // The texture is forgotten, not destroyed: its renderer may be gone, and
+  // a live one frees it with itself.
+  s_tex = nullptr;
+  s_ren = nullptr;
+  s_tw = s_th = 0;
+  s_osd = kOsdStart;
+}
+
 void snes_osd_set_clock(const SnesOsdClock *clock) {
-  s_clock.ticks_ms = clock && clock->ticks_ms ? clock->ticks_ms : sdl_ticks;
-  s_clock.counter = clock && clock->counter ? clock->counter : sdl_counter;
-  s_clock.frequency = clock && clock->frequency ? clock->frequency : sdl_frequency;
+  s_osd.clock.ticks_ms = clock && clock->ticks_ms ? clock->ticks_ms : sdl_ticks;
+  s_osd.clock.counter = clock && clock->counter ? clock->counter : sdl_counter;
+  s_osd.clock.frequency = clock && clock->frequency ? clock->frequency : sdl_frequency;
 }
 
 void snes_osd_set_wrap_width(int pixels) {
   if (pixels < 0) pixels = 0;
-  if (pixels == s_wrap_px) return;
-  s_wrap_px = pixels;
+  if (pixels == s_osd.wrap_px) return;
+  s_osd.wrap_px = pixels;
   s_img_dirty = 1;
 }
 
@@ -242,13 +269,13 @@ void snes_osd_push_slot_loaded(int slot) { push_slot("Slot %d loaded", slot); }
 void snes_osd_push_slot_empty(int slot) { push_slot("Slot %d empty", slot); }
 
 void snes_osd_note_frame() {
-  const uint64_t counter = s_clock.counter();
-  const uint64_t freq = s_clock.frequency();
+  const uint64_t counter = s_osd.clock.counter();
+  const uint64_t freq = s_osd.clock.frequency();
   if (freq != 0 && s_fps_last_tick != 0 && counter != s_fps_last_tick) {
     const uint64_t interval = counter - s_fps_last_tick;
-    s_fps_ticks += interval - s_fps_history[s_fps_pos];
+    s_osd.fps_ticks += interval - s_fps_history[s_fps_pos];
     s_fps_history[s_fps_pos] = interval;
-    s_fps_freq = freq;
+    s_osd.fps_freq = freq;
     s_fps_pos = (s_fps_pos + 1) % kFpsRing;
     if (s_fps_pos == 0) s_fps_filled = 1;
     if (s_fps_visible) status_refresh();
@@ -258,8 +285,8 @@ void snes_osd_note_frame() {
 
 float snes_osd_fps() {
   const int frames = s_fps_filled ? kFpsRing : s_fps_pos;
-  if (frames == 0 || s_fps_ticks == 0) return 0;
-  return (float)((double)frames * (double)s_fps_freq / (double)s_fps_ticks);
+  if (frames == 0 || s_osd.fps_ticks == 0) return 0;
+  return (float)((double)frames * (double)s_osd.fps_freq / (double)s_osd.fps_ticks);
 }
 
 bool snes_osd_fps_visible() { return s_fps_visible != 0; }
@@ -271,7 +298,7 @@ void snes_osd_set_fps_visible(bool visible) {
     memset(s_fps_history, 0, sizeof s_fps_history);
     s_fps_pos = 0;
     s_fps_filled = 0;
-    s_fps_ticks = 0;
+    s_osd.fps_ticks = 0;
     s_fps_last_tick = 0;
   }
   status_refresh();
@@ -291,7 +318,7 @@ void snes_osd_note_volume(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   // A gauge never drawn must be drawn even for the starting value 0.
-  if (percent != s_vol_percent || !s_vol_drawn) s_vol_dirty = 1;
+  if (percent != s_vol_percent || !s_osd.vol_drawn) s_vol_dirty = 1;
   s_vol_percent = percent;
   s_vol_active = 1;
   s_vol_expire_ms = now_ms() + 1500;
@@ -302,7 +329,7 @@ bool snes_osd_volume_image(const uint32_t **pixels, int *width, int *height) {
   if (shown && s_vol_dirty) {
     draw_gauge();
     s_vol_dirty = 0;
-    s_vol_drawn = 1;
+    s_osd.vol_drawn = 1;
   }
   if (pixels) *pixels = shown ? s_vol_img : nullptr;
   if (width) *width = shown ? kVolW : 0;

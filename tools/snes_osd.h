@@ -1,7 +1,8 @@
 // On-screen display: a transient message, a status line (frame rate and
 // turbo) and a volume gauge, rendered into small 0xAARRGGBB images with an
 // 8x8 font at scale 2. One instance in module state; everything starts zero
-// and lives for the whole program. Single-threaded (the host's frame thread).
+// (the clocks SDL's) and lives for the whole program. Single-threaded (the
+// host's frame thread).
 #pragma once
 #include <cstdint>
 
@@ -58,3 +59,9 @@ struct SnesOsdClock {
   uint64_t (*frequency)();
 };
 void snes_osd_set_clock(const SnesOsdClock *clock);
+
+// Back to the state the program starts with: nothing shown, the frame-rate
+// ring empty and hidden, turbo off, the gauge at 0 and never drawn, no wrap
+// width, SDL's clocks. The texture of snes_osd_draw_sdl is let go with
+// its renderer.
+void snes_osd_reset();

@@ -23,6 +23,12 @@ struct RewindSlot {
   int valid;
 };
 
+// The unit's state, module globals by the names the design gives them; one
+// instance, put back by snes_rewind_reset. None of it is game state a
+// snapshot holds: the ring holds snapshots, the rest is host-side (the
+// host's wishes, the configuration, the strip's selection) or derived (the
+// live thumbnail, from the presented frame; the strip, drawn again each
+// time it is asked for).
 int s_host_enabled = 1, s_host_depth, s_host_interval;
 int s_configured;
 int s_enabled = 1;
@@ -285,4 +291,13 @@ void snes_rewind_shutdown() {
   s_enabled = 1;
   s_configured = 0;
   s_open = 0;
+}
+
+void snes_rewind_reset() {
+  snes_rewind_shutdown();
+  s_host_enabled = 1;
+  s_host_depth = s_host_interval = 0;
+  s_depth = 60;
+  s_interval = 6;
+  s_have_live_thumb = 0;
 }

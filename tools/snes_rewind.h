@@ -55,3 +55,6 @@ bool snes_rewind_overlay_image(const uint32_t **pixels, int *width, int *height)
 
 // Frees the ring and returns to unconfigured.
 void snes_rewind_shutdown();
+// Shutdown, and the host's wishes, depth, interval and live thumbnail back
+// as the program starts with them.
+void snes_rewind_reset();

@@ -18,6 +18,10 @@ constexpr int kUnrewindableLimit = 120;
 constexpr int kWarnedCapture = 1;
 constexpr int kWarnedBuffer = 2;
 
+// The unit's state, module globals by the names the design gives them; one
+// instance, put back by snes_runahead_reset. A snapshot holds none of it:
+// the frame count, the capture switch and the warnings are host-side, the
+// buffer a scratch the rollback state is saved into each frame.
 int s_frames;  // speculative frames per real frame; 0 = off
 SnesRunaheadCapture s_capture;
 void *s_capture_ctx;
@@ -141,4 +145,11 @@ void snes_runahead_shutdown() {
   free(s_blob);
   s_blob = nullptr;
   s_cap = 0;
+}
+
+void snes_runahead_reset() {
+  snes_runahead_shutdown();
+  s_frames = s_unrewindable = s_warned = 0;
+  s_capture = nullptr;
+  s_capture_ctx = nullptr;
 }

@@ -33,3 +33,6 @@ bool snes_runahead_run_frame(uint32_t pad);
 
 // Frees the rollback buffer.
 void snes_runahead_shutdown();
+// Shutdown, and back to off (silently), with no capture switch and the
+// one-time warnings not yet given.
+void snes_runahead_reset();

@@ -27,6 +27,11 @@ constexpr size_t kThumbFileSize = kThumbHeader + 4 * (size_t)kSnesThumbPixels;  
 constexpr uint32_t kGold = 0xFFFFD24D, kBar = 0xFF171B25, kDim = 0xFF7F8796, kLabel = 0xFFE2E5EB,
                    kHint = 0xFFB8BDC8;
 
+// The unit's state, module globals by the names the design gives them; one
+// instance, put back by snes_savestate_menu_reset. A snapshot holds none of
+// it: the menu's place, the pad it saw and the guard are host-side; the
+// thumbnails are derived (the live one from the presented frame, the
+// slots' from their files), the panel drawn from the rest.
 int s_open;
 int s_selected;
 uint32_t s_prev_inputs;
@@ -346,6 +351,14 @@ void snes_savestate_menu_handle_key(int key, bool repeat) {
 }
 
 void snes_savestate_menu_close() { close_menu(s_prev_inputs); }
+
+void snes_savestate_menu_reset() {
+  s_open = s_selected = s_repeat_dir = s_dirty = 0;
+  s_prev_inputs = s_repeat_next = s_input_guard = 0;
+  s_status[0] = 0;
+  s_have_live_thumb = s_thumbs_scanned = 0;
+  memset(s_have_thumb, 0, sizeof s_have_thumb);
+}
 
 bool snes_savestate_menu_is_open() { return s_open != 0; }
 

@@ -53,6 +53,9 @@ void snes_savestate_menu_handle_key(int key, bool repeat);
 // released.
 void snes_savestate_menu_close();
 bool snes_savestate_menu_is_open();
+// Back to the state the program starts with: closed on slot 1, no buttons
+// remembered or hidden, no thumbnails.
+void snes_savestate_menu_reset();
 // The pad without the buttons still hidden after a close; buttons released
 // leave the hidden set.
 uint32_t snes_savestate_menu_filter_guest_input(uint32_t pad);

@@ -26,6 +26,8 @@ constexpr int kGbDefaults[kGbButtons][2] = {
     {SDL_SCANCODE_RETURN, 0},            {SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_RSHIFT},
 };
 
+// The store, module globals by the names the design gives them, put back by
+// kui_gb_binds_state_reset. A snapshot holds none of it: host-side.
 int s_gb_binds[kGbButtons][2];
 bool s_gb_binds_init = false;
 
@@ -181,4 +183,9 @@ void kui_gb_binds_reset(const char *path) {
   ensure_init(path);
   memcpy(s_gb_binds, kGbDefaults, sizeof(s_gb_binds));
   gb_write_prefs(path);
+}
+
+void kui_gb_binds_state_reset() {
+  memset(s_gb_binds, 0, sizeof(s_gb_binds));
+  s_gb_binds_init = false;
 }

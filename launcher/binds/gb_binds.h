@@ -10,6 +10,9 @@
 inline constexpr int kGbButtons = 8;
 
 void kui_gb_binds_init(const char *path);
+// Forgets the store (no file read, nothing bound): the state the process
+// starts with.
+void kui_gb_binds_state_reset();
 int kui_gb_binds_get(const char *path, int button);
 int kui_gb_binds_get_slot(const char *path, int button, int slot);
 void kui_gb_binds_set(const char *path, int button, int scancode);

@@ -43,6 +43,8 @@ constexpr PadBind kGenDefaultPad[kGenesisButtons] = {
     {1, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 0}, {1, SDL_CONTROLLER_BUTTON_BACK, 0},
 };
 
+// The store, module globals by the names the design gives them, put back by
+// kui_genesis_binds_state_reset. A snapshot holds none of it: host-side.
 int s_key[kGenesisPlayers][kGenesisButtons];
 PadBind s_pad[kGenesisPlayers][kGenesisButtons];
 bool s_init = false;
@@ -257,4 +259,10 @@ void kui_genesis_binds_reset(const char *path, int player) {
   if (player < 0 || player >= kGenesisPlayers) return;
   default_player(player);
   gen_write_player(path, player);
+}
+
+void kui_genesis_binds_state_reset() {
+  memset(s_key, 0, sizeof(s_key));
+  memset(s_pad, 0, sizeof(s_pad));
+  s_init = false;
 }

@@ -11,6 +11,9 @@ inline constexpr int kGenesisPlayers = 4;
 inline constexpr int kGenesisButtons = 12;
 
 void kui_genesis_binds_init(const char *path);
+// Forgets the store (no file read, nothing bound): the state the process
+// starts with.
+void kui_genesis_binds_state_reset();
 int kui_genesis_binds_get_key(const char *path, int player, int button);
 // kind 0 none, 1 game-controller button, 2 game-controller axis (sign -1 or
 // +1); outputs that are given get zeros out of range.

@@ -50,6 +50,9 @@ constexpr KeybindsFileFormat kFormat = {s_buttons, kKorvexuiKeybindsButtons, kHe
 // Shift-order bit -> row: r, l, x, a, right, left, down, up, start, select, y, b.
 constexpr int kShiftBitRows[12] = {5, 4, 2, 0, 11, 10, 9, 8, 6, 7, 3, 1};
 
+// The bindings, as the design names them, and the table that reads and
+// writes them (its path: the file the last init chose), put back by
+// korvexui_keybinds_reset. A snapshot holds none of it: host-side.
 KorvexuiKeybinds s_binds = {{s_default_binds, s_default_binds}};
 KeybindsTable s_table = {&kFormat, {s_binds.player[0].code, s_binds.player[1].code}, s_default_binds.code, ""};
 
@@ -66,6 +69,8 @@ void korvexui_keybinds_set_button(int player, int row, int scancode) {
 }
 
 void korvexui_keybinds_reset_player(int player) { quellforge_keybinds_table_reset(&s_table, player); }
+
+void korvexui_keybinds_reset() { quellforge_keybinds_table_forget(&s_table); }
 
 int korvexui_keybinds_button_count() { return kKorvexuiKeybindsButtons; }
 

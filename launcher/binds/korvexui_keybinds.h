@@ -28,6 +28,8 @@ int korvexui_keybinds_save();
 int korvexui_keybinds_get_button(int player, int row);  // 0 outside rows 0-15
 void korvexui_keybinds_set_button(int player, int row, int scancode);
 void korvexui_keybinds_reset_player(int player);
+// Both players' defaults and no file yet: the state the process starts with.
+void korvexui_keybinds_reset();
 int korvexui_keybinds_button_count();
 const char *korvexui_keybinds_button_name(int row);  // "?" outside rows 0-15
 KorvexuiKeybinds *korvexui_keybinds_get();

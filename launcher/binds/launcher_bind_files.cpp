@@ -12,10 +12,13 @@
 namespace {
 
 // Copies of the paths the last load was given (the caller's texts may not
-// outlive the launcher call); empty: the default names.
+// outlive the launcher call); empty: the default names. Globals by the
+// names the design gives them, put back by launcher_binds_set_paths(null,
+// null); host-side.
 char g_launcher_config_path[1024];
 char g_launcher_keybinds_path[1024];
 
+// The paths the two calls below return, made again at every call.
 char g_psx_pad_path[kPadPathSize];
 char g_n64_pad_path[kPadPathSize];
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Remembers the settings-file and key-binding-file paths (copied; null or
-// empty: the default names). launcher_binds_load calls it.
+// empty: the default names). launcher_binds_load calls it. Both null: the
+// state the process starts with.
 void launcher_binds_set_paths(const char *config_path, const char *keybinds_path);
 // The host's key-binding file, else the console's default name.
 const char *launcher_binds_key_file(const char *default_name);

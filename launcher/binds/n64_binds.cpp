@@ -73,6 +73,8 @@ constexpr Binding kN64DefaultsPad[kN64Inputs][2] = {
 
 constexpr const char *kFieldKind[8] = {nullptr, "key", "button", "axis+", "axis-", "joybtn", "joyaxis+", "joyaxis-"};
 
+// The store, module globals by the names the design gives them, put back by
+// kui_n64_binds_state_reset. A snapshot holds none of it: host-side.
 Binding s_binds[2][kN64Inputs][2];
 bool s_init = false;
 
@@ -262,4 +264,9 @@ void kui_n64_binds_label(int type, int code, char *out, size_t size) {
       snprintf(out, size, "\xE2\x80\x94");
       break;
   }
+}
+
+void kui_n64_binds_state_reset() {
+  memset(s_binds, 0, sizeof(s_binds));
+  s_init = false;
 }

@@ -21,6 +21,9 @@ enum : int {
 };
 
 void kui_n64_binds_init(const char *path);
+// Forgets the store (no file read, nothing bound): the state the process
+// starts with.
+void kui_n64_binds_state_reset();
 void kui_n64_binds_get(const char *path, int device, int input, int slot, int *type, int *code);
 void kui_n64_binds_set(const char *path, int device, int input, int slot, int type, int code);
 void kui_n64_binds_reset_device(const char *path, int device);

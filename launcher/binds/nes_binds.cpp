@@ -32,6 +32,8 @@ constexpr int kNesCameraDefaults[kNesCameraActions] = {
 // A new file lists a player's keys as a, b, select, start, up, down, left, right.
 constexpr int kRunnerOrder[kNesButtons] = {4, 5, 7, 6, 0, 1, 2, 3};
 
+// The store, module globals by the names the design gives them, put back by
+// kui_nes_binds_state_reset. A snapshot holds none of it: host-side.
 int s_nes_binds[kNesPlayers][kNesButtons];
 int s_nes_camera_binds[kNesCameraActions];
 bool s_nes_camera_seen[kNesCameraActions];
@@ -283,4 +285,12 @@ void kui_nes_zapper_set(const char *path, int mouse, int crosshair) {
   s_nes_zapper_crosshair = crosshair ? 1 : 0;
   launcher_ini_kv_write(path, "zapper", "mouse", s_nes_zapper_mouse ? "true" : "false");
   launcher_ini_kv_write(path, "zapper", "crosshair", s_nes_zapper_crosshair ? "true" : "false");
+}
+
+void kui_nes_binds_state_reset() {
+  memset(s_nes_binds, 0, sizeof(s_nes_binds));
+  memset(s_nes_camera_binds, 0, sizeof(s_nes_camera_binds));
+  memset(s_nes_camera_seen, 0, sizeof(s_nes_camera_seen));
+  s_nes_zapper_mouse = s_nes_zapper_crosshair = 1;
+  s_nes_binds_init = false;
 }

@@ -13,6 +13,9 @@ inline constexpr int kNesButtons = 8;
 inline constexpr int kNesCameraActions = 12;
 
 void kui_nes_binds_init(const char *path);
+// Forgets the store (no file read, nothing bound, both Zapper switches on):
+// the state the process starts with.
+void kui_nes_binds_state_reset();
 int kui_nes_binds_get(const char *path, int player, int button);
 void kui_nes_binds_set(const char *path, int player, int button, int scancode);
 void kui_nes_binds_reset(const char *path, int player);

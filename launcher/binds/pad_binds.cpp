@@ -22,10 +22,15 @@ constexpr const char kTrailingSpace[] = " \t\r\n\v\f";
 constexpr size_t kSectionKeep = 95;
 constexpr size_t kKeyKeep = 31;
 
-PadBindStore s_stores[KUI_PAD_MAX_STORES];
-// A store whose file was there but could not be read holds defaults only:
-// it never writes over that file.
-bool s_unreadable[KUI_PAD_MAX_STORES];
+// The gamepad stores, the design's static records, put back by
+// kui_pad_binds_state_reset. A snapshot holds none of it: host-side.
+struct PadBindsState {
+  PadBindStore stores[KUI_PAD_MAX_STORES];
+  // A store whose file was there but could not be read holds defaults
+  // only: it never writes over that file.
+  bool unreadable[KUI_PAD_MAX_STORES];
+};
+PadBindsState s_pad_binds;
 
 int clamp_int(long long v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : (int)v); }
 
@@ -320,8 +325,8 @@ void write_layout(std::string *out, const PadBindSpec *spec, const PadMapping &l
 }
 
 void write_ini(PadBindStore *st) {
-  const int index = (int)(st - s_stores);
-  if (s_unreadable[index]) {
+  const int index = (int)(st - s_pad_binds.stores);
+  if (s_pad_binds.unreadable[index]) {
     bind_file_report_unreadable(kTag, st->path);
     return;
   }
@@ -394,9 +399,9 @@ bool file_has_probe(const PadBindSpec *spec, const char *path) {
 
 void attach_and_load(PadBindStore *st, const char *path) {
   copy_cut(st->path, sizeof(st->path), path, sizeof(st->path) - 1);
-  const int index = (int)(st - s_stores);
+  const int index = (int)(st - s_pad_binds.stores);
   const BindFileState state = load_ini(st);
-  s_unreadable[index] = state == BindFileState::kUnreadable;
+  s_pad_binds.unreadable[index] = state == BindFileState::kUnreadable;
   bool changed = heal_cardinals(st->spec, &st->defaults);
   for (PadProfile &p : st->pads)
     if (p.in_use) changed = heal_cardinals(st->spec, &p.layout) || changed;
@@ -413,9 +418,9 @@ void attach_and_load(PadBindStore *st, const char *path) {
 
 PadBindStore *store_of(const PadBindSpec *spec, bool *claimed) {
   *claimed = false;
-  for (PadBindStore &st : s_stores)
+  for (PadBindStore &st : s_pad_binds.stores)
     if (st.spec == spec) return &st;
-  for (PadBindStore &st : s_stores) {
+  for (PadBindStore &st : s_pad_binds.stores) {
     if (st.spec) continue;
     memset(&st, 0, sizeof(st));
     st.spec = spec;
@@ -618,3 +623,5 @@ void kui_pad_binds_sibling_path(const char *path_a, const char *name_b, char *ou
   }
   copy_cut(out, size, text.c_str(), size - 1);
 }
+
+void kui_pad_binds_state_reset() { memset(&s_pad_binds, 0, sizeof(s_pad_binds)); }

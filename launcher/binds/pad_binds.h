@@ -54,6 +54,8 @@ struct PadBindStore {
 };
 
 void kui_pad_binds_init(const PadBindSpec *spec, const char *path);
+// Frees every store (none loaded): the state the process starts with.
+void kui_pad_binds_state_reset();
 int kui_pad_binds_known_count(const PadBindSpec *spec, const char *path);
 int kui_pad_binds_known_at(const PadBindSpec *spec, const char *path, int index, char *guid, size_t guid_size,
                            char *label, size_t label_size);

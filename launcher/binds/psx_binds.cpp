@@ -36,6 +36,8 @@ constexpr const char kHeader[] =
     "# Use SDL key names, or \"None\" to leave an input unbound.\n"
     "\n";
 
+// The store, module globals by the names the design gives them, put back by
+// kui_psx_binds_state_reset. A snapshot holds none of it: host-side.
 int s_psx_binds[kPsxKbPlayers][kPsxKbInputs];
 int s_psx_binds_alt[kPsxKbPlayers][kPsxKbInputs];
 bool s_psx_binds_init = false;
@@ -248,4 +250,10 @@ void kui_psx_binds_reset(const char *path, int player) {
 void kui_psx_binds_save(const char *path) {
   ensure_init(path);
   psx_kb_write_ini(path);
+}
+
+void kui_psx_binds_state_reset() {
+  memset(s_psx_binds, 0, sizeof(s_psx_binds));
+  memset(s_psx_binds_alt, 0, sizeof(s_psx_binds_alt));
+  s_psx_binds_init = false;
 }

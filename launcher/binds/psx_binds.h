@@ -11,6 +11,9 @@ inline constexpr int kPsxKbPlayers = 5;
 inline constexpr int kPsxKbInputs = 24;
 
 void kui_psx_binds_init(const char *path);
+// Forgets the store (no file read, nothing bound): the state the process
+// starts with.
+void kui_psx_binds_state_reset();
 int kui_psx_binds_get(const char *path, int player, int input);
 int kui_psx_binds_get_slot(const char *path, int player, int input, int slot);
 void kui_psx_binds_set(const char *path, int player, int input, int code);

@@ -72,6 +72,8 @@ void korvex_emoji_free(EmojiBitmap *bitmap);
 // The flag sheet.
 int korvex_emoji_flags_load(const char *path);
 int korvex_emoji_flags_available();
+// Frees the sheet (no flags): the state the process starts with.
+void korvex_emoji_flags_reset();
 // 1 when the sequence is exactly two regional-indicator symbols; their
 // letters "A".."Z" (either out may be null).
 int korvex_emoji_flags_code(const char *sequence, size_t length, char *letter1, char *letter2);

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The flag sheet, module state by the names the design gives it, put back by
+// korvex_emoji_flags_reset. A snapshot holds none of it: host-side.
 unsigned char *g_sheet = nullptr;
 int g_sheet_w = 0;
 int g_cell_w = 0;
@@ -48,6 +50,13 @@ int korvex_emoji_flags_load(const char *path) {
     }
   }
   return 1;
+}
+
+void korvex_emoji_flags_reset() {
+  launcher_image_free(g_sheet);
+  g_sheet = nullptr;
+  g_sheet_w = g_cell_w = g_cell_h = 0;
+  memset(g_present, 0, sizeof(g_present));
 }
 
 int korvex_emoji_flags_available() { return g_sheet != nullptr; }

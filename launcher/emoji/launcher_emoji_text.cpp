@@ -7,6 +7,8 @@
 #include "launcher/window/launcher_glyphs.h"
 #include "launcher/window/launcher_imgui_shim.h"
 
+// The sprites, globals by the names the design gives them, put back by
+// emoji_sprites_reset. A snapshot holds none of it: host-side.
 std::vector<EmojiSprite> g_emoji_sprites;
 std::unordered_map<std::string, int> g_emoji_lookup;
 int g_emoji_px = 0;
@@ -165,4 +167,12 @@ void emoji_sprites_render_at(int pixel_height) {
     s.has_pixels = false;
     if (pixel_height > 0 && g_emoji_sprite_bytes <= kEmojiMaxSpriteBytes) render_into(s, pixel_height);
   }
+}
+
+void emoji_sprites_reset() {
+  g_emoji_sprites.clear();
+  g_emoji_lookup.clear();
+  g_emoji_px = 0;
+  g_emoji_atlas_dirty = false;
+  g_emoji_sprite_bytes = 0;
 }

@@ -50,3 +50,6 @@ int emoji_input_callback(ImGuiInputTextCallbackData *data);
 // rebuild): drops the old pictures and, while the byte budget lasts, draws
 // each sequence anew. Nothing happens when the height is unchanged.
 void emoji_sprites_render_at(int pixel_height);
+// No sprites (the code points are given out again from U+F0000), no height:
+// the state the process starts with.
+void emoji_sprites_reset();

@@ -151,8 +151,12 @@ void warn_box(const char *title, const char *text) {
   }
 }
 
-// Where the next system dialog opens (launcher_files_set_dialog_start).
-std::string s_dialog_folder;
+// The dialogs' state, put back by launcher_files_set_dialog_start(null). A
+// snapshot holds none of it: host-side.
+struct LauncherFilesState {
+  std::string dialog_folder;  // where the next system dialog opens; empty: the system's choice
+};
+LauncherFilesState s_files;
 
 // The system's own dialog (Windows).
 int show_system_dialog(Mode mode, const char *title, const std::vector<Filter> &filters, char *buf, size_t size) {
@@ -165,7 +169,8 @@ int show_system_dialog(Mode mode, const char *title, const std::vector<Filter> &
   }
   const PlatDialogMode m =
       mode == Mode::kOpen ? PlatDialogMode::kOpen : (mode == Mode::kSave ? PlatDialogMode::kSave : PlatDialogMode::kFolder);
-  const int r = plat_file_dialog_in(m, title, s_dialog_folder.c_str(), types.data(), (int)types.size(), buf, size);
+  const int r =
+      plat_file_dialog_in(m, title, s_files.dialog_folder.c_str(), types.data(), (int)types.size(), buf, size);
   if (r == kPlatDialogChosen) return kPickChosen;
   return r == kPlatDialogCancelled ? kPickCancelled : kPickUnavailable;
 }
@@ -230,7 +235,7 @@ const char *title_or(const char *title, const char *fallback) { return title ? t
 }  // namespace
 
 void launcher_files_set_dialog_start(const char *path) {
-  s_dialog_folder.clear();
+  s_files.dialog_folder.clear();
   if (!path || !*path) return;
   const PlatFileKind kind = plat_file_kind(path);
   std::string p = path;
@@ -241,7 +246,7 @@ void launcher_files_set_dialog_start(const char *path) {
   } else if (kind == PlatFileKind::kMissing) {
     return;
   }
-  s_dialog_folder = p;
+  s_files.dialog_folder = p;
 }
 
 int launcher_try_pick_file(const char *title, const char *const *patterns, int pattern_count,

@@ -30,7 +30,8 @@ bool launcher_pick_save_file(const char *title, const char *const *patterns, int
 bool launcher_pick_rom(char *buf, size_t size);
 // Where the system's own dialogs (Windows) open until this is called again:
 // the folder of path when it names a file, path itself when it names a
-// folder; null, empty or a path that is not there: the system's choice.
+// folder; null, empty or a path that is not there: the system's choice
+// (null: the state the process starts with).
 void launcher_files_set_dialog_start(const char *path);
 // True when the system has dialogs of its own, or zenity or kdialog is on
 // PATH.

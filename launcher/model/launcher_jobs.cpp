@@ -9,7 +9,12 @@
 
 namespace {
 
-const LauncherToolchainPin *g_toolchain_pin = nullptr;
+// The jobs' state, put back by launcher_set_toolchain_pin(null). A snapshot
+// holds none of it: host-side.
+struct LauncherJobsState {
+  const LauncherToolchainPin *toolchain_pin;  // the host's, or null
+};
+LauncherJobsState s_jobs;
 
 const char *text_or(const char *text, const char *fallback) { return text && *text ? text : fallback; }
 
@@ -78,8 +83,8 @@ int hex_value(char c) {
 
 }  // namespace
 
-void launcher_set_toolchain_pin(const LauncherToolchainPin *pin) { g_toolchain_pin = pin; }
-const LauncherToolchainPin *launcher_toolchain_pin() { return g_toolchain_pin; }
+void launcher_set_toolchain_pin(const LauncherToolchainPin *pin) { s_jobs.toolchain_pin = pin; }
+const LauncherToolchainPin *launcher_toolchain_pin() { return s_jobs.toolchain_pin; }
 
 bool lm_toolchain_pin_valid(const LauncherToolchainPin *pin, uint8_t out[32]) {
   if (!pin || !pin->version || !*pin->version || !pin->sha256_hex) return false;

@@ -24,7 +24,8 @@ int launcher_model_can_advance_toolchain(const LauncherModel *m);
 void launcher_model_poll_prepare_disc(LauncherModel *m);
 
 // The host registers its pin before calling the launcher; model
-// initialisation takes it. Null withdraws it.
+// initialisation takes it. Null withdraws it: the state the process starts
+// with.
 void launcher_set_toolchain_pin(const LauncherToolchainPin *pin);
 // The pin registered by the host (launcher_set_toolchain_pin), or null.
 const LauncherToolchainPin *launcher_toolchain_pin();

@@ -16,7 +16,14 @@ namespace {
 
 // Constant-initialised: ready before main, before any worker.
 std::mutex g_prep_lock;
-PrepSpawnFn g_spawn_override = nullptr;
+
+// The runner's own state beside the job record and its lock (which the
+// design names), put back by prep_job_state_reset. A snapshot holds none of
+// it: host-side.
+struct PrepRunnerState {
+  PrepSpawnFn spawn_override;  // a test's stand-in for the thread start; null: a thread
+};
+PrepRunnerState s_prep;
 
 void copy_cut(char *dst, size_t size, const char *src) {
   if (!size) return;
@@ -153,7 +160,7 @@ PrepStartResult prep_job_start(const PrepJobSpec &spec, const void *owner) {
     memcpy(job->toolchain_sha256, spec.toolchain_sha256, 32);
     job->started = 1;
   }
-  const bool spawned = g_spawn_override ? g_spawn_override(job) : spawn_thread(job);
+  const bool spawned = s_prep.spawn_override ? s_prep.spawn_override(job) : spawn_thread(job);
   if (spawned) return kPrepStarted;
   std::lock_guard<std::mutex> lock(g_prep_lock);
   job->started = 0;
@@ -188,4 +195,12 @@ bool prep_job_poll(const void *owner, PrepPoll *out) {
   return true;
 }
 
-void prep_job_set_spawn_for_tests(PrepSpawnFn fn) { g_spawn_override = fn; }
+void prep_job_set_spawn_for_tests(PrepSpawnFn fn) { s_prep.spawn_override = fn; }
+
+void prep_job_state_reset() {
+  std::lock_guard<std::mutex> lock(g_prep_lock);
+  s_prep.spawn_override = nullptr;
+  // A worker that still runs keeps the record until it ends; its texts and
+  // callbacks are written again by the next start.
+  if (!g_prep_job.started) g_prep_job.owner = nullptr;
+}

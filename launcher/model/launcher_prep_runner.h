@@ -108,3 +108,6 @@ bool prep_job_poll(const void *owner, PrepPoll *out);
 // record and returns false to stand for a thread that cannot be created.
 using PrepSpawnFn = bool (*)(PrepJob *job);
 void prep_job_set_spawn_for_tests(PrepSpawnFn fn);
+// The record released to no owner (unless a worker still runs) and threads
+// started again: the state the process starts with.
+void prep_job_state_reset();

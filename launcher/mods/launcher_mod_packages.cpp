@@ -52,17 +52,21 @@ void editor_label(const char *label) {
   ImGui::SetNextItemWidth(230);
 }
 
-// The text editor's one buffer, and the field that owns it.
-char s_text_buf[128];
-ImGuiID s_text_owner = 0;
-
-// The integer editor's values by field, with the option text each was
+// The integer editor's value of a field, with the option text it was
 // taken from.
 struct IntegerCache {
   int64_t value;
   std::string text;
 };
-std::unordered_map<ImGuiID, IntegerCache> s_integers;
+
+// The option editors' state, put back by mod_editors_reset. A snapshot
+// holds none of it: host-side.
+struct ModEditorsState {
+  char text_buf[128];    // the text editor's one buffer
+  ImGuiID text_owner;    // the field that owns it; 0: none
+  std::unordered_map<ImGuiID, IntegerCache> integers;  // the integer editor's values by field
+};
+ModEditorsState s_editors;
 
 int64_t clamp_option(const KorvexLauncherCModOption *o, int64_t v) {
   if (v > o->maximum) v = o->maximum;
@@ -250,21 +254,21 @@ bool draw_mod_text_option(const KorvexLauncherCModOption *o, char out[128]) {
   // Only the owner edits the shared buffer; every other field shows its
   // option's value from a copy, so that a field drawn later in the frame
   // cannot overwrite the text the owner is about to commit.
-  char shown[sizeof(s_text_buf)];
-  const bool owner = s_text_owner == id;
+  char shown[sizeof(s_editors.text_buf)];
+  const bool owner = s_editors.text_owner == id;
   if (!owner) lm_copy_text(shown, sizeof(shown), o->value);
-  char *buf = owner ? s_text_buf : shown;
-  ImGui::InputText("##text", buf, sizeof(s_text_buf));
+  char *buf = owner ? s_editors.text_buf : shown;
+  ImGui::InputText("##text", buf, sizeof(s_editors.text_buf));
   if (ImGui::IsItemActivated()) {
-    s_text_owner = id;
-    if (buf != s_text_buf) memcpy(s_text_buf, buf, sizeof(s_text_buf));
+    s_editors.text_owner = id;
+    if (buf != s_editors.text_buf) memcpy(s_editors.text_buf, buf, sizeof(s_editors.text_buf));
   }
   bool committed = false;
   if (ImGui::IsItemDeactivatedAfterEdit()) {
     lm_copy_text(out, 128, buf);
     committed = true;
   }
-  if (ImGui::IsItemDeactivated() && s_text_owner == id) s_text_owner = 0;
+  if (ImGui::IsItemDeactivated() && s_editors.text_owner == id) s_editors.text_owner = 0;
   return committed;
 }
 
@@ -272,9 +276,9 @@ bool draw_mod_integer_option(const KorvexLauncherCModOption *o, char out[128]) {
   editor_label(o->label);
   const int64_t step = o->step > 0 ? o->step : 1;
   const ImGuiID id = ImGui::GetID("##integer");
-  auto it = s_integers.find(id);
-  if (it == s_integers.end()) {
-    it = s_integers.emplace(id, IntegerCache{parse_option(o), o->value}).first;
+  auto it = s_editors.integers.find(id);
+  if (it == s_editors.integers.end()) {
+    it = s_editors.integers.emplace(id, IntegerCache{parse_option(o), o->value}).first;
   } else if (it->second.text != o->value) {
     it->second = IntegerCache{parse_option(o), o->value};
   }
@@ -384,6 +388,12 @@ bool mod_selectable_block(const char *text, bool selected, float height) {
   ImGui::GetWindowDrawList()->AddText(ImVec2(at.x + style.FramePadding.x, at.y + style.FramePadding.y),
                                       ImGui::GetColorU32(ImGuiCol_Text), text);
   return clicked;
+}
+
+void mod_editors_reset() {
+  s_editors.text_buf[0] = 0;
+  s_editors.text_owner = 0;
+  s_editors.integers.clear();
 }
 
 void draw_mod_packages(LauncherModel *m, const LauncherTheme *t) {

@@ -34,6 +34,8 @@ void draw_mod_link(const char *label, const char *url, const LauncherTheme *them
 // was committed into out.
 bool draw_mod_text_option(const KorvexLauncherCModOption *option, char out[128]);
 bool draw_mod_integer_option(const KorvexLauncherCModOption *option, char out[128]);
+// No field edited, no values kept: the state the process starts with.
+void mod_editors_reset();
 
 // The choices of a choice option, by index: true when the host filled it.
 using ModChoiceFetch = std::function<bool(int32_t index, KorvexLauncherCModChoice *out)>;

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The list, module state by the names the design gives it, put back by
+// korvex_moderation_reset. A snapshot holds none of it: host-side.
 ModerationEntry g_entries[kModerationMaxEntries];
 int g_count = 0;
 char g_path[1024];
@@ -152,6 +154,12 @@ void korvex_moderation_set(const char *account_id, const char *label, int level)
   if (label && *label) copy_cut(e.label, sizeof(e.label), label);
   e.level = level;
   korvex_moderation_save();
+}
+
+void korvex_moderation_reset() {
+  memset(g_entries, 0, sizeof(g_entries));
+  g_count = g_loaded = 0;
+  g_path[0] = 0;
 }
 
 int korvex_moderation_count() { return g_count; }

@@ -19,6 +19,8 @@ struct ModerationEntry {
 // Empties the list, fixes the file as "<folder>/moderation.ini" ("." when
 // the folder is null or empty) and reads it when it opens.
 void korvex_moderation_load(const char *folder);
+// Empties the list and forgets the file: the state the process starts with.
+void korvex_moderation_reset();
 // 0 on success; -1 before any load or when the file cannot be written.
 int korvex_moderation_save();
 // Level 0 removes the entry; other levels add it or change it in place.

@@ -8,17 +8,22 @@
 
 namespace {
 
-bool s_started = false;
-bool s_loopback_only = false;
+// The probes' state, put back by launcher_udp_reset. A snapshot holds none
+// of it: host-side.
+struct UdpPortState {
+  bool started;        // the socket layer is started (once a process, never stopped)
+  bool loopback_only;  // tests: probes bind to the loopback address
+};
+UdpPortState s_udp;
 
 // 1 bound, 0 the bind failed, -1 no socket.
-int try_bind(int port) { return plat_udp_bind_probe(port, s_loopback_only); }
+int try_bind(int port) { return plat_udp_bind_probe(port, s_udp.loopback_only); }
 
 }  // namespace
 
 int lng_net_startup() {
-  if (s_started) return 1;
-  s_started = true;
+  if (s_udp.started) return 1;
+  s_udp.started = true;
   plat_net_startup();
   return 0;
 }
@@ -73,4 +78,7 @@ int launcher_endpoint_set_port(char *endpoint, size_t size, int port) {
   return (n > 0 && (size_t)n < size) ? 0 : -1;
 }
 
-void launcher_udp_probe_loopback_only(bool on) { s_loopback_only = on; }
+void launcher_udp_probe_loopback_only(bool on) { s_udp.loopback_only = on; }
+
+// The socket layer, once started, stays so: the process started it for good.
+void launcher_udp_reset() { s_udp.loopback_only = false; }

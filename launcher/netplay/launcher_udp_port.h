@@ -31,3 +31,5 @@ int launcher_endpoint_set_port(char *endpoint, size_t size, int port);
 
 // Tests: probes bind to the loopback address instead of all interfaces.
 void launcher_udp_probe_loopback_only(bool on);
+// Probes on all interfaces again (the socket layer stays started).
+void launcher_udp_reset();

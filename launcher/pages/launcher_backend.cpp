@@ -35,22 +35,20 @@
 #include LAUNCHER_IMGUI_SDL_BACKEND
 #include LAUNCHER_IMGUI_GL_BACKEND
 
+// The controllers of the last poll and the gamepad navigation switch, by
+// the names the design gives them, put back by launcher_backend_reset with
+// the loop's record below.
 LauncherPadInfo g_pads[8];
 int g_pad_count = 0;
 
 namespace {
 
 bool s_pad_nav_armed = false;
-bool s_gl_fonts_ready = false;  // the OpenGL back end holds a font texture
 const int kExpect[4] = {11, 12, 13, 14};
 
 const ImWchar *const kRanges = kLauncherMainRanges;
 const ImWchar *const kSymbolRanges = kLauncherSymbolRanges;
 const ImWchar *const kEmojiRanges = kLauncherEmojiRanges;
-
-// main, Japanese, symbols, emoji outlines, read once when the window opens
-// (no data: missing or unusable, skipped).
-LauncherFontFile s_fonts[4];
 
 // The fonts looked for, read and built into a first atlas on a worker
 // thread while the window opens (launcher_ui_prefetch_fonts); the frame
@@ -66,9 +64,22 @@ struct FontPrefetch {
   ImVector<ImWchar> japanese;  // the ranges the atlas was built with
   float scale = 0;
 };
-FontPrefetch s_prefetch;
-std::unique_ptr<ImFontAtlas> s_shared_atlas;
-ImVector<ImWchar> s_shared_japanese;
+
+// The frame loop's state, put back by launcher_backend_reset. A snapshot
+// holds none of it: host-side (the fonts and atlases are the GUI's).
+struct LauncherBackendState {
+  // main, Japanese, symbols, emoji outlines, read once when the window
+  // opens (no data: missing or unusable, skipped).
+  LauncherFontFile fonts[4];
+  FontPrefetch prefetch;
+  std::unique_ptr<ImFontAtlas> shared_atlas;  // the worker's atlas, the GUI's while the loop runs
+  ImVector<ImWchar> shared_japanese;          // the ranges it was built with
+  // The ranges the GUI's own atlas was last built with: it reads them
+  // whenever it builds, so they outlive the build.
+  ImVector<ImWchar> built_japanese;
+  bool gl_fonts_ready;  // the OpenGL back end holds a font texture
+};
+LauncherBackendState s_loop;
 
 int player_of(const LauncherModel *m) { return m->config_player < 0 ? 0 : (m->config_player > 7 ? 7 : m->config_player); }
 
@@ -314,7 +325,7 @@ bool launcher_ui_read_deferred_fonts(LauncherFontFile files[4]) {
 }
 
 void launcher_ui_set_fonts(const LauncherFontFile files[4]) {
-  for (int i = 0; i < 4; i++) s_fonts[i] = files ? files[i] : LauncherFontFile{};
+  for (int i = 0; i < 4; i++) s_loop.fonts[i] = files ? files[i] : LauncherFontFile{};
 }
 
 namespace {
@@ -413,11 +424,10 @@ void report_emoji_backend() {
 }  // namespace
 
 void launcher_ui_build_fonts(const LauncherTheme &theme, float s) {
-  // The atlas reads the ranges whenever it builds, so they outlive this call.
-  static ImVector<ImWchar> japanese;
-  build_atlas(ImGui::GetIO().Fonts, s_fonts, theme.font_px, s, launcher_glyphs_ranges(), &japanese, true);
+  build_atlas(ImGui::GetIO().Fonts, s_loop.fonts, theme.font_px, s, launcher_glyphs_ranges(), &s_loop.built_japanese,
+              true);
   g_emoji_atlas_dirty = false;
-  if (s_gl_fonts_ready) {
+  if (s_loop.gl_fonts_ready) {
     ImGui_ImplOpenGL3_DestroyFontsTexture();
     ImGui_ImplOpenGL3_CreateFontsTexture();
   }
@@ -430,10 +440,10 @@ void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale) {
   if (ImGui::GetCurrentContext()) return;
   asset("");  // the program's folder, found once before two threads ask
   korvex_emoji_platform_prepare();
-  s_prefetch.scale = scale;
+  s_loop.prefetch.scale = scale;
   const float px = theme.font_px;
-  s_prefetch.worker = std::thread([px, scale] {
-    FontPrefetch &f = s_prefetch;
+  s_loop.prefetch.worker = std::thread([px, scale] {
+    FontPrefetch &f = s_loop.prefetch;
     launcher_ui_find_fonts(f.files, true);
 #if !defined(_WIN32)
     // The colour font opened and tried once (on Windows its renderer's COM
@@ -447,10 +457,22 @@ void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale) {
 }
 
 void launcher_ui_prefetch_drop() {
-  if (s_prefetch.worker.joinable()) s_prefetch.worker.join();
-  s_prefetch.atlas.reset();
-  for (LauncherFontFile &f : s_prefetch.files) f = LauncherFontFile{};
-  s_prefetch.japanese.clear();
+  if (s_loop.prefetch.worker.joinable()) s_loop.prefetch.worker.join();
+  s_loop.prefetch.atlas.reset();
+  for (LauncherFontFile &f : s_loop.prefetch.files) f = LauncherFontFile{};
+  s_loop.prefetch.japanese.clear();
+}
+
+void launcher_backend_reset() {
+  launcher_ui_prefetch_drop();
+  launcher_ui_set_fonts(nullptr);
+  s_loop.shared_atlas.reset();
+  s_loop.shared_japanese.clear();
+  s_loop.built_japanese.clear();
+  s_loop.gl_fonts_ready = false;
+  memset(g_pads, 0, sizeof(g_pads));
+  g_pad_count = 0;
+  s_pad_nav_armed = false;
 }
 
 void launcher_ui_apply_style(const LauncherTheme &t) {
@@ -535,17 +557,17 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   korvex_emoji_platform_prepare();  // when the fonts were not read ahead
   IMGUI_CHECKVERSION();
   // The fonts and the first atlas of the worker, when one ran.
-  const bool prefetched = s_prefetch.worker.joinable();
+  const bool prefetched = s_loop.prefetch.worker.joinable();
   float prefetched_scale = 0;
   if (prefetched) {
-    s_prefetch.worker.join();
-    for (int i = 0; i < 4; i++) s_fonts[i] = std::move(s_prefetch.files[i]);
-    s_shared_atlas = std::move(s_prefetch.atlas);
-    s_shared_japanese.swap(s_prefetch.japanese);
-    prefetched_scale = s_prefetch.scale;
+    s_loop.prefetch.worker.join();
+    for (int i = 0; i < 4; i++) s_loop.fonts[i] = std::move(s_loop.prefetch.files[i]);
+    s_loop.shared_atlas = std::move(s_loop.prefetch.atlas);
+    s_loop.shared_japanese.swap(s_loop.prefetch.japanese);
+    prefetched_scale = s_loop.prefetch.scale;
     launcher_ui_prefetch_drop();
   }
-  ImGui::CreateContext(s_shared_atlas.get());
+  ImGui::CreateContext(s_loop.shared_atlas.get());
   ImGuiIO &io = ImGui::GetIO();
   s_pad_nav_armed = false;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -555,7 +577,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   g_th = theme;
   ImGui_ImplSDL2_InitForOpenGL(p->window, p->gl_context);
   ImGui_ImplOpenGL3_Init("#version 330");
-  s_gl_fonts_ready = false;
+  s_loop.gl_fonts_ready = false;
   launcher_boot_timing_mark("kui:imgui_gl_ready");
 
   launcher_pictures_load(m);
@@ -565,7 +587,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   // Straight into the loop's set: a copy of the installed Japanese font
   // (some 20 MB) costs more than the rest of the start-up, and so does
   // reading it, which waits for the first frame.
-  if (!prefetched) launcher_ui_find_fonts(s_fonts, true);
+  if (!prefetched) launcher_ui_find_fonts(s_loop.fonts, true);
   launcher_debug_init();
   korvex_moderation_load(asset("").c_str());
   // The ROM the launcher opens with is named on the first frame.
@@ -576,7 +598,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   int frames = 0;
   float last_scale = 0;
   bool fonts_marked = false, swapped = false;
-  if (s_shared_atlas) {
+  if (s_loop.shared_atlas) {
     // The worker's atlas serves the first frame unless the scale differs
     // or colour emoji of an earlier launcher are to be drawn.
     g_emoji_atlas_dirty = g_emoji_atlas_dirty || !g_emoji_sprites.empty();
@@ -605,7 +627,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
       }
       launcher_platform_refresh_metrics(p);
       // The large font read after the first frame joins the next build.
-      const bool late_font = swapped && launcher_ui_read_deferred_fonts(s_fonts);
+      const bool late_font = swapped && launcher_ui_read_deferred_fonts(s_loop.fonts);
       if (p->ui_scale != last_scale || g_emoji_atlas_dirty || launcher_glyphs_changed() || late_font) {
         launcher_ui_build_fonts(*theme, p->ui_scale);
         last_scale = p->ui_scale;
@@ -620,7 +642,7 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
       shim_gamepad_new_frame(launcher_input_any_button_mask());
 
       ImGui_ImplOpenGL3_NewFrame();
-      s_gl_fonts_ready = true;
+      s_loop.gl_fonts_ready = true;
       const bool capturing = m->capture_active || m->hk_capture_active || m->camera_capture_active;
       if (!capturing && !launcher_automap_running() && s_pad_nav_armed)
         io.ConfigFlags |= ImGuiConfigFlags_NavEnableGamepad;
@@ -657,11 +679,11 @@ int launcher_backend_run(LauncherPlatform *p, LauncherModel *m, const LauncherTh
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
-  s_shared_atlas.reset();
-  s_shared_japanese.clear();
+  s_loop.shared_atlas.reset();
+  s_loop.shared_japanese.clear();
   launcher_ui_set_fonts(nullptr);
   launcher_glyphs_reset();
-  s_gl_fonts_ready = false;
+  s_loop.gl_fonts_ready = false;
   g_th = nullptr;
   launcher_boot_timing_mark("kui:backend_closed");
 

@@ -49,6 +49,10 @@ void launcher_ui_apply_style(const LauncherTheme &theme);
 // made (the window did not open).
 void launcher_ui_prefetch_fonts(const LauncherTheme &theme, float scale);
 void launcher_ui_prefetch_drop();
+// The loop's state outside a run back as the process starts with it: no
+// fonts read or read ahead, no atlas kept, no controllers listed, gamepad
+// navigation not armed. Never while the loop runs.
+void launcher_backend_reset();
 // One event of the frame loop: mouse scaling, quit, captures, the GUI.
 void launcher_backend_handle_event(LauncherPlatform *platform, LauncherModel *model, SDL_Event *event);
 // Once per frame after the controller poll: pad captures that wait for

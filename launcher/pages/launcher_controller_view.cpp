@@ -27,6 +27,9 @@ namespace {
 
 using namespace page_kit;
 
+// The view's state for the whole launcher call, by the names the design
+// gives it (each rename dialog's open flag and buffer as one), put back by
+// launcher_controller_view_reset. A snapshot holds none of it: host-side.
 struct RenameDialog {
   bool open = false;
   char buf[64] = "";
@@ -668,6 +671,12 @@ void assist_card(LauncherModel *m, const LauncherTheme &t) {
 bool launcher_automap_running() { return s_automap_i >= 0; }
 
 void launcher_automap_stop() { s_automap_i = s_automap_player = -1; }
+
+void launcher_controller_view_reset() {
+  s_snes_rename = s_n64_rename = s_rename = RenameDialog{};
+  s_n64_saved_until = s_profile_saved_until = s_kb_profile_saved_until = 0;
+  launcher_automap_stop();
+}
 
 namespace {
 

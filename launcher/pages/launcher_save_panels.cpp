@@ -32,6 +32,8 @@ const char *file_part(const char *path) {
   return base;
 }
 
+// The password line's state, by the names the design gives it, put back by
+// launcher_save_panels_reset with g_save_fill_h. Host-side.
 bool s_pw_editing = false;
 char s_pw_buf[128];
 
@@ -374,4 +376,10 @@ void panel_tpak_draw(LauncherModel *m, const LauncherTheme *t) {
     ImGui::EndChild();
     ImGui::EndChild();
   }
+}
+
+void launcher_save_panels_reset() {
+  g_save_fill_h = false;
+  s_pw_editing = false;
+  s_pw_buf[0] = 0;
 }

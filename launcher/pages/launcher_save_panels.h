@@ -7,6 +7,9 @@
 
 // Set by the dashboard: the SAVES panel fills the height left to it.
 extern bool g_save_fill_h;
+// The save panels as the process starts: not filling the height, the
+// password line not being edited and empty.
+void launcher_save_panels_reset();
 
 void draw_save_row(LauncherModel *model, const LauncherTheme *theme);
 void draw_memcard_slot(LauncherModel *model, const LauncherTheme *theme, int slot);

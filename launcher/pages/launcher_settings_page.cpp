@@ -17,9 +17,15 @@
 #include "launcher/window/launcher_page_kit.h"
 #include "launcher/window/launcher_pick.h"
 
+// The page's state, by the names the design gives it, put back by
+// launcher_settings_page_reset. A snapshot holds none of it: host-side.
 bool g_settings_two_col = false;
 
 namespace {
+
+// The solar panel's two text lines: edited, and the text being edited.
+bool s_zip_editing = false, s_cc_editing = false;
+char s_zip_buf[16], s_cc_buf[8];
 
 using namespace page_kit;
 
@@ -619,8 +625,6 @@ void solar_text_row(LauncherModel *m, const LauncherTheme &t, const char *label,
 
 void panel_solar_draw(LauncherModel *m, const LauncherTheme *theme) {
   const LauncherTheme &t = *theme;
-  static bool s_zip_editing = false, s_cc_editing = false;
-  static char s_zip_buf[16], s_cc_buf[8];
   HostSettings &s = m->settings;
   if (ImGui::BeginChild("solar", ImVec2(0, 0), kShimChildBorders | ImGuiChildFlags_AutoResizeY)) {
     eyebrow_tracked("SOLAR SENSOR");
@@ -739,4 +743,10 @@ void draw_settings(LauncherModel *m, const LauncherTheme *theme, float) {
     }
     hotkeys->draw(m, theme);
   }
+}
+
+void launcher_settings_page_reset() {
+  g_settings_two_col = false;
+  s_zip_editing = s_cc_editing = false;
+  s_zip_buf[0] = s_cc_buf[0] = 0;
 }

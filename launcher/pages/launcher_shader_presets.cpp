@@ -16,7 +16,11 @@
 
 namespace fs = std::filesystem;
 
+// The list, by the name the design gives it, put back by
+// shader_presets_reset. Host-side.
 std::vector<ShaderPresetEntry> g_shader_presets;
+
+void shader_presets_reset() { g_shader_presets.clear(); }
 
 namespace {
 

@@ -14,6 +14,8 @@ struct ShaderPresetEntry {
 };
 
 extern std::vector<ShaderPresetEntry> g_shader_presets;
+// An empty list: the state the process starts with.
+void shader_presets_reset();
 
 // Rebuilds the list from the presets root (the walk happens on every call).
 void refresh_shader_presets();

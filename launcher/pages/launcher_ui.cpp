@@ -19,7 +19,11 @@
 #include "launcher/window/launcher_textures.h"
 #include "launcher/window/launcher_widgets.h"
 
+// The dashboard's layout flag, by the name the design gives it, put back by
+// launcher_ui_reset. Host-side.
 bool g_game_fill_h = false;
+
+void launcher_ui_reset() { g_game_fill_h = false; }
 
 namespace {
 

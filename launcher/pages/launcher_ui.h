@@ -28,3 +28,5 @@ void panel_game_draw(LauncherModel *model, const LauncherTheme *theme);
 // The dashboard's layout flag for the game panel (the save panel's is
 // launcher_save_panels.h).
 extern bool g_game_fill_h;
+// The flag as the process starts: not filling.
+void launcher_ui_reset();

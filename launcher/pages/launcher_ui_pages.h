@@ -42,6 +42,9 @@ void draw_audio_controls(LauncherModel *model, const LauncherTheme &theme);
 void draw_system_controls(LauncherModel *model, const LauncherTheme &theme);
 // The settings page is laid out in two columns this frame.
 extern bool g_settings_two_col;
+// One column, the solar panel's lines not being edited and empty: the state
+// the process starts with.
+void launcher_settings_page_reset();
 
 // Controller pieces shared by the dashboard and the configuration view.
 void draw_player_panel(LauncherModel *model, const LauncherTheme *theme, int player, float width);
@@ -66,3 +69,6 @@ void assist_pad_label(const LauncherModel *model, int code, char *out, size_t si
 bool launcher_automap_running();
 // Ends the Auto Map All sequence (nothing when none runs).
 void launcher_automap_stop();
+// The controller view's rename dialogs closed and empty, no "saved" note,
+// no Auto Map All: the state the process starts with.
+void launcher_controller_view_reset();

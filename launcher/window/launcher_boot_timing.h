@@ -4,3 +4,5 @@
 #pragma once
 
 void launcher_boot_timing_mark(const char *label);
+// The next mark reads the switch again and starts a new time line.
+void launcher_boot_timing_reset();

@@ -18,6 +18,8 @@
 
 namespace {
 
+// The script's state, module globals by the names the design gives them,
+// put back by launcher_debug_reset. A snapshot holds none of it: host-side.
 // The script's commands, as long and as many as it holds.
 std::vector<std::string> g_cmds;
 size_t g_cmd_index = 0;
@@ -160,6 +162,14 @@ void launcher_debug_init() {
   }
   g_active = !g_cmds.empty();
   if (g_active) fprintf(stderr, "[dbg] script: %zu commands\n", g_cmds.size());
+}
+
+void launcher_debug_reset() {
+  g_cmds.clear();
+  g_cmd_index = 0;
+  g_wait_frames = 0;
+  g_active = false;
+  s_text[0] = 0;
 }
 
 bool launcher_debug_active() { return g_active; }

@@ -8,6 +8,8 @@ struct LauncherPlatform;
 struct LauncherModel;
 
 void launcher_debug_init();
+// No script: the state the process starts with.
+void launcher_debug_reset();
 bool launcher_debug_active();
 void launcher_debug_step(LauncherPlatform *platform, LauncherModel *model);
 // Writes the current OpenGL framebuffer (width x height from the origin) as

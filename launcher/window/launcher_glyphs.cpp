@@ -10,9 +10,13 @@ const ImWchar kLauncherEmojiRanges[] = {0x1F300, 0x1F5FF, 0x1F600, 0x1F64F, 0x1F
 
 namespace {
 
-// Sorted, without repeats.
-std::vector<uint32_t> s_noted;
-bool s_changed = false;
+// The characters noted, put back by launcher_glyphs_reset. A snapshot holds
+// none of it: host-side.
+struct LauncherGlyphsState {
+  std::vector<uint32_t> noted;  // sorted, without repeats
+  bool changed;                 // noted since the ranges were last taken
+};
+LauncherGlyphsState s_glyphs;
 
 bool in_ranges(const ImWchar *r, uint32_t c) {
   for (; r[0]; r += 2)
@@ -60,32 +64,32 @@ void launcher_glyphs_note(const char *utf8) {
     if (c < 0x80 || launcher_glyph_is_fixed(c) || (c >= 0xD800 && c <= 0xDFFF) || c >= 0xF0000 ||
         c > IM_UNICODE_CODEPOINT_MAX)
       continue;
-    const auto at = std::lower_bound(s_noted.begin(), s_noted.end(), c);
-    if (at != s_noted.end() && *at == c) continue;
-    s_noted.insert(at, c);
-    s_changed = true;
+    const auto at = std::lower_bound(s_glyphs.noted.begin(), s_glyphs.noted.end(), c);
+    if (at != s_glyphs.noted.end() && *at == c) continue;
+    s_glyphs.noted.insert(at, c);
+    s_glyphs.changed = true;
   }
 }
 
-bool launcher_glyphs_changed() { return s_changed; }
+bool launcher_glyphs_changed() { return s_glyphs.changed; }
 
 std::vector<ImWchar> launcher_glyphs_ranges() {
   std::vector<ImWchar> r;
-  for (size_t i = 0; i < s_noted.size();) {
+  for (size_t i = 0; i < s_glyphs.noted.size();) {
     size_t j = i;
-    while (j + 1 < s_noted.size() && s_noted[j + 1] == s_noted[j] + 1) j++;
-    r.push_back((ImWchar)s_noted[i]);
-    r.push_back((ImWchar)s_noted[j]);
+    while (j + 1 < s_glyphs.noted.size() && s_glyphs.noted[j + 1] == s_glyphs.noted[j] + 1) j++;
+    r.push_back((ImWchar)s_glyphs.noted[i]);
+    r.push_back((ImWchar)s_glyphs.noted[j]);
     i = j + 1;
   }
   r.push_back(0);
-  s_changed = false;
+  s_glyphs.changed = false;
   return r;
 }
 
 void launcher_glyphs_reset() {
-  s_noted.clear();
-  s_changed = false;
+  s_glyphs.noted.clear();
+  s_glyphs.changed = false;
 }
 
-size_t launcher_glyphs_count() { return s_noted.size(); }
+size_t launcher_glyphs_count() { return s_glyphs.noted.size(); }

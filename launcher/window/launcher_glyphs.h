@@ -29,7 +29,8 @@ bool launcher_glyphs_changed();
 // Every character noted so far as glyph ranges (pairs, ending in 0; just
 // the 0 when none), for the font merged to give them; clears the change.
 std::vector<ImWchar> launcher_glyphs_ranges();
-// Forgets every noted character (the window closed).
+// Forgets every noted character (the window closed): the state the process
+// starts with.
 void launcher_glyphs_reset();
 // How many characters have been noted.
 size_t launcher_glyphs_count();

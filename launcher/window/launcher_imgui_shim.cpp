@@ -7,20 +7,29 @@
 
 namespace {
 
-unsigned s_pad_held = 0;
-unsigned s_pad_prev = 0;
+// The shim's state, put back by shim_reset. A snapshot holds none of it:
+// host-side.
+struct ShimState {
+  unsigned pad_held, pad_prev;  // the gamepad's buttons this frame and the last
+  // The layout region entered by the last activation, until the focus has
+  // passed on into it.
+  ImGuiID entering_region;
+};
+ShimState s_shim;
 
 }  // namespace
 
+void shim_reset() { s_shim = ShimState{}; }
+
 void shim_gamepad_new_frame(unsigned held_mask) {
-  s_pad_prev = s_pad_held;
-  s_pad_held = held_mask;
+  s_shim.pad_prev = s_shim.pad_held;
+  s_shim.pad_held = held_mask;
 }
 
 bool shim_gamepad_pressed(int sdl_button) {
   if (sdl_button < 0 || sdl_button >= 32) return false;
   const unsigned bit = 1u << sdl_button;
-  return (s_pad_held & bit) && !(s_pad_prev & bit);
+  return (s_shim.pad_held & bit) && !(s_shim.pad_prev & bit);
 }
 
 void shim_nav_cursor_always_visible() {
@@ -46,32 +55,24 @@ void shim_focus_last_item() {
   g->NavDisableMouseHover = true;
 }
 
-namespace {
-
-// The layout region entered by the last activation, until the focus has
-// passed on into it.
-ImGuiID s_entering_region = 0;
-
-}  // namespace
-
 void shim_layout_region_before(const char *str_id) {
   ImGuiContext *g = ImGui::GetCurrentContext();
   if (!g) return;
   const ImGuiID id = ImGui::GetCurrentWindow()->GetID(str_id);
   // BeginChild enters the region and puts the focus on its first item.
-  if (g->NavActivateId == id) s_entering_region = id;
+  if (g->NavActivateId == id) s_shim.entering_region = id;
 }
 
 void shim_layout_region_inside() {
   ImGuiContext *g = ImGui::GetCurrentContext();
   ImGuiWindow *region = ImGui::GetCurrentWindow();
-  if (!g || !s_entering_region || region->ChildId != s_entering_region) return;
+  if (!g || !s_shim.entering_region || region->ChildId != s_shim.entering_region) return;
   if (g->NavWindow != region) {
-    s_entering_region = 0;  // the focus went elsewhere
+    s_shim.entering_region = 0;  // the focus went elsewhere
     return;
   }
   if (g->NavInitRequest || g->NavId == 0) return;  // the first item is not known yet
-  s_entering_region = 0;
+  s_shim.entering_region = 0;
   // The first item is a region of its own: enter it as the press would.
   for (ImGuiWindow *w : g->Windows) {
     if (w->ParentWindow == region && w->ChildId == g->NavId) {

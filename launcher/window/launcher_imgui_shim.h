@@ -30,6 +30,9 @@ inline constexpr ImGuiChildFlags kShimChildBorders = ImGuiChildFlags_Border;
 // shim_gamepad_new_frame once per frame.
 void shim_gamepad_new_frame(unsigned held_mask);
 bool shim_gamepad_pressed(int sdl_button);
+// No buttons held, no region being entered: the state the process starts
+// with.
+void shim_reset();
 
 // Navigation cursor: 1.90.1 has no "cursor always visible" switch
 // (io.ConfigNavCursorVisibleAlways) and names the cursor colour

@@ -15,6 +15,8 @@ struct OpenPad {
   int gyro_enabled;
 };
 
+// The open-controller cache, by the name the design gives it, put back by
+// launcher_input_shutdown. Host-side.
 OpenPad s_open[8];
 
 OpenPad *find(int instance_id) {

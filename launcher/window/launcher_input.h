@@ -14,6 +14,8 @@ int launcher_input_gamepad_at_rest(int instance_id);
 unsigned launcher_input_gamepad_button_mask(int instance_id);
 // The held buttons of every open controller, ORed together.
 unsigned launcher_input_any_button_mask();
+// Closes every open controller: the input's reset, none open as the process
+// starts.
 void launcher_input_shutdown();
 
 // The controllers listed by the frame loop's last poll.

@@ -68,14 +68,20 @@ std::string program_folder() {
   return plat_path_text(plat_u8path(exe).parent_path());
 }
 
-// The name field takes the keyboard with its cursor at the end (no text
-// selected), so that typing adds a file name to the folder shown.
-bool s_name_cursor_to_end = false;
+// The picker's own state beside g_pick_buf, g_native_picker_failed and
+// g_picker (which the design names), put back by launcher_pick_reset. A
+// snapshot holds none of it: host-side.
+struct PickState {
+  // The name field takes the keyboard with its cursor at the end (no text
+  // selected), so that typing adds a file name to the folder shown.
+  bool name_cursor_to_end;
+};
+PickState s_pick;
 
 int name_field_callback(ImGuiInputTextCallbackData *data) {
-  if (s_name_cursor_to_end) {
+  if (s_pick.name_cursor_to_end) {
     data->CursorPos = data->SelectionStart = data->SelectionEnd = data->BufTextLen;
-    s_name_cursor_to_end = false;
+    s_pick.name_cursor_to_end = false;
   }
   return 0;
 }
@@ -86,6 +92,13 @@ bool is_hidden(const std::string &path) {
 }
 
 }  // namespace
+
+void launcher_pick_reset() {
+  close_state();
+  g_pick_buf[0] = 0;
+  g_native_picker_failed = false;
+  s_pick = PickState{};
+}
 
 void ui_pick(LauncherModel *model, PickRequest request) {
   if (launcher_native_file_picker_available()) {
@@ -415,10 +428,10 @@ void draw_builtin_rom_picker_contents(LauncherModel *, const LauncherTheme *them
     if (g_picker.focus_name) {
       ImGui::SetKeyboardFocusHere();
       g_picker.focus_name = false;
-      s_name_cursor_to_end = true;
+      s_pick.name_cursor_to_end = true;
     }
     if (ImGui::InputText("##builtin_picker_selected", g_picker.name, sizeof(g_picker.name),
-                         s_name_cursor_to_end ? ImGuiInputTextFlags_CallbackAlways : 0, name_field_callback))
+                         s_pick.name_cursor_to_end ? ImGuiInputTextFlags_CallbackAlways : 0, name_field_callback))
       g_picker.overwrite_armed = false;
     // Enter in the name field chooses, as the confirm button does.
     if (ImGui::IsItemDeactivated() && (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))) {

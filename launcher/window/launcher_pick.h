@@ -26,6 +26,9 @@ extern char g_pick_buf[512];
 extern bool g_native_picker_failed;
 
 void ui_pick(LauncherModel *model, PickRequest request);
+// The built-in browser closed (its completion dropped), no answer kept, the
+// desktop dialog to be tried again: the state the process starts with.
+void launcher_pick_reset();
 void ui_pick_file(LauncherModel *model, const char *title, std::vector<std::string> patterns, const char *filter_desc,
                   std::function<void(const char *)> on_done);
 void ui_pick_folder(LauncherModel *model, const char *title, std::function<void(const char *)> on_done);

@@ -14,6 +14,8 @@
 
 namespace {
 
+// By the name the design gives it, put back by
+// launcher_platform_set_quit_sdl(1). Host-side.
 bool s_quit_sdl = true;
 
 bool forced_scale(float *s) { return launcher_parse_force_scale(SDL_getenv("LNG_FORCE_SCALE"), s); }

@@ -32,5 +32,6 @@ void launcher_platform_refresh_metrics(LauncherPlatform *platform);
 // else 1), for work done before the window exists.
 float launcher_platform_expected_scale();
 void launcher_platform_set_icon(LauncherPlatform *platform, const char *path);
-// quit = 0 keeps SDL initialised when the window closes (initially 1).
+// quit = 0 keeps SDL initialised when the window closes (initially 1: the
+// platform's reset).
 void launcher_platform_set_quit_sdl(int quit);

@@ -23,6 +23,8 @@
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
+// The pictures, by the names the design gives them, put back by
+// launcher_pictures_free. Host-side.
 LauncherTexture g_boxart, g_pad, g_pad_digital, g_pad_analog, g_brand, g_wordmark, g_cart[5], g_tpak, g_verdict_ok,
     g_verdict_warn, g_verdict_bad, g_verdict_none, g_memcard;
 

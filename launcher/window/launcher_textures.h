@@ -85,4 +85,6 @@ struct LauncherModel;
 // Loads the set in its fixed order for the model's profile and descriptor
 // paths; frees every one of them.
 void launcher_pictures_load(const LauncherModel *model);
+// Frees them (with the window's context current, while any is held): the
+// pictures' reset, none loaded as the process starts.
 void launcher_pictures_free();

@@ -122,26 +122,37 @@ void elide_left(const char *text, float width, char *out, size_t out_size) {
 
 namespace {
 
-bool s_escape_pressed = false;
-bool s_escape_over_popup = false;
-bool s_escape_while_editing = false;
+// This frame's Escape press, put back by launcher_widgets_reset with g_th
+// (the running launcher's theme, which the design names). A snapshot holds
+// none of it: host-side.
+struct EscapeState {
+  bool pressed;        // not yet taken
+  bool over_popup;     // a popup was open at the frame's start
+  bool while_editing;  // an item was active
+};
+EscapeState s_escape;
 
 }  // namespace
 
+void launcher_widgets_reset() {
+  g_th = nullptr;
+  s_escape = EscapeState{};
+}
+
 void launcher_escape_frame_begin() {
-  s_escape_pressed = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
-  s_escape_over_popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
-  s_escape_while_editing = ImGui::IsAnyItemActive();
+  s_escape.pressed = ImGui::IsKeyPressed(ImGuiKey_Escape, false);
+  s_escape.over_popup = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+  s_escape.while_editing = ImGui::IsAnyItemActive();
 }
 
 bool launcher_escape_take_for_modal() {
-  if (!s_escape_pressed || !s_escape_over_popup) return false;
-  s_escape_pressed = false;
+  if (!s_escape.pressed || !s_escape.over_popup) return false;
+  s_escape.pressed = false;
   return true;
 }
 
 bool launcher_escape_take_for_page() {
-  if (!s_escape_pressed || s_escape_over_popup || s_escape_while_editing) return false;
-  s_escape_pressed = false;
+  if (!s_escape.pressed || s_escape.over_popup || s_escape.while_editing) return false;
+  s_escape.pressed = false;
   return true;
 }

@@ -30,3 +30,5 @@ void elide_left(const char *text, float width, char *out, size_t out_size);
 void launcher_escape_frame_begin();
 bool launcher_escape_take_for_modal();
 bool launcher_escape_take_for_page();
+// No theme and no press noted: the state the process starts with.
+void launcher_widgets_reset();

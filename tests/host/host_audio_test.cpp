@@ -38,8 +38,7 @@ class HostAudioDeviceTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError(); }
   void TearDown() override {
-    host_audio_close_device();
-    host_audio_free_block();
+    host_audio_reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   std::string open(int freq, bool silent = false) {
@@ -105,9 +104,7 @@ class HostAudioCallbackTest : public ::testing::Test {
     host_audio_take_counters();
   }
   void TearDown() override {
-    host_audio_set_counting(false);
-    host_audio_set_source(nullptr);
-    host_audio_free_block();
+    host_audio_reset();
     RtlApuLockDestroy();
   }
   // One callback of bytes bytes; returns whether any sample was non-zero.

@@ -114,8 +114,9 @@ inline std::string banner() {
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_config_ = g_config_path;
-    saved_keybinds_ = g_keybinds_path;
+    // Every desktop unit as the program starts, whatever an earlier test
+    // left.
+    desktop_reset();
     exe_ = dir_.file("brindlewick");
     testkit::write_file(exe_, {0x7F});
     quellforge_paths_override_exe(exe_.c_str());
@@ -150,8 +151,7 @@ class StartupTest : public ::testing::Test {
     RtlSetSaveRoot(nullptr);
     cwd_.reset();
     quellforge_paths_override_exe(nullptr);
-    snprintf(g_config_path, sizeof(g_config_path), "%s", saved_config_.c_str());
-    snprintf(g_keybinds_path, sizeof(g_keybinds_path), "%s", saved_keybinds_.c_str());
+    desktop_reset();
   }
 
   // Runs start-up with these arguments after the program name.
@@ -197,7 +197,6 @@ class StartupTest : public ::testing::Test {
   std::string exe_, good_, bad_;
   std::vector<uint8_t> good_image_, bad_image_;
   std::string out_, err_;
-  std::string saved_config_, saved_keybinds_;
 };
 
 }  // namespace startup_test

@@ -54,19 +54,13 @@ std::string read(const Image &img, int x, int y, int n) {
 class OsdTest : public testing::Test {
  protected:
   void SetUp() override {
+    // Back to nothing shown, whatever an earlier test left.
+    snes_osd_reset();
     static const SnesOsdClock clock = {[] { return s_ms; }, [] { return s_counter; }, [] { return s_freq; }};
     snes_osd_set_clock(&clock);
-    // Back to nothing shown, whatever an earlier test left.
-    snes_osd_set_fps_visible(false);
-    snes_osd_set_turbo(false);
-    s_ms += 100000;
-    snes_osd_image(nullptr, nullptr, nullptr);
-    snes_osd_volume_image(nullptr, nullptr, nullptr);
-    snes_osd_needs_present();
-    snes_osd_present_done();
     ASSERT_FALSE(snes_osd_needs_present());
   }
-  void TearDown() override { snes_osd_set_clock(nullptr); }
+  void TearDown() override { snes_osd_reset(); }
 
   // Frames at a steady rate: the counter advances freq / fps per frame.
   static void frames(int n, uint64_t ticks_per_frame) {

@@ -60,6 +60,7 @@ int held() {
 class RewindTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    snes_rewind_reset();
     game_.name = "bwk";
     game_.save_prefix = "save";
     game_.run_frame = GameRunOneFrame;
@@ -67,7 +68,7 @@ class RewindTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    snes_rewind_shutdown();
+    snes_rewind_reset();
     scene_.stop();
   }
 

@@ -68,14 +68,12 @@ class RunaheadTest : public ::testing::Test {
     game_.name = "bwk";
     game_.save_prefix = "save";
     game_.run_frame = probe_frame;
-    quiet([] { snes_runahead_set_frames(0); });
+    snes_runahead_reset();
     snes_runahead_set_capture(switch_capture, &g_probe);
   }
 
   void TearDown() override {
-    quiet([] { snes_runahead_set_frames(0); });
-    snes_runahead_set_capture(nullptr, nullptr);
-    snes_runahead_shutdown();
+    snes_runahead_reset();
     scene_.stop();
   }
 

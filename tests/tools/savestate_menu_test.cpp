@@ -94,33 +94,22 @@ std::vector<uint8_t> thumb_file(const char *magic, uint32_t w, uint32_t h, size_
 class SavestateMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Nothing shown, the menu closed on slot 1, whatever an earlier test left.
+    snes_osd_reset();
+    snes_savestate_menu_reset();
     static const SnesOsdClock clock = {[] { return s_ms; }, [] { return (uint64_t)s_ms; }, [] { return (uint64_t)1000; }};
     snes_osd_set_clock(&clock);
-    snes_osd_set_fps_visible(false);
-    snes_osd_set_turbo(false);
-    s_ms += 100000;  // whatever an earlier test showed is gone
     RtlSetSaveRoot(nullptr);
     game_.name = "bwk";
     game_.save_prefix = "save";
     game_.run_frame = GameRunOneFrame;
     ASSERT_TRUE(scene_.start(&game_));
-    // Closed, nothing guarded, no buttons remembered.
-    snes_savestate_menu_close();
-    snes_savestate_menu_poll_nav(0, s_ms);
-    snes_savestate_menu_filter_guest_input(0);
-    snes_savestate_menu_close();
   }
 
   void TearDown() override {
-    snes_savestate_menu_close();
-    snes_savestate_menu_filter_guest_input(0);
     scene_.stop();
-    // Nothing left on the display for tests with clocks of their own.
-    s_ms += 100000;
-    snes_osd_image(nullptr, nullptr, nullptr);
-    snes_osd_needs_present();
-    snes_osd_present_done();
-    snes_osd_set_clock(nullptr);
+    snes_savestate_menu_reset();
+    snes_osd_reset();
   }
 
   // Opens on the chord and picks slot 1.

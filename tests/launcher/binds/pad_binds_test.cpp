@@ -310,7 +310,7 @@ STORE_TEST(PadBinds, AnOlderPlayStationFileIsRewrittenOnce) {
   EXPECT_EQ(inode_of("input.ini"), once);
 }
 
-STORE_TEST(PadBinds, AFifthSpecFindsNoStore) {
+STORE_TEST(PadBinds, AFifthSpecFindsNoStoreUntilTheStoresAreReset) {
   constexpr const char *kKeys[1] = {"go"};
   constexpr const char *kDefaults[1] = {"a"};
   const PadBindSpec four = {kKeys, kDefaults, 1, 0, 40, 0, "", nullptr, 0};
@@ -335,6 +335,10 @@ STORE_TEST(PadBinds, AFifthSpecFindsNoStore) {
   EXPECT_EQ(known, 0);
   EXPECT_FALSE(file_exists("e.ini")) << "the change is dropped";
   EXPECT_EQ(kui_pad_binds_deadzone(&four, "d.ini", "0a"), 40) << "the four stores keep working";
+  kui_pad_binds_state_reset();
+  kui_pad_binds_remember(&five, "e.ini", "0a", "Pad", 5);
+  EXPECT_NE(slurp("e.ini").find("0a = Pad"), std::string::npos) << "after the reset the stores are free again";
+  EXPECT_EQ(kui_pad_binds_deadzone(&five, "e.ini", "0a"), 5);
 }
 
 STORE_TEST(PadBinds, APathlessStoreUsesInputIniAndReadsItEveryTime) {

@@ -19,8 +19,9 @@
 // The catch-up's timing by the names the design gives it. A snapshot's
 // residue holds the frame timeline, the frame counter, the estimates, the
 // last sync and the interpreter driving the unit; the boundary counters are
-// statistics. rtl_apu_session_reset (through rtl_reset_host_pacing) clears
-// them all.
+// statistics. rtl_apu_session_reset (with rtl_reset_host_pacing) puts them
+// all back but the extended timing switch, which the game's registration
+// turns on.
 bool g_apu_frame_time_valid;
 uint64_t g_apu_frame_start_master;
 int32_t snes_frame_counter;

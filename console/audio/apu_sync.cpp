@@ -16,6 +16,12 @@
 #include "console/snes.h"
 #include "platform/platform.h"
 
+// The catch-up's timing by the names the design gives it. A snapshot's
+// residue holds the frame timeline, the frame counter, the estimates, the
+// last sync and the interpreter driving the unit; the boundary counters are
+// statistics. rtl_apu_session_reset (with rtl_reset_host_pacing) puts them
+// all back but the extended timing switch, which the game's registration
+// turns on.
 bool g_apu_frame_time_valid;
 uint64_t g_apu_frame_start_master;
 int32_t snes_frame_counter;
@@ -31,15 +37,17 @@ uint8_t g_interp_apu_driving;
 
 namespace {
 
-int (*s_replaying)();
-
 constexpr int kMaxObservers = 8;
 
+// The host's side of the pacing, named by the design: none of it is in a
+// snapshot. The touch scale is the QUELLFORGE_APU_TOUCH_CYCLES switch read
+// once; the pacing memory follows the host's consumption and wall clock
+// and rtl_apu_session_reset forgets it; the observers are the game
+// modules', each removing its own.
 double s_touch_scale = -1.0;
 uint32_t last_sample_read;
 uint64_t consume_seen_ms;
 uint64_t wall_last_ms;
-bool s_consume_seen;  // consume_seen_ms holds a real time
 
 RtlApuPortObserver s_apu_port_observers[kMaxObservers];
 int32_t s_apu_port_observer_count;
@@ -47,7 +55,18 @@ RtlApuPortReadObserver s_apu_read_observers[kMaxObservers];
 int32_t s_apu_read_observer_count;
 
 uint64_t host_tick_ms() { return plat_tick_ms(); }
-uint64_t (*s_now_ms)() = host_tick_ms;
+
+// The catch-up's own state, all of it host-side (no part of a snapshot).
+// consume_seen goes with the pacing memory above and rtl_apu_session_reset
+// clears it; the clock and the replay query are hooks a host installs,
+// which the session reset keeps (rtl_apu_set_pacing_clock(nullptr) and
+// rtl_apu_set_replay_query(nullptr) put them back).
+struct ApuSyncState {
+  bool consume_seen;     // consume_seen_ms holds a real time
+  uint64_t (*now_ms)();  // the pacing clock
+  int (*replaying)();    // answers non-zero while run-ahead frames replay
+};
+ApuSyncState s_apu_sync = {false, host_tick_ms, nullptr};
 
 Apu *console_apu() { return g_snes ? g_snes->apu : nullptr; }
 
@@ -71,8 +90,8 @@ void accumulate_catchup() {
   if (g_snes) g_snes->apu_catchup += 2.0 * (double)cpu / 7.0;
   g_apu_last_sync_master = *g_snes_cpu_link.master;
 
-  uint64_t now = s_now_ms();
-  if (s_replaying && s_replaying()) {
+  uint64_t now = s_apu_sync.now_ms();
+  if (s_apu_sync.replaying && s_apu_sync.replaying()) {
     wall_last_ms = now;
     audio_trace_on_pace(1, 0);
     return;
@@ -84,8 +103,8 @@ void accumulate_catchup() {
   if (read != last_sample_read) {
     last_sample_read = read;
     consume_seen_ms = now;
-    s_consume_seen = true;
-  } else if (s_consume_seen && now - consume_seen_ms <= 249) {
+    s_apu_sync.consume_seen = true;
+  } else if (s_apu_sync.consume_seen && now - consume_seen_ms <= 249) {
     // The host consumed audio recently: it sets the pace.
   } else {
     if (wall_last_ms != 0) {
@@ -105,7 +124,7 @@ uint64_t guest_cycle_now() { return rtl_apu_guest_cycle_at(*g_snes_cpu_link.mast
 
 }  // namespace
 
-void rtl_apu_set_pacing_clock(uint64_t (*now_ms)()) { s_now_ms = now_ms ? now_ms : host_tick_ms; }
+void rtl_apu_set_pacing_clock(uint64_t (*now_ms)()) { s_apu_sync.now_ms = now_ms ? now_ms : host_tick_ms; }
 
 void RtlApuWrite(uint16_t adr, uint8_t val) {
   if (s_apu_port_observer_count > 0 && rtl_apu_port_observers_filter(adr, val)) return;
@@ -196,7 +215,7 @@ void rtl_apu_perf_snapshot(uint64_t *ns, uint64_t *calls) {
   if (calls) *calls = s_apu_boundary_calls;
 }
 
-void rtl_apu_set_replay_query(int (*replaying)()) { s_replaying = replaying; }
+void rtl_apu_set_replay_query(int (*replaying)()) { s_apu_sync.replaying = replaying; }
 
 void rtl_reset_host_pacing() {
   g_apu_frame_time_valid = false;
@@ -217,7 +236,7 @@ void rtl_apu_session_reset() {
   last_sample_read = 0;
   consume_seen_ms = 0;
   wall_last_ms = 0;
-  s_consume_seen = false;
+  s_apu_sync.consume_seen = false;
   s_apu_boundary_calls = s_apu_boundary_ns = 0;
 }
 

@@ -31,26 +31,36 @@ constexpr uint32_t kBacklogFrames = 2 * kTargetFrames;
 // The sound after a skip rises from silence over one video frame.
 constexpr double kRiseRingFrames = 534;
 
+// The output's state by the names the design gives it, host-side like
+// all of this unit (a snapshot holds none of it): RtlAudioRenderReset and
+// RtlAudioRenderResetAll put it back, except the output rate, which is the
+// device's and stays until the host sets another.
 double s_render_output_rate = kSourceRate;
 double s_render_phase = 0.0;
 bool s_render_priming = true;
 int32_t s_render_starved = 0;
 int32_t s_render_fade_pos = 0;
 int32_t s_render_fade_out = 0;
-int32_t s_render_fade_len = kFadeFrames;  // the fade-out's whole length
 int16_t s_render_hold_l = 0, s_render_hold_r = 0;
 double s_render_occ_ema = -1.0;
 
-// Where the sound kept in the ring last changed timelines: the producer
-// cursor of the last rewind while fast-forwarding.
-uint32_t s_seam;
-bool s_seam_valid;
-uint64_t s_frames_skipped;  // ring frames skipped for a backlog
-// A rise from silence pending or under way: output frames from ring
-// position s_rise_from on are scaled by s_rise_done / (one video frame).
-bool s_rising;
-uint32_t s_rise_from;
-int32_t s_rise_done;
+// The rest of the output's state, host-side too. RtlAudioRenderReset puts
+// the fade and the rise back, RtlAudioRenderResetAll the seam as well; the
+// skipped frames are a statistic since start-up that both keep.
+struct AudioRenderState {
+  int32_t fade_len;  // the fade-out's whole length
+  // Where the sound kept in the ring last changed timelines: the producer
+  // cursor of the last rewind while fast-forwarding.
+  uint32_t seam;
+  bool seam_valid;
+  // A rise from silence pending or under way: output frames from ring
+  // position rise_from on are scaled by rise_done / (one video frame).
+  bool rising;
+  uint32_t rise_from;
+  int32_t rise_done;
+  uint64_t frames_skipped;  // ring frames skipped for a backlog
+};
+AudioRenderState s_render = {kFadeFrames, 0, false, false, 0, 0, 0};
 
 struct LockGuard {
   LockGuard() { RtlApuLock(); }
@@ -65,8 +75,8 @@ void fade_out_fill(int16_t *out, int from, int frames) {
     int16_t l = 0, r = 0;
     if (s_render_fade_out > 0) {
       s_render_fade_out--;
-      l = (int16_t)(s_render_hold_l * s_render_fade_out / s_render_fade_len);
-      r = (int16_t)(s_render_hold_r * s_render_fade_out / s_render_fade_len);
+      l = (int16_t)(s_render_hold_l * s_render_fade_out / s_render.fade_len);
+      r = (int16_t)(s_render_hold_r * s_render_fade_out / s_render.fade_len);
     }
     out[2 * i] = l;
     out[2 * i + 1] = r;
@@ -103,13 +113,13 @@ int resample_from_ring(Dsp *dsp, int16_t *out, int frames, uint32_t avail) {
     dsp_peek(dsp, k + 1, &bl, &br);
     int l = (int)((bl - al) * f + al);
     int r = (int)((br - ar) * f + ar);
-    if (s_rising) {
-      if ((int32_t)(dsp->ring.read + k - s_rise_from) < 0) {
+    if (s_render.rising) {
+      if ((int32_t)(dsp->ring.read + k - s_render.rise_from) < 0) {
         l = r = 0;
       } else {
-        l = l * s_rise_done / rise_frames;
-        r = r * s_rise_done / rise_frames;
-        if (++s_rise_done >= rise_frames) s_rising = false;
+        l = l * s_render.rise_done / rise_frames;
+        r = r * s_render.rise_done / rise_frames;
+        if (++s_render.rise_done >= rise_frames) s_render.rising = false;
       }
     }
     if (s_render_starved) {
@@ -171,9 +181,9 @@ void soften_jump(Dsp *dsp, uint32_t from) {
   const uint32_t read = dsp->ring.read, write = dsp->ring.write;
   if (from - read > write - read) from = read;  // not in the ring: rise from the reader
   for (uint32_t p = read; p != from; p++) ring_frame(dsp, p)[0] = ring_frame(dsp, p)[1] = 0;
-  s_rise_from = from;
-  s_rise_done = 0;
-  s_rising = true;
+  s_render.rise_from = from;
+  s_render.rise_done = 0;
+  s_render.rising = true;
 }
 
 // A device that started late or stalled left more in the ring than it
@@ -182,7 +192,7 @@ void soften_jump(Dsp *dsp, uint32_t from) {
 // into the next one: the kept frames are then silent and the sound rises
 // from the next frame made. Returns the frames left.
 uint32_t skip_backlog(Dsp *dsp, uint32_t avail) {
-  s_frames_skipped += dsp_trimSamples(dsp, kTargetFrames);
+  s_render.frames_skipped += dsp_trimSamples(dsp, kTargetFrames);
   soften_jump(dsp, avail >= (uint32_t)kDspRingFrames ? dsp->ring.write : dsp->ring.read);
   s_render_occ_ema = kTargetFrames;
   return dsp_available(dsp);
@@ -230,7 +240,7 @@ void RtlRenderAudio(int16_t *output, int frames, int channels) {
     // The fade ends with the block: after a block that ran dry the host
     // plays silence without asking for more, and a fade left half done
     // would be cut there and taken up again when the sound next starts.
-    s_render_fade_len = s_render_fade_out = frames - n < kFadeFrames ? frames - n : kFadeFrames;
+    s_render.fade_len = s_render_fade_out = frames - n < kFadeFrames ? frames - n : kFadeFrames;
     audio_trace_on_output_underflow(avail, (uint32_t)(frames - n));
     fade_out_fill(output, n, frames);
   }
@@ -254,8 +264,8 @@ void RtlAudioRewindProducer(int position) {
   LockGuard lock;
   if (Dsp *dsp = current_dsp()) {
     dsp_output_ring_set_write(dsp, (uint32_t)position);
-    s_seam = dsp->ring.write;
-    s_seam_valid = true;
+    s_render.seam = dsp->ring.write;
+    s_render.seam_valid = true;
   }
 }
 
@@ -264,7 +274,7 @@ void RtlAudioSetFastForward(bool on) {
     LockGuard lock;
     if (!g_audio_fast_forward) {
       g_audio_recovery_frames = g_audio_recovery_remaining = 0;
-      s_seam_valid = false;
+      s_render.seam_valid = false;
     }
     g_audio_fast_forward = true;
     return;
@@ -286,16 +296,16 @@ void RtlAudioSetFastForward(bool on) {
     // Fast-forward kept one console frame's sound of each presented frame,
     // pieces four frames apart: only the newest piece goes on into what
     // follows, the ones before it are not played.
-    if (dsp && release) soften_jump(dsp, s_seam_valid ? s_seam : dsp->ring.read);
+    if (dsp && release) soften_jump(dsp, s_render.seam_valid ? s_render.seam : dsp->ring.read);
     else if (dsp && dropped) soften_jump(dsp, dsp->ring.read);
   }
-  s_seam_valid = false;
+  s_render.seam_valid = false;
   g_audio_fast_forward = false;
 }
 
 uint64_t RtlAudioFramesSkipped() {
   LockGuard lock;
-  return s_frames_skipped;
+  return s_render.frames_skipped;
 }
 
 void RtlNetplayAudioReset() {}
@@ -307,8 +317,8 @@ void RtlAudioRenderReset() {
   s_render_starved = 1;
   s_render_fade_pos = 0;
   s_render_occ_ema = -1.0;
-  s_render_fade_len = s_render_fade_out = kFadeFrames;
-  s_rising = false;
+  s_render.fade_len = s_render_fade_out = kFadeFrames;
+  s_render.rising = false;
 }
 
 void RtlAudioRenderResetAll() {
@@ -319,5 +329,5 @@ void RtlAudioRenderResetAll() {
   g_audio_recovery_anchor_l = g_audio_recovery_anchor_r = 0;
   g_audio_recovery_frames = g_audio_recovery_remaining = 0;
   g_audio_fast_forward = false;
-  s_seam_valid = false;
+  s_render.seam_valid = false;
 }

@@ -43,23 +43,29 @@ const std::array<uint8_t, 256> run_count_table = make_run_count_table();
 
 namespace {
 
-// QUELLFORGE_SDD1_DEBUG (any value) and QUELLFORGE_MMC_MAP (set, not "0...").
-int s_debug = -1;
-int s_mmc_map = -1;
-int s_cpu_read_lines, s_cpu_decomp_lines, s_dma_decomp_lines, s_test_decomp_lines, s_mmc_read_lines;
-int s_write_lines, s_channel_write_lines;
+// The debug traces' state, host-side and kept for the process: the
+// switches QUELLFORGE_SDD1_DEBUG (any value) and QUELLFORGE_MMC_MAP (set,
+// not "0...") read once (-1 until then), and the lines each kind of trace
+// has given, which stop at a few of each.
+struct Sdd1Trace {
+  int debug = -1;
+  int mmc_map = -1;
+  int cpu_read_lines = 0, cpu_decomp_lines = 0, dma_decomp_lines = 0, test_decomp_lines = 0, mmc_read_lines = 0;
+  int write_lines = 0, channel_write_lines = 0;
+};
+Sdd1Trace s_trace;
 
 bool debug_on() {
-  if (s_debug < 0) s_debug = getenv("QUELLFORGE_SDD1_DEBUG") ? 1 : 0;
-  return s_debug == 1;
+  if (s_trace.debug < 0) s_trace.debug = getenv("QUELLFORGE_SDD1_DEBUG") ? 1 : 0;
+  return s_trace.debug == 1;
 }
 
 bool mmc_map_on() {
-  if (s_mmc_map < 0) {
+  if (s_trace.mmc_map < 0) {
     const char *v = getenv("QUELLFORGE_MMC_MAP");
-    s_mmc_map = v && v[0] != '0' ? 1 : 0;
+    s_trace.mmc_map = v && v[0] != '0' ? 1 : 0;
   }
-  return s_mmc_map == 1;
+  return s_trace.mmc_map == 1;
 }
 
 void print_first16(const uint8_t *p, uint32_t n) {
@@ -335,8 +341,8 @@ uint8_t sdd1_read(Sdd1 *s, uint16_t adr) {
 
 void sdd1_write(Sdd1 *s, uint16_t adr, uint8_t v) {
   if (!s || (adr & 0x08)) return;
-  if ((adr == 0x4800 || adr == 0x4801) && debug_on() && s_write_lines < 30) {
-    s_write_lines++;
+  if ((adr == 0x4800 || adr == 0x4801) && debug_on() && s_trace.write_lines < 30) {
+    s_trace.write_lines++;
     fprintf(stderr, "[SDD1_WRITE] $480%d=$%02X (raw=$%04X)\n", adr & 0xF, v, adr);
   }
   switch (adr) {
@@ -384,8 +390,8 @@ uint8_t sdd1_mmc_read(Sdd1 *s, uint32_t addr24) {
   if (!s) return 0;
   const int64_t off = sdd1_mmc_offset(s, addr24);
   const uint8_t v = off >= 0 ? s->cart_rom[off] : 0;
-  if (debug_on() && s_mmc_read_lines < 50) {
-    s_mmc_read_lines++;
+  if (debug_on() && s_trace.mmc_read_lines < 50) {
+    s_trace.mmc_read_lines++;
     const uint32_t linear = (uint32_t)(bank_register(s, (int)(addr24 >> 20)) & 0x0F) << 20 | (addr24 & 0xFFFFF);
     fprintf(stderr,
             "[SDD1_MMC_READ] addr24=%06X -> linear_off=%06X rom_size=%u byte=%02X (r4804=%02X r4805=%02X "
@@ -452,8 +458,8 @@ uint8_t sdd1_dma_get_byte(Sdd1 *s, int channel) {
     ch.buffer_pos = 0;
     ch.buffer_valid = 1;
     ch.stream_addr = end & 0xFFFFFF;
-    if (debug_on() && s_dma_decomp_lines < 10) {
-      s_dma_decomp_lines++;
+    if (debug_on() && s_trace.dma_decomp_lines < 10) {
+      s_trace.dma_decomp_lines++;
       fprintf(stderr, "[SDD1_DECOMP] ch%d src=%06X size=%u decomp=%u first16: ", channel, start, ch.remaining, n);
       print_first16(buf, n);
     }
@@ -472,8 +478,8 @@ void sdd1_dma_channel_write(Sdd1 *s, uint16_t adr, uint8_t v) {
   const int channel = (adr >> 4) & 7;
   const int reg = adr & 0xF;
   if (reg < 2 || reg > 6) return;
-  if (debug_on() && s_channel_write_lines < 30) {
-    s_channel_write_lines++;
+  if (debug_on() && s_trace.channel_write_lines < 30) {
+    s_trace.channel_write_lines++;
     fprintf(stderr, "[SDD1_CH_WRITE] ch%d $%04X=$%02X\n", channel, adr, v);
   }
   Sdd1CpuStream &st = s->stream[channel];
@@ -490,8 +496,8 @@ bool sdd1_cpu_read(Sdd1 *s, uint32_t addr24, uint8_t *out) {
   if (!s) return false;
   addr24 &= 0xFFFFFF;
   const uint8_t enabled = s->r4800 & s->r4801;
-  if (debug_on() && s_cpu_read_lines < 20) {
-    s_cpu_read_lines++;
+  if (debug_on() && s_trace.cpu_read_lines < 20) {
+    s_trace.cpu_read_lines++;
     fprintf(stderr, "[SDD1_CPU_READ] addr=%06X en=$%02X r4800=$%02X r4801=$%02X\n", addr24, enabled, s->r4800,
             s->r4801);
   }
@@ -508,8 +514,8 @@ bool sdd1_cpu_read(Sdd1 *s, uint32_t addr24, uint8_t *out) {
       st.buffer = buf;
       st.length = n;
       st.position = 0;
-      if (debug_on() && s_cpu_decomp_lines < 10) {
-        s_cpu_decomp_lines++;
+      if (debug_on() && s_trace.cpu_decomp_lines < 10) {
+        s_trace.cpu_decomp_lines++;
         fprintf(stderr, "[SDD1_CPU_DECOMP] ch%d addr=%06X size=%u first16: ", i, addr24, n);
         print_first16(buf, n);
       }
@@ -539,8 +545,8 @@ void sdd1_decompress(uint8_t *out, const uint8_t *in, uint32_t in_size, uint16_t
   const uint32_t n = length ? length : 65536;
   Sdd1Decoder d = buffer_decoder(in, in_size);
   decompress_at(&d, 0, out, n);
-  if (debug_on() && s_test_decomp_lines < 10) {
-    s_test_decomp_lines++;
+  if (debug_on() && s_trace.test_decomp_lines < 10) {
+    s_trace.test_decomp_lines++;
     fprintf(stderr, "[SDD1_DECOMP_TEST] len=%d first16: ", (int)n);
     print_first16(out, n);
   }

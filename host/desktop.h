@@ -111,12 +111,6 @@ void desktop_startup_reset();
 // runs.
 void desktop_reset();
 
-struct DesktopWindow;
-// Drains SDL's event queue: quit and Escape ask to leave (the return
-// value), F11 or Alt+Return toggle fullscreen, controllers added or removed
-// refresh the controller slots.
-bool desktop_process_events(DesktopWindow *window);
-
 // The launcher's view of the console this program is built for, from the
 // build's platform word (matched without regard to ASCII case).
 struct DesktopConsoleRow {

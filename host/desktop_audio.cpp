@@ -11,6 +11,7 @@
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
 #include "console/snes.h"
+#include "host/desktop_audio_internal.h"
 #include "platform/platform.h"
 
 int16_t *g_audiobuffer;

@@ -19,17 +19,6 @@ int host_audio_frames_per_block(int rate);
 // else 44100.
 int host_audio_wanted_rate(int audio_freq);
 
-// Where blocks come from: the S-DSP ring and the resampler by default.
-// exists: whether the console, its audio unit and its S-DSP exist.
-struct HostAudioSource {
-  bool (*exists)(void *ctx);
-  uint32_t (*available)(void *ctx);  // stereo frames in the S-DSP ring
-  void (*render)(void *ctx, int16_t *out, int frames, int channels);
-  void *ctx;
-};
-// Null restores the console's source.
-void host_audio_set_source(const HostAudioSource *source);
-
 // Opens the device at the settings' rate (BWK_DIAG_AUDIO "silent": it plays
 // zeros) and starts playback; prints the "[Audio] ..." line either way.
 // Returns whether a device is open.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/desktop_input_internal.h"
 #include "host/desktop_settings.h"
 #include "host/diag_script.h"
 #include "host/keybinds.h"
@@ -245,12 +246,6 @@ GamepadMap input_resolve_map(int player, const char *guid) {
     use_line();
   }
   return map;
-}
-
-const GamepadMap &input_slot_map(int slot) { return s_input.maps[slot == 1 ? 1 : 0]; }
-
-void input_reload_maps() {
-  for (int slot = 0; slot < 2; slot++) load_slot_map(slot);
 }
 
 uint32_t input_keyboard_player(const uint8_t *keys, int player) {

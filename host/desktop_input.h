@@ -89,10 +89,6 @@ uint32_t input_pad_from_map(const GamepadMap &map, const PadReading &reading, in
 // else the controller's [Controller.<GUID>] profile; for another controller
 // the profile first, then the line. Neither: the fixed layout.
 GamepadMap input_resolve_map(int player, const char *controller_guid);
-// The map in force for a slot (fixed while the slot is empty).
-const GamepadMap &input_slot_map(int slot);
-// Reads both slots' maps again (after the launcher changed the settings).
-void input_reload_maps();
 
 // A player's 12-bit layout from SDL's keyboard state (SDL_NUM_SCANCODES
 // entries): the bindings of keybinds.ini plus the extra keys that go with
@@ -106,8 +102,6 @@ uint32_t input_keyboard_player(const uint8_t *keys, int player);
 // (the controller part 0 without a controller).
 uint32_t input_player_word(int source, uint32_t keyboard, bool has_controller, uint32_t controller);
 
-// Controller slots: slot 0 serves player 1, slot 1 player 2.
-SDL_GameController *input_controller_slot(int slot);
 // Fills empty slots from the connected game controllers: first by GUID for
 // a player whose source is 2, then in device order.
 void refresh_controller_bindings();

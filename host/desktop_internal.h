@@ -17,3 +17,9 @@ void copy_text(char *dst, size_t size, const char *src);
 const RomDigestExpectation *hooks_expected(const DesktopHooks *hooks);
 
 }  // namespace desktop_internal
+
+struct DesktopWindow;
+// Drains SDL's event queue: quit and Escape ask to leave (the return
+// value), F11 or Alt+Return toggle fullscreen, controllers added or removed
+// refresh the controller slots.
+bool desktop_process_events(DesktopWindow *window);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/desktop_window_internal.h"
 #include "platform/platform.h"
 #include "services/host_settings.h"
 

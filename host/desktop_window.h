@@ -80,8 +80,6 @@ void desktop_window_upload(DesktopWindow *w, const uint8_t *pixels, int pitch);
 // presented" on standard output: window tests wait for that line before
 // they take a screenshot.
 void desktop_window_present(DesktopWindow *w);
-// Reads the switch again and restarts the count (tests).
-void desktop_window_reload_switches();
 // Back to the state the program starts with: the display's hold released,
 // the switch to be read again, no frame presented, no line on the window's
 // fit given.

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/host_report_internal.h"
 #include "platform/platform.h"
 #include "platform/util.h"
 

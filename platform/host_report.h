@@ -29,9 +29,6 @@ void host_report_set_output_directory(const char *dir);
 // milliseconds since the first breadcrumb in a ring of the last 160, and
 // prints it to standard error as "[host +%u.%03us] %s\n".
 void host_report_breadcrumb(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// Copies the stored breadcrumbs, oldest first, into out (at most max);
-// returns how many were copied.
-int host_report_breadcrumbs(HostBreadcrumb *out, int max);
 
 // Remembers the message ("(null)" for none; each one replaces the last) and
 // leaves the breadcrumb "FATAL: <message>".
@@ -56,10 +53,6 @@ const char *host_report_preserve_crash_copy(const char *source_path);
 // Die for "die", with an access violation for any other value. Returns the
 // tick count (0 while the switch is off).
 int host_report_crash_test_tick();
-
-// Milliseconds come from this counter divided by (frequency / 1000); the
-// platform's high-resolution counter when unset (a null restores it).
-void host_report_set_clock(int64_t (*counter)(), int64_t (*frequency)());
 
 // JSON string escaping into dst (always terminated): backslash and quote
 // get a backslash, line feed, carriage return and tab become \n, \r and \t,

@@ -1,6 +1,7 @@
 // The parts of the platform layer both systems share: path folding, the
 // folder write probe and the processor's brand string.
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 #include <cstdio>
 #include <cstring>

@@ -60,8 +60,6 @@ bool plat_dir_writable(const char *dir);
 // closes it; its name into made. False, with errno set and no file made,
 // when it cannot.
 bool plat_create_new_file(const char *stem, char *made, size_t made_size);
-// Replaces the answer of plat_dir_writable (tests); null restores the probe.
-void plat_set_dir_writable_answer(bool (*answer)(const char *dir));
 
 // Opens a file for reading as raw bytes only when it is a regular file: the
 // open itself never waits (a FIFO without a writer, a device), and anything

@@ -8,6 +8,7 @@
 #include "machine/frame_driver.h"
 #include "machine/snapshot.h"
 #include "tools/snes_overlay_draw.h"
+#include "tools/snes_rewind_internal.h"
 #include "tools/snes_thumb.h"
 
 namespace {

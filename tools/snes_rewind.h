@@ -42,12 +42,9 @@ float snes_rewind_selected_seconds();
 // Closes the strip and resumes from the selected snapshot, which becomes
 // the newest; the newer ones are dropped.
 void snes_rewind_commit();
-// Snapshots held (0 while rewind is off), the interval and the depth in
-// force, and the bytes the ring holds (slots and their buffers).
+// Snapshots held (0 while rewind is off) and the interval in force.
 int snes_rewind_count();
 int snes_rewind_interval();
-int snes_rewind_depth();
-uint64_t snes_rewind_memory();
 // Closes the strip without loading.
 void snes_rewind_close();
 // While open: the 512 x 176 strip. Closed: false with null and zeros.

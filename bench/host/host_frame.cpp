@@ -9,6 +9,7 @@
 
 #include "console/audio_lock.h"
 #include "host/desktop_audio.h"
+#include "host/desktop_audio_internal.h"
 #include "host/desktop_input.h"
 #include "host/desktop_settings.h"
 #include "host/desktop_window.h"

@@ -17,6 +17,7 @@
 #include "machine/snapshot.h"
 #include "support/scene_cart.h"
 #include "tools/snes_rewind.h"
+#include "tools/snes_rewind_internal.h"
 #include "tools/snes_runahead.h"
 
 namespace {

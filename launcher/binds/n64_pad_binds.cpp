@@ -27,15 +27,7 @@ const PadBindSpec kN64PadSpec = {kN64PadKeyName, kN64PadDefaults, 18, 4, 15, 0, 
 
 void kui_n64_pad_binds_init(const char *path) { kui_pad_binds_init(&kN64PadSpec, path); }
 
-int kui_n64_pad_binds_known_count(const char *path) { return kui_pad_binds_known_count(&kN64PadSpec, path); }
-
-int kui_n64_pad_binds_known_at(const char *path, int index, char *guid, size_t guid_size, char *label, size_t label_size) { return kui_pad_binds_known_at(&kN64PadSpec, path, index, guid, guid_size, label, label_size); }
-
-void kui_n64_pad_binds_name(const char *path, const char *guid, char *out, size_t size) { kui_pad_binds_name(&kN64PadSpec, path, guid, out, size); }
-
 int kui_n64_pad_binds_name_is_custom(const char *path, const char *guid) { return kui_pad_binds_name_is_custom(&kN64PadSpec, path, guid); }
-
-int kui_n64_pad_binds_deadzone(const char *path, const char *guid) { return kui_pad_binds_deadzone(&kN64PadSpec, path, guid); }
 
 void kui_n64_pad_binds_source(const char *path, const char *guid, int button, char *out, size_t size) { kui_pad_binds_label(&kN64PadSpec, path, guid, button, out, size); }
 

@@ -9,11 +9,7 @@
 extern const PadBindSpec kN64PadSpec;
 
 void kui_n64_pad_binds_init(const char *path);
-int kui_n64_pad_binds_known_count(const char *path);
-int kui_n64_pad_binds_known_at(const char *path, int index, char *guid, size_t guid_size, char *label, size_t label_size);
-void kui_n64_pad_binds_name(const char *path, const char *guid, char *out, size_t size);
 int kui_n64_pad_binds_name_is_custom(const char *path, const char *guid);
-int kui_n64_pad_binds_deadzone(const char *path, const char *guid);
 void kui_n64_pad_binds_source(const char *path, const char *guid, int button, char *out, size_t size);
 void kui_n64_pad_binds_remember(const char *path, const char *guid, const char *name, int deadzone);
 void kui_n64_pad_binds_rename(const char *path, const char *guid, const char *name);

@@ -337,32 +337,6 @@ constexpr LegacyToken kLegacyToken[19] = {
 
 const PadBindSpec kSnesPadSpec = {kSnesPadKeyName, kSnesPadDefaults, 12, 4, 10, 0, kSnesSeed, nullptr, 0};
 
-void kui_snes_pad_binds_init(const char *path) { kui_pad_binds_init(&kSnesPadSpec, path); }
-
-int kui_snes_pad_binds_known_count(const char *path) { return kui_pad_binds_known_count(&kSnesPadSpec, path); }
-
-int kui_snes_pad_binds_known_at(const char *path, int index, char *guid, size_t guid_size, char *label, size_t label_size) { return kui_pad_binds_known_at(&kSnesPadSpec, path, index, guid, guid_size, label, label_size); }
-
-void kui_snes_pad_binds_name(const char *path, const char *guid, char *out, size_t size) { kui_pad_binds_name(&kSnesPadSpec, path, guid, out, size); }
-
-int kui_snes_pad_binds_name_is_custom(const char *path, const char *guid) { return kui_pad_binds_name_is_custom(&kSnesPadSpec, path, guid); }
-
-int kui_snes_pad_binds_deadzone(const char *path, const char *guid) { return kui_pad_binds_deadzone(&kSnesPadSpec, path, guid); }
-
-void kui_snes_pad_binds_label(const char *path, const char *guid, int button, char *out, size_t size) { kui_pad_binds_label(&kSnesPadSpec, path, guid, button, out, size); }
-
-void kui_snes_pad_binds_remember(const char *path, const char *guid, const char *name, int deadzone) { kui_pad_binds_remember(&kSnesPadSpec, path, guid, name, deadzone); }
-
-void kui_snes_pad_binds_rename(const char *path, const char *guid, const char *name) { kui_pad_binds_rename(&kSnesPadSpec, path, guid, name); }
-
-void kui_snes_pad_binds_save_profile(const char *path, const char *guid, const char *name, int custom, int deadzone) { kui_pad_binds_save_profile(&kSnesPadSpec, path, guid, name, custom, deadzone); }
-
-void kui_snes_pad_binds_reset(const char *path, const char *guid) { kui_pad_binds_reset(&kSnesPadSpec, path, guid); }
-
-void kui_snes_pad_binds_set(const char *path, const char *guid, int button, int kind, int code, int sign) { kui_pad_binds_set(&kSnesPadSpec, path, guid, button, kind, code, sign); }
-
-void kui_snes_pad_binds_delete(const char *path, const char *guid) { kui_pad_binds_delete(&kSnesPadSpec, path, guid); }
-
 int kui_snes_pad_binds_index_from_ui(unsigned display_index) {
   return display_index < (unsigned)kSnesControls ? kUiToStore[display_index] : -1;
 }

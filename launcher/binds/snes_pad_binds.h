@@ -46,23 +46,11 @@ int launcher_binds_snes_profile_exists(LauncherModel *m, int player);
 void launcher_binds_hydrate_snes_pad_names(LauncherModel *m, const ConnectedPad *pads, int count);
 
 // The SNES family of the gamepad binding store (input.ini with the twelve
-// SNES buttons). The launcher keeps SNES layouts in the settings file; these
-// serve tools that describe SNES layouts in the store's terms.
+// SNES buttons). The launcher keeps SNES layouts in the settings file; the
+// store's calls (launcher/binds/pad_binds.h) take this for SNES layouts in
+// the store's terms.
 extern const PadBindSpec kSnesPadSpec;
 
-void kui_snes_pad_binds_init(const char *path);
-int kui_snes_pad_binds_known_count(const char *path);
-int kui_snes_pad_binds_known_at(const char *path, int index, char *guid, size_t guid_size, char *label, size_t label_size);
-void kui_snes_pad_binds_name(const char *path, const char *guid, char *out, size_t size);
-int kui_snes_pad_binds_name_is_custom(const char *path, const char *guid);
-int kui_snes_pad_binds_deadzone(const char *path, const char *guid);
-void kui_snes_pad_binds_label(const char *path, const char *guid, int button, char *out, size_t size);
-void kui_snes_pad_binds_remember(const char *path, const char *guid, const char *name, int deadzone);
-void kui_snes_pad_binds_rename(const char *path, const char *guid, const char *name);
-void kui_snes_pad_binds_save_profile(const char *path, const char *guid, const char *name, int custom, int deadzone);
-void kui_snes_pad_binds_reset(const char *path, const char *guid);
-void kui_snes_pad_binds_set(const char *path, const char *guid, int button, int kind, int code, int sign);
-void kui_snes_pad_binds_delete(const char *path, const char *guid);
 // The store button of a launcher button (Up, Down, Left, Right, A, B, X, Y,
 // L, R, Start, Select); -1 beyond Select.
 int kui_snes_pad_binds_index_from_ui(unsigned display_index);

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "launcher/model/launcher_prep_runner_internal.h"
 #include "platform/platform.h"
 #include "platform/sha256.h"
 

@@ -87,9 +87,6 @@ enum PrepStartResult { kPrepStarted = 1, kPrepThreadFailed = 0, kPrepBusy = -1 }
 // with the record untouched, while an earlier worker still runs.
 PrepStartResult prep_job_start(const PrepJobSpec &spec, const void *owner);
 
-// True while a worker runs.
-bool prep_job_busy();
-
 // What one poll takes out of the record.
 struct PrepPoll {
   bool changed;  // progress or status reported since the last poll
@@ -104,10 +101,6 @@ struct PrepPoll {
 // False when the record belongs to another owner (nothing is taken).
 bool prep_job_poll(const void *owner, PrepPoll *out);
 
-// Tests: replaces the thread start (null restores it). The starter gets the
-// record and returns false to stand for a thread that cannot be created.
-using PrepSpawnFn = bool (*)(PrepJob *job);
-void prep_job_set_spawn_for_tests(PrepSpawnFn fn);
 // The record released to no owner (unless a worker still runs) and threads
 // started again: the state the process starts with.
 void prep_job_state_reset();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "launcher/netplay/launcher_udp_port_internal.h"
 #include "platform/platform.h"
 
 namespace {

@@ -29,7 +29,5 @@ int launcher_endpoint_port(const char *endpoint);
 // "0.0.0.0"); 0, or -1 for bad arguments or a cut result.
 int launcher_endpoint_set_port(char *endpoint, size_t size, int port);
 
-// Tests: probes bind to the loopback address instead of all interfaces.
-void launcher_udp_probe_loopback_only(bool on);
 // Probes on all interfaces again (the socket layer stays started).
 void launcher_udp_reset();

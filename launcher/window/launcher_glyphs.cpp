@@ -1,4 +1,5 @@
 #include "launcher/window/launcher_glyphs.h"
+#include "launcher/window/launcher_glyphs_internal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -32,5 +32,3 @@ std::vector<ImWchar> launcher_glyphs_ranges();
 // Forgets every noted character (the window closed): the state the process
 // starts with.
 void launcher_glyphs_reset();
-// How many characters have been noted.
-size_t launcher_glyphs_count();

@@ -13,6 +13,7 @@
 #include "console/audio/audio_resample.h"
 #include "console/audio_lock.h"
 #include "host/desktop_audio.h"
+#include "host/desktop_audio_internal.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 

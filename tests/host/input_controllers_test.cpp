@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/desktop_input.h"
+#include "host/desktop_input_internal.h"
 #include "host/desktop_settings.h"
 #include "host/diag_script.h"
 #include "host/keybinds.h"

@@ -12,6 +12,7 @@
 #include "console/snes.h"
 #include "machine/battery_save.h"
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 #include "startup_support.h"
 #include "support/file_faults.h"
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "host/desktop.h"
+#include "host/desktop_internal.h"
 #include "host/desktop_window.h"
+#include "host/desktop_window_internal.h"
 #include "services/host_settings.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"

@@ -8,6 +8,7 @@
 
 #include "launcher/netplay/launcher_netplay.h"
 #include "launcher/netplay/launcher_udp_port.h"
+#include "launcher/netplay/launcher_udp_port_internal.h"
 #include "support/cart_builder.h"
 #include "tests/launcher/fake_netplay.h"
 #include "tests/launcher/launcher_fixtures.h"

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host_report.h"
+#include "platform/host_report_internal.h"
 #include "platform/platform.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"

@@ -58,7 +58,7 @@ const char kSnesNewFile[] =
     "\n";
 
 STORE_TEST(PadBinds, AMissingFileIsCreatedWithTheHeaderAndTheDefaults) {
-  kui_snes_pad_binds_init("input.ini");
+  kui_pad_binds_init(&kSnesPadSpec, "input.ini");
   EXPECT_EQ(slurp("input.ini"), kSnesNewFile);
 
   // The PlayStation file opens with its [controller] block and pads its keys
@@ -144,26 +144,26 @@ STORE_TEST(PadBinds, ValuesAndSectionNamesAsTheReaderTakesThem) {
 STORE_TEST(PadBinds, DoubledDirectionsAreRepairedAtLoading) {
   // Up moved onto down's input while down keeps it: up goes back.
   write_text("input.ini", "[mapping]\nup = dpdown\ndown = dpdown\n");
-  kui_snes_pad_binds_init("input.ini");
+  kui_pad_binds_init(&kSnesPadSpec, "input.ini");
   char out[48];
-  kui_snes_pad_binds_label("input.ini", "", 0, out, sizeof(out));
+  kui_pad_binds_label(&kSnesPadSpec, "input.ini", "", 0, out, sizeof(out));
   EXPECT_STREQ(out, "dpup");
   EXPECT_NE(slurp("input.ini").find("up          = dpup\ndown        = dpdown\n"), std::string::npos)
       << "the repair is written back";
 
   // Swapped directions are a choice, not a fault.
   write_text("input.ini", "[mapping]\nup = dpdown\ndown = dpup\n");
-  kui_snes_pad_binds_init("input.ini");
+  kui_pad_binds_init(&kSnesPadSpec, "input.ini");
   EXPECT_EQ(slurp("input.ini"), "[mapping]\nup = dpdown\ndown = dpup\n") << "nothing repaired, nothing written";
 
   // A repair that uncovers another: down goes back to dpdown, which up also
   // holds, so up goes back too; a second load then has nothing to do.
   write_text("input.ini", "[mapping]\nup = dpdown\ndown = dpleft\nleft = dpleft\n");
-  kui_snes_pad_binds_init("input.ini");
-  kui_snes_pad_binds_label("input.ini", "", 0, out, sizeof(out));
+  kui_pad_binds_init(&kSnesPadSpec, "input.ini");
+  kui_pad_binds_label(&kSnesPadSpec, "input.ini", "", 0, out, sizeof(out));
   EXPECT_STREQ(out, "dpup");
   const ino_t written = inode_of("input.ini");
-  kui_snes_pad_binds_init("input.ini");
+  kui_pad_binds_init(&kSnesPadSpec, "input.ini");
   EXPECT_EQ(inode_of("input.ini"), written) << "a repaired file is not rewritten again";
 
   // The Nintendo 64 repairs its D-pad keys only.
@@ -315,7 +315,7 @@ STORE_TEST(PadBinds, AFifthSpecFindsNoStoreUntilTheStoresAreReset) {
   constexpr const char *kDefaults[1] = {"a"};
   const PadBindSpec four = {kKeys, kDefaults, 1, 0, 40, 0, "", nullptr, 0};
   const PadBindSpec five = {kKeys, kDefaults, 1, 0, 50, 0, "", nullptr, 0};
-  kui_snes_pad_binds_init("a.ini");
+  kui_pad_binds_init(&kSnesPadSpec, "a.ini");
   kui_psx_pad_binds_init("b.ini");
   kui_n64_pad_binds_init("c.ini");
   kui_pad_binds_init(&four, "d.ini");

@@ -218,15 +218,15 @@ STORE_TEST(PadProfiles, NintendoSixtyFourProfiles) {
   for (int p = 0; p < 8; p++) EXPECT_STREQ(m->pad_labels[p][0], "a") << "all eight rebuilt";
   EXPECT_STREQ(m->pad_names[1], "Controller \xE2\x80\xA6" "00n64pad");
   char name[64];
-  kui_n64_pad_binds_name("input.ini", "0300n64pad", name, sizeof(name));
+  kui_pad_binds_name(&kN64PadSpec, "input.ini", "0300n64pad", name, sizeof(name));
   EXPECT_STREQ(name, m->pad_names[1]);
-  EXPECT_EQ(kui_n64_pad_binds_deadzone("input.ini", "0300n64pad"), 22);
+  EXPECT_EQ(kui_pad_binds_deadzone(&kN64PadSpec, "input.ini", "0300n64pad"), 22);
   launcher_binds_rename_n64_gamepad(m.get(), 2, "Grey");
   EXPECT_EQ(kui_n64_pad_binds_name_is_custom("input.ini", "0300n64pad"), 1);
   EXPECT_STREQ(m->pad_names[1], "Grey");
   launcher_binds_delete_n64_gamepad(m.get(), 2);
   EXPECT_EQ(m->settings.source[1], 1);
-  EXPECT_EQ(kui_n64_pad_binds_known_count("input.ini"), 0);
+  EXPECT_EQ(kui_pad_binds_known_count(&kN64PadSpec, "input.ini"), 0);
 
   // The PlayStation operations do nothing here.
   launcher_model_set_source(m.get(), 0, 2, 4, "Pad", "0300zz");

@@ -15,6 +15,7 @@
 #include "launcher/model/launcher_jobs.h"
 #include "launcher/model/launcher_media.h"
 #include "launcher/model/launcher_prep_runner.h"
+#include "launcher/model/launcher_prep_runner_internal.h"
 #include "platform/sha256.h"
 #include "tests/launcher/launcher_fixtures.h"
 

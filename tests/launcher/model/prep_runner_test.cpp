@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "launcher/model/launcher_prep_runner.h"
+#include "launcher/model/launcher_prep_runner_internal.h"
 #include "platform/sha256.h"
 
 namespace {

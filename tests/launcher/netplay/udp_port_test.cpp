@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "launcher/netplay/launcher_udp_port.h"
+#include "launcher/netplay/launcher_udp_port_internal.h"
 
 namespace {
 

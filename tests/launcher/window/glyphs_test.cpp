@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "launcher/window/launcher_glyphs.h"
+#include "launcher/window/launcher_glyphs_internal.h"
 
 namespace {
 

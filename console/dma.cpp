@@ -2,6 +2,7 @@
 // MDMAEN write, HDMA driven by the beam, and the save block.
 #include "console/dma.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,10 +87,9 @@ bool wram_port_conflict(uint8_t b_adr, uint8_t bank, uint16_t adr) {
 // channels hold it. (A general DMA starts from its MDMAEN byte.) Both come
 // from saved state, so a loaded snapshot moves the same bytes.
 uint8_t hdma_enable_byte(const Dma *dma) {
-  uint8_t v = 0;
-  for (int i = 0; i < 8; i++)
-    if (dma->channel[i].hdma_active) v |= (uint8_t)(1 << i);
-  return v;
+  unsigned v = 0;
+  for (int i = 0; i < 8; i++) v |= (unsigned)dma->channel[i].hdma_active << i;
+  return (uint8_t)v;
 }
 
 void report_offmap(Dma *dma, uint8_t val) {
@@ -604,118 +604,143 @@ void dma_hdmaLoadDescriptor(Dma *dma, int channel) {
 
 namespace {
 
-// The B-bus registers of the four bytes of a unit by mode, one byte each,
-// to be added to b_adr (bAdrOffsets as one word).
-constexpr auto kUnitOffsets = [] {
-  struct Table {
-    uint32_t of[8];
-  } t{};
-  for (int m = 0; m < 8; m++)
-    for (int j = 0; j < 4; j++) t.of[m] |= (uint32_t)bAdrOffsets_init[m][j] << (8 * j);
-  return t;
-}();
-
-// The usual HDMA line: channel by channel, as long as the entries and units
-// a channel reads lie in plain memory (work RAM or ROM, within a page) and
-// its unit goes to the PPU's registers (below $2140: no B-bus register that
-// reaches memory, the work-RAM port, is among them), its reads are made
-// where the bytes lie and its writes straight to the PPU. Returns the
-// channels of `on` left for the general step, from the first that needs it
-// on, having made everything before it as the general step would.
-// A unit's n bytes (n = 1, 2 or 4) to the PPU registers `regs` names.
-[[gnu::always_inline]] inline void write_unit(Ppu *ppu, const uint8_t *src, int n, uint32_t regs) {
-  kPpuRegWrites[(uint8_t)regs](ppu, src[0]);
-  if (n == 1) return;
-  kPpuRegWrites[(uint8_t)(regs >> 8)](ppu, src[1]);
-  if (n == 2) return;
-  kPpuRegWrites[(uint8_t)(regs >> 16)](ppu, src[2]);
-  kPpuRegWrites[(uint8_t)(regs >> 24)](ppu, src[3]);
+// Brings the DSP-1 to the console's clock for the line's reads of a DSP
+// board's ROM.
+[[gnu::noinline, gnu::cold]] void sync_for_rom(Dma *dma) {
+  Cart *cart = cart_of(dma);
+  dsp1_sync(cart->dsp1, cart->master_clock_source ? *cart->master_clock_source : 0);
 }
 
-// One channel's step of the usual line (see below): false where it needs
-// the general step, nothing of it made then. (Where the next entry needs
-// the general read, after the unit, *general is set.)
+// The offset of bank:adr in the page last read through pg: at most
+// kPlainOffsetMax when the page is plain and the address at least kMaxRead
+// bytes before its end.
+[[gnu::always_inline]] inline uint32_t page_offset(const Dma::HdmaPage &pg, uint8_t bank, uint16_t adr) {
+  return ((uint32_t)bank << 16 | adr) - pg.start;
+}
+constexpr uint32_t kPlainOffsetMax = 0x1000 - kMaxRead;
+
+// Why a channel's step of the usual line stopped short.
+enum PlainStep {
+  kStepMade,         // made
+  kStepGeneral,      // needs the general step; nothing of it made
+  kStepGeneralNext,  // its unit made; its next entry needs the general read
+};
+
+// One channel's step of the usual line (see below). Reads only pages
+// looked up before (the general step looks them up), at least kMaxRead
+// bytes before a page's end; every check comes before anything is made.
+// Sets rom where it reads a DSP board's ROM; bus is the unit's bus byte.
 template <bool kIndirect>
-[[gnu::always_inline]] inline bool plain_step(Dma *dma, Ppu *ppu, DmaChannel &ch, Dma::HdmaPage *pages, bool &synced,
-                                              bool *general) {
-  uint16_t table = ch.table_adr;
+[[gnu::always_inline]] inline int plain_step(DmaChannel &ch, const Dma::HdmaPage *pages, bool &rom, uint8_t &bus,
+                                             Ppu *ppu) {
+  const bool xfer = ch.do_transfer;
   const uint8_t rep = (uint8_t)(ch.rep_count - 1);
   const bool next = !(rep & 0x7F);
-  const uint8_t *src = nullptr;
+  uint16_t table = ch.table_adr;
+  const uint8_t *src = nullptr, *p = nullptr;
+  bool general = false;
   int n = 0;
-  uint32_t regs = 0;
-  if (ch.do_transfer) {
-    const uint8_t mode = ch.mode, b_adr = ch.b_adr;
-    if (b_adr > 0x3C) return false;  // a byte may reach past the PPU's registers
-    n = transferLength[mode];
-    if (kIndirect) {
-      src = page_bytes(dma, pages[1], ch.ind_bank, ch.size, n, synced);
-      if (!src) return false;
-      ch.size = (uint16_t)(ch.size + n);
-    } else {
-      // The unit and the next entry after it, read as one.
-      src = page_bytes(dma, pages[0], ch.a_bank, table, n + next, synced);
-      if (!src) return false;
-      table = (uint16_t)(table + n);
+  if (kIndirect) {
+    bool sync = false;
+    if (xfer) {
+      if (ch.b_adr > 0x3C) return kStepGeneral;  // a byte may reach past the PPU's registers
+      const uint32_t off = page_offset(pages[1], ch.ind_bank, ch.size);
+      if (off > kPlainOffsetMax) return kStepGeneral;
+      sync = pages[1].sync;
+      src = pages[1].base + off;
     }
-    regs = b_adr * 0x01010101u + kUnitOffsets.of[mode];
-    dma->open_bus = src[n - 1];
-  }
-  ch.rep_count = rep;
-  ch.do_transfer = rep >> 7;
-  ch.table_adr = table;
-  if (next) {
-    const uint8_t *p =
-        !kIndirect && n ? src + n : page_bytes(dma, pages[0], ch.a_bank, table, kIndirect ? 3 : 1, synced);
-    if (!p) {
-      *general = true;
-    } else {
-      const uint8_t count = p[0];
-      ch.rep_count = count;
-      ch.terminated = count == 0;
-      ch.do_transfer = count != 0;
-      if (kIndirect && count) {
-        ch.size = (uint16_t)(p[1] | p[2] << 8);
-        dma->open_bus = p[2];
-        ch.table_adr = (uint16_t)(table + 3);
+    if (next) {
+      const uint32_t off = page_offset(pages[0], ch.a_bank, table);
+      if (off <= kPlainOffsetMax) {
+        sync |= pages[0].sync;
+        p = pages[0].base + off;
+      } else if (xfer) {
+        general = true;
       } else {
-        dma->open_bus = count;
-        ch.table_adr = (uint16_t)(table + 1);
+        return kStepGeneral;
       }
     }
+    rom |= sync;
+  } else if (xfer | next) {
+    if (xfer && ch.b_adr > 0x3C) return kStepGeneral;
+    const uint32_t off = page_offset(pages[0], ch.a_bank, table);
+    if (off > kPlainOffsetMax) return kStepGeneral;
+    rom |= pages[0].sync;
+    src = p = pages[0].base + off;
   }
-  if (n) write_unit(ppu, src, n, regs);
-  return true;
+  if (xfer) {
+    if (!src) __builtin_unreachable();
+    const uint8_t mode = ch.mode;
+    n = transferLength[mode];
+    uint32_t bytes;
+    memcpy(&bytes, src, 4);
+    kPpuUnitWrites[mode][ch.b_adr](ppu, bytes);
+    bus = src[n - 1];
+    if (kIndirect) {
+      ch.size = (uint16_t)(ch.size + n);
+    } else {
+      table = (uint16_t)(table + n);  // the next entry comes after the unit
+      p = src + n;
+    }
+  }
+  if (!next || general) {
+    ch.rep_count = rep;
+    ch.do_transfer = rep >> 7;
+    ch.table_adr = table;
+    return general ? kStepGeneralNext : kStepMade;
+  }
+  if (!p) __builtin_unreachable();
+  const uint8_t count = p[0];
+  ch.rep_count = count;
+  ch.terminated = count == 0;
+  ch.do_transfer = count != 0;
+  if (kIndirect && count) {
+    ch.size = (uint16_t)(p[1] | p[2] << 8);
+    bus = p[2];
+    ch.table_adr = (uint16_t)(table + 3);
+  } else {
+    bus = count;
+    ch.table_adr = (uint16_t)(table + 1);
+  }
+  return kStepMade;
 }
 
 // The usual HDMA line: channel by channel, as long as the entries and units
-// a channel reads lie in plain memory (work RAM or ROM, within a page) and
-// its unit goes to the PPU's registers (below $2140: no B-bus register that
-// reaches memory, the work-RAM port, is among them), its reads are made
-// where the bytes lie and its writes straight to the PPU. Returns the
-// channels of `on` left for the general step, from the first that needs it
-// on, having made everything before it as the general step would.
+// a channel reads lie in plain memory (work RAM or ROM, within a page read
+// before) and its unit goes to the PPU's registers (below $2140: no B-bus
+// register that reaches memory, the work-RAM port, is among them), its
+// reads are made where the bytes lie and its unit written straight to the
+// PPU. A read of a DSP board's ROM among them brings the DSP-1 to the clock
+// once, after them (before any read of the general step): nothing the
+// DSP-1 holds is read by them. Returns the channels of `on` left for the
+// general step, from the first that needs it on, having made everything
+// before it as the general step would.
 unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
   Dma *dma = pass.dma;
   Ppu *ppu = dma->snes->ppu;
   if (!ppu || (dma->hdma_init_pending & on)) return on;  // late starts the general way
-  bool synced = pass.synced;
-  for (; on; on &= on - 1) {
-    const int i = __builtin_ctz(on);
+  bool synced = pass.synced, rom = false;
+  uint8_t bus = dma->open_bus;
+  int step = kStepMade, i = 0;
+  for (unsigned m = on; m; m >>= 1, i++) {
     DmaChannel &ch = dma->channel[i];
-    if (ch.terminated) continue;
-    bool general = false;
-    const bool ok = ch.indirect ? plain_step<true>(dma, ppu, ch, dma->hdma_page[i], synced, &general)
-                                : plain_step<false>(dma, ppu, ch, dma->hdma_page[i], synced, &general);
-    if (!ok) break;
-    if (__builtin_expect(general, 0)) {
-      pass.synced = synced;
-      load_descriptor(pass, i);
-      return on & (on - 1);
-    }
+    if (!(m & 1) || ch.terminated) continue;
+    step = ch.indirect ? plain_step<true>(ch, dma->hdma_page[i], rom, bus, ppu)
+                       : plain_step<false>(ch, dma->hdma_page[i], rom, bus, ppu);
+    if (step != kStepMade) break;
+  }
+  dma->open_bus = bus;
+  if (rom > synced) {
+    sync_for_rom(dma);
+    synced = true;
   }
   pass.synced = synced;
-  return on;
+  if (step == kStepMade) return 0;
+  if (step == kStepGeneralNext) {
+    load_descriptor(pass, i);
+    i++;
+  }
+  return on & (0xFFu << i);
 }
 
 }  // namespace

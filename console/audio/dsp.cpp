@@ -1,5 +1,6 @@
 #include "console/audio/dsp.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "console/audio/audio_trace_dsp.h"
 #include "console/audio/dsp_shadow.h"
 #include "console/saveload.h"
+
+static_assert(std::endian::native == std::endian::little, "echo frames are read as one word");
 
 // Envelope and noise periods in samples, indexed by the 5-bit rate.
 const uint16_t rateValues[32] = {
@@ -93,9 +96,41 @@ inline uint16_t dir_entry(const Dsp *dsp, const DspVoice *v, int loop) {
   return ram_word(dsp->ram, (uint16_t)(dsp->dir_page + 4 * v->srcn + 2 * loop));
 }
 
+// The sixteen nibbles of a block's eight data bytes (byte i in bits 8i to
+// 8i + 7), two from each byte, high one first, each sign-extended and
+// scaled by the block's shift: (n << shift) >> 1 for shifts up to 12, and
+// -2048 or 0 (n < 0 or not) above 12. Every value lies within 15 bits.
+inline void brr_scaled(uint64_t bytes, int shift, int16_t out[16]) {
+#if defined(__SSE2__)
+  const __m128i b = _mm_cvtsi64_si128((long long)bytes);
+  const __m128i v = _mm_unpacklo_epi8(b, b);  // lane k: byte k in both halves
+  const __m128i hi = _mm_srai_epi16(v, 12), lo = _mm_srai_epi16(_mm_slli_epi16(v, 4), 12);
+  __m128i n0 = _mm_unpacklo_epi16(hi, lo), n1 = _mm_unpackhi_epi16(hi, lo);
+  if (shift <= 12) {
+    // (n << shift) fits 16 bits for shifts up to 12.
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    n0 = _mm_srai_epi16(_mm_sll_epi16(n0, count), 1);
+    n1 = _mm_srai_epi16(_mm_sll_epi16(n1, count), 1);
+  } else {
+    const __m128i low = _mm_set1_epi16(-2048);
+    n0 = _mm_and_si128(_mm_srai_epi16(n0, 15), low);
+    n1 = _mm_and_si128(_mm_srai_epi16(n1, 15), low);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out), n0);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), n1);
+#else
+  for (int i = 0; i < 16; i++) {
+    const int b = (int)(bytes >> (8 * (i >> 1))) & 0xFF;
+    const int n = (int8_t)((i & 1) ? b << 4 : b) >> 4;  // -8..7
+    out[i] = (int16_t)(shift <= 12 ? (n << shift) >> 1 : n < 0 ? -2048 : 0);
+  }
+#endif
+}
+
 // Moves to the next 16-sample block of a voice, following the end and loop
-// flags of the block just finished.
-void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
+// flags of the block just finished. (Not inline: a voice needs it every few
+// samples at most, and the voice loop stays small without it.)
+[[gnu::noinline]] void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
   const uint8_t *ram = dsp->ram;
   v->decode_buf[0] = v->decode_buf[16];
   v->decode_buf[1] = v->decode_buf[17];
@@ -113,9 +148,8 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
   uint16_t adr = v->brr_addr;
   const uint8_t h = ram[adr++];
   v->brr_flags = h & 3;
-  // The block's sixteen nibbles, two from each byte, high one first: the
-  // eight bytes as one word, byte i in bits 8i-8i+7 (one load unless the
-  // block wraps at the end of audio RAM).
+  // The block's eight data bytes as one word, byte i in bits 8i-8i+7 (one
+  // load unless the block wraps at the end of audio RAM).
   uint64_t bytes = 0;
   if (adr <= 0x10000 - 8) {
     uint8_t b[8];
@@ -125,40 +159,38 @@ void decode_next_block(Dsp *dsp, DspVoice *v, int ch) {
     for (int i = 0; i < 8; i++) bytes |= (uint64_t)ram[(uint16_t)(adr + i)] << (8 * i);
   }
   v->brr_addr = (uint16_t)(adr + 8);
+  int16_t *out = v->decode_buf + 3;
+  const int filter = (h >> 2) & 3;
+  if (filter == 0) {
+    // Without a filter the scaled nibbles are the samples (within 15 bits).
+    brr_scaled(bytes, h >> 4, out);
+    v->brr_prev1 = out[15];
+    v->brr_prev2 = out[14];
+    return;
+  }
+  alignas(16) int16_t base[16];
+  brr_scaled(bytes, h >> 4, base);
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
-  // One loop for each filter and for the shifts above 12 (a nibble is then
-  // -2048 or 0), so that the loop tests neither.
-  const int shift = h >> 4, filter = (h >> 2) & 3;
-  auto decode = [&](auto filter_of, auto big_shift) __attribute__((always_inline)) {
+  // One loop for each filter, so that the loop does not test it.
+  auto run = [&](auto filter_of) __attribute__((always_inline)) {
     constexpr int kFilter = decltype(filter_of)::value;
-    constexpr bool kBig = decltype(big_shift)::value;
-    int16_t *out = v->decode_buf + 3;
 #pragma GCC unroll 16
     for (int i = 0; i < 16; i++) {
-      const int b = (int)(bytes >> (8 * (i >> 1))) & 0xFF;
-      const int n = (int8_t)((i & 1) ? b << 4 : b) >> 4;  // -8..7
-      int s = kBig ? (n < 0 ? -2048 : 0) : (n << shift) >> 1;
+      int s = base[i];
       if (kFilter == 1) s += p1 + ((-p1) >> 4);
       if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
       if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
-      // (Without a filter the value is within 15 bits already.)
-      if (kFilter != 0) s = clamp16(s);
-      s = (int16_t)(s << 1) >> 1;  // 15 bits: bit 15 follows bit 14
+      s = (int16_t)(clamp16(s) << 1) >> 1;  // 15 bits: bit 15 follows bit 14
       out[i] = (int16_t)s;
       p2 = p1;
       p1 = s;
     }
   };
-  auto with_filter = [&](auto big_shift) __attribute__((always_inline)) {
-    switch (filter) {
-      case 0: decode(std::integral_constant<int, 0>{}, big_shift); break;
-      case 1: decode(std::integral_constant<int, 1>{}, big_shift); break;
-      case 2: decode(std::integral_constant<int, 2>{}, big_shift); break;
-      default: decode(std::integral_constant<int, 3>{}, big_shift); break;
-    }
-  };
-  if (h < 0xD0) with_filter(std::false_type{});
-  else with_filter(std::true_type{});
+  switch (filter) {
+    case 1: run(std::integral_constant<int, 1>{}); break;
+    case 2: run(std::integral_constant<int, 2>{}); break;
+    default: run(std::integral_constant<int, 3>{}); break;
+  }
   v->brr_prev1 = (int16_t)p1;
   v->brr_prev2 = (int16_t)p2;
 }
@@ -180,20 +212,24 @@ inline uint16_t exp_decrease(uint16_t e) {
   return (uint16_t)(d - (d >> 8));
 }
 
-void envelope_step(Dsp *dsp, DspVoice *v) {
-  if (dsp->even_sample) {
-    if (v->key_off) {
-      v->env_state = 4;
-    } else if (v->key_on) {
-      v->key_on = 0;
-      v->brr_flags = 0;
-      v->brr_addr = dir_entry(dsp, v, 0);
-      memset(v->decode_buf, 0, sizeof v->decode_buf);
-      v->envelope = 0;
-      v->env_state = 0;
-    }
+// Key-off or key-on on an even sample.
+[[gnu::noinline]] void key_event(Dsp *dsp, DspVoice *v) {
+  if (v->key_off) {
+    v->env_state = 4;
+  } else if (v->key_on) {
+    v->key_on = 0;
+    v->brr_flags = 0;
+    v->brr_addr = dir_entry(dsp, v, 0);
+    memset(v->decode_buf, 0, sizeof v->decode_buf);
+    v->envelope = 0;
+    v->env_state = 0;
   }
-  if (dsp->reset) {
+}
+
+// even_sample and reset: the record's, read once for the sample.
+[[gnu::always_inline]] inline void envelope_step(Dsp *dsp, DspVoice *v, bool even_sample, bool reset) {
+  if (even_sample && (v->key_off | v->key_on)) key_event(dsp, v);
+  if (reset) {
     v->env_state = 4;
     v->envelope = 0;
   }
@@ -278,6 +314,7 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
   audio_trace_on_reg_write(reg, val);
   if (reg >= 0x80) return;
   dsp->quiet_voices = 0;
+  if ((reg & 0xE) == 0 || reg == 0x2D || reg == 0x3D || reg == 0x4D) dsp->mix_vols_ready = 0;
   dsp->regs[reg] = reg == 0x7C ? 0 : val;
   int x = reg >> 4;
   DspVoice *v = &dsp->voice[x];
@@ -380,6 +417,42 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 
+void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *coeff, int newest, int *fir_l,
+                     int *fir_r) {
+#if defined(__SSE2__)
+  int16_t twice_l[16], twice_r[16];
+  memcpy(twice_l, buf_l, 8 * sizeof *buf_l);
+  memcpy(twice_l + 8, buf_l, 8 * sizeof *buf_l);
+  memcpy(twice_r, buf_r, 8 * sizeof *buf_r);
+  memcpy(twice_r + 8, buf_r, 8 * sizeof *buf_r);
+  const int first = (newest & 7) + 1;  // the oldest
+  __m128i xl, xr, c8 = _mm_setzero_si128();
+  memcpy(&xl, twice_l + first, sizeof xl);
+  memcpy(&xr, twice_r + first, sizeof xr);
+  memcpy(&c8, coeff, 8);
+  const __m128i c = _mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8);
+  const __m128i lo_l = _mm_mullo_epi16(xl, c), hi_l = _mm_mulhi_epi16(xl, c);
+  const __m128i lo_r = _mm_mullo_epi16(xr, c), hi_r = _mm_mulhi_epi16(xr, c);
+  const __m128i l03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo_l, hi_l), 6);
+  const __m128i l47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo_l, hi_l), 6);
+  const __m128i r03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo_r, hi_r), 6);
+  const __m128i r47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo_r, hi_r), 6);
+  const __m128i sl = _mm_add_epi32(l03, l47), sr = _mm_add_epi32(r03, r47);
+  // Lanes 0 and 1: left and right.
+  const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(sl, sr), _mm_unpackhi_epi32(sl, sr));
+  const __m128i all = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 8));
+  const __m128i last = _mm_srli_si128(_mm_unpackhi_epi32(l47, r47), 8);  // the newest taps
+  __m128i t = _mm_sub_epi32(all, last);
+  t = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(t, 16), 16), last);
+  const int both = _mm_cvtsi128_si32(_mm_packs_epi32(t, t));  // clamped
+  *fir_l = (int16_t)both & ~1;
+  *fir_r = (int16_t)(both >> 16) & ~1;
+#else
+  *fir_l = dsp_echoFir(buf_l, coeff, newest);
+  *fir_r = dsp_echoFir(buf_r, coeff, newest);
+#endif
+}
+
 // The four taps of each phase f side by side, in the order of the samples
 // they weigh, oldest first.
 constexpr auto kGaussTaps = [] {
@@ -423,23 +496,72 @@ constexpr auto kGaussTaps = [] {
 
 int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) { return interpolate(&dsp->voice[ch & 7], i, f); }
 
+namespace {
+
+[[gnu::noinline]] void make_mix_vols(Dsp *dsp) {
+  for (int ch = 0; ch < 8; ch++) {
+    const DspVoice &v = dsp->voice[ch];
+    int16_t *m = dsp->mix_vols[ch];
+    m[0] = m[2] = v.vol_l;
+    m[1] = m[3] = v.vol_r;
+    if (!v.echo_on) m[2] = m[3] = 0;
+  }
+  uint8_t pairs = 0;
+  for (int j = 0; j < 4; j++) {
+    const DspVoice &a = dsp->voice[2 * j], &b = dsp->voice[2 * j + 1];
+    if (!dsp->one_by_one && !b.pitch_mod && !a.use_noise && !b.use_noise) pairs |= (uint8_t)(1u << j);
+  }
+  dsp->pairs_together = pairs;
+  dsp->mix_vols_ready = 1;
+}
+
+}  // namespace
+
+#if defined(__SSE2__)
+// interpolate for two voices at once: voice a at block sample ia, phase fa,
+// and voice b; the same sums, products shifted one by one.
+[[gnu::always_inline]] static inline void interpolate2(const DspVoice *a, int ia, int fa, const DspVoice *b, int ib,
+                                                       int fb, int16_t *sa, int16_t *sb) {
+  const __m128i g = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kGaussTaps.of[fa & 0xFF])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i *>(kGaussTaps.of[fb & 0xFF])));
+  const __m128i d =
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a->decode_buf + (ia & 15))),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b->decode_buf + (ib & 15))));
+  const __m128i lo = _mm_mullo_epi16(g, d), hi = _mm_mulhi_epi16(g, d);
+  const __m128i ta = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 10);  // voice a's four taps
+  const __m128i tb = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 10);
+  const __m128i t01 = _mm_unpacklo_epi32(ta, tb), t23 = _mm_unpackhi_epi32(ta, tb);  // a0 b0 a1 b1, a2 b2 a3 b3
+  __m128i t = _mm_add_epi32(_mm_add_epi32(t01, _mm_srli_si128(t01, 8)), t23);  // lanes 0, 1: taps 0-2
+  t = _mm_srai_epi32(_mm_slli_epi32(t, 16), 16);  // wrapped at 16 bits
+  t = _mm_add_epi32(t, _mm_srli_si128(t23, 8));
+  const int both = _mm_cvtsi128_si32(_mm_srai_epi16(_mm_packs_epi32(t, t), 1));  // clamped, halved
+  *sa = (int16_t)both;
+  *sb = (int16_t)(both >> 16);
+}
+#endif
+
 void dsp_cycle(Dsp *dsp) {
-  int mix_l = 0, mix_r = 0, echo_l = 0, echo_r = 0;
   int prev_output = 0;
+  if (!dsp->mix_vols_ready) make_mix_vols(dsp);
   // Read once: the byte stores below (registers) could otherwise be taken
   // to change them.
-  const bool even_sample = dsp->even_sample;
-  // Unrolled: each voice's fields are then at fixed places and the first
-  // voice's pitch-modulation test goes away.
-#pragma GCC unroll 8
-  for (int ch = 0; ch < 8; ch++) {
-    if (dsp->quiet_voices & (1u << ch)) {
-      prev_output = 0;
-      continue;
-    }
+  const bool even_sample = dsp->even_sample, reset = dsp->reset;
+#if defined(__SSE2__)
+  // The main mix and the echo input, left and right, as four 32-bit lanes,
+  // each clamped to 16 bits after every voice.
+  __m128i mixes = _mm_setzero_si128();
+#else
+  int mix_l = 0, mix_r = 0, echo_l = 0, echo_r = 0;
+#endif
+  // The voice's pitch, block and silence: false when the voice is silent
+  // this sample (its output 0, nothing more to do), else its counter.
+  // (kModulated: the voice may take the previous voice's output.)
+  auto advance = [&](int ch, uint32_t *counter_out, auto modulated) __attribute__((always_inline)) -> bool {
+    constexpr bool kModulated = decltype(modulated)::value;
+    if (dsp->quiet_voices & (1u << ch)) return false;
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;
-    if (ch > 0 && v->pitch_mod) {
+    if (kModulated && ch > 0 && v->pitch_mod) {
       int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
       p = (uint16_t)r > 0x3FFF ? 0x3FFF : (uint16_t)r;
     }
@@ -453,30 +575,81 @@ void dsp_cycle(Dsp *dsp) {
       v->output = 0;
       dsp->regs[ch * 16 + 8] = 0;
       dsp->regs[ch * 16 + 9] = 0;
-      prev_output = 0;
       // At pitch 0 (modulated too) the counter stays where it is, and with
       // no key-on waiting on the next even sample the voice takes this
       // path then as well, changing nothing more.
       if (v->pitch == 0 && !(v->key_on && !v->key_off)) dsp->quiet_voices |= (uint8_t)(1u << ch);
-      continue;
+      return false;
     }
-    int s = v->use_noise
-                ? dsp->noise_sample
-                : interpolate(v, v->pitch_counter >> 12, (v->pitch_counter >> 4) & 0xFF);
-    envelope_step(dsp, v);
-    v->output = (int16_t)((v->envelope * s) >> 11);
-    dsp->regs[ch * 16 + 8] = (uint8_t)(v->envelope >> 4);
-    dsp->regs[ch * 16 + 9] = (uint8_t)(v->output >> 7);
-    int ol = (v->vol_l * v->output) >> 6;
-    int orr = (v->vol_r * v->output) >> 6;
+    *counter_out = (uint16_t)counter;
+    return true;
+  };
+  // The voice's envelope, output and mixes from its source sample s.
+  auto finish = [&](int ch, int s) __attribute__((always_inline)) -> int {
+    DspVoice *v = &dsp->voice[ch];
+    envelope_step(dsp, v, even_sample, reset);
+    const int16_t out = (int16_t)((v->envelope * s) >> 11);
+    v->output = out;
+    // ENVX and OUTX, side by side.
+    const uint16_t envx_outx = (uint16_t)((uint8_t)(v->envelope >> 4) | (uint8_t)(out >> 7) << 8);
+    memcpy(&dsp->regs[ch * 16 + 8], &envx_outx, 2);
+#if defined(__SSE2__)
+    // (vol x output) >> 6 in each lane, added and clamped (a 32-bit sum
+    // saturated to 16 bits and widened again).
+    const __m128i vols = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(dsp->mix_vols[ch]));
+    const __m128i o = _mm_set1_epi16(out);
+    const __m128i part =
+        _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(vols, o), _mm_mulhi_epi16(vols, o)), 6);
+    const __m128i sum = _mm_add_epi32(mixes, part);
+    mixes = _mm_srai_epi32(_mm_unpacklo_epi16(sum, _mm_packs_epi32(sum, sum)), 16);
+#else
+    int ol = (v->vol_l * out) >> 6;
+    int orr = (v->vol_r * out) >> 6;
     mix_l = clamp16(mix_l + ol);
     mix_r = clamp16(mix_r + orr);
     if (v->echo_on) {
       echo_l = clamp16(echo_l + ol);
       echo_r = clamp16(echo_r + orr);
     }
-    prev_output = v->output;
+#endif
+    return out;
+  };
+  auto source = [&](int ch, uint32_t counter) __attribute__((always_inline)) -> int {
+    const DspVoice *v = &dsp->voice[ch];
+    return v->use_noise ? dsp->noise_sample : interpolate(v, counter >> 12, (counter >> 4) & 0xFF);
+  };
+  // The voices in pairs, unrolled. The second voice of a pair needs nothing
+  // of the first unless it takes the first's output for its pitch: the two
+  // then advance and interpolate together before their envelopes and
+  // outputs, each in its own order as before (a voice's work touches no
+  // other voice).
+#pragma GCC unroll 4
+  for (int ch = 0; ch < 8; ch += 2) {
+    uint32_t c0 = 0, c1 = 0;
+    if (dsp->pairs_together & (1u << (ch >> 1))) {
+      const bool on0 = advance(ch, &c0, std::true_type{}), on1 = advance(ch + 1, &c1, std::false_type{});
+#if defined(__SSE2__)
+      if (on0 && on1) {
+        int16_t s0, s1;
+        interpolate2(&dsp->voice[ch], c0 >> 12, (c0 >> 4) & 0xFF, &dsp->voice[ch + 1], c1 >> 12, (c1 >> 4) & 0xFF,
+                     &s0, &s1);
+        finish(ch, s0);
+        prev_output = finish(ch + 1, s1);
+        continue;
+      }
+#endif
+      if (on0) finish(ch, source(ch, c0));
+      prev_output = on1 ? finish(ch + 1, source(ch + 1, c1)) : 0;
+    } else {
+      prev_output = advance(ch, &c0, std::true_type{}) ? finish(ch, source(ch, c0)) : 0;
+      prev_output = advance(ch + 1, &c1, std::true_type{}) ? finish(ch + 1, source(ch + 1, c1)) : 0;
+    }
   }
+#if defined(__SSE2__)
+  alignas(16) int32_t mixed[4];
+  _mm_store_si128(reinterpret_cast<__m128i *>(mixed), mixes);
+  const int mix_l = mixed[0], mix_r = mixed[1], echo_l = mixed[2], echo_r = mixed[3];
+#endif
 
   int l = (dsp->master_vol_l * mix_l) >> 7;
   int r = (dsp->master_vol_r * mix_r) >> 7;
@@ -490,25 +663,32 @@ void dsp_cycle(Dsp *dsp) {
   uint8_t *ram = dsp->ram;
   uint16_t a = (uint16_t)(dsp->echo_base + 4 * dsp->echo_index);
   int newest = dsp->fir_index & 7;
-  dsp->fir_buf_l[newest] = (int16_t)((int16_t)ram_word(ram, a) >> 1);
-  dsp->fir_buf_r[newest] = (int16_t)((int16_t)ram_word(ram, (uint16_t)(a + 2)) >> 1);
+  // The frame's four bytes at once unless it wraps at the end of audio RAM.
+  const bool whole = a <= 0x10000 - 4;
+  uint32_t frame;
+  if (whole) memcpy(&frame, ram + a, 4);
+  else frame = ram_word(ram, a) | (uint32_t)ram_word(ram, (uint16_t)(a + 2)) << 16;
+  dsp->fir_buf_l[newest] = (int16_t)((int16_t)frame >> 1);
+  dsp->fir_buf_r[newest] = (int16_t)((int16_t)(frame >> 16) >> 1);
   // With every coefficient 0 (the state after reset) the filter gives 0
   // whatever its history.
   uint64_t coefficients;
   static_assert(sizeof coefficients == sizeof dsp->fir_coeff);
   memcpy(&coefficients, dsp->fir_coeff, sizeof coefficients);
   int fir_l = 0, fir_r = 0;
-  if (coefficients) {
-    fir_l = dsp_echoFir(dsp->fir_buf_l, dsp->fir_coeff, newest);
-    fir_r = dsp_echoFir(dsp->fir_buf_r, dsp->fir_coeff, newest);
-  }
+  if (coefficients) dsp_echoFirPair(dsp->fir_buf_l, dsp->fir_buf_r, dsp->fir_coeff, newest, &fir_l, &fir_r);
   if (dsp->echo_writes) {
     int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
     int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;
-    ram[a] = (uint8_t)wl;
-    ram[(uint16_t)(a + 1)] = (uint8_t)(wl >> 8);
-    ram[(uint16_t)(a + 2)] = (uint8_t)wr;
-    ram[(uint16_t)(a + 3)] = (uint8_t)(wr >> 8);
+    if (whole) {
+      const uint32_t w = (uint16_t)wl | (uint32_t)(uint16_t)wr << 16;
+      memcpy(ram + a, &w, 4);
+    } else {
+      ram[a] = (uint8_t)wl;
+      ram[(uint16_t)(a + 1)] = (uint8_t)(wl >> 8);
+      ram[(uint16_t)(a + 2)] = (uint8_t)wr;
+      ram[(uint16_t)(a + 3)] = (uint8_t)(wr >> 8);
+    }
   }
   dsp->echo_index++;
   dsp->fir_index = (uint8_t)((newest + 1) & 7);
@@ -548,7 +728,7 @@ void dsp_saveload(Dsp *dsp, SaveLoadStream *s) {
   uint8_t before[kVoiceBytes];
   memcpy(before, block, kVoiceBytes);
   sl_transfer(s, block, kDspSaveBlockBytes);
-  if (memcmp(before, block, kVoiceBytes) != 0) dsp->quiet_voices = 0;
+  if (memcmp(before, block, kVoiceBytes) != 0) dsp->quiet_voices = dsp->mix_vols_ready = 0;
 }
 
 uint32_t dsp_available(Dsp *dsp) { return dsp ? dsp->ring.write - dsp->ring.read : 0; }

@@ -74,6 +74,18 @@ struct Dsp {
   // write, a reset or a load (each clears them all). Not saved: it lies
   // past the save block, which ends with the ring's padding.
   alignas(8) uint8_t quiet_voices;
+  // Made from the voices when mix_vols_ready is 0, which a write of VOLL,
+  // VOLR, PMON, NON or EON, a reset or a load that changes the voices sets
+  // (not saved): each voice's volumes as its sample's mixes take them
+  // (VOLL, VOLR, and the same again where its EON bit is set, 0 elsewhere),
+  // and bit j set for the voices 2j, 2j + 1 that take neither noise nor,
+  // the second, the first's output for its pitch.
+  uint8_t mix_vols_ready;
+  uint8_t pairs_together;
+  // 1: the voices one after another, never in pairs (the tests hold the
+  // two ways against each other); 0 after a reset.
+  uint8_t one_by_one;
+  alignas(16) int16_t mix_vols[8][4];
 };
 
 enum {
@@ -96,6 +108,9 @@ void dsp_saveload(Dsp *dsp, SaveLoadStream *s);
 // (sample x coefficient) >> 6, summed with 16-bit wrap-around; the newest
 // tap (coefficient 7) added without it; clamped to 16 bits, low bit clear.
 int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest);
+// dsp_echoFir of both sides at once.
+void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *coeff, int newest, int *fir_l,
+                     int *fir_r);
 // Gaussian interpolation of voice v at block sample i (0-15), phase f (0-255).
 int16_t dsp_getSample(Dsp *dsp, int v, int i, int f);
 

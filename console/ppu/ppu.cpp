@@ -270,12 +270,11 @@ namespace {
     case 0x30: ppu->cgwsel = val; break;
     case 0x31: ppu->cgadsub = val; break;
     case 0x32: {
-      uint16_t c = ppu->fixed_color;
-      uint16_t v = val & 0x1F;
-      if (val & 0x80) c = (uint16_t)((c & ~(0x1F << 10)) | (v << 10));
-      if (val & 0x40) c = (uint16_t)((c & ~(0x1F << 5)) | (v << 5));
-      if (val & 0x20) c = (uint16_t)((c & ~0x1F) | v);
-      ppu->fixed_color = c;
+      // Bits 7, 6 and 5 pick the blue, green and red fields the low five
+      // bits go to.
+      static constexpr uint16_t kPick[8] = {0, 0x1F, 0x3E0, 0x3FF, 0x7C00, 0x7C1F, 0x7FE0, 0x7FFF};
+      const unsigned pick = kPick[val >> 5];
+      ppu->fixed_color = (uint16_t)((ppu->fixed_color & ~pick) | ((val & 0x1Fu) * 0x421u & pick));
       break;
     }
     case 0x33: ppu->setini = val; break;
@@ -293,11 +292,42 @@ constexpr std::array<PpuRegWrite, 256> register_writes(std::index_sequence<kAdrs
   return {&write_one<(int)kAdrs>...};
 }
 
+// The B-bus offsets of a DMA unit's bytes by mode, and its length.
+constexpr uint8_t kUnitOffsets[8][4] = {
+    {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+    {0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 1, 1},
+};
+constexpr int kUnitLength[8] = {1, 2, 2, 4, 4, 4, 2, 4};
+
+template <int kMode, int kReg, size_t... kBytes>
+[[gnu::always_inline]] inline void write_unit_bytes(Ppu *ppu, uint32_t bytes, std::index_sequence<kBytes...>) {
+  (write_register(ppu, (uint8_t)(kReg + kUnitOffsets[kMode][kBytes]), (uint8_t)(bytes >> (8 * kBytes))), ...);
+}
+
+template <int kMode, int kReg>
+void write_unit(Ppu *ppu, uint32_t bytes) {
+  write_unit_bytes<kMode, kReg>(ppu, bytes, std::make_index_sequence<kUnitLength[kMode]>());
+}
+
+template <int kMode, size_t... kRegs>
+constexpr std::array<PpuUnitWrite, 64> unit_writes_of(std::index_sequence<kRegs...>) {
+  // Modes 6 and 7 move their units as modes 2 and 3 do.
+  constexpr int kSame = kMode == 6 ? 2 : kMode == 7 ? 3 : kMode;
+  return {&write_unit<kSame, (int)kRegs>...};
+}
+
+template <size_t... kModes>
+constexpr std::array<std::array<PpuUnitWrite, 64>, 8> unit_writes(std::index_sequence<kModes...>) {
+  return {unit_writes_of<(int)kModes>(std::make_index_sequence<64>())...};
+}
+
 }  // namespace
 
 // One function a register, so that a write is a table look-up and a call
 // of exactly its own work.
 constinit const std::array<PpuRegWrite, 256> kPpuRegWrites = register_writes(std::make_index_sequence<256>());
+constinit const std::array<std::array<PpuUnitWrite, 64>, 8> kPpuUnitWrites =
+    unit_writes(std::make_index_sequence<8>());
 
 void ppu_write(Ppu *ppu, uint8_t adr, uint8_t val) {
   if (!ppu) return;

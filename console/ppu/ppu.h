@@ -202,6 +202,13 @@ void ppu_write(Ppu *ppu, uint8_t adr, uint8_t val);
 // val) is ppu_write(ppu, adr, val) for a PPU record.
 typedef void (*PpuRegWrite)(Ppu *ppu, uint8_t val);
 extern const std::array<PpuRegWrite, 256> kPpuRegWrites;
+// The writes of one transfer unit of the DMA unit's mode m (0-7: 1, 2, 2,
+// 4, 4, 4, 2, 4 bytes to registers reg + 0; + 0, 1; + 0, 0; + 0, 0, 1, 1;
+// + 0, 1, 2, 3; + 0, 1, 0, 1; + 0, 0; + 0, 0, 1, 1) for reg below $40:
+// kPpuUnitWrites[m][reg](ppu, bytes) makes them in that order, the unit's
+// first byte in bits 0-7 of `bytes`, the next in bits 8-15 and so on.
+typedef void (*PpuUnitWrite)(Ppu *ppu, uint32_t bytes);
+extern const std::array<std::array<PpuUnitWrite, 64>, 8> kPpuUnitWrites;
 uint8_t ppu_read(Ppu *ppu, uint8_t adr);
 // Moves the "PPU0" block in the stream's direction. While loading, a block
 // whose tag or size is not this layout is refused: nothing is loaded, the

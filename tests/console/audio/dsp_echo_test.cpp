@@ -132,14 +132,20 @@ TEST(DspEcho, FirMatchesTheSlotBySlotSumOverRandomRings) {
     }
   };
   for (int trial = 0; trial < 20000; trial++) {
-    int16_t buf[8];
+    int16_t buf[8], other[8];
     int8_t coeff[8];
     for (int k = 0; k < 8; k++) {
       buf[k] = pick_sample();
+      other[k] = pick_sample();
       coeff[k] = pick_coeff();
     }
     const int newest = trial & 7;
     ASSERT_EQ(dsp_echoFir(buf, coeff, newest), model(buf, coeff, newest)) << "trial " << trial;
+    // Both sides at once, as a sample filters them.
+    int left = 0, right = 0;
+    dsp_echoFirPair(buf, other, coeff, newest, &left, &right);
+    ASSERT_EQ(left, model(buf, coeff, newest)) << "trial " << trial;
+    ASSERT_EQ(right, model(other, coeff, newest)) << "trial " << trial;
   }
 }
 

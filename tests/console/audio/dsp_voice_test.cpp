@@ -2,6 +2,8 @@
 // noise, pitch modulation and the dry mix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -496,6 +498,108 @@ TEST(DspKeys, QuietVoicesSkippedGiveWhatTheirWorkGives) {
       ASSERT_EQ(a.ram, b.ram);
     }
   }
+}
+
+// Voices taken two at a time (the second's pitch, block and interpolation
+// before the first's envelope and output) give what one after another
+// gives: random register writes (pitch modulation and noise on some
+// voices, keys, envelopes, volumes, echo) between runs of samples leave the
+// same samples, registers, voices and RAM in both.
+TEST(DspPitch, VoicesInPairsGiveWhatOneAfterAnotherGives) {
+  std::mt19937 rng(41040);
+  for (int trial = 0; trial < 16; trial++) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    DspRig a, b;
+    b.dsp->one_by_one = 1;
+    for (size_t i = 0; i < a.ram.size(); i++) a.ram[i] = b.ram[i] = (uint8_t)rng();
+    auto write = [&](uint8_t reg, uint8_t v) {
+      a.w(reg, v);
+      b.w(reg, v);
+    };
+    write(0x5D, (uint8_t)(rng() % 0x80));
+    write(0x6C, (uint8_t)(rng() % 2 ? 0x20 : 0x00));
+    write(0x6D, (uint8_t)(rng() % 0x100));
+    write(0x7D, (uint8_t)(rng() % 3));
+    for (int c = 0; c < 8; c++) write((uint8_t)(c << 4 | 0xF), (uint8_t)rng());
+    for (int v = 0; v < 8; v++) {
+      write((uint8_t)(v << 4 | 2), (uint8_t)rng());
+      write((uint8_t)(v << 4 | 3), (uint8_t)(rng() % 0x40));
+      write((uint8_t)(v << 4 | 5), (uint8_t)rng());
+      write((uint8_t)(v << 4 | 7), (uint8_t)rng());
+    }
+    write(0x4C, 0xFF);
+    for (int round = 0; round < 40; round++) {
+      for (int k = (int)(rng() % 5); k > 0; k--) {
+        const int voice = (int)(rng() % 8);
+        switch (rng() % 9) {
+          case 0: write(0x4C, (uint8_t)rng()); break;
+          case 1: write(0x5C, (uint8_t)(rng() % 3 ? 0 : rng())); break;
+          case 2: write((uint8_t)(voice << 4 | (2 + rng() % 2)), (uint8_t)rng()); break;
+          case 3: write((uint8_t)(voice << 4 | (5 + rng() % 3)), (uint8_t)rng()); break;
+          case 4: write((uint8_t)(voice << 4 | rng() % 2), (uint8_t)rng()); break;
+          case 5: write((uint8_t)(0x2D + 16 * (rng() % 3)), (uint8_t)(rng() % 2 ? rng() : 0)); break;
+          case 6: write((uint8_t)(rng() % 4 << 4 | 0xC), (uint8_t)rng()); break;
+          case 7: write(0x0D, (uint8_t)rng()); break;
+          default: write((uint8_t)(voice << 4 | 4), (uint8_t)(rng() % 4)); break;
+        }
+      }
+      for (int n = (int)(rng() % 200); n > 0; n--) {
+        dsp_cycle(a.dsp);
+        dsp_cycle(b.dsp);
+      }
+      SCOPED_TRACE(testing::Message() << "round " << round);
+      ASSERT_EQ(memcmp(a.dsp->regs, b.dsp->regs, sizeof a.dsp->regs), 0);
+      ASSERT_EQ(memcmp(a.dsp->voice, b.dsp->voice, sizeof a.dsp->voice), 0);
+      ASSERT_EQ(a.held(), b.held());
+      for (uint32_t i = 0; i < a.held(); i++) {
+        int16_t al, ar, bl, br;
+        dsp_peek(a.dsp, i, &al, &ar);
+        dsp_peek(b.dsp, i, &bl, &br);
+        ASSERT_EQ(al, bl) << i;
+        ASSERT_EQ(ar, br) << i;
+      }
+      dsp_advance(a.dsp, a.held());
+      dsp_advance(b.dsp, b.held());
+      ASSERT_EQ(a.ram, b.ram);
+    }
+  }
+}
+
+// The dry mix clamps after every voice whatever a voice's output: with an
+// envelope beyond 11 bits (as a loaded state may hold) the products leave
+// 16 bits, and the mix is still the clamped sum of the rules.
+TEST(DspMix, ClampsWideVoiceParts) {
+  DspRig r;
+  r.dir_entry(0x02, 0, 0x1000, 0x1000);
+  r.block(0x1000, (uint8_t)(0xC0 | 3), -8);  // every sample -16384 after the first block
+  for (int v = 0; v < 3; v++) r.setup_voice(v, 0, 0x1000);
+  r.w(0x0C, 127);
+  r.w(0x1C, 127);
+  r.w(0x00, 0x80);  // VOLL -128
+  r.w(0x01, 0x7F);
+  r.w(0x10, 0x80);
+  r.w(0x11, 0x81);
+  r.w(0x20, 0x7F);
+  r.w(0x4C, 0x07);
+  r.run(40);
+  const uint16_t gains[3] = {0x0FFF, 0x1234, 0x0F00};
+  for (int v = 0; v < 3; v++) r.voice(v).direct_gain_value = gains[v];
+  dsp_advance(r.dsp, r.held());
+  r.run(1);
+  int l = 0, rr = 0, widest = 0;
+  auto clamp = [](int x) { return x < -32768 ? -32768 : x > 32767 ? 32767 : x; };
+  for (int v = 0; v < 3; v++) {
+    const int pl = (r.voice(v).vol_l * r.voice(v).output) >> 6, pr = (r.voice(v).vol_r * r.voice(v).output) >> 6;
+    widest = std::max({widest, std::abs(pl), std::abs(pr)});
+    l = clamp(l + pl);
+    rr = clamp(rr + pr);
+  }
+  ASSERT_GT(widest, 32768) << "a voice's part beyond 16 bits";
+  ASSERT_EQ(r.held(), 1u);
+  int16_t out_l, out_r;
+  dsp_peek(r.dsp, 0, &out_l, &out_r);
+  EXPECT_EQ(out_l, clamp((127 * l) >> 7));
+  EXPECT_EQ(out_r, clamp((127 * rr) >> 7));
 }
 
 TEST(DspKeys, KeyOnCancelledBeforeEvenSampleNeverStarts) {

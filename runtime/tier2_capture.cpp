@@ -38,8 +38,7 @@ uint64_t g_ram_routine_overflow;
 // The capture's own state. All of it is host-side (what a run found, for
 // its outputs; no snapshot holds any of it).
 struct Tier2CaptureState {
-  // Set by the game's registration (RtlRegisterGame); the reset keeps the
-  // title source and turns the default off.
+  // Set by the game's registration (RtlRegisterGame); the reset keeps it.
   const char *(*title_source)();
   bool default_enabled;
 
@@ -432,7 +431,6 @@ void tier2_capture_reset() {
   memset(g_ram_routines, 0, sizeof g_ram_routines);
   g_ram_routine_count = 0;
   g_ram_routine_overflow = 0;
-  s_cap.default_enabled = false;
   s_cap.env_decision = -2;
   s_cap.journal_switch = -1;
   s_cap.verbose = -1;

@@ -18,13 +18,7 @@ class KorvexStackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_cpu = CpuState{};
-    KorvexStackReset();
-    g_tailcall_context_valid = 0;
-    g_last_korvex_func = "(none)";
-    g_unresolved_abandon_count = 0;
-    g_unresolved_abandon_total = 0;
-    g_unresolved_abandon_overflow = 0;
-    g_interrupt_context_depth = 0;
+    korvex_stack_session_reset();
     snes_frame_counter = 0;
   }
   void TearDown() override {

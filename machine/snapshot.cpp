@@ -565,7 +565,8 @@ int64_t RtlStateBytesRemaining(SaveLoadStream *s) {
 
 void snapshot_session_reset() {
   free(s_snap.backup.bytes);
-  s_snap = SnapshotState{};
+  s_snap.backup = StateBackup{};
+  memset(s_snap.ring, 0, sizeof s_snap.ring);
   memset(&s_loaded_execution, 0, sizeof s_loaded_execution);
   s_loaded_execution_valid = 0;
 }

@@ -120,9 +120,9 @@ struct Rt {
   // instead.
   static Rt begin(CpuState *c) {
     Rt f{c, {}, nullptr, kFromStart};
-    if (__builtin_expect(g_korvex_resumable_entry != nullptr, 0)) {
-      f.self = g_korvex_resumable_entry;
-      g_korvex_resumable_entry = nullptr;
+    if (__builtin_expect(g_korvex_glue.resumable_entry != nullptr, 0)) {
+      f.self = g_korvex_glue.resumable_entry;
+      g_korvex_glue.resumable_entry = nullptr;
       if (cpu_resume_prologue_quick(c, f.self, &f.fr, &f.resume_at)) return f;
     }
     cpu_body_prologue(c, &f.fr);
@@ -834,7 +834,7 @@ inline uint32_t run_gated(CpuState *cpu, const char *name, uint32_t (*body)(CpuS
 template <uint8_t Bank, uint16_t Addr>
 inline uint32_t run_resumable(CpuState *cpu, const char *name, uint32_t (*body)(CpuState *), KorvexResumable self) {
   if (uint32_t r = cpu_routine_enter_resumable(cpu, name, (uint32_t)Bank << 16 | Addr, self)) return r;
-  g_korvex_resumable_entry = self;
+  g_korvex_glue.resumable_entry = self;
   return body(cpu);
 }
 

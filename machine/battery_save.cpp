@@ -15,15 +15,8 @@ namespace {
 
 constexpr size_t kRootSize = 96;
 constexpr size_t kPathSize = 128;
+// The folder of the saves, by the name the design gives it.
 char s_save_root[kRootSize] = "saves";
-
-// The payload whose records the battery save holds (its SHA-256 in
-// hexadecimal; empty: nobody is named) and the file name it keeps them in
-// below the root.
-char s_owner[65] = "";
-char s_sram_name[32] = "save.srm";
-
-bool has_battery_ram() { return g_sram && g_sram_size > 0; }
 
 // The battery RAM as last stored (or loaded), for the keeper.
 struct SramKeeper {
@@ -32,7 +25,22 @@ struct SramKeeper {
   bool failing;                 // the last write failed (its line was printed)
   std::vector<uint8_t> stored;  // what the file holds
 };
-SramKeeper s_keeper;
+
+// The saves' own state beside s_save_root. All of it is host-side (where
+// the files go and what they hold; no snapshot holds any of it), set by the
+// host for the process: the session reset leaves it, battery_save_reset
+// puts it back.
+struct BatterySaveState {
+  // The payload whose records the battery save holds (its SHA-256 in
+  // hexadecimal; empty: nobody is named) and the file name it keeps them
+  // in below the root.
+  char owner[65];
+  char sram_name[32];
+  SramKeeper keeper;
+};
+BatterySaveState s_saves = {.owner = "", .sram_name = "save.srm", .keeper = {}};
+
+bool has_battery_ram() { return g_sram && g_sram_size > 0; }
 
 // The size of a regular file, -1 when it cannot be opened as one.
 long file_size(const char *path) {
@@ -69,21 +77,21 @@ std::string read_owner_file() {
 // Picks the file the named payload keeps its records in: save.srm unless
 // the owner file names another payload.
 void choose_sram_name() {
-  snprintf(s_sram_name, sizeof s_sram_name, "%s", "save.srm");
-  if (!s_owner[0]) return;
+  snprintf(s_saves.sram_name, sizeof s_saves.sram_name, "%s", "save.srm");
+  if (!s_saves.owner[0]) return;
   const std::string owner = read_owner_file();
-  if (owner.empty() || owner == s_owner) return;
-  snprintf(s_sram_name, sizeof s_sram_name, "save-%.16s.srm", s_owner);
+  if (owner.empty() || owner == s_saves.owner) return;
+  snprintf(s_saves.sram_name, sizeof s_saves.sram_name, "save-%.16s.srm", s_saves.owner);
   fprintf(stderr, "[saves] %s/save.srm holds the records of another cartridge image; this one keeps its own in %s/%s\n",
-          s_save_root, s_save_root, s_sram_name);
+          s_save_root, s_save_root, s_saves.sram_name);
 }
 
 // Before save.srm is written for a named payload, the owner file names it.
 bool claim_save_srm() {
-  if (!s_owner[0] || strcmp(s_sram_name, "save.srm") != 0 || read_owner_file() == s_owner) return true;
+  if (!s_saves.owner[0] || strcmp(s_saves.sram_name, "save.srm") != 0 || read_owner_file() == s_saves.owner) return true;
   char path[kPathSize + 8];
   owner_file_path(path, sizeof path);
-  const std::string line = std::string(s_owner) + "\n";
+  const std::string line = std::string(s_saves.owner) + "\n";
   return quellforge_replace_file(path, line.data(), line.size());
 }
 
@@ -104,19 +112,26 @@ bool write_sram_quietly(char *path, size_t size) {
 // Stores the RAM when it differs from what the file holds.
 void store_when_changed() {
   if (!has_battery_ram()) return;
-  if (s_keeper.stored.size() == (size_t)g_sram_size && memcmp(s_keeper.stored.data(), g_sram, (size_t)g_sram_size) == 0)
+  if (s_saves.keeper.stored.size() == (size_t)g_sram_size && memcmp(s_saves.keeper.stored.data(), g_sram, (size_t)g_sram_size) == 0)
     return;
   char path[kPathSize];
   if (write_sram_quietly(path, sizeof path)) {
-    s_keeper.stored.assign(g_sram, g_sram + g_sram_size);
-    s_keeper.failing = false;
+    s_saves.keeper.stored.assign(g_sram, g_sram + g_sram_size);
+    s_saves.keeper.failing = false;
     return;
   }
-  if (!s_keeper.failing) fprintf(stderr, "Unable to write %s\n", path);
-  s_keeper.failing = true;
+  if (!s_saves.keeper.failing) fprintf(stderr, "Unable to write %s\n", path);
+  s_saves.keeper.failing = true;
 }
 
 }  // namespace
+
+void battery_save_reset() {
+  snprintf(s_save_root, sizeof s_save_root, "%s", "saves");
+  s_saves.owner[0] = 0;
+  snprintf(s_saves.sram_name, sizeof s_saves.sram_name, "%s", "save.srm");
+  s_saves.keeper = SramKeeper{};
+}
 
 const char *RtlSaveRoot() { return s_save_root; }
 
@@ -128,7 +143,7 @@ void RtlSetSaveRoot(const char *root) {
     size_t n = strlen(s_save_root);
     while (n > 1 && (s_save_root[n - 1] == '/' || s_save_root[n - 1] == '\\')) s_save_root[--n] = 0;
   }
-  if (s_owner[0]) choose_sram_name();
+  if (s_saves.owner[0]) choose_sram_name();
 }
 
 int RtlEnsureSaveDir() {
@@ -140,7 +155,7 @@ int RtlSaveSlotPath(int slot, char *buffer, size_t size) {
   const GameInfo *g = g_rtl_game_info;
   // The mark of a payload whose battery save has a name of its own.
   char mark[24] = "";
-  if (s_owner[0] && strcmp(s_sram_name, "save.srm") != 0) snprintf(mark, sizeof mark, "-%.16s", s_owner);
+  if (s_saves.owner[0] && strcmp(s_saves.sram_name, "save.srm") != 0) snprintf(mark, sizeof mark, "-%.16s", s_saves.owner);
   if (g && g->save_prefix)
     return snprintf(buffer, size, "%s%s%s%d%s.sav", s_save_root, sep(), g->save_prefix, slot, mark);
   if (g && g->name) return snprintf(buffer, size, "%s%s%s_save%d%s.sav", s_save_root, sep(), g->name, slot, mark);
@@ -148,7 +163,7 @@ int RtlSaveSlotPath(int slot, char *buffer, size_t size) {
 }
 
 int RtlSramFilePath(char *buffer, size_t size) {
-  return snprintf(buffer, size, "%s%s%s", s_save_root, sep(), s_sram_name);
+  return snprintf(buffer, size, "%s%s%s", s_save_root, sep(), s_saves.sram_name);
 }
 
 void RtlSetSramOwner(const char *sha256_hex) {
@@ -157,11 +172,11 @@ void RtlSetSramOwner(const char *sha256_hex) {
     const char c = sha256_hex[i];
     valid = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
   }
-  snprintf(s_owner, sizeof s_owner, "%s", valid ? sha256_hex : "");
+  snprintf(s_saves.owner, sizeof s_saves.owner, "%s", valid ? sha256_hex : "");
   choose_sram_name();
 }
 
-const char *RtlSaveOwner() { return s_owner; }
+const char *RtlSaveOwner() { return s_saves.owner; }
 
 bool RtlClaimSaveNames() { return claim_save_srm(); }
 
@@ -179,13 +194,13 @@ void RtlMigrateLegacySram(const char *game_name) {
   // owner is this image once it is named (or nobody, as before owners were
   // kept); while save.srm belongs to another image, the legacy file may be
   // that one's, and it stays where it is.
-  const bool plain = strcmp(s_sram_name, "save.srm") == 0;
+  const bool plain = strcmp(s_saves.sram_name, "save.srm") == 0;
   if (!plain) {
     if (plat_path_exists(legacy))
       fprintf(stderr,
               "[saves] %s is not migrated: it names no cartridge image, and %s belongs to another one; this one "
               "keeps its own battery save in %s/%s\n",
-              legacy, path, s_save_root, s_sram_name);
+              legacy, path, s_save_root, s_saves.sram_name);
     return;
   }
   // A battery save is the battery RAM and no more; the file is never waited
@@ -204,9 +219,9 @@ void RtlMigrateLegacySram(const char *game_name) {
   // now on; the legacy file stays, so the next start tries again.
   if (!claim_save_srm()) return;
   if (!quellforge_replace_file(path, data.data(), data.size())) return;
-  if (s_owner[0])
+  if (s_saves.owner[0])
     fprintf(stderr, "[saves] migrated legacy %s -> %s (now the battery save of this cartridge image, %.16s)\n",
-            legacy, path, s_owner);
+            legacy, path, s_saves.owner);
   else
     fprintf(stderr, "[saves] migrated legacy %s -> %s\n", legacy, path);
 }
@@ -248,21 +263,21 @@ bool RtlWriteSram() {
 }
 
 void RtlSramKeeperStart() {
-  s_keeper = SramKeeper{};
+  s_saves.keeper = SramKeeper{};
   RtlReadSram();
-  if (has_battery_ram()) s_keeper.stored.assign(g_sram, g_sram + g_sram_size);
-  s_keeper.active = true;
+  if (has_battery_ram()) s_saves.keeper.stored.assign(g_sram, g_sram + g_sram_size);
+  s_saves.keeper.active = true;
 }
 
 void RtlSramKeeperFrame() {
-  if (!s_keeper.active) return;
-  if (++s_keeper.frames < kSramCheckInterval) return;
-  s_keeper.frames = 0;
+  if (!s_saves.keeper.active) return;
+  if (++s_saves.keeper.frames < kSramCheckInterval) return;
+  s_saves.keeper.frames = 0;
   store_when_changed();
 }
 
 void RtlSramKeeperStop() {
-  if (!s_keeper.active) return;
+  if (!s_saves.keeper.active) return;
   store_when_changed();
-  s_keeper = SramKeeper{};
+  s_saves.keeper = SramKeeper{};
 }

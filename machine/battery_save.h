@@ -4,6 +4,10 @@
 #pragma once
 #include <cstddef>
 
+// Back to the start of the process: the root "saves", no owner named, the
+// keeper stopped without a write. (The session reset leaves all of this:
+// the host sets it for the process.)
+void battery_save_reset();
 // The save root ("saves" unless set).
 const char *RtlSaveRoot();
 // Empty or null restores "saves"; otherwise at most 95 characters, trailing

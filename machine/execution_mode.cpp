@@ -20,11 +20,19 @@ const ModeName kModeNames[] = {
 
 constexpr uint32_t kOptimizationSlots = 32;
 
-bool s_resolved;
-int s_mode;
+// The registrations and the fallbacks counted, by the names the design
+// gives them.
 const char *s_optimizations[kOptimizationSlots];
 uint32_t s_optimization_count;
 uint32_t s_fallbacks;
+
+// The policy's own state: host-side, the mode a process resolved once (no
+// snapshot holds it, and the session reset leaves it).
+struct ExecutionModeState {
+  bool resolved;
+  int mode;
+};
+ExecutionModeState s_policy;
 
 }  // namespace
 
@@ -47,7 +55,7 @@ bool quellforge_execution_publishes_floor(int mode) {
 bool quellforge_execution_fallback_is_failure(int mode) { return mode == kExecutionModeForce; }
 
 int quellforge_execution_mode(int build_default) {
-  if (s_resolved) return s_mode;
+  if (s_policy.resolved) return s_policy.mode;
   int mode = build_default;
   const char *source = "build default";
   const char *env = getenv("QUELLFORGE_EXECUTION_MODE");
@@ -82,8 +90,8 @@ int quellforge_execution_mode(int build_default) {
             "[execution_mode] no optimized replacements are registered in this build \xE2\x80\x94 every policy runs the "
             "faithful floor.\n");
   }
-  s_mode = mode;
-  s_resolved = true;
+  s_policy.mode = mode;
+  s_policy.resolved = true;
   return mode;
 }
 
@@ -106,8 +114,8 @@ uint32_t quellforge_execution_note_fallback(const char *name) {
 uint32_t quellforge_execution_fallback_count() { return s_fallbacks; }
 
 void quellforge_execution_reset() {
-  s_resolved = false;
-  s_mode = kExecutionModeOff;
+  s_policy.resolved = false;
+  s_policy.mode = kExecutionModeOff;
   for (const char *&slot : s_optimizations) slot = nullptr;
   s_optimization_count = 0;
   s_fallbacks = 0;

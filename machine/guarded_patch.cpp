@@ -5,6 +5,8 @@
 
 namespace {
 
+// The registry, by the names the design gives it: the patches registered and
+// the suspensions open.
 GuardedPatch *s_registry[kGuardedPatchRegistrySlots];
 size_t s_registered;
 uint32_t s_suspend_depth;
@@ -157,6 +159,12 @@ void guarded_patch_revert_all() {
   }
   for (size_t i = 0; i < s_registered; i++) s_registry[i]->applied = s_registry[i]->suspended = 0;
   s_suspend_depth = 0;
+}
+
+void guarded_patch_reset() {
+  guarded_patch_revert_all();
+  memset(s_registry, 0, sizeof s_registry);
+  s_registered = 0;
 }
 
 const char *guarded_patch_status_name(uint32_t status) {

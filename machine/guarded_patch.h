@@ -51,5 +51,9 @@ void guarded_patch_suspend_all();
 void guarded_patch_resume_all();
 // Takes every registered patch out and ends every suspension.
 void guarded_patch_revert_all();
+// The registry's reset: every patch taken out, the registry empty. (The
+// registry is host-side, the patch owners' for the process, and no snapshot
+// holds it; the session reset leaves it.)
+void guarded_patch_reset();
 
 const char *guarded_patch_status_name(uint32_t status);

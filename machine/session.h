@@ -17,6 +17,13 @@
 //                  interrupt contexts, the routine entered again
 //                  (runtime/korvex_stack.h)
 //   watchdog       armed, tripped, its counts (runtime/watchdog.h)
+//   host-side      the write logs (runtime/wlog.h), the dispatch look-ups'
+//                  counts and last row (runtime/dispatch.h), the bus's page
+//                  map and switches (runtime/cpu_bus.h), the fallback runs
+//                  counted (runtime/interp_tier.h), the second tier's
+//                  captures (runtime/tier2_capture.h), the messages of the
+//                  snapshot files (machine/snapshot_file.h) and the loads'
+//                  buffers (machine/snapshot.h)
 //   bridge         the runs in progress, the bounce and yield records, the
 //                  slice results and deadline, the pending audio time, the
 //                  progress epochs and value slots, the resume offer
@@ -37,7 +44,15 @@
 // contexts, the watchdog and the resume offer are set afresh at every
 // frame's start; the runs, bounce and yield records are idle between
 // frames. Statistics, the beam hold (which nothing sets) and the host's
-// wall-clock pace are no part of a game's state.
+// wall-clock pace are no part of a game's state, nor is any of the
+// host-side state above.
+//
+// What the host chose for the process stays through a session reset: the
+// watchdog's limit, the bus's shortcuts, the frame dump, the tables
+// installed and the program selected, the game's registration, the saves'
+// folder and owner, the execution policy, the guarded patches; each such
+// unit has its own reset (battery_save_reset, guarded_patch_reset,
+// quellforge_execution_reset, framedump_reset).
 #pragma once
 
 // Puts every unit's state outside the console's records back as a fresh

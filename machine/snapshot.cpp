@@ -46,6 +46,9 @@ static_assert(sizeof(CpuState) >= sizeof(RollbackResidue::cpu));
 
 namespace {
 
+// By the names the design gives them: the generation (it only counts up,
+// so that what was made from an earlier state never matches a later one),
+// and the execution state a file's load read, waiting to be applied.
 uint64_t s_state_generation;
 RollbackResidue s_loaded_execution;
 uint8_t s_loaded_execution_valid;
@@ -195,7 +198,16 @@ struct StateBackup {
   size_t size = 0;
   int hdma_pending_init = 0;
 };
-StateBackup s_backup;
+
+// The snapshots' own state: host-side buffers that live within one load
+// (the console before it, the sound output's ring around a rollback's),
+// kept between loads only so that they are not made again. No snapshot
+// holds any of it.
+struct SnapshotState {
+  StateBackup backup;
+  uint8_t ring[kDspRingBlockBytes];
+};
+SnapshotState s_snap;
 
 bool backup_take() {
   MemorySaveLoadStream count;
@@ -204,27 +216,27 @@ bool backup_take() {
   snes_saveload(g_snes, &count.s);
   if (count.error) return false;
   const size_t need = (size_t)count.position;
-  if (need > s_backup.capacity) {
-    uint8_t *grown = static_cast<uint8_t *>(realloc(s_backup.bytes, need));
+  if (need > s_snap.backup.capacity) {
+    uint8_t *grown = static_cast<uint8_t *>(realloc(s_snap.backup.bytes, need));
     if (!grown) return false;
-    s_backup.bytes = grown;
-    s_backup.capacity = need;
+    s_snap.backup.bytes = grown;
+    s_snap.backup.capacity = need;
   }
   MemorySaveLoadStream ms;
-  memory_sli_init(&ms, s_backup.bytes, s_backup.capacity, true);
+  memory_sli_init(&ms, s_snap.backup.bytes, s_snap.backup.capacity, true);
   snes_saveload(g_snes, &ms.s);
   if (ms.error) return false;
-  s_backup.size = (size_t)ms.position;
-  s_backup.hdma_pending_init = dma_hdma_pending_init_get(g_snes->dma);
+  s_snap.backup.size = (size_t)ms.position;
+  s_snap.backup.hdma_pending_init = dma_hdma_pending_init_get(g_snes->dma);
   return true;
 }
 
 void backup_restore() {
   MemorySaveLoadStream ms;
-  memory_sli_init(&ms, s_backup.bytes, s_backup.size, false);
+  memory_sli_init(&ms, s_snap.backup.bytes, s_snap.backup.size, false);
   snes_saveload_set_version(kSnapshotVersion);
   snes_saveload(g_snes, &ms.s);
-  dma_hdma_pending_init_set(g_snes->dma, s_backup.hdma_pending_init);
+  dma_hdma_pending_init_set(g_snes->dma, s_snap.backup.hdma_pending_init);
 }
 
 // What follows every successful load.
@@ -398,7 +410,7 @@ bool RtlRollbackLoadFromMemory(const uint8_t *buffer, size_t length) {
   const uint32_t extra = get_le32(buffer + length - kRollbackTrailerSize);
   if (extra > length - kRollbackTrailerSize) return false;
   Dsp *dsp = g_snes->apu ? g_snes->apu->dsp : nullptr;
-  static uint8_t ring[kDspRingBlockBytes];
+  uint8_t *const ring = s_snap.ring;
   RtlApuLock();
   if (dsp) dsp_output_ring_save(dsp, ring);
   RtlApuUnlock();
@@ -549,6 +561,14 @@ int64_t RtlStateBytesRemaining(SaveLoadStream *s) {
     return (int64_t)end - pos;
   }
   return -1;
+}
+
+void snapshot_session_reset() {
+  free(s_snap.backup.bytes);
+  s_snap.backup = StateBackup{};
+  memset(s_snap.ring, 0, sizeof s_snap.ring);
+  memset(&s_loaded_execution, 0, sizeof s_loaded_execution);
+  s_loaded_execution_valid = 0;
 }
 
 uint64_t RtlStateGeneration() { return s_state_generation; }

@@ -108,6 +108,11 @@ void RtlApplyExecutionState();
 // Bytes left to read in a file or memory stream, or -1.
 int64_t RtlStateBytesRemaining(SaveLoadStream *s);
 
+// Back to the start of a session: no execution state waiting to be
+// applied, the load's buffers given back (the generation stays: it only
+// counts up).
+void snapshot_session_reset();
+
 // Counts loaded states (and console resets).
 uint64_t RtlStateGeneration();
 void rtl_state_generation_advance();

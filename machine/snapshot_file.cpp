@@ -74,15 +74,24 @@ const char *check_residue(const uint8_t *r) {
   return nullptr;
 }
 
+// The files' own state: host-side, the messages of the last save or load
+// (no snapshot holds any of it).
+struct SnapshotFileState {
+  char reason[320];
+  char detail[64];          // what the printed line adds to the reason
+  const char *last_error;   // RtlSnapshotFileError's answer
+  char other_version[96];   // the reason a rollback buffer of another version gives
+};
+SnapshotFileState s_files;
+
 // The rollback buffer a file holds, against this console.
 const char *check_body(const uint8_t *b, size_t body, const uint8_t *header) {
   if (body < kSnapshotHeaderSize + kRollbackTrailerSize) return "damaged (too small)";
   if (memcmp(b, kMagic, 4) != 0) return "damaged (no snapshot)";
-  static char version[96];
   if (get32(b + 4) != kSnapshotVersion) {
-    snprintf(version, sizeof version, "snapshot of another version (%u, this one writes %u)", get32(b + 4),
-             kSnapshotVersion);
-    return version;
+    snprintf(s_files.other_version, sizeof s_files.other_version,
+             "snapshot of another version (%u, this one writes %u)", get32(b + 4), kSnapshotVersion);
+    return s_files.other_version;
   }
   if (!g_snes) return "no console running";
   const size_t snap = own_snapshot_size();
@@ -104,12 +113,8 @@ const char *check_body(const uint8_t *b, size_t body, const uint8_t *header) {
   return nullptr;
 }
 
-char s_reason[320];
-char s_detail[64];  // what the printed line adds to the reason
-const char *s_last_error;
-
 const char *fail(const char *why) {
-  s_last_error = why;
+  s_files.last_error = why;
   return why;
 }
 
@@ -170,16 +175,16 @@ uint8_t *snapshot_file_capture(size_t *size) {
 }
 
 const char *snapshot_file_check(const uint8_t *bytes, size_t size) {
-  s_detail[0] = 0;
+  s_files.detail[0] = 0;
   if (!bytes || size == 0) return "empty file";
   if (size < kSnapshotHeaderSize || memcmp(bytes, kMagic, 4) != 0) return "not a snapshot file";
   const uint32_t version = get32(bytes + 4);
   if (version >= kSnapshotOldestVersion && version <= kSnapshotVersion)
     return "a bare snapshot without image or place";
   if (version != kSnapshotFileVersion) {
-    snprintf(s_reason, sizeof s_reason, "made by another version (format %u, this one reads %u)", version,
+    snprintf(s_files.reason, sizeof s_files.reason, "made by another version (format %u, this one reads %u)", version,
              kSnapshotFileVersion);
-    return s_reason;
+    return s_files.reason;
   }
   if (size < kHeader) return "cut short";
   if (get32(bytes + 8) != kHeader || get32(bytes + 20) != 0) return "damaged (header)";
@@ -190,7 +195,7 @@ const char *snapshot_file_check(const uint8_t *bytes, size_t size) {
   uint8_t own[kSnapshotDigestSize];
   snapshot_file_image_digest(own);
   if (memcmp(bytes + kDigestAt, own, sizeof own) != 0) {
-    snprintf(s_detail, sizeof s_detail, " (%s; this one is %s)", digest_text(bytes + kDigestAt).c_str(),
+    snprintf(s_files.detail, sizeof s_files.detail, " (%s; this one is %s)", digest_text(bytes + kDigestAt).c_str(),
              digest_text(own).c_str());
     return "made from another cartridge image";
   }
@@ -232,9 +237,9 @@ uint8_t *snapshot_file_from_legacy(const uint8_t *bytes, size_t size, size_t *fi
   } else if (size < h) {
     why = "cut short";
   } else if (get32(bytes + 4) != kLegacyVersion) {
-    snprintf(s_reason, sizeof s_reason, "made by another version (format %u, this one reads %u)", get32(bytes + 4),
+    snprintf(s_files.reason, sizeof s_files.reason, "made by another version (format %u, this one reads %u)", get32(bytes + 4),
              kLegacyVersion);
-    why = s_reason;
+    why = s_files.reason;
   } else if (get32(bytes + 8) != h || get32(bytes + 28) != 0) {
     why = "damaged (header)";
   } else if ((body = get32(bytes + 12)) > size - h) {
@@ -273,7 +278,9 @@ bool snapshot_file_load(const uint8_t *bytes, size_t size, const char **reason, 
   return ok;
 }
 
-const char *RtlSnapshotFileError() { return s_last_error; }
+void snapshot_file_reset() { s_files = SnapshotFileState{}; }
+
+const char *RtlSnapshotFileError() { return s_files.last_error; }
 
 // ---- The console core's file routines ----
 
@@ -281,7 +288,7 @@ const char *RtlSnapshotFileError() { return s_last_error; }
 // replaces the old one whole, so a failed write or a state that would not
 // load leaves the previous file as it was.
 bool RtlSaveSnapshot(const char *path) {
-  s_last_error = nullptr;
+  s_files.last_error = nullptr;
   if (!path || !g_snes) return fail("no console running"), false;
   size_t size = 0;
   uint8_t *bytes = snapshot_file_capture(&size);
@@ -293,28 +300,28 @@ bool RtlSaveSnapshot(const char *path) {
   // The reader's own checks first: a state it would refuse never takes the
   // place of the file there.
   if (const char *refused = snapshot_file_check(bytes, size)) {
-    const std::string why = std::string(refused) + s_detail;
+    const std::string why = std::string(refused) + s_files.detail;
     free(bytes);
     printf("Failed to write save %s: the new state would not load (%s); the old file is kept\n", path, why.c_str());
-    snprintf(s_reason, sizeof s_reason, "would not load: %s", why.c_str());
-    fail(s_reason);
+    snprintf(s_files.reason, sizeof s_files.reason, "would not load: %s", why.c_str());
+    fail(s_files.reason);
     return false;
   }
   const bool written = quellforge_replace_file(path, bytes, size);
   const int err = errno;
   free(bytes);
   if (!written) {
-    snprintf(s_reason, sizeof s_reason, "%s", strerror(err));
-    printf("Failed to write save %s: %s\n", path, s_reason);
-    fail(s_reason);
+    snprintf(s_files.reason, sizeof s_files.reason, "%s", strerror(err));
+    printf("Failed to write save %s: %s\n", path, s_files.reason);
+    fail(s_files.reason);
   }
   return written;
 }
 
 // Every refusal says so in one line; a missing file only fails.
 bool RtlLoadSnapshot(const char *path) {
-  s_last_error = nullptr;
-  s_detail[0] = 0;
+  s_files.last_error = nullptr;
+  s_files.detail[0] = 0;
   if (!path) return fail("no file"), false;
   std::string data;
   const FileRead read = quellforge_read_file(path, kSnapshotFileMaxSize, &data);
@@ -331,8 +338,8 @@ bool RtlLoadSnapshot(const char *path) {
       why = "too large for a snapshot file";
       break;
     case FileRead::kFailed:
-      snprintf(s_reason, sizeof s_reason, "could not be read (%s)", strerror(errno));
-      why = s_reason;
+      snprintf(s_files.reason, sizeof s_files.reason, "could not be read (%s)", strerror(errno));
+      why = s_files.reason;
       break;
   }
   const auto *bytes = reinterpret_cast<const uint8_t *>(data.data());
@@ -356,7 +363,7 @@ bool RtlLoadSnapshot(const char *path) {
       return true;
     }
   }
-  printf("Save file %s: %s%s; not loaded\n", path, why, s_detail);
+  printf("Save file %s: %s%s; not loaded\n", path, why, s_files.detail);
   fflush(stdout);
   fail(why);
   return false;

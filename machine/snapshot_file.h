@@ -77,6 +77,8 @@ bool snapshot_file_load(const uint8_t *bytes, size_t size, const char **reason, 
 // The reason the last RtlSaveSnapshot or RtlLoadSnapshot failed (one line,
 // without the path), or null after a success.
 const char *RtlSnapshotFileError();
+// No failure to tell of (the messages are host-side; no snapshot holds them).
+void snapshot_file_reset();
 
 // IEEE CRC-32 (the files' checksum).
 uint32_t snapshot_crc32(const uint8_t *bytes, size_t size);

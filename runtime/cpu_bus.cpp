@@ -21,15 +21,14 @@
 uint8_t g_fail;
 CpuStageWindowStoreHook g_stage_window_store_hook;
 
+CpuBusState g_cpu_bus = {
+    .pages = {}, .pages_key = {}, .map_key = {}, .map_built = false,
+    .shortcuts = true, .offrails_stderr = -1, .pacelog = -1, .rom_fallback = {},
+};
+
 namespace {
 
-// What RomPtr hands out when neither the cartridge nor g_rom has a byte:
-// two bytes so that a word read of it stays inside.
-uint8_t s_rom_fallback[2];
-
-// QUELLFORGE_OFFRAILS_STDERR and QUELLFORGE_PACELOG: -1 until first needed.
-int s_offrails_stderr = -1;
-int s_pacelog = -1;
+CpuBusState &s_bus = g_cpu_bus;
 
 bool switch_on(const char *name) {
   const char *v = getenv(name);
@@ -83,8 +82,8 @@ int32_t wram_offset(uint8_t bank, uint16_t addr) {
 void report_off_rails(uint32_t addr24) {
   if (g_fail) return;
   g_fail = 1;
-  if (s_offrails_stderr < 0) s_offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;
-  if (!s_offrails_stderr) return;
+  if (s_bus.offrails_stderr < 0) s_bus.offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;
+  if (!s_bus.offrails_stderr) return;
   fprintf(stderr, "[off-rails-romptr] addr=$%06X PB=$%02X DB=$%02X S=$%04X func=%s interp=$%06X\n", addr24, g_cpu.pb,
           g_cpu.db, g_cpu.s, g_last_korvex_func ? g_last_korvex_func : "<none>", g_interp_wlog_pc24 & 0xFFFFFF);
 }
@@ -149,8 +148,8 @@ void write_byte(CpuState *cpu, Cart *cart, uint8_t bank, uint16_t addr, uint8_t 
 
 void pace(CpuState *cpu, const char *what, uint8_t bank, uint16_t addr, uint32_t clocks) {
   cpu->master += clocks;
-  if (s_pacelog < 0) s_pacelog = switch_on("QUELLFORGE_PACELOG") ? 1 : 0;
-  if (s_pacelog)
+  if (s_bus.pacelog < 0) s_bus.pacelog = switch_on("QUELLFORGE_PACELOG") ? 1 : 0;
+  if (s_bus.pacelog)
     fprintf(stderr, "[pace] f=%d %s b=$%02X a=$%04X sp=%u\n", snes_frame_counter, what, bank, addr, clocks);
 }
 
@@ -170,15 +169,10 @@ uint8_t *resolve_pointer(uint32_t addr24) {
 
 // ---- Page map ----
 
-CpuBusMap &s_map = g_cpu_bus_pages;
+CpuBusMap &s_map = g_cpu_bus.pages;
 const CpuBusMap s_no_pages{};
 
-// The cartridge the map was built for; its ROM, size and kind decide the
-// ROM pages, and a new cartridge record that repeats all four finds the
-// map right for it too.
 using MapKey = CpuBusPagesKey;
-MapKey s_map_key;
-bool s_map_built;
 
 // Boards whose ROM the decoder reaches through cart_getRomPtr alone, away
 // from their coprocessor and battery-RAM windows.
@@ -221,17 +215,17 @@ void build_map(Cart *cart) {
     s_map.write[page] = wr;
   }
   s_map.generation++;
-  s_map_key = cart ? MapKey{cart, cart->rom, cart->rom_size, cart->kind} : MapKey{};
-  s_map_built = true;
-  g_cpu_bus_pages_key = s_map_key;
+  s_bus.map_key = cart ? MapKey{cart, cart->rom, cart->rom_size, cart->kind} : MapKey{};
+  s_bus.map_built = true;
+  s_bus.pages_key = s_bus.map_key;
 }
 
 inline const CpuBusMap &map_for(Cart *cart) {
-  if (__builtin_expect(!g_cpu_bus_shortcuts, 0)) return s_no_pages;
-  const bool same = cart ? cart == s_map_key.cart && cart->rom == s_map_key.rom &&
-                               cart->rom_size == s_map_key.rom_size && cart->kind == s_map_key.kind
-                         : !s_map_key.cart;
-  if (__builtin_expect(!same || !s_map_built, 0)) build_map(cart);
+  if (__builtin_expect(!s_bus.shortcuts, 0)) return s_no_pages;
+  const bool same = cart ? cart == s_bus.map_key.cart && cart->rom == s_bus.map_key.rom &&
+                               cart->rom_size == s_bus.map_key.rom_size && cart->kind == s_bus.map_key.kind
+                         : !s_bus.map_key.cart;
+  if (__builtin_expect(!same || !s_bus.map_built, 0)) build_map(cart);
   return s_map;
 }
 
@@ -244,18 +238,26 @@ inline bool plain_store(const CpuState *cpu) {
 
 const CpuBusMap &cpu_bus_map() { return map_for(bus_cart()); }
 
-CpuBusMap g_cpu_bus_pages;
-CpuBusPagesKey g_cpu_bus_pages_key;
+void cpu_bus_session_reset() {
+  g_fail = 0;
+  g_stage_window_store_hook = nullptr;
+  // (The pages stay: the next access rebuilds them, with a new generation.)
+  s_bus.pages_key = {};
+  s_bus.map_key = {};
+  s_bus.map_built = false;
+  s_bus.offrails_stderr = -1;
+  s_bus.pacelog = -1;
+  s_bus.rom_fallback[0] = s_bus.rom_fallback[1] = 0;
+}
 
-bool g_cpu_bus_shortcuts = true;
 void cpu_bus_set_shortcuts(bool on) {
-  g_cpu_bus_shortcuts = on;
-  g_cpu_bus_pages_key = on && s_map_built ? s_map_key : CpuBusPagesKey{};
+  s_bus.shortcuts = on;
+  s_bus.pages_key = on && s_bus.map_built ? s_bus.map_key : CpuBusPagesKey{};
 }
 
 bool cpu_bus_off_rails_reports() {
-  if (s_offrails_stderr < 0) s_offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;
-  return s_offrails_stderr == 1;
+  if (s_bus.offrails_stderr < 0) s_bus.offrails_stderr = switch_on("QUELLFORGE_OFFRAILS_STDERR") ? 1 : 0;
+  return s_bus.offrails_stderr == 1;
 }
 
 void cpu_set_stage_window_store_hook(CpuStageWindowStoreHook hook) { g_stage_window_store_hook = hook; }
@@ -496,7 +498,7 @@ uint8_t *RomPtr(uint32_t addr24) {
     p = cart_getRomPtr(cart, bank, addr);
   }
   const bool off_rails = !p || bank == 0x7E || bank == 0x7F;
-  if (!p) p = g_rom ? g_rom : s_rom_fallback;
+  if (!p) p = g_rom ? g_rom : s_bus.rom_fallback;
   if (off_rails) report_off_rails(addr24);
   return p;
 }

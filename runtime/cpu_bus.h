@@ -71,6 +71,41 @@ struct CpuBusMap {
   uint8_t *write[kCpuBusPages];
   uint32_t generation;  // a new value with every rebuild
 };
+// The cartridge a map was built for: its ROM, size and kind decide the ROM
+// pages, and a new cartridge record that repeats all four finds the map
+// right for it too.
+struct CpuBusPagesKey {
+  const Cart *cart;  // null: no map to read inline (none built, or the shortcuts off)
+  const uint8_t *rom;
+  uint32_t rom_size;
+  uint8_t kind;
+};
+
+// The bus's own state beside g_fail and g_stage_window_store_hook (which
+// keep the names the design gives them). No snapshot holds any of it: the
+// page map follows from the cartridge, the rest is host-side.
+struct CpuBusState {
+  // Derived: the page map, built on the first access after the cartridge
+  // changed (its generation only ever moves on).
+  CpuBusMap pages;
+  CpuBusPagesKey pages_key;  // map_key while the inline reads may use the map, else empty
+  CpuBusPagesKey map_key;    // the cartridge the map was built for
+  bool map_built;
+  // Host: the fast paths' switch (cpu_bus_set_shortcuts, which the session
+  // reset leaves; read inline by every read of the low work-RAM mirror),
+  // QUELLFORGE_OFFRAILS_STDERR and
+  // QUELLFORGE_PACELOG (-1 until first needed), and the two bytes RomPtr
+  // hands out when nothing has a byte (so that a word read stays inside).
+  bool shortcuts;
+  int offrails_stderr;
+  int pacelog;
+  uint8_t rom_fallback[2];
+};
+extern CpuBusState g_cpu_bus;
+// Back to the start of a session: nothing reported off the rails, no
+// store hook, the map built afresh on the next access, the environment
+// switches read again when next needed (the shortcuts stay as set).
+void cpu_bus_session_reset();
 // The map of the present console and cartridge.
 const CpuBusMap &cpu_bus_map();
 // With the shortcuts off (tests that hold the fast paths against the plain
@@ -80,8 +115,7 @@ const CpuBusMap &cpu_bus_map();
 void cpu_bus_set_shortcuts(bool on);
 // Read inline: every read of the low work-RAM mirror by the interpreter's
 // callbacks asks.
-extern bool g_cpu_bus_shortcuts;
-inline bool cpu_bus_shortcuts() { return g_cpu_bus_shortcuts; }
+inline bool cpu_bus_shortcuts() { return g_cpu_bus.shortcuts; }
 inline uint32_t cpu_bus_page(uint8_t bank, uint16_t addr) {
   return (uint32_t)bank << 3 | (uint32_t)addr >> kCpuBusPageShift;
 }
@@ -123,7 +157,7 @@ void MemCpy(void *dst, const void *src, size_t size);
 // made here as the page map makes them (the cartridge told the address,
 // the open-bus byte set), everything else through the bus.
 inline bool cpu_bus_low_mirror(const CpuState *cpu, uint8_t bank, uint16_t addr, uint16_t last) {
-  return addr <= last && !(bank & 0x40) && g_cpu_bus_shortcuts && cpu->ram == g_ram;
+  return addr <= last && !(bank & 0x40) && g_cpu_bus.shortcuts && cpu->ram == g_ram;
 }
 inline void cpu_bus_note_cart(uint8_t bank, uint16_t addr) {
   if (g_snes && g_snes->cart) cart_note_cpu_bus(g_snes->cart, bank, addr);
@@ -147,22 +181,14 @@ inline uint16_t cpu_read16(CpuState *cpu, uint8_t bank, uint16_t addr) {
 // page map's plain memory (ROM above all, and the work-RAM banks) as the
 // bus reads it, straight from the map while it is the one built for the
 // present cartridge; everything else through the bus.
-struct CpuBusPagesKey {
-  const Cart *cart;  // null: no map to read inline (none built, or the shortcuts off)
-  const uint8_t *rom;
-  uint32_t rom_size;
-  uint8_t kind;
-};
-extern CpuBusMap g_cpu_bus_pages;
-extern CpuBusPagesKey g_cpu_bus_pages_key;
 // The plain page holding `addr` while the map is the present cartridge's,
 // else null.
 inline const uint8_t *cpu_bus_plain_page(const CpuState *cpu, Cart *cart, uint8_t bank, uint16_t addr) {
-  const CpuBusPagesKey &k = g_cpu_bus_pages_key;
+  const CpuBusPagesKey &k = g_cpu_bus.pages_key;
   if (!cart || cart != k.cart || cart->rom != k.rom || cart->rom_size != k.rom_size || cart->kind != k.kind ||
       cpu->ram != g_ram)
     return nullptr;
-  return g_cpu_bus_pages.read[cpu_bus_page(bank, addr)];
+  return g_cpu_bus.pages.read[cpu_bus_page(bank, addr)];
 }
 inline uint8_t cpu_read8_paged(CpuState *cpu, uint8_t bank, uint16_t addr) {
   if (cpu_bus_low_mirror(cpu, bank, addr, 0x1FFF)) return cpu_read8(cpu, bank, addr);

@@ -3,6 +3,7 @@
 #include "runtime/dispatch.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
@@ -17,8 +18,7 @@ uint32_t g_dispatch_generation;
 
 namespace {
 
-const DispatchEntry *s_game_dispatch;
-uint32_t s_game_dispatch_count;
+// The program a test selected, by the names the design gives them.
 const DispatchEntry *s_program_dispatch;
 uint32_t s_program_dispatch_count;
 const RamRoutineGuard *s_program_guards;
@@ -30,8 +30,23 @@ struct GuardReport {
   uint64_t count;
 };
 constexpr int kGuardReportSlots = 32;
-GuardReport s_guard_seen[kGuardReportSlots];
-int s_guard_seen_used;
+
+// The dispatch unit's own state. No snapshot holds any of it: the tables
+// are the program's, the rest host-side.
+struct DispatchState {
+  // The game's table, installed once at start-up; the session reset keeps
+  // it.
+  const DispatchEntry *game_dispatch;
+  uint32_t game_dispatch_count;
+  // Host: the row found last (a call asks for its row several times over:
+  // whether any body exists, the body of the mode, the in-line arguments,
+  // the call; and loops call the same routine again; cleared with the
+  // tables), and the guard's reports so far.
+  const DispatchEntry *last_row;
+  GuardReport guard_seen[kGuardReportSlots];
+  int guard_seen_used;
+};
+DispatchState s_dispatch;
 
 constexpr uint32_t kFnvBasis = 0x811C9DC5u;
 constexpr uint32_t kFnvPrime = 0x01000193u;
@@ -40,19 +55,14 @@ int mode_index(const CpuState *cpu) { return (cpu->m & 1) << 1 | (cpu->xflag & 1
 
 bool mirror_bank(uint32_t pc) { return !(pc & 0x400000); }
 
-// The row found last: a call asks for its row several times over (whether
-// any body exists, the body of the mode, the in-line arguments, the call),
-// and loops call the same routine again. Cleared with the tables.
-const DispatchEntry *s_last_row;
-
 const DispatchEntry *find_row(uint32_t pc) {
-  if (s_last_row && s_last_row->pc == pc) return s_last_row;
-  const DispatchEntry *rows = s_program_dispatch ? s_program_dispatch : s_game_dispatch;
-  uint32_t lo = 0, hi = s_program_dispatch ? s_program_dispatch_count : s_game_dispatch_count;
+  if (s_dispatch.last_row && s_dispatch.last_row->pc == pc) return s_dispatch.last_row;
+  const DispatchEntry *rows = s_program_dispatch ? s_program_dispatch : s_dispatch.game_dispatch;
+  uint32_t lo = 0, hi = s_program_dispatch ? s_program_dispatch_count : s_dispatch.game_dispatch_count;
   while (lo < hi) {
     uint32_t mid = lo + (hi - lo) / 2;
     uint32_t at = rows[mid].pc;
-    if (at == pc) return s_last_row = &rows[mid];
+    if (at == pc) return s_dispatch.last_row = &rows[mid];
     if (at < pc)
       lo = mid + 1;
     else
@@ -78,15 +88,15 @@ const RamRoutineGuard *find_guard(uint32_t pc) {
 
 // The report count of pc after this refusal.
 uint64_t count_report(uint32_t pc) {
-  for (int k = 0; k < s_guard_seen_used; k++)
-    if (s_guard_seen[k].pc == pc) return ++s_guard_seen[k].count;
-  if (s_guard_seen_used < kGuardReportSlots) {
-    GuardReport &r = s_guard_seen[s_guard_seen_used++];
+  for (int k = 0; k < s_dispatch.guard_seen_used; k++)
+    if (s_dispatch.guard_seen[k].pc == pc) return ++s_dispatch.guard_seen[k].count;
+  if (s_dispatch.guard_seen_used < kGuardReportSlots) {
+    GuardReport &r = s_dispatch.guard_seen[s_dispatch.guard_seen_used++];
     r.pc = pc;
     r.count = 0;
     return ++r.count;
   }
-  return ++s_guard_seen[0].count;  // table full: the first entry is shared
+  return ++s_dispatch.guard_seen[0].count;  // table full: the first entry is shared
 }
 
 bool power_of_two(uint64_t n) { return n && !(n & (n - 1)); }
@@ -134,8 +144,8 @@ KorvexRoutine usable_body(CpuState *cpu, const DispatchEntry *row, uint32_t pc) 
 KorvexRoutine lookup_mirrored(CpuState *cpu, uint32_t pc) {
   pc &= 0xFFFFFF;
   // The row found last, with a body for the mode and no guard to ask.
-  if (s_last_row && s_last_row->pc == pc && (pc >> 17 & 0x7F) != 0x7E >> 1)
-    if (KorvexRoutine body = s_last_row->body[mode_index(cpu)]) return body;
+  if (s_dispatch.last_row && s_dispatch.last_row->pc == pc && (pc >> 17 & 0x7F) != 0x7E >> 1)
+    if (KorvexRoutine body = s_dispatch.last_row->body[mode_index(cpu)]) return body;
   KorvexRoutine body = _cpu_dispatch_lookup(cpu, pc);
   if (!body && mirror_bank(pc)) body = _cpu_dispatch_lookup(cpu, pc ^ 0x800000);
   return body;
@@ -275,10 +285,18 @@ void CpuDispatchLogDumpJson(FILE *f) {
   fputs("  \"dispatch_log\": {\"disabled\":true,\"total\":0,\"shown\":0,\"events\":[]},\n", f);
 }
 
+void dispatch_session_reset() {
+  g_dispatch_found0 = 0;
+  g_dispatch_found1 = 0;
+  s_dispatch.last_row = nullptr;
+  memset(s_dispatch.guard_seen, 0, sizeof s_dispatch.guard_seen);
+  s_dispatch.guard_seen_used = 0;
+}
+
 void cpu_dispatch_set_game_table(const DispatchEntry *rows, uint32_t row_count) {
-  s_game_dispatch = rows;
-  s_game_dispatch_count = rows ? row_count : 0;
-  s_last_row = nullptr;
+  s_dispatch.game_dispatch = rows;
+  s_dispatch.game_dispatch_count = rows ? row_count : 0;
+  s_dispatch.last_row = nullptr;
   cpu_dispatch_changed();
 }
 
@@ -288,7 +306,7 @@ void cpu_select_program(const DispatchEntry *rows, uint32_t row_count, const Ram
   s_program_dispatch_count = rows ? row_count : 0;
   s_program_guards = rows ? guards : nullptr;
   s_program_guard_count = rows && guards ? guard_count : 0;
-  s_last_row = nullptr;
+  s_dispatch.last_row = nullptr;
   cpu_dispatch_changed();
 }
 

@@ -82,6 +82,9 @@ uint8_t cpu_dispatch_inline_arg_bytes(uint32_t pc);
 extern uint32_t g_dispatch_generation;
 inline void cpu_dispatch_changed() { g_dispatch_generation++; }
 void cpu_dispatch_found_totals(uint64_t *hits, uint64_t *misses);
+// Back to the start of a session: no look-ups counted, no row remembered,
+// no guard reports given; the tables installed stay.
+void dispatch_session_reset();
 
 // The dispatch event log is not built in: no events, and a disabled record.
 int cpu_dispatch_log_count();

@@ -48,6 +48,13 @@ void FrameDump_Init(const char *dir) {
           g_framedump_end);
 }
 
+void framedump_reset() {
+  g_framedump_dir[0] = 0;
+  g_framedump_start = 0;
+  g_framedump_end = 0xFFFFFFFFu;
+  g_framedump_callback = nullptr;
+}
+
 void framedump_callback(uint32_t frame, const uint8_t *wram) {
   if (!wram || frame < g_framedump_start || frame > g_framedump_end) return;
   if (!s_crc32_init) build_crc32_table();

@@ -542,10 +542,10 @@ const Interp816Map *bridge_direct_map(const CpuState *cpu) {
   if (!cpu_bus_shortcuts() || cpu->ram != g_ram || (cart && cart->kind == kCartSa1)) return &kInterp816NoDirectPages;
   // (The page map itself while it is the present cartridge's, else as the
   // bus has it, rebuilt if need be.)
-  const CpuBusPagesKey &pk = g_cpu_bus_pages_key;
+  const CpuBusPagesKey &pk = g_cpu_bus.pages_key;
   const CpuBusMap &bus = cart && cart == pk.cart && cart->rom == pk.rom && cart->rom_size == pk.rom_size &&
                                  cart->kind == pk.kind
-                             ? g_cpu_bus_pages
+                             ? g_cpu_bus.pages
                              : cpu_bus_map();
   if (g_wlog_addr_enabled < 0) wlog_addr_lazy();
   // (The key's fields compared one by one as they are read: a key built on
@@ -912,7 +912,7 @@ void interp_bridge_offer_resume(CpuState *cpu, uint32_t (*fn)(CpuState *), uint3
   if (B.lle_sched_depth != 1 || B.interp_bridge_depth != 1 || B.bounce_owner_depth != 1) return;
   if (B.bounce_cont24 == kNoBounceCont || base < 1 || base != g_korvex_stack_top - 1 || base >= kKorvexStackSlots)
     return;
-  if (g_korvex_stack_refused != 0 || g_tailcall_context_valid) return;
+  if (g_korvex_stack_state.refused != 0 || g_tailcall_context_valid) return;
   KorvexFrame entry{};
   if (!frame) {
     // Stopped at its entry: the body has not begun, its frame is the call's.

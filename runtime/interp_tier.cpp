@@ -14,11 +14,17 @@
 
 namespace {
 
+// The fallback runs counted, by the name the design gives it (statistics).
 uint32_t s_tier_hits;
 
-bool s_wlog_target_read;
-bool s_wlog_target_valid;
-uint32_t s_wlog_target;
+// The tier's own state: host-side, QUELLFORGE_WLOG_INTERP_TARGET read
+// when first needed (no snapshot holds any of it).
+struct InterpTierState {
+  bool wlog_target_read;
+  bool wlog_target_valid;
+  uint32_t wlog_target;  // 24-bit target whose runs the write log scopes
+};
+InterpTierState s_tier;
 
 uint8_t mode_of(const CpuState *cpu) { return (uint8_t)((cpu->m & 1) << 1 | (cpu->xflag & 1)); }
 
@@ -55,19 +61,19 @@ uint32_t skip_or(CpuState *cpu, uint32_t otherwise) {
 }
 
 bool wlog_target_is(uint32_t target) {
-  if (!s_wlog_target_read) {
-    s_wlog_target_read = true;
+  if (!s_tier.wlog_target_read) {
+    s_tier.wlog_target_read = true;
     const char *v = getenv("QUELLFORGE_WLOG_INTERP_TARGET");
     if (v && *v) {
       char *end = nullptr;
       unsigned long t = strtoul(v, &end, 16);
       if (end != v) {
-        s_wlog_target_valid = true;
-        s_wlog_target = (uint32_t)t & 0xFFFFFF;
+        s_tier.wlog_target_valid = true;
+        s_tier.wlog_target = (uint32_t)t & 0xFFFFFF;
       }
     }
   }
-  return s_wlog_target_valid && s_wlog_target == target;
+  return s_tier.wlog_target_valid && s_tier.wlog_target == target;
 }
 
 }  // namespace
@@ -224,7 +230,7 @@ uint32_t interp_tier_dispatch_bank_miss(CpuState *cpu, uint32_t site, uint16_t e
 
 uint32_t interp_tier_hit_count() { return s_tier_hits; }
 
-void interp_tier_reload_switches() {
-  s_wlog_target_read = false;
-  s_wlog_target_valid = false;
+void interp_tier_reset() {
+  s_tier_hits = 0;
+  s_tier = InterpTierState{};
 }

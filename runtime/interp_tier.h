@@ -44,5 +44,6 @@ uint32_t interp_tier_dispatch_interrupt(CpuState *cpu, uint32_t target);
 uint32_t interp_tier_dispatch_bank_miss(CpuState *cpu, uint32_t site, uint16_t entry_s, uint8_t frame_kind);
 // Number of fallback runs so far.
 uint32_t interp_tier_hit_count();
-// Forgets the cached QUELLFORGE_WLOG_INTERP_TARGET (tests).
-void interp_tier_reload_switches();
+// No fallback runs counted, QUELLFORGE_WLOG_INTERP_TARGET read again when
+// next needed.
+void interp_tier_reset();

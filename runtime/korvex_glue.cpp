@@ -72,12 +72,13 @@ uint32_t cpu_block_yield_resumable(CpuState *cpu, uint32_t addr24, const KorvexF
   return interp_bridge_lle_yield_unwind(cpu, addr24);
 }
 
-const KorvexResume *g_korvex_resume_entry;
+KorvexGlueState g_korvex_glue;
 namespace {
-const KorvexResume *&s_resume_entry = g_korvex_resume_entry;
+const KorvexResume *&s_resume_entry = g_korvex_glue.resume_entry;
 }  // namespace
 
-KorvexResumable g_korvex_resumable_entry;
+void korvex_glue_reset() { g_korvex_glue = KorvexGlueState{}; }
+
 bool g_korvex_deadline_tests_watched;
 
 bool cpu_resume_prologue(CpuState *, KorvexResumable self, KorvexFrame *frame, uint32_t *block) {

@@ -17,7 +17,6 @@ uint8_t g_cpu_entry_s_valid[kKorvexStackSlots];
 uint8_t g_cpu_entry_return_frame[kKorvexStackSlots];
 uint8_t g_cpu_entry_tailcall[kKorvexStackSlots];
 const char *g_last_korvex_func = "(none)";
-int g_korvex_stack_refused;
 
 uint8_t g_tailcall_context_valid;
 uint16_t g_tailcall_entry_s;
@@ -32,21 +31,27 @@ uint64_t g_unresolved_abandon_overflow;
 
 namespace {
 
-// Switches: -1 until first needed.
-int s_cap_abort = -1;
-bool s_wlog_prefix_read;
-const char *s_wlog_prefix = "vram_payload_handler_M";
+constexpr KorvexStackState kFreshKorvexStack = {
+    .refused = 0,
+    .cap_abort = -1,
+    .wlog_prefix_read = false,
+    .wlog_prefix = "vram_payload_handler_M",
+    .trap_read = false,
+    .trap_count = 0,
+    .trap_names = {},
+    .trap_any_frame = true,
+    .trap_first_frame = 0,
+    .trap_last_frame = 0,
+    .legacy_kind_warned = false,
+};
 
-// QUELLFORGE_TRAP_ANCESTOR: up to 16 substrings of at most 63 characters,
-// and the frame range of QUELLFORGE_TRAP_ANCESTOR_FRAMES.
-constexpr int kTrapNames = 16;
-bool s_trap_read;
-int s_trap_count;
-char s_trap_names[kTrapNames][64];
-bool s_trap_any_frame = true;
-int s_trap_first_frame, s_trap_last_frame;
+}  // namespace
 
-bool s_legacy_kind_warned;
+KorvexStackState g_korvex_stack_state = kFreshKorvexStack;
+
+namespace {
+
+KorvexStackState &s_st = g_korvex_stack_state;
 
 bool switch_on(const char *name) {
   const char *v = getenv(name);
@@ -56,18 +61,18 @@ bool switch_on(const char *name) {
 const char *name_or(const char *name, const char *fallback) { return name ? name : fallback; }
 
 void read_trap_switches() {
-  s_trap_read = true;
+  s_st.trap_read = true;
   const char *list = getenv("QUELLFORGE_TRAP_ANCESTOR");
   if (!list) return;
   const char *p = list;
-  while (*p && s_trap_count < kTrapNames) {
+  while (*p && s_st.trap_count < kKorvexTrapNames) {
     const char *end = strchr(p, ',');
     size_t len = end ? (size_t)(end - p) : strlen(p);
     if (len > 0) {
       if (len > 63) len = 63;
-      memcpy(s_trap_names[s_trap_count], p, len);
-      s_trap_names[s_trap_count][len] = 0;
-      s_trap_count++;
+      memcpy(s_st.trap_names[s_st.trap_count], p, len);
+      s_st.trap_names[s_st.trap_count][len] = 0;
+      s_st.trap_count++;
     }
     if (!end) break;
     p = end + 1;
@@ -75,21 +80,21 @@ void read_trap_switches() {
   const char *frames = getenv("QUELLFORGE_TRAP_ANCESTOR_FRAMES");
   int lo, hi;
   if (frames && sscanf(frames, "%d-%d", &lo, &hi) == 2) {
-    s_trap_any_frame = false;
-    s_trap_first_frame = lo;
-    s_trap_last_frame = hi;
+    s_st.trap_any_frame = false;
+    s_st.trap_first_frame = lo;
+    s_st.trap_last_frame = hi;
   }
 }
 
 bool trap_matches() {
-  if (!s_trap_read) read_trap_switches();
-  if (s_trap_count == 0) return false;
-  if (!s_trap_any_frame && (snes_frame_counter < s_trap_first_frame || snes_frame_counter > s_trap_last_frame))
+  if (!s_st.trap_read) read_trap_switches();
+  if (s_st.trap_count == 0) return false;
+  if (!s_st.trap_any_frame && (snes_frame_counter < s_st.trap_first_frame || snes_frame_counter > s_st.trap_last_frame))
     return false;
   for (int i = 0; i < g_korvex_stack_top; i++) {
     if (!g_korvex_stack[i]) continue;
-    for (int k = 0; k < s_trap_count; k++)
-      if (strstr(g_korvex_stack[i], s_trap_names[k])) return true;
+    for (int k = 0; k < s_st.trap_count; k++)
+      if (strstr(g_korvex_stack[i], s_st.trap_names[k])) return true;
   }
   return false;
 }
@@ -105,12 +110,12 @@ int skip_from(int i) {
 
 // Whether the call-name stack has a real top slot: pushes refused at full
 // depth leave routines running without one.
-bool top_slot_is_live() { return g_korvex_stack_top > 0 && g_korvex_stack_refused == 0; }
+bool top_slot_is_live() { return g_korvex_stack_top > 0 && s_st.refused == 0; }
 
 const char *pop_one() {
-  if (g_korvex_stack_refused > 0) {
+  if (s_st.refused > 0) {
     // The matching push was refused: nothing of the live slots goes.
-    g_korvex_stack_refused--;
+    s_st.refused--;
   } else if (g_korvex_stack_top > 0) {
     int slot = --g_korvex_stack_top;
     if (g_wlog_aot_slot == slot) {
@@ -129,14 +134,14 @@ const char *pop_one() {
 
 void KorvexStackPush(const char *name) {
   if (g_korvex_stack_top >= kKorvexStackSlots) {
-    if (s_cap_abort < 0) s_cap_abort = switch_on("QUELLFORGE_STACK_CAP_ABORT") ? 1 : 0;
-    if (s_cap_abort) {
+    if (s_st.cap_abort < 0) s_st.cap_abort = switch_on("QUELLFORGE_STACK_CAP_ABORT") ? 1 : 0;
+    if (s_st.cap_abort) {
       fprintf(stderr, "\n[korvex-stack-cap] next=%s depth=%d\n", name_or(name, "(null)"), g_korvex_stack_top);
       KorvexStackDump();
       fflush(stderr);
       abort();
     }
-    g_korvex_stack_refused++;
+    s_st.refused++;
     g_last_korvex_func = name;
     return;
   }
@@ -144,12 +149,12 @@ void KorvexStackPush(const char *name) {
   g_korvex_stack[slot] = name;
   // (Once the log's switches are read, no log file means no scope.)
   if (g_wlog_aot_slot < 0 && name && (!g_wlog_inited || g_wlog_fp) && wlog_scope_available()) {
-    if (!s_wlog_prefix_read) {
-      s_wlog_prefix_read = true;
+    if (!s_st.wlog_prefix_read) {
+      s_st.wlog_prefix_read = true;
       const char *p = getenv("QUELLFORGE_WLOG_FUNC_PREFIX");
-      if (p) s_wlog_prefix = p;
+      if (p) s_st.wlog_prefix = p;
     }
-    if (strncmp(name, s_wlog_prefix, strlen(s_wlog_prefix)) == 0) {
+    if (strncmp(name, s_st.wlog_prefix, strlen(s_st.wlog_prefix)) == 0) {
       wlog_scope_enter(name);
       g_wlog_aot_slot = slot;
     }
@@ -168,10 +173,11 @@ const char *KorvexStackPopYield() { return pop_one(); }
 
 void KorvexStackReset() {
   g_korvex_stack_top = 0;
-  g_korvex_stack_refused = 0;
+  s_st.refused = 0;
 }
 
 void korvex_stack_session_reset() {
+  s_st = kFreshKorvexStack;
   KorvexStackReset();
   memset(g_korvex_stack, 0, sizeof g_korvex_stack);
   memset(g_cpu_entry_s, 0, sizeof g_cpu_entry_s);
@@ -183,8 +189,11 @@ void korvex_stack_session_reset() {
   g_tailcall_entry_s = 0;
   g_tailcall_hrv = 0;
   g_interrupt_context_depth = 0;
-  g_korvex_resumable_entry = nullptr;
-  g_korvex_resume_entry = nullptr;
+  memset(g_unresolved_abandons, 0, sizeof g_unresolved_abandons);
+  g_unresolved_abandon_count = 0;
+  g_unresolved_abandon_total = 0;
+  g_unresolved_abandon_overflow = 0;
+  korvex_glue_reset();
 }
 
 void KorvexStackSetEntryS(uint16_t entry_s) {
@@ -247,7 +256,7 @@ void cpu_tailcall_context_restore(const KorvexTailcallContext *in) {
 int cpu_resolve_ancestor_skip(uint16_t ret_s) {
   const int depth = g_korvex_stack_top;
   // Routines running past full depth have no slots to count through.
-  if (depth < 2 || depth > kKorvexStackSlots || g_korvex_stack_refused > 0) return -1;
+  if (depth < 2 || depth > kKorvexStackSlots || s_st.refused > 0) return -1;
   int skip = -1;
   for (int i = depth - 2; i >= 0; i--) {
     if (g_cpu_entry_s_valid[i] && g_cpu_entry_s[i] == ret_s) {
@@ -264,7 +273,7 @@ int cpu_resolve_ancestor_skip(uint16_t ret_s) {
 
 int cpu_resolve_post_return_skip(uint16_t s) {
   const int depth = g_korvex_stack_top;
-  if (depth < 2 || depth > kKorvexStackSlots || g_korvex_stack_refused > 0) return -1;
+  if (depth < 2 || depth > kKorvexStackSlots || s_st.refused > 0) return -1;
   for (int i = depth - 2; i >= 0; i--) {
     if (g_cpu_entry_s_valid[i] && (uint16_t)(g_cpu_entry_s[i] + g_cpu_entry_return_frame[i]) == s)
       return skip_from(i);
@@ -275,8 +284,8 @@ int cpu_resolve_post_return_skip(uint16_t s) {
 uint32_t cpu_unresolved_abandon_balanced(CpuState *cpu, uint32_t site, uint16_t entry_s, uint8_t kind) {
   site &= 0xFFFFFF;
   if (kind == 1) {
-    if (!s_legacy_kind_warned) {
-      s_legacy_kind_warned = true;
+    if (!s_st.legacy_kind_warned) {
+      s_st.legacy_kind_warned = true;
       fprintf(stderr,
               "[abandon_balanced] LEGACY hrv==1 seen at $%06X (S=$%04X entry_s=$%04X) \xE2\x80\x94 a "
               "host_return_valid setter still writes boolean 1; frame size unknown, restoring entry baseline "

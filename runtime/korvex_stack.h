@@ -34,12 +34,34 @@ extern uint8_t g_cpu_entry_return_frame[kKorvexStackSlots];  // 2 or 3, else 0
 extern uint8_t g_cpu_entry_tailcall[kKorvexStackSlots];      // 1 = entered by a tail call
 // Name of the routine or interpreter scope entered last; "(none)" at start.
 extern const char *g_last_korvex_func;
-// Pushes refused at full depth whose matching pops have not come yet. Those
-// pops consume this count, so a routine that ran without a slot never
-// removes its caller's live entry.
-extern int g_korvex_stack_refused;
 
-// At full depth the push is refused (counted in g_korvex_stack_refused), or
+// The call-name stack's own state beside the globals above and below (the
+// slots, the tail-call and interrupt contexts and the abandon table, which
+// keep the names the design gives them). korvex_stack_session_reset puts
+// all of it back as a fresh process has it.
+constexpr int kKorvexTrapNames = 16;
+struct KorvexStackState {
+  // Set afresh at every frame's start with the slots (KorvexStackReset), so
+  // no snapshot holds it: pushes refused at full depth whose matching pops
+  // have not come yet. Those pops consume this count, so a routine that ran
+  // without a slot never removes its caller's live entry.
+  int refused;
+
+  // Host: switches read from the environment when first needed, and a
+  // warning given once.
+  int cap_abort;                // QUELLFORGE_STACK_CAP_ABORT; -1 until read
+  bool wlog_prefix_read;        // QUELLFORGE_WLOG_FUNC_PREFIX read into wlog_prefix
+  const char *wlog_prefix;      // routines whose names start so open a write-log scope
+  bool trap_read;               // QUELLFORGE_TRAP_ANCESTOR(_FRAMES) read
+  int trap_count;               // up to kKorvexTrapNames substrings of at most 63 characters
+  char trap_names[kKorvexTrapNames][64];
+  bool trap_any_frame;          // no frame range given
+  int trap_first_frame, trap_last_frame;
+  bool legacy_kind_warned;      // the line on a boolean host_return_valid given
+};
+extern KorvexStackState g_korvex_stack_state;
+
+// At full depth the push is refused (counted in g_korvex_stack_state.refused), or
 // the process aborts with "[korvex-stack-cap]" while
 // QUELLFORGE_STACK_CAP_ABORT is on. Otherwise the new slot records the name,
 // g_cpu.s and the frame kind of g_cpu.host_return_valid.
@@ -53,7 +75,8 @@ const char *KorvexStackPopYield();
 void KorvexStackReset();
 // Back to the start of a session: the stack empty with its slots cleared,
 // no tail-call context, no interrupt context, no routine entered again or
-// named last.
+// named last, no abandons counted, the switches read again when next
+// needed.
 void korvex_stack_session_reset();
 // The body prologue's store of its settled entry S into its own slot. Does
 // nothing when the routine has no slot (empty stack, or its push was
@@ -215,9 +238,20 @@ struct KorvexResume {
   uint8_t below_valid, below_return_frame, below_tailcall;
 };
 
-// Set by a resumable routine function just before its body starts; the
-// body's prologue takes it (and clears it).
-extern KorvexResumable g_korvex_resumable_entry;
+// The glue's own state: the hand-over from a resumable routine function
+// to its body. Both fields are set and cleared within one routine's entry,
+// so none of it outlives a frame and no snapshot holds it.
+struct KorvexGlueState {
+  // Set by a resumable routine function just before its body starts; the
+  // body's prologue takes it (and clears it).
+  KorvexResumable resumable_entry;
+  // The resume cpu_resume_enter is making (null when none): the prologue's
+  // quick answer for an ordinary entry.
+  const KorvexResume *resume_entry;
+};
+extern KorvexGlueState g_korvex_glue;
+// Nothing handed over (korvex_stack_session_reset calls it).
+void korvex_glue_reset();
 
 // The entry steps of a resumable routine function: as cpu_routine_enter;
 // when the deadline stops the routine there the slice is offered to enter
@@ -242,11 +276,8 @@ inline uint32_t cpu_block_begin_resumable(CpuState *cpu, uint32_t addr24, uint32
 // go on at (its 16-bit address); false for an ordinary entry (the caller
 // then runs the ordinary prologue).
 bool cpu_resume_prologue(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block);
-// The resume cpu_resume_enter is making (null when none): the prologue's
-// quick answer for an ordinary entry.
-extern const KorvexResume *g_korvex_resume_entry;
 inline bool cpu_resume_prologue_quick(CpuState *cpu, KorvexResumable self, KorvexFrame *frame, uint32_t *block) {
-  return g_korvex_resume_entry && cpu_resume_prologue(cpu, self, frame, block);
+  return g_korvex_glue.resume_entry && cpu_resume_prologue(cpu, self, frame, block);
 }
 // Enters the routine of `resume` again at its block (afresh when it stopped
 // at its entry), with the slot below it as it stood at the stop. Returns
@@ -308,11 +339,11 @@ inline uint32_t cpu_routine_enter_resumable(CpuState *cpu, const char *name, uin
 // KorvexStackSetEntryS and KorvexStackPop where the slot is an ordinary
 // one (a live top slot below which another stays, no write-log scope).
 inline void korvex_stack_set_entry_s(uint16_t entry_s) {
-  if (g_korvex_stack_top > 0 && g_korvex_stack_refused == 0) g_cpu_entry_s[g_korvex_stack_top - 1] = entry_s;
+  if (g_korvex_stack_top > 0 && g_korvex_stack_state.refused == 0) g_cpu_entry_s[g_korvex_stack_top - 1] = entry_s;
 }
 inline void korvex_stack_pop_returned() {
   const int top = g_korvex_stack_top;
-  if (g_korvex_stack_refused == 0 && top >= 2 && g_wlog_aot_slot != top - 1) {
+  if (g_korvex_stack_state.refused == 0 && top >= 2 && g_wlog_aot_slot != top - 1) {
     g_korvex_stack_top = top - 1;
     g_last_korvex_func = g_korvex_stack[top - 2];
     return;

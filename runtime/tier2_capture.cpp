@@ -16,18 +16,6 @@
 
 namespace {
 
-const char *(*s_title_source)();
-
-const char *game_title() { return s_title_source ? s_title_source() : "unknown"; }
-
-// ---- Discovery records ----
-Tier2Record *s_records;
-int s_record_count;
-int s_record_capacity;
-uint64_t s_overflowed_tuples;
-uint64_t s_journal_failures;
-int32_t s_index[1024];  // record index + 1, 0 = empty
-
 // ---- RAM routines ----
 constexpr int kRamRoutines = 64;
 constexpr int kRamRoutineBytes = 512;
@@ -42,22 +30,46 @@ struct RamRoutine {
   bool nondeterministic;
   uint8_t bytes[kRamRoutineBytes];
 };
+// The RAM routines seen, by the names the design gives them.
 RamRoutine g_ram_routines[kRamRoutines];
 int g_ram_routine_count;
 uint64_t g_ram_routine_overflow;
 
-// ---- Switches and paths ----
-bool s_default_enabled;
-int s_env_decision = -2;  // -2 not read, -1 undecided by the capture switches, 0 off, 1 on
-int s_journal_switch = -1;
-int s_verbose = -1;
-bool s_paths_ready;
-char s_capture_id[160];
-char s_manifest_path[512];
-char s_journal_path[512];
-FILE *s_journal;
-bool s_journal_failed_open;
-bool s_journal_atexit;
+// The capture's own state. All of it is host-side (what a run found, for
+// its outputs; no snapshot holds any of it).
+struct Tier2CaptureState {
+  // Set by the game's registration (RtlRegisterGame); the reset keeps it.
+  const char *(*title_source)();
+  bool default_enabled;
+
+  // The discovery records.
+  Tier2Record *records;
+  int record_count;
+  int record_capacity;
+  uint64_t overflowed_tuples;
+  uint64_t journal_failures;
+  int32_t index[1024];  // record index + 1, 0 = empty
+
+  // Switches and paths, read when first needed, and the journal.
+  int env_decision;    // -2 not read, -1 undecided by the capture switches, 0 off, 1 on
+  int journal_switch;  // -1 not read
+  int verbose;         // -1 not read
+  bool paths_ready;
+  char capture_id[160];
+  char manifest_path[512];
+  char journal_path[512];
+  FILE *journal;
+  bool journal_failed_open;
+  bool journal_atexit;  // the journal's close is hooked to the process's exit (once; the reset keeps it)
+};
+Tier2CaptureState s_cap = {.title_source = nullptr, .default_enabled = false, .records = nullptr,
+                           .record_count = 0, .record_capacity = 0, .overflowed_tuples = 0,
+                           .journal_failures = 0, .index = {}, .env_decision = -2, .journal_switch = -1,
+                           .verbose = -1, .paths_ready = false, .capture_id = {}, .manifest_path = {},
+                           .journal_path = {}, .journal = nullptr, .journal_failed_open = false,
+                           .journal_atexit = false};
+
+const char *game_title() { return s_cap.title_source ? s_cap.title_source() : "unknown"; }
 
 uint32_t fold(uint32_t a) {
   a &= 0xFFFFFF;
@@ -72,19 +84,19 @@ uint32_t slot_of(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
 bool starts_off(const char *v) { return strchr("0fFnNoO", v[0]) != nullptr; }
 
 bool journal_switch_on() {
-  if (s_journal_switch < 0) {
+  if (s_cap.journal_switch < 0) {
     const char *v = getenv("QUELLFORGE_TIER2_JOURNAL");
-    s_journal_switch = v && v[0] && v[0] != '0' ? 1 : 0;
+    s_cap.journal_switch = v && v[0] && v[0] != '0' ? 1 : 0;
   }
-  return s_journal_switch == 1;
+  return s_cap.journal_switch == 1;
 }
 
 bool verbose() {
-  if (s_verbose < 0) {
+  if (s_cap.verbose < 0) {
     const char *v = getenv("QUELLFORGE_TIER2_VERBOSE");
-    s_verbose = v && v[0] && strcmp(v, "0") != 0 ? 1 : 0;
+    s_cap.verbose = v && v[0] && strcmp(v, "0") != 0 ? 1 : 0;
   }
-  return s_verbose == 1;
+  return s_cap.verbose == 1;
 }
 
 // The title as JSON string text, from at most max_chars of its bytes: quote,
@@ -110,8 +122,8 @@ void json_safe_title(const char *title, char *out, size_t max_chars) {
 }
 
 void init_paths(const char *title) {
-  if (s_paths_ready) return;
-  s_paths_ready = true;
+  if (s_cap.paths_ready) return;
+  s_cap.paths_ready = true;
   char id_title[64];
   if (!title || !*title) title = "unknown";
   size_t n = 0;
@@ -125,26 +137,26 @@ void init_paths(const char *title) {
   struct tm utc;
   if (!plat_utc_time(now, &utc) || !strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc))
     snprintf(stamp, sizeof stamp, "%lld", (long long)now);
-  snprintf(s_capture_id, sizeof s_capture_id, "%s_%s_p%ld", id_title, stamp, (long)plat_process_id());
+  snprintf(s_cap.capture_id, sizeof s_cap.capture_id, "%s_%s_p%ld", id_title, stamp, (long)plat_process_id());
 
   const char *m = getenv("QUELLFORGE_TIER2_MANIFEST");
   if (m && *m)
-    snprintf(s_manifest_path, sizeof s_manifest_path, "%s", m);
+    snprintf(s_cap.manifest_path, sizeof s_cap.manifest_path, "%s", m);
   else
-    snprintf(s_manifest_path, sizeof s_manifest_path, "tier2_%s.json", s_capture_id);
+    snprintf(s_cap.manifest_path, sizeof s_cap.manifest_path, "tier2_%s.json", s_cap.capture_id);
 
   const char *j = getenv("QUELLFORGE_TIER2_JOURNAL");
   if (j && *j) {
-    snprintf(s_journal_path, sizeof s_journal_path, "%s", j);
+    snprintf(s_cap.journal_path, sizeof s_cap.journal_path, "%s", j);
   } else {
-    size_t len = strlen(s_manifest_path);
-    if (len >= 5 && strcmp(s_manifest_path + len - 5, ".json") == 0) len -= 5;
+    size_t len = strlen(s_cap.manifest_path);
+    if (len >= 5 && strcmp(s_cap.manifest_path + len - 5, ".json") == 0) len -= 5;
     if (len + 6 > 511) {
       fprintf(stderr, "[tier2] manifest path is too long for journal suffix\n");
-      s_journal_path[0] = 0;
+      s_cap.journal_path[0] = 0;
     } else {
-      memcpy(s_journal_path, s_manifest_path, len);
-      memcpy(s_journal_path + len, ".jsonl", 7);
+      memcpy(s_cap.journal_path, s_cap.manifest_path, len);
+      memcpy(s_cap.journal_path + len, ".jsonl", 7);
     }
   }
 }
@@ -194,36 +206,36 @@ int tier2_discover(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind, i
   const uint32_t fs = fold(site), ft = fold(target);
   const uint32_t slot = slot_of(site, target, mode, kind);
   auto same = [&](const Tier2Record &r) { return r.site == fs && r.target == ft && r.mode == mode && r.kind == kind; };
-  if (s_index[slot] > 0 && s_index[slot] <= s_record_count && same(s_records[s_index[slot] - 1]))
-    return s_index[slot] - 1;
-  for (int i = 0; i < s_record_count; i++) {
-    if (same(s_records[i])) {
-      s_index[slot] = i + 1;
+  if (s_cap.index[slot] > 0 && s_cap.index[slot] <= s_cap.record_count && same(s_cap.records[s_cap.index[slot] - 1]))
+    return s_cap.index[slot] - 1;
+  for (int i = 0; i < s_cap.record_count; i++) {
+    if (same(s_cap.records[i])) {
+      s_cap.index[slot] = i + 1;
       return i;
     }
   }
-  if (s_record_count == s_record_capacity) {
-    const int cap = s_record_capacity ? s_record_capacity * 2 : 256;
-    Tier2Record *grown = static_cast<Tier2Record *>(realloc(s_records, sizeof(Tier2Record) * (size_t)cap));
+  if (s_cap.record_count == s_cap.record_capacity) {
+    const int cap = s_cap.record_capacity ? s_cap.record_capacity * 2 : 256;
+    Tier2Record *grown = static_cast<Tier2Record *>(realloc(s_cap.records, sizeof(Tier2Record) * (size_t)cap));
     if (!grown) {
-      s_overflowed_tuples++;
+      s_cap.overflowed_tuples++;
       return -1;
     }
-    s_records = grown;
-    s_record_capacity = cap;
+    s_cap.records = grown;
+    s_cap.record_capacity = cap;
   }
-  const int idx = s_record_count++;
-  s_records[idx] = Tier2Record{fs, ft, mode, kind, 0, 0, snes_frame_counter, snes_frame_counter};
+  const int idx = s_cap.record_count++;
+  s_cap.records[idx] = Tier2Record{fs, ft, mode, kind, 0, 0, snes_frame_counter, snes_frame_counter};
   if (!tier2_capture_append_discovery(game_title(), fs, ft, tier2_mode_name(mode), tier2_kind_name(kind), outcome,
                                       snes_frame_counter))
-    s_journal_failures++;
-  s_index[slot] = idx + 1;
+    s_cap.journal_failures++;
+  s_cap.index[slot] = idx + 1;
   return idx;
 }
 
 void tier2_record_outcome(int index, bool clean) {
-  if (index < 0 || index >= s_record_count) return;
-  Tier2Record &r = s_records[index];
+  if (index < 0 || index >= s_cap.record_count) return;
+  Tier2Record &r = s_cap.records[index];
   if (clean)
     r.clean_hits++;
   else
@@ -232,10 +244,10 @@ void tier2_record_outcome(int index, bool clean) {
 }
 
 const Tier2Record *tier2_record_at(int index) {
-  return index >= 0 && index < s_record_count ? &s_records[index] : nullptr;
+  return index >= 0 && index < s_cap.record_count ? &s_cap.records[index] : nullptr;
 }
 
-int tier2_record_count() { return s_record_count; }
+int tier2_record_count() { return s_cap.record_count; }
 
 void ram_routine_note(uint32_t entry, uint32_t caller, uint8_t mode) {
   entry &= 0xFFFFFF;
@@ -271,86 +283,86 @@ void ram_routine_note(uint32_t entry, uint32_t caller, uint8_t mode) {
 void tier2_emit_discoveries(FILE *f, const char *indent) {
   if (!f) return;
   if (!indent) indent = "";
-  for (int i = 0; i < s_record_count; i++) emit_record(f, s_records[i], i ? ",\n" : "\n", indent);
+  for (int i = 0; i < s_cap.record_count; i++) emit_record(f, s_cap.records[i], i ? ",\n" : "\n", indent);
 }
 
 void interp_tier2_stats(int *records, uint64_t *clean, uint64_t *bail) {
   uint64_t c = 0, b = 0;
-  for (int i = 0; i < s_record_count; i++) {
-    c += s_records[i].clean_hits;
-    b += s_records[i].bail_hits;
+  for (int i = 0; i < s_cap.record_count; i++) {
+    c += s_cap.records[i].clean_hits;
+    b += s_cap.records[i].bail_hits;
   }
-  if (records) *records = s_record_count;
+  if (records) *records = s_cap.record_count;
   if (clean) *clean = c;
   if (bail) *bail = b;
 }
 
 bool tier2_capture_enabled() {
-  if (s_env_decision == -2) {
-    s_env_decision = -1;
+  if (s_cap.env_decision == -2) {
+    s_cap.env_decision = -1;
     for (const char *name : {"QUELLFORGE_TIER2_CAPTURE", "QUELLFORGE_TIER2"}) {
       const char *v = getenv(name);
       if (v && *v) {
-        s_env_decision = starts_off(v) ? 0 : 1;
+        s_cap.env_decision = starts_off(v) ? 0 : 1;
         break;
       }
     }
   }
-  if (s_env_decision >= 0) return s_env_decision == 1;
-  return s_default_enabled || journal_switch_on();
+  if (s_cap.env_decision >= 0) return s_cap.env_decision == 1;
+  return s_cap.default_enabled || journal_switch_on();
 }
 
-void tier2_capture_set_default_enabled(bool on) { s_default_enabled = on; }
+void tier2_capture_set_default_enabled(bool on) { s_cap.default_enabled = on; }
 
 int tier2_capture_append_discovery(const char *title, uint32_t site, uint32_t target, const char *mode_name,
                                    const char *kind_name, int outcome, int frame) {
   if (!tier2_capture_enabled() || !journal_switch_on()) return 1;
-  if (!s_journal) {
-    if (s_journal_failed_open) return 0;
+  if (!s_cap.journal) {
+    if (s_cap.journal_failed_open) return 0;
     const char *path = tier2_capture_journal_path(title);
-    s_journal = path[0] ? plat_fopen(path, "a") : nullptr;
-    if (!s_journal) {
-      s_journal_failed_open = true;
+    s_cap.journal = path[0] ? plat_fopen(path, "a") : nullptr;
+    if (!s_cap.journal) {
+      s_cap.journal_failed_open = true;
       fprintf(stderr, "[tier2] cannot append dispatch-miss journal: %s\n", path);
       return 0;
     }
-    if (!s_journal_atexit) {
-      s_journal_atexit = true;
+    if (!s_cap.journal_atexit) {
+      s_cap.journal_atexit = true;
       atexit(tier2_capture_close);
     }
     if (verbose()) fprintf(stderr, "[tier2] append-only dispatch-miss journal: %s\n", path);
   }
   char safe[6 * 127 + 1];
   json_safe_title(title, safe, 127);
-  fprintf(s_journal,
+  fprintf(s_cap.journal,
           "{\"schema\":\"quellforge tier2 discovery v1\",\"capture_id\":\"%s\",\"rom_title\":\"%s\","
           "\"site_pc24\":\"0x%06X\",\"target_pc24\":\"0x%06X\",\"entry_mx\":\"%s\",\"site_kind\":\"%s\","
           "\"clean_hits\":%d,\"bail_hits\":%d,\"outcome_pending\":%s,\"first_frame\":%d,\"last_frame\":%d}\n",
-          s_capture_id, safe, site & 0xFFFFFF, target & 0xFFFFFF, mode_name ? mode_name : "?",
+          s_cap.capture_id, safe, site & 0xFFFFFF, target & 0xFFFFFF, mode_name ? mode_name : "?",
           kind_name ? kind_name : "?", outcome == 1 ? 1 : 0, outcome == 0 ? 1 : 0, outcome < 0 ? "true" : "false",
           frame, frame);
-  if (fflush(s_journal) != 0 || ferror(s_journal)) {
-    fprintf(stderr, "[tier2] failed appending dispatch-miss journal: %s\n", s_journal_path);
-    clearerr(s_journal);
+  if (fflush(s_cap.journal) != 0 || ferror(s_cap.journal)) {
+    fprintf(stderr, "[tier2] failed appending dispatch-miss journal: %s\n", s_cap.journal_path);
+    clearerr(s_cap.journal);
     return 0;
   }
   return 1;
 }
 
 void tier2_capture_close() {
-  if (!s_journal) return;
-  if (fclose(s_journal) != 0) fprintf(stderr, "[tier2] failed to close dispatch-miss journal: %s\n", strerror(errno));
-  s_journal = nullptr;
+  if (!s_cap.journal) return;
+  if (fclose(s_cap.journal) != 0) fprintf(stderr, "[tier2] failed to close dispatch-miss journal: %s\n", strerror(errno));
+  s_cap.journal = nullptr;
 }
 
 const char *tier2_capture_journal_path(const char *title) {
   init_paths(title);
-  return s_journal_path;
+  return s_cap.journal_path;
 }
 
 const char *tier2_capture_manifest_path(const char *title) {
   init_paths(title);
-  return s_manifest_path;
+  return s_cap.manifest_path;
 }
 
 void Tier2CoverageWriteManifest(const char *path, const char *title) {
@@ -365,8 +377,8 @@ void Tier2CoverageWriteManifest(const char *path, const char *title) {
           "{\n  \"schema\": \"quellforge tier2 coverage v1\",\n  \"rom_title\": \"%s\",\n  \"total_tier_hits\": %ld,\n"
           "  \"distinct_sites\": %d,\n  \"overflowed_tuples\": %llu,\n  \"journal_write_failures\": %llu,\n"
           "  \"discoveries\": [",
-          safe, (long)interp_tier_hit_count(), s_record_count, (unsigned long long)s_overflowed_tuples,
-          (unsigned long long)s_journal_failures);
+          safe, (long)interp_tier_hit_count(), s_cap.record_count, (unsigned long long)s_cap.overflowed_tuples,
+          (unsigned long long)s_cap.journal_failures);
   tier2_emit_discoveries(f, "    ");
   fprintf(f, "\n  ],\n  \"ram_routines_overflow\": %llu,\n  \"ram_routines\": [",
           (unsigned long long)g_ram_routine_overflow);
@@ -394,7 +406,7 @@ void Tier2CoverageWriteDefaultManifest(const char *title) {
   if (verbose()) fprintf(stderr, "[tier2] per-run coverage manifest: %s\n", path);
 }
 
-void tier2_capture_set_title_source(const char *(*title)()) { s_title_source = title; }
+void tier2_capture_set_title_source(const char *(*title)()) { s_cap.title_source = title; }
 
 void rtl_write_tier2_coverage_manifest() { Tier2CoverageWriteDefaultManifest(game_title()); }
 
@@ -403,28 +415,28 @@ void Tier2CoverageDumpJson(FILE *f) {
   fprintf(f,
           "  \"tier2_coverage\": {\n    \"total_tier_hits\": %ld,\n    \"distinct_sites\": %d,\n"
           "    \"overflowed_tuples\": %llu,\n    \"journal_write_failures\": %llu,\n    \"discoveries\": [",
-          (long)interp_tier_hit_count(), s_record_count, (unsigned long long)s_overflowed_tuples,
-          (unsigned long long)s_journal_failures);
+          (long)interp_tier_hit_count(), s_cap.record_count, (unsigned long long)s_cap.overflowed_tuples,
+          (unsigned long long)s_cap.journal_failures);
   tier2_emit_discoveries(f, "      ");
   fputs("\n    ]\n  },\n", f);
 }
 
 void tier2_capture_reset() {
   tier2_capture_close();
-  free(s_records);
-  s_records = nullptr;
-  s_record_count = s_record_capacity = 0;
-  s_overflowed_tuples = s_journal_failures = 0;
-  memset(s_index, 0, sizeof s_index);
+  free(s_cap.records);
+  s_cap.records = nullptr;
+  s_cap.record_count = s_cap.record_capacity = 0;
+  s_cap.overflowed_tuples = s_cap.journal_failures = 0;
+  memset(s_cap.index, 0, sizeof s_cap.index);
+  memset(g_ram_routines, 0, sizeof g_ram_routines);
   g_ram_routine_count = 0;
   g_ram_routine_overflow = 0;
-  s_default_enabled = false;
-  s_env_decision = -2;
-  s_journal_switch = -1;
-  s_verbose = -1;
-  s_paths_ready = false;
-  s_capture_id[0] = s_manifest_path[0] = s_journal_path[0] = 0;
-  s_journal_failed_open = false;
+  s_cap.env_decision = -2;
+  s_cap.journal_switch = -1;
+  s_cap.verbose = -1;
+  s_cap.paths_ready = false;
+  s_cap.capture_id[0] = s_cap.manifest_path[0] = s_cap.journal_path[0] = 0;
+  s_cap.journal_failed_open = false;
 }
 
 void itrace_dump(uint32_t entry, const InterpTraceStep *path, int path_count, const InterpTraceStep *ring,

@@ -72,7 +72,8 @@ const char *tier2_kind_name(uint8_t kind);
 const char *tier2_mode_name(uint8_t mode);
 
 // Forgets every record, RAM routine, counter, cached switch and path, and
-// closes the journal (tests).
+// closes the journal; what the game's registration set (the title source,
+// whether capture is on by default) stays.
 void tier2_capture_reset();
 
 // ---- Interpreter bail trace ----

@@ -11,27 +11,24 @@ jmp_buf g_watchdog_jmp;
 bool g_watchdog_enabled;
 bool g_watchdog_tripped;
 clock_t g_frame_start_clock;
-uint32_t g_watchdog_left = 1;
+
+namespace {
+constexpr double kDefaultLimitSeconds = 5.0;
+}  // namespace
+
+WatchdogState g_watchdog = {.left = 1, .batch = 0, .counted = 0, .limit_seconds = kDefaultLimitSeconds};
 
 namespace {
 
-constexpr double kDefaultLimitSeconds = 5.0;
-
-double s_limit_seconds = kDefaultLimitSeconds;
-
-// The checks of the frame's batches that ended, and the running batch's
-// size (0: a batch that counts nothing).
-uint64_t s_counted;
-uint32_t s_batch;
 constexpr uint32_t kUncountedBatch = 1u << 31;
 
 // A batch from the watchdog's state now: counted while it is armed past the
 // first frame, as every check asks that. The checks the running batch made
 // stay counted.
 void start_batch() {
-  if (s_batch) s_counted += s_batch - g_watchdog_left;
-  s_batch = g_watchdog_enabled && snes_frame_counter != 0 ? kWatchdogChecksPerMeasure : 0;
-  g_watchdog_left = s_batch ? s_batch : kUncountedBatch;
+  if (g_watchdog.batch) g_watchdog.counted += g_watchdog.batch - g_watchdog.left;
+  g_watchdog.batch = g_watchdog_enabled && snes_frame_counter != 0 ? kWatchdogChecksPerMeasure : 0;
+  g_watchdog.left = g_watchdog.batch ? g_watchdog.batch : kUncountedBatch;
 }
 
 [[noreturn]] void trip(double seconds) {
@@ -63,8 +60,8 @@ void WatchdogFrameStart() {
   g_frame_start_clock = clock();
   g_watchdog_enabled = true;
   g_watchdog_tripped = false;
-  s_batch = 0;
-  s_counted = 0;
+  g_watchdog.batch = 0;
+  g_watchdog.counted = 0;
   start_batch();
   KorvexStackReset();
   g_interrupt_context_depth = 0;
@@ -76,26 +73,27 @@ void WatchdogFrameStart() {
 void watchdog_session_reset() {
   g_watchdog_enabled = false;
   g_watchdog_tripped = false;
-  s_batch = 0;
-  s_counted = 0;
+  g_frame_start_clock = 0;
+  g_watchdog.batch = 0;
+  g_watchdog.counted = 0;
   start_batch();
 }
 
 void WatchdogBatchEnd() {
-  if (s_batch) {
+  if (g_watchdog.batch) {
     const double seconds = (double)(clock() - g_frame_start_clock) / (double)CLOCKS_PER_SEC;
-    if (seconds > s_limit_seconds) trip(seconds);
+    if (seconds > g_watchdog.limit_seconds) trip(seconds);
   }
   start_batch();
 }
 
-uint64_t WatchdogFrameChecks() { return s_counted + (s_batch ? s_batch - g_watchdog_left : 0); }
+uint64_t WatchdogFrameChecks() { return g_watchdog.counted + (g_watchdog.batch ? g_watchdog.batch - g_watchdog.left : 0); }
 
 void WatchdogFrameEnd() {
   g_watchdog_enabled = false;
   start_batch();
 }
 
-void WatchdogSetLimitSeconds(double seconds) { s_limit_seconds = seconds > 0 ? seconds : kDefaultLimitSeconds; }
+void WatchdogSetLimitSeconds(double seconds) { g_watchdog.limit_seconds = seconds > 0 ? seconds : kDefaultLimitSeconds; }
 
-double WatchdogLimitSeconds() { return s_limit_seconds; }
+double WatchdogLimitSeconds() { return g_watchdog.limit_seconds; }

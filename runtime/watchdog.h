@@ -25,9 +25,21 @@ constexpr uint32_t kWatchdogChecksPerMeasure = 10000;
 // first frame) counts its checks 10,000 at a time, and the batch's last
 // check measures the frame's processor time; outside such a frame a batch
 // counts nothing and only looks again when it runs out (2^31 checks).
-// Arming, disarming and a trip start a batch afresh. g_watchdog_left: the
-// checks left in the batch.
-extern uint32_t g_watchdog_left;
+// Arming, disarming and a trip start a batch afresh.
+//
+// The watchdog's own state beside the globals above (the jump target, the
+// armed and tripped flags and the frame's start clock, which keep the
+// names the design gives them). WatchdogFrameStart sets all of it afresh at
+// every frame's start, so no snapshot holds any of it.
+struct WatchdogState {
+  uint32_t left;     // the checks left in the batch
+  uint32_t batch;    // the running batch's size (0: a batch that counts nothing)
+  uint64_t counted;  // the checks of the frame's batches that ended
+  // Host: the limit the host set (WatchdogSetLimitSeconds), which the
+  // session reset leaves.
+  double limit_seconds;
+};
+extern WatchdogState g_watchdog;
 // The end of a batch: counts it and measures when it was counted, then
 // starts the next one.
 void WatchdogBatchEnd();
@@ -39,7 +51,7 @@ uint64_t WatchdogFrameChecks();
 // translated code makes one.)
 inline void WatchdogCheck() {
   snes_refresh_charge();
-  if (__builtin_expect(--g_watchdog_left == 0, 0)) WatchdogBatchEnd();
+  if (__builtin_expect(--g_watchdog.left == 0, 0)) WatchdogBatchEnd();
 }
 // Disarms the watchdog: nothing may jump to g_watchdog_jmp any more.
 void WatchdogFrameEnd();

@@ -1,6 +1,6 @@
 // Bus write logs: the scoped log (QUELLFORGE_WLOG) and the address watch
 // (QUELLFORGE_WLOG_ADDR). Switches are read on first use and kept; the
-// files stay open until the process ends.
+// files stay open until the process ends or wlog_reset closes them.
 #include "runtime/wlog.h"
 
 #include <cstdlib>
@@ -154,7 +154,7 @@ void wlog_bus_write(uint8_t bank, uint16_t addr, uint16_t value, int width, int 
   }
 }
 
-void wlog_reload_switches() {
+void wlog_reset() {
   if (g_wlog_fp) fclose(g_wlog_fp);
   if (g_wlog_addr_fp) fclose(g_wlog_addr_fp);
   g_wlog_fp = nullptr;
@@ -166,6 +166,8 @@ void wlog_reload_switches() {
   g_wlog_scope_open = false;
   g_wlog_scope_wrote = false;
   g_wlog_tag[0] = 0;
+  g_wlog_eA = g_wlog_eX = g_wlog_eY = 0;
+  g_wlog_eM = g_wlog_eXf = g_wlog_eDB = g_wlog_ePB = 0;
   g_wlog_aot_slot = -1;
   g_wlog_addr_enabled = -1;
   g_wlog_addr_lo = g_wlog_addr_hi = 0;

@@ -54,5 +54,7 @@ inline bool wlog_may_record() { return g_wlog_active || g_wlog_addr_enabled != 0
 // of hex digits to print (2 for a byte, 4 for a word), size the bytes.
 void wlog_bus_write(uint8_t bank, uint16_t addr, uint16_t value, int width, int size);
 
-// Closes both files and forgets every switch, as at start (tests).
-void wlog_reload_switches();
+// Closes both files and forgets every switch and scope, as at start: the
+// reset of the globals above, which are all host-side (traces and the
+// switches that drive them; no snapshot holds any of it).
+void wlog_reset();

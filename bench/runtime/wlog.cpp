@@ -10,7 +10,7 @@
 namespace {
 
 void with_watch(const char *setting) {
-  wlog_reload_switches();
+  wlog_reset();
   if (setting)
     setenv("QUELLFORGE_WLOG_ADDR", setting, 1);
   else
@@ -37,7 +37,7 @@ void BM_WlogStepWatchMiss(benchmark::State &state) {
     wlog_bus_write(0x7E, (uint16_t)(addr & 0x7FFF), (uint8_t)addr, 2, 1);
     addr++;
   }
-  wlog_reload_switches();
+  wlog_reset();
 }
 BENCHMARK(BM_WlogStepWatchMiss);
 
@@ -45,7 +45,7 @@ BENCHMARK(BM_WlogStepWatchMiss);
 void BM_WlogStepWatchHit(benchmark::State &state) {
   with_watch("0000:FFFF:/dev/null");
   setenv("QUELLFORGE_WLOG_ADDR_CAP", "0xFFFFFFFFFFFF", 1);
-  wlog_reload_switches();
+  wlog_reset();
   wlog_addr_lazy();
   uint16_t addr = 0;
   for (auto _ : state) {
@@ -53,7 +53,7 @@ void BM_WlogStepWatchHit(benchmark::State &state) {
     addr++;
   }
   unsetenv("QUELLFORGE_WLOG_ADDR_CAP");
-  wlog_reload_switches();
+  wlog_reset();
 }
 BENCHMARK(BM_WlogStepWatchHit);
 

@@ -204,7 +204,7 @@ TEST_F(TimelineRunTest, APassNearTheDepthCapEndsAsOneAtTheBottom) {
   for (int n = 0; n < 8; n++) EXPECT_EQ(got.word(counter(n)), 0) << n;
   EXPECT_EQ(got.stack_depth, 55);
   for (int i = 0; i < 55; i++) EXPECT_STREQ(g_korvex_stack[i], "outer") << i;
-  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_EQ(g_korvex_stack_state.refused, 0);
   // The set-up ran without a slot of its own: its pushes were refused.
   const std::vector<std::string> flat_trace = tl::trace(ref), deep_trace = tl::trace(got);
   EXPECT_NE(std::find(flat_trace.begin(), flat_trace.end(), "bank_85_8F84_M0X0"), flat_trace.end());

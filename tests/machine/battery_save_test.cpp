@@ -48,7 +48,7 @@ class BatterySaveTest : public ::testing::Test {
     g_sram = sram_;
     g_sram_size = sizeof sram_;
     memset(sram_, 0xEE, sizeof sram_);
-    RtlSetSaveRoot(nullptr);
+    battery_save_reset();
   }
   void TearDown() override {
     // The keeper ends without a write (no battery RAM to store).
@@ -58,8 +58,7 @@ class BatterySaveTest : public ::testing::Test {
     g_rtl_game_info = saved_game_;
     g_sram = saved_sram_;
     g_sram_size = saved_size_;
-    RtlSetSramOwner(nullptr);
-    RtlSetSaveRoot(nullptr);
+    battery_save_reset();
   }
 
   testkit::TempDir dir_;

@@ -139,10 +139,7 @@ class GuardedPatchTest : public ::testing::Test {
   void SetUp() override {
     for (int i = 0; i < 32; i++) mem[i] = (uint8_t)(0x10 + i);
   }
-  void TearDown() override {
-    guarded_patch_revert_all();
-    while (guarded_patch_registered_count()) guarded_patch_unregister(guarded_patch_registered_at(0));
-  }
+  void TearDown() override { guarded_patch_reset(); }
   // A 4-byte patch at mem + at expecting what is there now.
   void make(GuardedPatch *p, int at, uint8_t fill = 0xEA) {
     uint8_t repl[4] = {fill, fill, fill, fill};

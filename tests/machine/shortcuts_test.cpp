@@ -639,8 +639,8 @@ TEST_F(Shortcuts, CallsIntoTranslatedRoutinesLeaveTheSameMachine) {
 uint32_t bus_sub_body(CpuState *cpu) {
   constexpr uint32_t kFromStart = ~0u;
   KorvexFrame frame{};
-  KorvexResumable self = g_korvex_resumable_entry;
-  g_korvex_resumable_entry = nullptr;
+  KorvexResumable self = g_korvex_glue.resumable_entry;
+  g_korvex_glue.resumable_entry = nullptr;
   uint32_t at = kFromStart;
   if (!self || !cpu_resume_prologue(cpu, self, &frame, &at)) cpu_body_prologue(cpu, &frame);
   const bool console = cpu_read16(cpu, 0, 0x0182) % 3 != 0;
@@ -688,7 +688,7 @@ uint32_t bus_sub_body(CpuState *cpu) {
 }
 uint32_t bus_sub(CpuState *cpu) {
   if (uint32_t r = cpu_routine_enter_resumable(cpu, "bus_sub", 0x00A000, bus_sub)) return r;
-  g_korvex_resumable_entry = bus_sub;
+  g_korvex_glue.resumable_entry = bus_sub;
   return bus_sub_body(cpu);
 }
 uint32_t bus_long_sub(CpuState *cpu) {

@@ -21,11 +21,7 @@ using testkit::TempDir;
 // Arms the dump into a fresh directory and disarms it afterwards.
 class FrameDumpTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    g_framedump_callback = nullptr;
-    g_framedump_start = 0;
-    g_framedump_end = 0xFFFFFFFFu;
-  }
+  void TearDown() override { framedump_reset(); }
 
   std::string init(const std::string &dir) {
     testkit::CapturedOutput captured(testkit::kStderr);

@@ -448,7 +448,7 @@ TEST_F(FullDepthTest, AncestorReturnFromTheSixtyFourthSlotPastARefusedCallee) {
   EXPECT_EQ(peek(kMendMark), 0);  // $B200's return left $B100's frame too
   EXPECT_EQ(cpu->s, kEntryS + 2);
   EXPECT_EQ(g_korvex_stack_top, 62);
-  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_EQ(g_korvex_stack_state.refused, 0);
   EXPECT_STREQ(g_korvex_stack[61], "filler");
   EXPECT_EQ(g_cpu_entry_s[63], kEntryS - 2);  // $B200's own entry S, untouched by $9000
 }
@@ -461,7 +461,7 @@ TEST_F(FullDepthTest, CallsPastFullDepthLeaveTheLiveSlotsIntact) {
   EXPECT_EQ(peek(kMendMark), 1);
   EXPECT_EQ(cpu->s, kEntryS + 2);
   EXPECT_EQ(g_korvex_stack_top, 63);
-  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_EQ(g_korvex_stack_state.refused, 0);
   EXPECT_STREQ(g_korvex_stack[62], "filler");
   EXPECT_STREQ(g_korvex_stack[63], "bank_00_B100_M0X0");
   EXPECT_EQ(g_cpu_entry_s[63], kEntryS);

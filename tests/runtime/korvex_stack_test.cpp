@@ -18,13 +18,7 @@ class KorvexStackTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_cpu = CpuState{};
-    KorvexStackReset();
-    g_tailcall_context_valid = 0;
-    g_last_korvex_func = "(none)";
-    g_unresolved_abandon_count = 0;
-    g_unresolved_abandon_total = 0;
-    g_unresolved_abandon_overflow = 0;
-    g_interrupt_context_depth = 0;
+    korvex_stack_session_reset();
     snes_frame_counter = 0;
   }
   void TearDown() override {
@@ -170,11 +164,11 @@ TEST_F(KorvexStackTest, FullDepthPushIsRefusedAndItsPopLeavesTheCallerAlone) {
   for (int i = 0; i < 63; i++) enter("filler", (uint16_t)(0x01F0 - 2 * i));
   enter("slot63", 0x0170);  // the 64th push still has a slot
   ASSERT_EQ(g_korvex_stack_top, 64);
-  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_EQ(g_korvex_stack_state.refused, 0);
 
   enter("past65", 0x016E);  // the 65th is refused
   EXPECT_EQ(g_korvex_stack_top, 64);
-  EXPECT_EQ(g_korvex_stack_refused, 1);
+  EXPECT_EQ(g_korvex_stack_state.refused, 1);
   EXPECT_STREQ(g_last_korvex_func, "past65");
   // Its prologue, its tail-call take and its yield have no slot to touch.
   KorvexStackSetEntryS(0x0123);
@@ -187,11 +181,11 @@ TEST_F(KorvexStackTest, FullDepthPushIsRefusedAndItsPopLeavesTheCallerAlone) {
   EXPECT_EQ(g_cpu_entry_tailcall[63], 0);
 
   enter("past66", 0x016C);
-  EXPECT_EQ(g_korvex_stack_refused, 2);
+  EXPECT_EQ(g_korvex_stack_state.refused, 2);
   EXPECT_STREQ(KorvexStackPop(), "slot63");
   EXPECT_STREQ(KorvexStackPopYield(), "slot63");
   EXPECT_EQ(g_korvex_stack_top, 64);
-  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_EQ(g_korvex_stack_state.refused, 0);
   EXPECT_STREQ(g_korvex_stack[63], "slot63");
   // Slot 63's own routine resolves its returns as before the overflow.
   EXPECT_EQ(cpu_resolve_ancestor_skip(0x01F0), 63);
@@ -203,7 +197,7 @@ TEST_F(KorvexStackTest, ResetForgetsRefusedPushes) {
   for (int i = 0; i < 66; i++) enter("deep", 0x0100);
   KorvexStackReset();
   EXPECT_EQ(g_korvex_stack_top, 0);
-  EXPECT_EQ(g_korvex_stack_refused, 0);
+  EXPECT_EQ(g_korvex_stack_state.refused, 0);
   enter("fresh", 0x01F0);
   EXPECT_EQ(g_korvex_stack_top, 1);
 }
@@ -431,7 +425,7 @@ TEST_F(KorvexStackTest, InlineEntryAndReturnMatchTheFullGlue) {
       seen.s = g_cpu.s;
       seen.open_bus = g_cpu.open_bus;
       seen.top = g_korvex_stack_top;
-      seen.refused = g_korvex_stack_refused;
+      seen.refused = g_korvex_stack_state.refused;
       seen.last = g_last_korvex_func;
       for (int i = 0; i < kKorvexStackSlots; i++) {
         seen.entry_s[i] = g_cpu_entry_s[i];

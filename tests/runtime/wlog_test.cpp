@@ -21,14 +21,14 @@ using testkit::TempDir;
 class WlogTest : public testkit::BusConsoleTest {
  protected:
   void SetUp() override {
-    wlog_reload_switches();
+    wlog_reset();
     KorvexStackReset();
     start(CartBuilder::dsp_hirom());
     g_last_korvex_func = nullptr;
     snes_frame_counter = 0;
   }
   void TearDown() override {
-    wlog_reload_switches();
+    wlog_reset();
     KorvexStackReset();
     g_last_korvex_func = nullptr;
     snes_frame_counter = 0;
@@ -107,7 +107,7 @@ TEST_F(WlogTest, OffWithoutItsFile) {
   EXPECT_EQ(g_wlog_configured, 0);
 
   // A file that cannot be opened leaves it off too.
-  wlog_reload_switches();
+  wlog_reset();
   ScopedEnv bad("QUELLFORGE_WLOG", dir.file("missing/dir/w.txt").c_str());
   EXPECT_FALSE(wlog_scope_available());
 }
@@ -160,7 +160,7 @@ TEST_F(WlogTest, AddressWatchCapStopsPrintingButKeepsCounting) {
 
 TEST_F(WlogTest, AddressWatchNeedsAllThreeParts) {
   for (const char *setting : {"1E00:1E7F", "1E00:1E7F:", "zz:1E7F:x.txt", ""}) {
-    wlog_reload_switches();
+    wlog_reset();
     ScopedEnv watch("QUELLFORGE_WLOG_ADDR", setting);
     cpu_write8(cpu, 0x7E, 0x1E10, 1);
     EXPECT_EQ(g_wlog_addr_enabled, 0) << setting;

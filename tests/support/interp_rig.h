@@ -62,7 +62,7 @@ inline void reset_bridge_for_test() {
   interp_bridge_set_lle_bounce_exclusions(nullptr, 0);
   interp_bridge_set_pre_opcode_hook(0, nullptr);
   interp_bridge_reload_switches();
-  interp_tier_reload_switches();
+  interp_tier_reset();
 }
 
 class InterpRigTest : public ::testing::Test {

@@ -76,10 +76,7 @@ class KorvexProgramTest : public ::testing::Test {
     cpu_state_init(&g_cpu, g_ram);
     g_cpu.m = g_cpu.xflag = g_cpu.e = 0;
     cpu_mirrors_to_p(&g_cpu);
-    KorvexStackReset();
-    g_tailcall_context_valid = 0;
-    g_interrupt_context_depth = 0;
-    g_last_korvex_func = "(none)";
+    korvex_stack_session_reset();
     snes_refresh_state_set(0, 0);
     cpu_dispatch_found_totals(&hits0_, &misses0_);
     tier0_ = interp_tier_hit_count();

@@ -670,10 +670,7 @@ class GameKitTest : public ::testing::Test {
     g_cpu.master = g_cpu.master_at_block = kStartMaster;
     g_cpu.cycles = 0;
     snes_refresh_state_set(0, kStartMaster);
-    KorvexStackReset();
-    g_tailcall_context_valid = 0;
-    g_interrupt_context_depth = 0;
-    g_last_korvex_func = "(none)";
+    korvex_stack_session_reset();
     cpu_select_program(nullptr, 0, nullptr, 0);
     rtl_apu_set_pacing_clock(kit_pacing_ms);
     rtl_accumulate_apu_catchup();  // settles the wall-clock pacing at the stopped time

@@ -26,6 +26,24 @@ void constant_looping_voice(DspRig &r, int v, uint8_t header_no_flags, int nib, 
   r.setup_voice(v, 0, pitch, kDir);
 }
 
+// Two rigs that ran the same writes hold the same registers, voices,
+// samples and RAM; the samples are then taken from both.
+void expect_same_and_take(DspRig &a, DspRig &b) {
+  ASSERT_EQ(memcmp(a.dsp->regs, b.dsp->regs, sizeof a.dsp->regs), 0);
+  ASSERT_EQ(memcmp(a.dsp->voice, b.dsp->voice, sizeof a.dsp->voice), 0);
+  ASSERT_EQ(a.held(), b.held());
+  for (uint32_t i = 0; i < a.held(); i++) {
+    int16_t al, ar, bl, br;
+    dsp_peek(a.dsp, i, &al, &ar);
+    dsp_peek(b.dsp, i, &bl, &br);
+    ASSERT_EQ(al, bl) << i;
+    ASSERT_EQ(ar, br) << i;
+  }
+  dsp_advance(a.dsp, a.held());
+  dsp_advance(b.dsp, b.held());
+  ASSERT_EQ(a.ram, b.ram);
+}
+
 TEST(DspReset, EndxSetVoicesHeldOffAndOutputSilent) {
   DspRig r;
   EXPECT_EQ(r.r(0x7C), 0xFF);
@@ -483,19 +501,7 @@ TEST(DspKeys, QuietVoicesSkippedGiveWhatTheirWorkGives) {
         dsp_cycle(b.dsp);
       }
       SCOPED_TRACE(testing::Message() << "round " << round);
-      ASSERT_EQ(memcmp(a.dsp->regs, b.dsp->regs, sizeof a.dsp->regs), 0);
-      ASSERT_EQ(memcmp(a.dsp->voice, b.dsp->voice, sizeof a.dsp->voice), 0);
-      ASSERT_EQ(a.held(), b.held());
-      for (uint32_t i = 0; i < a.held(); i++) {
-        int16_t al, ar, bl, br;
-        dsp_peek(a.dsp, i, &al, &ar);
-        dsp_peek(b.dsp, i, &bl, &br);
-        ASSERT_EQ(al, bl) << i;
-        ASSERT_EQ(ar, br) << i;
-      }
-      dsp_advance(a.dsp, a.held());
-      dsp_advance(b.dsp, b.held());
-      ASSERT_EQ(a.ram, b.ram);
+      ASSERT_NO_FATAL_FAILURE(expect_same_and_take(a, b));
     }
   }
 }
@@ -548,19 +554,7 @@ TEST(DspPitch, VoicesInPairsGiveWhatOneAfterAnotherGives) {
         dsp_cycle(b.dsp);
       }
       SCOPED_TRACE(testing::Message() << "round " << round);
-      ASSERT_EQ(memcmp(a.dsp->regs, b.dsp->regs, sizeof a.dsp->regs), 0);
-      ASSERT_EQ(memcmp(a.dsp->voice, b.dsp->voice, sizeof a.dsp->voice), 0);
-      ASSERT_EQ(a.held(), b.held());
-      for (uint32_t i = 0; i < a.held(); i++) {
-        int16_t al, ar, bl, br;
-        dsp_peek(a.dsp, i, &al, &ar);
-        dsp_peek(b.dsp, i, &bl, &br);
-        ASSERT_EQ(al, bl) << i;
-        ASSERT_EQ(ar, br) << i;
-      }
-      dsp_advance(a.dsp, a.held());
-      dsp_advance(b.dsp, b.held());
-      ASSERT_EQ(a.ram, b.ram);
+      ASSERT_NO_FATAL_FAILURE(expect_same_and_take(a, b));
     }
   }
 }

@@ -5,7 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_state.h"

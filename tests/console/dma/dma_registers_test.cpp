@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/saveload.h"
 #include "console/snes.h"
 #include "support/captured_output.h"

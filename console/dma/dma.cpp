@@ -1,6 +1,6 @@
 // DMA unit: channel registers $4300-$437F, general DMA stepped from the
 // MDMAEN write, HDMA driven by the beam, and the save block.
-#include "console/dma.h"
+#include "console/dma/dma.h"
 
 #include <cstddef>
 #include <cstdio>

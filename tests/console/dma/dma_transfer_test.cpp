@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"

@@ -270,6 +270,19 @@ TEST_F(DmaTransfer, VramNotifyHookSeesVramTransfers) {
   EXPECT_EQ(calls[1].vram, 0x3000);
 }
 
+TEST_F(DmaTransfer, UnitResetDropsTheVramNotifyHook) {
+  static int calls;
+  calls = 0;
+  dma_set_vram_notify_hook([](uint8_t, uint16_t, uint16_t, uint16_t) { calls++; });
+  setup(0, 0x01, 0x18, 0x7E1234, 8);
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(calls, 1);
+  dma_unit_reset();
+  setup(0, 0x01, 0x18, 0x7E1234, 8);
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(calls, 1);
+}
+
 // --- The A bus and the console's own registers ----------------------------
 // The A-bus side of a transfer does not reach $2100-$21FF, $4200-$421F and
 // $4300-$437F in banks $00-$3F and $80-$BF: a read there gives the byte last

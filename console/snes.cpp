@@ -15,7 +15,7 @@
 #include "console/cart/sdd1.h"
 #include "console/cpu/snes_cpu.h"
 #include "console/debug_hooks.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/ppu_dma_trace.h"

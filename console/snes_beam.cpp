@@ -6,7 +6,7 @@
 
 #include "console/audio/apu.h"
 #include "console/audio/audio_trace.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/snes.h"
 

@@ -17,7 +17,7 @@
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
 #include "console/cpu/snes_cpu.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"

@@ -15,7 +15,7 @@
 #include "console/cart/cx4.h"
 #include "console/cart/superfx.h"
 #include "console/cpu/snes_cpu.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"

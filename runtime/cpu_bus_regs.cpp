@@ -9,7 +9,7 @@
 #include "console/audio_lock.h"
 #include "console/cart/cart.h"
 #include "console/cart/sa1.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_raster.h"
 #include "console/ppu/ws_shadow.h"

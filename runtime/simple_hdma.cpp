@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "console/cart/cart.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_bus.h"

@@ -135,9 +135,26 @@ uint16_t ppu_translateVramAddr(uint16_t a, uint8_t remap) {
 }
 
 namespace {
-// The last picture unit freed, for the next (console/spare_block.h).
+// The last picture unit freed, for the next (console/spare_block.h): a
+// host buffer, kept for the whole run.
 SpareBlock s_spare_ppu;
+
+// The unit's own state beside the console's Ppu record, with
+// g_snes_ppu_dbg_layer_mask. No game state: a snapshot holds none of it.
+// The session reset leaves it alone (the mask is read once, when drawing
+// starts, and holds for the run); ppu_unit_reset puts it back as start-up
+// has it.
+struct PpuUnitState {
+  // Host: QUELLFORGE_LAYER_MASK has been read into the layer mask.
+  bool layer_mask_read = false;
+};
+PpuUnitState s_ppu_unit;
 }  // namespace
+
+void ppu_unit_reset() {
+  s_ppu_unit = PpuUnitState{};
+  g_snes_ppu_dbg_layer_mask = 0xFF;
+}
 
 Ppu *ppu_init() {
   Ppu *ppu = static_cast<Ppu *>(spare_block_take(&s_spare_ppu, sizeof(Ppu)));
@@ -489,9 +506,8 @@ void ppu_ports_load(Ppu *ppu, const uint8_t in[kPpuPortsSize]) {
 }
 
 void PpuBeginDrawing(Ppu *ppu, uint8_t *pixels, size_t pitch, uint32_t render_flags) {
-  static bool s_mask_read = false;
-  if (!s_mask_read) {
-    s_mask_read = true;
+  if (!s_ppu_unit.layer_mask_read) {
+    s_ppu_unit.layer_mask_read = true;
     const char *v = getenv("QUELLFORGE_LAYER_MASK");
     if (v && *v) g_snes_ppu_dbg_layer_mask = (uint8_t)strtoul(v, nullptr, 0);
   }

@@ -194,6 +194,12 @@ static_assert(sizeof(PpuResidue) == 920, "PPU residue is 920 bytes");
 // TM and TS; 0xFF unless QUELLFORGE_LAYER_MASK says otherwise.
 extern uint8_t g_snes_ppu_dbg_layer_mask;
 
+// Puts the unit's own state outside the Ppu record back as start-up has
+// it: the layer mask 0xFF, QUELLFORGE_LAYER_MASK read again when drawing
+// next starts. Host-side and kept for the run, so only a fresh console of
+// the tests calls it, not the session reset.
+void ppu_unit_reset();
+
 Ppu *ppu_init();
 void ppu_free(Ppu *ppu);
 void ppu_reset(Ppu *ppu);

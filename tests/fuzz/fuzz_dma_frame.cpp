@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/snes.h"
 #include "fuzz_support.h"
 #include "runtime/cpu_state.h"

@@ -36,7 +36,7 @@
 
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"

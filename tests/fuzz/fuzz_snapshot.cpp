@@ -39,7 +39,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/superfx.h"
 #include "console/cpu/snes_cpu.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"

@@ -6,7 +6,7 @@
 // COLDATA, CGWSEL and WOBJSEL values and its HDMA entries give.
 #include <gtest/gtest.h>
 
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "support/ppu_scene.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "game/frame_core/screens.h"
 #include "runtime/interp_bridge.h"

@@ -11,7 +11,7 @@
 #include "console/audio/spc.h"
 #include "console/cart/cart.h"
 #include "console/cpu/snes_cpu.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"

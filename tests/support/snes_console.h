@@ -1,11 +1,13 @@
 // A console record for tests of the console core: built from whatever units
 // exist (units not built yet give null parts) at the start of a session
 // (RtlSessionReset: the game CPU's clock at 0, DRAM refresh idle, the beam
-// free to move), reset with work RAM cleared.
+// free to move; the DMA and picture units' own switches and counts as at
+// start-up), reset with work RAM cleared.
 #pragma once
 #include <gtest/gtest.h>
 
-#include "console/dma.h"
+#include "console/dma/dma.h"
+#include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_state.h"
@@ -17,6 +19,8 @@ class SnesConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RtlSessionReset();
+    dma_unit_reset();
+    ppu_unit_reset();
     g_cpu = CpuState{};
     g_cpu.ram = g_ram;
     snes = snes_init(g_ram);

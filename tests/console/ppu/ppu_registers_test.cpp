@@ -621,4 +621,25 @@ TEST(PpuLayerMaskDeathTest, ReadOnceWithAutomaticBase) {
         << (c.value ? c.value : "(unset)");
 }
 
+// The unit's reset puts the mask back and has the switch read again when
+// drawing next starts.
+TEST(PpuLayerMask, UnitResetReadsTheSwitchAgain) {
+  Ppu *p = ppu_init();
+  ASSERT_NE(p, nullptr);
+  static uint8_t fb[1024];
+  setenv("QUELLFORGE_LAYER_MASK", "0x0F", 1);
+  ppu_unit_reset();
+  PpuBeginDrawing(p, fb, 1024, 0);
+  EXPECT_EQ(g_snes_ppu_dbg_layer_mask, 0x0F);
+  unsetenv("QUELLFORGE_LAYER_MASK");
+  ppu_unit_reset();
+  EXPECT_EQ(g_snes_ppu_dbg_layer_mask, 0xFF);
+  setenv("QUELLFORGE_LAYER_MASK", "0x03", 1);
+  PpuBeginDrawing(p, fb, 1024, 0);
+  unsetenv("QUELLFORGE_LAYER_MASK");
+  EXPECT_EQ(g_snes_ppu_dbg_layer_mask, 0x03);
+  ppu_unit_reset();
+  ppu_free(p);
+}
+
 }  // namespace

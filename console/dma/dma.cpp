@@ -1,6 +1,6 @@
 // DMA unit: channel registers $4300-$437F, general DMA stepped from the
 // MDMAEN write, HDMA driven by the beam, and the save block.
-#include "console/dma.h"
+#include "console/dma/dma.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -30,17 +30,29 @@ const uint8_t bytesPerUnit[8] = {1, 2, 2, 4, 4, 4, 2, 4};
 namespace {
 
 DmaVramNotifyHook g_vram_notify_hook = nullptr;
-bool s_hdma_direct = true;
-int s_debug = -1;  // QUELLFORGE_DMA_DEBUG: -1 not read yet, 0 off, 1 on
-bool s_offmap_reported = false;
 
-// Trace lines printed so far, one counter per message.
-int s_cfg_lo_lines, s_cfg_hi_lines, s_cfg_bank_lines;
-int s_sdd1_arm_lines, s_channel_lines, s_sdd1_byte_lines, s_cgram_byte_lines;
+// The unit's own state beside the console's Dma record. None of it is game
+// state: a snapshot holds none of it and nothing in it follows on load. It
+// is all host-side, the switches and the traces' counts; the report and
+// the trace lines are limited per run, so the session reset leaves the
+// record alone and dma_unit_reset puts it back as start-up has it (the
+// test kit's consoles).
+struct DmaUnitState {
+  // Host: HDMA reads plain pages where they are (dma_set_hdma_direct).
+  bool hdma_direct = true;
+  // Host: QUELLFORGE_DMA_DEBUG, -1 not read yet, 0 off, 1 on.
+  int debug = -1;
+  // Host: the not-ROM report has been given.
+  bool offmap_reported = false;
+  // Host: trace lines printed so far, one counter per message.
+  int cfg_lo_lines = 0, cfg_hi_lines = 0, cfg_bank_lines = 0;
+  int sdd1_arm_lines = 0, channel_lines = 0, sdd1_byte_lines = 0, cgram_byte_lines = 0;
+};
+DmaUnitState s_dma_unit;
 
 bool debug_on() {
-  if (s_debug < 0) s_debug = getenv("QUELLFORGE_DMA_DEBUG") ? 1 : 0;
-  return s_debug == 1;
+  if (s_dma_unit.debug < 0) s_dma_unit.debug = getenv("QUELLFORGE_DMA_DEBUG") ? 1 : 0;
+  return s_dma_unit.debug == 1;
 }
 
 Cart *cart_of(const Dma *dma) { return dma->snes ? dma->snes->cart : nullptr; }
@@ -93,14 +105,14 @@ uint8_t hdma_enable_byte(const Dma *dma) {
 }
 
 void report_offmap(Dma *dma, uint8_t val) {
-  if (s_offmap_reported) return;
+  if (s_dma_unit.offmap_reported) return;
   int kind = cart_kind(dma);
   for (int i = 0; i < 8; i++) {
     const DmaChannel &ch = dma->channel[i];
     if (!(val & (1 << i)) || !dma_source_is_offmap(kind, ch.from_b, ch.a_bank, ch.a_adr)) continue;
     fprintf(stderr, "[dma] channel %d armed from $%02X:%04X, which is not ROM on this cartridge (%u bytes to $21%02X)\n",
             i, ch.a_bank, ch.a_adr, (unsigned)ch.size, ch.b_adr);
-    s_offmap_reported = true;
+    s_dma_unit.offmap_reported = true;
     return;
   }
 }
@@ -114,13 +126,13 @@ void start_general(Dma *dma, uint8_t val) {
   if (val) dma->dma_wait += 16;
 
   Sdd1 *sdd1 = sdd1_of(dma);
-  if (sdd1 && debug_on() && s_sdd1_arm_lines < 20) {
+  if (sdd1 && debug_on() && s_dma_unit.sdd1_arm_lines < 20) {
     for (int i = 0; i < 8; i++) {
       if (!(val & (1 << i))) continue;
       const DmaChannel &ch = dma->channel[i];
       fprintf(stderr, "[DMA_SDD1_ARM] ch%d mode=%d bAdr=$%02X src=%02X:%04X size=$%04X r4800=$%02X r4801=$%02X\n", i,
               ch.mode, ch.b_adr, ch.a_bank, ch.a_adr, ch.size, sdd1_read(sdd1, 0x4800), sdd1_read(sdd1, 0x4801));
-      s_sdd1_arm_lines++;
+      s_dma_unit.sdd1_arm_lines++;
     }
   }
   if (sdd1 && cart_kind(dma) == kCartSdd1) {
@@ -139,8 +151,8 @@ void start_general(Dma *dma, uint8_t val) {
     if ((ch.b_adr == 0x18 || ch.b_adr == 0x19) && g_vram_notify_hook)
       g_vram_notify_hook(ch.a_bank, ch.a_adr, ppu->vram_addr, ch.size);
     bool traced_port = ch.b_adr == 0x18 || ch.b_adr == 0x19 || ch.b_adr == 0x21 || ch.b_adr == 0x22;
-    if (traced_port && debug_on() && s_channel_lines < 50) {
-      s_channel_lines++;
+    if (traced_port && debug_on() && s_dma_unit.channel_lines < 50) {
+      s_dma_unit.channel_lines++;
       fprintf(stderr, "[DMA_CH%d] mode=%d bAdr=$%02X src=%02X:%04X size=$%04X vmadd=$%04X fixed=%d dec=%d fromB=%d\n", i,
               ch.mode, ch.b_adr, ch.a_bank, ch.a_adr, ch.size, ppu->vram_addr, ch.fixed, ch.decrement, ch.from_b);
     }
@@ -266,7 +278,7 @@ struct HdmaPass {
 
 inline HdmaPass begin_pass(Dma *dma) {
   check_pages(dma);
-  return {dma, s_hdma_direct && !debug_on(), false};
+  return {dma, s_dma_unit.hdma_direct && !debug_on(), false};
 }
 
 // The n bytes from bank:adr on where they lie, read through slot `slot` (0
@@ -478,23 +490,23 @@ void dma_write(Dma *dma, uint16_t adr, uint8_t val) {
     case 0x1: ch.b_adr = val; break;
     case 0x2:
       ch.a_adr = (uint16_t)((ch.a_adr & 0xFF00) | val);
-      if (debug_on() && s_cfg_lo_lines < 40) {
-        s_cfg_lo_lines++;
+      if (debug_on() && s_dma_unit.cfg_lo_lines < 40) {
+        s_dma_unit.cfg_lo_lines++;
         fprintf(stderr, "[DMA_CFG] ch%d $43%01X(aAdr_lo)=$%02X -> aAdr=$%04X\n", c, 2, val, ch.a_adr);
       }
       break;
     case 0x3:
       ch.a_adr = (uint16_t)((ch.a_adr & 0x00FF) | val << 8);
-      if (debug_on() && s_cfg_hi_lines < 40) {
-        s_cfg_hi_lines++;
+      if (debug_on() && s_dma_unit.cfg_hi_lines < 40) {
+        s_dma_unit.cfg_hi_lines++;
         fprintf(stderr, "[DMA_CFG] ch%d $43%01X(aAdr_hi)=$%02X -> aAdr=$%04X\n", c, 3, val, ch.a_adr);
       }
       break;
     case 0x4: {
       uint8_t was = ch.a_bank;
       ch.a_bank = val;
-      if (debug_on() && s_cfg_bank_lines < 40) {
-        s_cfg_bank_lines++;
+      if (debug_on() && s_dma_unit.cfg_bank_lines < 40) {
+        s_dma_unit.cfg_bank_lines++;
         fprintf(stderr, "[DMA_CFG] ch%d $43%01X(bank)=$%02X (was $%02X) src=$%02X:%04X\n", c, 4, val, was, ch.a_bank,
                 ch.a_adr);
       }
@@ -567,14 +579,14 @@ void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, i
   Sdd1 *sdd1 = sdd1_of(dma);
   if (sdd1 && cart_kind(dma) == kCartSdd1 && sdd1_dma_active(sdd1, channel)) {
     v = sdd1_dma_get_byte(sdd1, channel);
-    if (debug_on() && s_sdd1_byte_lines < 30) {
-      s_sdd1_byte_lines++;
+    if (debug_on() && s_dma_unit.sdd1_byte_lines < 30) {
+      s_dma_unit.sdd1_byte_lines++;
       fprintf(stderr, "[SDD1_DMA] ch%d bAdr=$%02X val=$%02X\n", channel, b_adr, v);
     }
   } else {
     v = read_a(dma, a_bank, a_adr);
-    if ((b_adr == 0x21 || b_adr == 0x22) && debug_on() && s_cgram_byte_lines < 30) {
-      s_cgram_byte_lines++;
+    if ((b_adr == 0x21 || b_adr == 0x22) && debug_on() && s_dma_unit.cgram_byte_lines < 30) {
+      s_dma_unit.cgram_byte_lines++;
       fprintf(stderr, "[DMA_CGRAM] ch%d bAdr=$%02X val=$%02X src=%02X:%04X fullAddr=%06X\n", channel, b_adr, v, a_bank,
               a_adr, (unsigned)((uint32_t)a_bank << 16 | a_adr));
     }
@@ -834,9 +846,14 @@ void dma_saveload(Dma *dma, SaveLoadStream *s) {
   if (old_layout) dma->hdma_init_pending = 0;
 }
 
-void dma_set_hdma_direct(bool on) { s_hdma_direct = on; }
+void dma_set_hdma_direct(bool on) { s_dma_unit.hdma_direct = on; }
 
 void dma_set_vram_notify_hook(DmaVramNotifyHook hook) { g_vram_notify_hook = hook; }
+
+void dma_unit_reset() {
+  s_dma_unit = DmaUnitState{};
+  g_vram_notify_hook = nullptr;
+}
 
 bool dma_source_is_offmap(int cart_kind, bool from_b, uint8_t bank, uint16_t adr) {
   return !from_b && (cart_kind == kCartLoRom || cart_kind == kCartDspLoRom) && (bank & 0x80) && !(adr & 0x8000);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/saveload.h"
 #include "console/snes.h"
 #include "support/captured_output.h"
@@ -202,6 +202,30 @@ void arm_twice_and_exit_with_report_check() {
 TEST(DmaReportDeathTest, NotRomSourceReportedOncePerRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(arm_twice_and_exit_with_report_check(), ::testing::ExitedWithCode(0), "");
+}
+
+// The unit's reset gives the report again, as at start-up.
+TEST_F(DmaUnitTest, UnitResetGivesTheReportAgain) {
+  dma_unit_reset();
+  cart.kind = kCartDspLoRom;
+  DmaChannel &ch = dma->channel[3];
+  ch = DmaChannel{};
+  ch.b_adr = 0x22;
+  ch.a_bank = 0x81;
+  ch.a_adr = 0x1234;
+  ch.size = 0x200;
+  const std::string report = "[dma] channel 3 armed from $81:1234, which is not ROM on this cartridge (512 bytes to $2122)\n";
+  std::string err[3];
+  for (int run = 0; run < 3; run++) {
+    if (run == 2) dma_unit_reset();
+    testkit::CapturedOutput captured(testkit::kStderr);
+    dma_startDma(dma, 0x08, false);
+    err[run] = captured.err();
+  }
+  EXPECT_EQ(err[0], report);
+  EXPECT_EQ(err[1], "");
+  EXPECT_EQ(err[2], report);
+  dma_unit_reset();
 }
 
 // --- Save block -------------------------------------------------------------

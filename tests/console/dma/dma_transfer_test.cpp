@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/dma.h"
+#include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "runtime/cpu_state.h"
@@ -268,6 +268,19 @@ TEST_F(DmaTransfer, VramNotifyHookSeesVramTransfers) {
   EXPECT_EQ(calls[0].count, 8);
   EXPECT_EQ(calls[1].adr, 0x5678);
   EXPECT_EQ(calls[1].vram, 0x3000);
+}
+
+TEST_F(DmaTransfer, UnitResetDropsTheVramNotifyHook) {
+  static int calls;
+  calls = 0;
+  dma_set_vram_notify_hook([](uint8_t, uint16_t, uint16_t, uint16_t) { calls++; });
+  setup(0, 0x01, 0x18, 0x7E1234, 8);
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(calls, 1);
+  dma_unit_reset();
+  setup(0, 0x01, 0x18, 0x7E1234, 8);
+  snes_write(snes, 0x420B, 0x01);
+  EXPECT_EQ(calls, 1);
 }
 
 // --- The A bus and the console's own registers ----------------------------

@@ -117,5 +117,10 @@ void dma_set_vram_notify_hook(DmaVramNotifyHook hook);
 // byte; both move the same bytes with the same effects (tests hold them
 // against each other).
 void dma_set_hdma_direct(bool on);
+// Puts the unit's own state outside the Dma record back as start-up has it:
+// the switches, the VRAM notify hook, the report and the trace counts. All
+// of it is host-side and counts for the whole run, so only a fresh console
+// of the tests calls it, not the session reset.
+void dma_unit_reset();
 bool dma_source_is_offmap(int cart_kind, bool from_b, uint8_t bank, uint16_t adr);
 

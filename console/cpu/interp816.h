@@ -143,6 +143,11 @@ uint64_t interp816_insns_total();
 void interp816_perf_dump();
 void interp816_opcode_hist_dump();
 
+// The module's state back to that of a program just started: the totals,
+// the profiling tables and the profiling switches, read again on the next
+// step. None of it is a processor's state (no snapshot holds any of it).
+void interp816_exec_reset();
+
 // ---- Flags and the save block ----
 
 // P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P)

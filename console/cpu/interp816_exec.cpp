@@ -40,6 +40,8 @@ void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode) {
   }
 }
 
+// The module's statistics, all host-side (no snapshot holds any of them),
+// by the names the design gives them; interp816_exec_reset clears them.
 uint64_t s_interp816_insns;
 uint64_t s_interp816_cycles;
 
@@ -48,7 +50,6 @@ static uint32_t s_pc_buckets[4096];
 static uint32_t s_pc24[4096];
 static uint32_t s_pc_bucket_total;
 static uint32_t s_pc_sample_skip;
-static int s_pc_sample_on = -1;
 
 // Opcode histogram (QUELLFORGE_INTERP_OPCODE_HIST).
 static uint32_t s_oh_count[256];
@@ -56,18 +57,36 @@ static uint32_t s_oh_tot[256];
 static uint32_t s_oh_sample;
 static int s_oh_on = -1;
 
-// Either profiling switch on; -1 until both have been read. Keeps the step
-// at one cached test while profiling is off.
-static int s_profiling = -1;
+// The run step's own state: the profiling switches as read from the
+// environment, host-side (no snapshot holds them).
+struct Interp816ExecState {
+  int pc_sample_on;  // QUELLFORGE_PHASE_MS present; -1 until read
+  // Either profiling switch on; -1 until both have been read. Keeps the
+  // step at one cached test while profiling is off.
+  int profiling;
+};
+static Interp816ExecState s_interp816_exec = {-1, -1};
+
+void interp816_exec_reset() {
+  s_interp816_insns = s_interp816_cycles = 0;
+  std::fill(s_pc_buckets, s_pc_buckets + 4096, 0u);
+  std::fill(s_pc24, s_pc24 + 4096, 0u);
+  s_pc_bucket_total = s_pc_sample_skip = 0;
+  std::fill(s_oh_count, s_oh_count + 256, 0u);
+  std::fill(s_oh_tot, s_oh_tot + 256, 0u);
+  s_oh_sample = 0;
+  s_oh_on = -1;
+  s_interp816_exec = {-1, -1};
+}
 
 uint64_t interp816_cycles_total() { return s_interp816_cycles; }
 uint64_t interp816_insns_total() { return s_interp816_insns; }
 
 static void read_profiling_switches() {
-  s_pc_sample_on = getenv("QUELLFORGE_PHASE_MS") ? 1 : 0;
+  s_interp816_exec.pc_sample_on = getenv("QUELLFORGE_PHASE_MS") ? 1 : 0;
   const char *v = getenv("QUELLFORGE_INTERP_OPCODE_HIST");
   s_oh_on = v && v[0] && v[0] != '0' ? 1 : 0;
-  s_profiling = s_pc_sample_on | s_oh_on;
+  s_interp816_exec.profiling = s_interp816_exec.pc_sample_on | s_oh_on;
 }
 
 static void sample_pc(const InterpCpu *cpu) {
@@ -135,8 +154,8 @@ static int halted_or_interrupted(InterpCpu *cpu) {
 // instruction runs through interp816_doOpcode. Kept apart from the ordinary
 // steps below.
 __attribute__((noinline)) static int run_profiled_step(InterpCpu *cpu) {
-  if (s_profiling < 0) read_profiling_switches();
-  if (s_pc_sample_on) sample_pc(cpu);
+  if (s_interp816_exec.profiling < 0) read_profiling_switches();
+  if (s_interp816_exec.pc_sample_on) sample_pc(cpu);
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   if (__builtin_expect(lines_and_halts(cpu) != 0, 0)) {
     cpu->cycles = 0;
@@ -230,7 +249,7 @@ inline int dispatch(InterpCpu *cpu) {
 // A step with profiling on (or its switches not read yet), a request line
 // raised, a halt state set or no map.
 __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
-  if (s_profiling != 0) return run_profiled_step(cpu);
+  if (s_interp816_exec.profiling != 0) return run_profiled_step(cpu);
   if (!cpu->map) cpu->map = &kInterp816NoDirectPages;
   if (lines_and_halts(cpu) != 0) {
     cpu->cycles = 0;
@@ -244,7 +263,7 @@ __attribute__((noinline)) static int run_rare_step(InterpCpu *cpu) {
 // instruction.
 // A map without direct pages is told apart first: it is not null either.
 int interp816_runOpcode(InterpCpu *cpu) {
-  if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_interp816_exec.profiling) != 0, 0)) return run_rare_step(cpu);
   const Interp816Map *map = cpu->map;
   if (map == &kInterp816NoDirectPages) return dispatch_any<false>(cpu);
   if (__builtin_expect(!map, 0)) return run_rare_step(cpu);
@@ -254,17 +273,17 @@ int interp816_runOpcode(InterpCpu *cpu) {
 // The rare cases leave the same way as above; otherwise the instruction
 // runs as dispatch_mapped would hand it on.
 int interp816_runFetchedOpcode(InterpCpu *cpu, uint8_t opcode, uint8_t clocks) {
-  if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_profiling) != 0, 0)) return run_rare_step(cpu);
+  if (__builtin_expect((lines_and_halts(cpu) | (uint32_t)s_interp816_exec.profiling) != 0, 0)) return run_rare_step(cpu);
   return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), clocks);
 }
 
 const Interp816FetchedStep *interp816_fetched_steps() {
-  if (s_profiling < 0) read_profiling_switches();
-  return s_profiling ? nullptr : kInstructions<true, true>.data();
+  if (s_interp816_exec.profiling < 0) read_profiling_switches();
+  return s_interp816_exec.profiling ? nullptr : kInstructions<true, true>.data();
 }
 
 void interp816_perf_dump() {
-  static uint16_t order[4096];
+  uint16_t order[4096];
   for (int i = 0; i < 4096; i++) order[i] = (uint16_t)i;
   std::stable_sort(order, order + 4096, [](uint16_t a, uint16_t b) { return s_pc_buckets[a] > s_pc_buckets[b]; });
   fprintf(stderr, "[phase] top interp PCs (sampled %u):\n", s_pc_bucket_total);

@@ -4,7 +4,7 @@ set_property(GLOBAL PROPERTY BWK_LIBS "")
 
 # The folder libraries' longest compiles, longest first (each pass's
 # .ninja_log tells).
-set(BWK_SLOW_SOURCES console/cpu/interp816_exec.cpp console/audio/spc.cpp console/audio/spc_flat.cpp
+set(BWK_SLOW_SOURCES console/cpu/interp816_alu.cpp console/audio/spc.cpp console/audio/spc_flat.cpp
     runtime/scheduler.cpp)
 
 # bwk_folder_library(<name> [LIBS ...])

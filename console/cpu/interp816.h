@@ -2,6 +2,10 @@
 // that the owner installs (the interpreter bridge for the game CPU, the SA-1
 // for its own processor). It counts CPU cycles per step and nothing else:
 // memory speed, interrupt delivery policy and deadlines are the owner's.
+//
+// The record and its block are interp816.cpp's; the run step and the
+// dispatch interp816_exec.cpp's; the instructions are executed in a file
+// per group (see interp816_internal.h).
 #pragma once
 #include <cstdint>
 
@@ -62,7 +66,7 @@ struct Interp816Map {
   uint16_t small_mask;
 };
 // Every page through the callbacks; what a record without a map of its own
-// uses (the run step points a null `map` here).
+// uses (the run step points a null `map` here; interp816_exec.cpp).
 extern const Interp816Map kInterp816NoDirectPages;
 
 struct InterpCpu {
@@ -100,11 +104,13 @@ struct InterpCpu {
   uint8_t cycles;            // CPU cycles of the step in progress
 };
 
-// Lifecycle.
+// Lifecycle (interp816.cpp).
 InterpCpu *interp816_init(void *owner, Interp816Read read, Interp816Write write);
 void interp816_free(InterpCpu *cpu);
 void interp816_reset(InterpCpu *cpu);
 void interp816_set_brk_hook_enabled(InterpCpu *cpu, int enabled);
+
+// ---- The run step (interp816_exec.cpp) ----
 
 // One step: an interrupt entry, a halted/waiting step or one instruction.
 // Returns the step's CPU cycles, at least 1.
@@ -128,15 +134,6 @@ inline bool interp816_step_is_plain(const InterpCpu *cpu) {
   return (cpu->irq_wanted | cpu->nmi_wanted | cpu->waiting | cpu->stopped) == 0;
 }
 
-// P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P).
-uint8_t interp816_getFlags(const InterpCpu *cpu);
-// Unpacks P and applies the width rules (emulation forces m = xflag = 1,
-// S into page $01 and clears the index high bytes).
-void interp816_setFlags(InterpCpu *cpu, uint8_t p);
-
-// The 28-byte save block, in the stream's direction.
-void interp816_saveload(InterpCpu *cpu, SaveLoadStream *s);
-
 // Totals over every processor: instructions executed and their cycles
 // (interrupt entries and halted or waiting steps are not counted).
 uint64_t interp816_cycles_total();
@@ -146,15 +143,54 @@ uint64_t interp816_insns_total();
 void interp816_perf_dump();
 void interp816_opcode_hist_dump();
 
-// Interrupt entry: pushes PB, PC and P, then jumps through the native IRQ
-// or NMI vector (in emulation mode too).
+// The module's state back to that of a program just started: the totals,
+// the profiling tables and the profiling switches, read again on the next
+// step. None of it is a processor's state (no snapshot holds any of it).
+void interp816_exec_reset();
+
+// ---- Flags and the save block ----
+
+// P packed from the flag bytes (bit 4 = xflag, bit 5 = m; e is never in P)
+// (interp816_exec.cpp).
+uint8_t interp816_getFlags(const InterpCpu *cpu);
+// Unpacks P and applies the width rules (emulation forces m = xflag = 1,
+// S into page $01 and clears the index high bytes) (interp816.cpp).
+void interp816_setFlags(InterpCpu *cpu, uint8_t p);
+
+// The 28-byte save block, in the stream's direction (interp816.cpp).
+void interp816_saveload(InterpCpu *cpu, SaveLoadStream *s);
+
+// ---- Interrupt entry (interp816_control.cpp) ----
+
+// Pushes PB, PC and P, then jumps through the native IRQ or NMI vector (in
+// emulation mode too).
 enum Interp816Interrupt { kInterp816Irq = 0, kInterp816Nmi = 1 };
 void interp816_doInterrupt(InterpCpu *cpu, Interp816Interrupt kind);
 
 // ---- Instruction execution ----
 
-// Base cycle count per opcode, stored in `cycles` before execution.
-extern const uint32_t cyclesPerOpcode[256];
+// Base cycle count per opcode, stored in `cycles` before execution. In the
+// header so that each instruction's step (a file per instruction group)
+// compiles its own count as a constant.
+inline constexpr uint32_t cyclesPerOpcode[256] = {
+    7, 6, 7, 4, 5, 3, 5, 6, 3, 2, 2, 4, 6, 4, 6, 5,  // 0x
+    2, 5, 5, 7, 5, 4, 6, 6, 2, 4, 2, 2, 6, 4, 7, 5,  // 1x
+    6, 6, 8, 4, 3, 3, 5, 6, 4, 2, 2, 5, 4, 4, 6, 5,  // 2x
+    2, 5, 5, 7, 4, 4, 6, 6, 2, 4, 2, 2, 4, 4, 7, 5,  // 3x
+    6, 6, 2, 4, 7, 3, 5, 6, 3, 2, 2, 3, 3, 4, 6, 5,  // 4x
+    2, 5, 5, 7, 7, 4, 6, 6, 2, 4, 3, 2, 4, 4, 7, 5,  // 5x
+    6, 6, 6, 4, 3, 3, 5, 6, 4, 2, 2, 6, 5, 4, 6, 5,  // 6x
+    2, 5, 5, 7, 4, 4, 6, 6, 2, 4, 4, 2, 6, 4, 7, 5,  // 7x
+    3, 6, 4, 4, 3, 3, 3, 6, 2, 2, 2, 3, 4, 4, 4, 5,  // 8x
+    2, 6, 5, 7, 4, 4, 4, 6, 2, 5, 2, 2, 4, 5, 5, 5,  // 9x
+    2, 6, 2, 4, 3, 3, 3, 6, 2, 2, 2, 4, 4, 4, 4, 5,  // Ax
+    2, 5, 5, 7, 4, 4, 4, 6, 2, 4, 2, 2, 4, 4, 4, 5,  // Bx
+    2, 6, 3, 4, 3, 3, 5, 6, 2, 2, 2, 3, 4, 4, 6, 5,  // Cx
+    2, 5, 5, 7, 6, 4, 6, 6, 2, 4, 3, 3, 6, 4, 7, 5,  // Dx
+    2, 6, 3, 4, 3, 3, 5, 6, 2, 2, 2, 3, 4, 4, 6, 5,  // Ex
+    2, 5, 5, 7, 5, 4, 6, 6, 2, 4, 4, 2, 8, 4, 7, 5,  // Fx
+};
 
-// Executes `opcode`, with `pc` already past the opcode byte.
+// Executes `opcode`, with `pc` already past the opcode byte
+// (interp816_exec.cpp, through the file of the opcode's group).
 void interp816_doOpcode(InterpCpu *cpu, uint8_t opcode);

@@ -6,6 +6,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "console/cpu/interp816.h"
 #include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
@@ -21,6 +22,7 @@ class SnesConsoleTest : public ::testing::Test {
     RtlSessionReset();
     dma_unit_reset();
     ppu_unit_reset();
+    interp816_exec_reset();
     g_cpu = CpuState{};
     g_cpu.ram = g_ram;
     snes = snes_init(g_ram);

@@ -13,6 +13,7 @@
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_tier.h"
+#include "runtime/tier2_capture_internal.h"
 
 namespace {
 

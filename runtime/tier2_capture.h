@@ -36,9 +36,6 @@ struct Tier2Record {
 int tier2_discover(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind, int outcome);
 // Counts one finished run on a record: clean or failed, last frame = now.
 void tier2_record_outcome(int index, bool clean);
-// The record at index, or null.
-const Tier2Record *tier2_record_at(int index);
-int tier2_record_count();
 
 // Notes a routine entered in work RAM (banks $7E/$7F only).
 void ram_routine_note(uint32_t entry, uint32_t caller, uint8_t mode);

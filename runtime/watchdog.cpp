@@ -6,6 +6,7 @@
 #include "console/snes.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/watchdog_internal.h"
 
 jmp_buf g_watchdog_jmp;
 bool g_watchdog_enabled;

@@ -61,4 +61,3 @@ void watchdog_session_reset();
 
 // The limit in seconds; a value <= 0 restores the 5-second default.
 void WatchdogSetLimitSeconds(double seconds);
-double WatchdogLimitSeconds();

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/audio/apu_sync.h"
+#include "console/audio/audio_trace_internal.h"
 #include "console/audio_lock.h"
 #include "platform/platform.h"
 

@@ -147,10 +147,6 @@ uint64_t audio_trace_wall_ns();
 int audio_trace_dump_wav(const char *path, int64_t first, uint32_t count, uint64_t *out_first,
                          uint32_t *out_count);
 
-// Millisecond tick source of the snapshots; null restores the host's tick
-// count. Only differences are used.
-void audio_trace_set_clock(uint64_t (*now_ms)());
-
 // ---- The SPC700's port reads ----
 //
 // A sound driver polls its input ports, so that hook runs on most of the

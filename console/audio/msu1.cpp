@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console/audio/audio_resample.h"
+#include "console/audio/msu1_internal.h"
 #include "console/audio_lock.h"
 #include "platform/platform.h"
 #include "platform/u8path.h"

@@ -41,5 +41,3 @@ void msu1_mix(int16_t *output, int frames);
 // When the base names a folder: the prefix of most of its tracks.
 void msu_resolve_base_if_dir();
 
-// The unit's state, for inspection.
-const MsuState &msu1_state();

@@ -10,6 +10,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/dsp1.h"
 #include "console/cart/sdd1.h"
+#include "console/dma/dma_internal.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
 #include "console/snes.h"

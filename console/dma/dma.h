@@ -112,11 +112,6 @@ int dma_hdma_pending_init_get(const Dma *dma);
 void dma_hdma_pending_init_set(Dma *dma, int mask);
 void dma_saveload(Dma *dma, SaveLoadStream *s);
 void dma_set_vram_notify_hook(DmaVramNotifyHook hook);
-// HDMA units read from work RAM or cartridge ROM take the bytes where they
-// are (on, as after start-up) or go through the console's bus read byte by
-// byte; both move the same bytes with the same effects (tests hold them
-// against each other).
-void dma_set_hdma_direct(bool on);
 // Puts the unit's own state outside the Dma record back as start-up has it:
 // the switches, the VRAM notify hook, the report and the trace counts. All
 // of it is host-side and counts for the whole run, so only a fresh console

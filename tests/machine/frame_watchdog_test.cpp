@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/scheduler.h"
+#include "runtime/watchdog_internal.h"
 #include "support/captured_output.h"
 #include "support/frame_rig.h"
 #include "support/korvex_program.h"

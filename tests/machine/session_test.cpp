@@ -15,7 +15,9 @@
 #include "runtime/dispatch.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/tier2_capture.h"
+#include "runtime/tier2_capture_internal.h"
 #include "runtime/watchdog.h"
+#include "runtime/watchdog_internal.h"
 #include "runtime/wlog.h"
 #include "support/captured_output.h"
 

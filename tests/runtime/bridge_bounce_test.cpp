@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/scheduler.h"
+#include "runtime/tier2_capture_internal.h"
 #include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/korvex_program.h"

@@ -14,6 +14,7 @@
 #include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
+#include "runtime/tier2_capture_internal.h"
 #include "support/captured_output.h"
 #include "support/interp_rig.h"
 #include "support/written_text.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/audio/audio_trace.h"
+#include "console/audio/audio_trace_internal.h"
 #include "console/audio/dsp.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/audio/audio_resample.h"
+#include "console/audio/msu1_internal.h"
 #include "runtime/cpu_bus.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"

@@ -14,6 +14,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/dsp1.h"
 #include "console/dma/dma.h"
+#include "console/dma/dma_internal.h"
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "support/captured_output.h"

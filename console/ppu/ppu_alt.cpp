@@ -333,6 +333,25 @@ void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset,
   draw_run_tiles_portable<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
 }
 
+// Tiles of a span without the world-tile shadow: the row's entries are
+// made by the live compositor's wide loops (background_row_entries, 0
+// where a pixel is transparent) and merged by the larger entry, which
+// equals the depth rule of put8 since no entry already in the line shares
+// its depth and layer code (the top byte) with the layer's own.
+void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1);
+void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  if (x0 >= x1) return;
+  const int lx0 = x0 + offset + L.hofs;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
+  // Entry kOrigin + x of `line` is column x; the end tiles may stick out
+  // of the line by up to 7 entries on either side.
+  uint16_t row[kPpuLineEntries + 16];
+  uint16_t *line = row + 8;
+  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi,
+                         line + kOrigin + x0 - (lx0 & 7));
+  merge_larger(dst, line, x0, x1);
+}
+
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
 // last tile fetched is kept for the following columns.
 struct PixelSampler {
@@ -392,8 +411,7 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
         if (o.bpp == 2) draw_run_tiles<2, true>(L, dst, x0, x1, s.offset, hi, lo);
         else draw_run_tiles<4, true>(L, dst, x0, x1, s.offset, hi, lo);
       } else {
-        if (o.bpp == 2) draw_run_tiles<2, false>(L, dst, x0, x1, s.offset, hi, lo);
-        else draw_run_tiles<4, false>(L, dst, x0, x1, s.offset, hi, lo);
+        draw_run_tiles_merged(L, dst, x0, x1, s.offset, hi, lo);
       }
       continue;
     }

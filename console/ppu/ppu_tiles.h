@@ -100,6 +100,18 @@ template <int D, typename Fn>
   else walk(std::false_type{});
 }
 
+// The entries of `tiles` 8 x 8 tiles of a background row at bpp bits per
+// pixel (2, 4 or 8) into out[0 .. 8 * tiles - 1], left to right from
+// 8-pixel layer column `column` (any integer; the map wraps every 64):
+// where a pixel's colour c is not 0, c + base + palette << bpp, base being
+// base_hi for tiles of priority 1 and base_lo for the others and palette
+// the map entry's (0-7); 0 where c is 0. sc is the layer's BGnSC,
+// char_base its character base in words and ty its pixel row (0-1023).
+// Drawn by the live compositor's wide loops (ppu_render.cpp), in the build
+// ppu_isa() names.
+void background_row_entries(const uint16_t *vram, int bpp, int sc, int char_base, int ty, int column, int tiles,
+                            uint16_t base_lo, uint16_t base_hi, uint16_t *out);
+
 // The four bytes of v widened to four 16-bit lanes.
 inline uint64_t bytes_to_lanes(uint32_t v) {
   uint64_t x = v;

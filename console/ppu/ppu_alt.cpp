@@ -880,7 +880,6 @@ PPU_AVX2_BEGIN
 // The same sixteen pixels at a time: the colours are gathers and the math
 // layers a byte shuffle by layer code; blend_and_scale's steps on 16 lanes.
 typedef uint16_t Lanes16x2 __attribute__((vector_size(32)));
-typedef int16_t Words16x2 __attribute__((vector_size(32)));
 inline __m256i as_m256(Lanes16x2 v) {
   __m256i m;
   memcpy(&m, &v, sizeof m);
@@ -907,21 +906,24 @@ inline Lanes16x2 cgram_colours(const uint16_t *cgram, Lanes16x2 idx) {
 template <bool kSubtract, bool kFullBright>
 inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x2 halve, Lanes16x2 bright17,
                               uint8_t *out) {
-  auto component = [&](int shift) -> Lanes16x2 {
-    const Lanes16x2 a = (c >> shift) & 31, b = (o >> shift) & 31;
-    Lanes16x2 m;
-    if (kSubtract) m = as_lanes(_mm256_max_epi16(as_m256(a - b), _mm256_setzero_si256()));
-    else m = a + b;
-    m = select_lanes(halve, (Lanes16x2)(m >> 1), m);
-    if (!kSubtract) m = as_lanes(_mm256_min_epi16(as_m256(m), _mm256_set1_epi16(31)));
-    const Lanes16x2 v = select_lanes(math, m, a);
-    const Lanes16x2 e = (v << 3) | (v >> 2);
-    if (kFullBright) return e;
+  c &= 0x7FFF;
+  o &= 0x7FFF;
+  Lanes16x2 m;
+  field_math<kSubtract, true>(c, o, halve, m);
+  const Lanes16x2 v = select_lanes(math, m, c);
+  Lanes16x2 lo, hi;
+  auto scaled = [&](Lanes16x2 x) -> Lanes16x2 {
+    const Lanes16x2 e = (x << 3) | (x >> 2);
     const Lanes16x2 y = e * bright17 + 17;
-    const Lanes16x2 hi = y >> 8;
-    return hi + ((hi + (y & 255)) >> 8);
+    const Lanes16x2 h = y >> 8;
+    return h + ((h + (y & 255)) >> 8);
   };
-  const Lanes16x2 lo = component(10) | (component(5) << 8), hi = component(0);
+  if (kFullBright) {
+    expand_fields(v, lo, hi);
+  } else {
+    lo = scaled((v >> 10) & 31) | (scaled((v >> 5) & 31) << 8);
+    hi = scaled(v & 31);
+  }
   const Lanes16x2 px0 = __builtin_shufflevector(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
   const Lanes16x2 px1 = __builtin_shufflevector(lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
   memcpy(out, &px0, sizeof px0);

@@ -60,8 +60,11 @@ inline int mosaic_start(const Ppu *ppu, int x) {
 
 void fill(uint16_t *buf, uint16_t v, int x0, int x1) {
   uint16_t *row = buf + kOrigin;
+  const Lanes16 s = splat(v);
   int x = x0;
-  for (; x + 8 <= x1; x += 8) store_lanes(row + x, splat(v));
+  for (; x + 32 <= x1; x += 32)
+    for (int j = 0; j < 32; j += 8) store_lanes(row + x + j, s);
+  for (; x + 8 <= x1; x += 8) store_lanes(row + x, s);
   for (; x < x1; x++) row[x] = v;
 }
 
@@ -826,9 +829,8 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
 template <bool kSubtract, bool kFullBright>
 [[gnu::always_inline]] inline void compose_math_body(const ComposeState &cs, int x0, int x1, bool keep,
                                                      uint8_t *row_col0) {
-  // Everything the loop reads in locals, and the pixels into a row of its
-  // own: stores into the frame buffer could alias the set-up and would make
-  // the compiler reload it for every block.
+  // Everything the loop reads in locals: stores into the frame buffer could
+  // alias the set-up and would make the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
   const uint16_t *cgram = cs.cgram;
   // The layer codes that take part in math (6, sprites of palettes 0-3,
@@ -844,32 +846,41 @@ template <bool kSubtract, bool kFullBright>
   // set; with it a sub-screen backdrop (CGRAM index 0) gives the fixed
   // colour, never halved. A span clipped to black is never halved either.
   const Lanes16 sub_screen = splat(cs.add_sub ? 0xFFFF : 0);
-  // The span's entries, padded to whole blocks (the padding's pixels are
-  // never stored).
   const int n = x1 - x0;
   if (n <= 0) return;
-  uint16_t main_row[kPpuLineEntries + 8], sub_row[kPpuLineEntries + 8];
-  memcpy(main_row, main + x0, (size_t)n * 2);
-  memcpy(sub_row, sub + x0, (size_t)n * 2);
-  memset(main_row + n, 0, 8 * sizeof main_row[0]);
-  memset(sub_row + n, 0, 8 * sizeof sub_row[0]);
-  uint32_t row[kPpuLineEntries + 8];
-  for (int i = 0; i < n; i += 8) {
+  auto block = [&](const uint16_t *main_at, const uint16_t *sub_at, uint8_t *out) __attribute__((always_inline)) {
     uint16_t colour[8], sub_colour[8];
     for (int j = 0; j < 8; j++) {
-      colour[j] = cgram[main_row[i + j] & 0xFF];
-      sub_colour[j] = cgram[sub_row[i + j] & sub_mask];
+      colour[j] = cgram[main_at[j] & 0xFF];
+      sub_colour[j] = cgram[sub_at[j] & sub_mask];
     }
-    const Lanes16 code = (load_lanes(main_row + i) >> 8) & 15;
+    const Lanes16 code = (load_lanes(main_at) >> 8) & 15;
     Lanes16 math{};
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
-    const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
+    const Lanes16 backdrop = (Lanes16)((load_lanes(sub_at) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
     const Lanes16 halve = half & keep_mask & ~(backdrop & sub_screen);
-    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, halve, kSubtract, bright17,
-                                 (uint8_t *)(row + i));
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, halve, kSubtract, bright17, out);
+  };
+  uint8_t *out = row_col0 + (ptrdiff_t)x0 * 4;
+  if (n >= 8) {
+    // Whole blocks, the last one ending at x1 (it may overlap the one
+    // before it, which only computes the same pixels again).
+    for (int i = 0;; i += 8) {
+      if (i > n - 8) i = n - 8;
+      block(main + x0 + i, sub + x0 + i, out + 4 * i);
+      if (i == n - 8) break;
+    }
+    return;
   }
-  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
+  // A short span: its entries padded to a block (the padding's pixels are
+  // never stored).
+  uint16_t main_row[8] = {}, sub_row[8] = {};
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  uint32_t row[8];
+  block(main_row, sub_row, (uint8_t *)row);
+  memcpy(out, row, (size_t)n * 4);
 }
 template <bool kSubtract, bool kFullBright>
 void compose_math_portable(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
@@ -947,16 +958,10 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
   const Lanes16x2 sub_screen = splat16(cs.add_sub ? 0xFFFF : 0);
   const int n = x1 - x0;
   if (n <= 0) return;
-  uint16_t main_row[kPpuLineEntries + 16], sub_row[kPpuLineEntries + 16];
-  memcpy(main_row, main + x0, (size_t)n * 2);
-  memcpy(sub_row, sub + x0, (size_t)n * 2);
-  memset(main_row + n, 0, 16 * sizeof main_row[0]);
-  memset(sub_row + n, 0, 16 * sizeof sub_row[0]);
-  uint32_t row[kPpuLineEntries + 16];
-  for (int i = 0; i < n; i += 16) {
+  auto block = [&](const uint16_t *main_at, const uint16_t *sub_at, uint8_t *out) __attribute__((always_inline)) {
     Lanes16x2 m, s;
-    memcpy(&m, main_row + i, sizeof m);
-    memcpy(&s, sub_row + i, sizeof s);
+    memcpy(&m, main_at, sizeof m);
+    memcpy(&s, sub_at, sizeof s);
     const Lanes16x2 colour = cgram_colours(cgram, m & 0xFF) & keep_mask;
     const Lanes16x2 sub_index = s & sub_mask;
     const Lanes16x2 code = (m >> 8) & 15;
@@ -964,9 +969,27 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
     const Lanes16x2 backdrop = (Lanes16x2)(sub_index == 0);
     const Lanes16x2 operand = select_lanes(backdrop, fixed, cgram_colours(cgram, sub_index));
     const Lanes16x2 halve = half & keep_mask & ~(backdrop & sub_screen);
-    blend_and_scale16<kSubtract, kFullBright>(colour, operand, math, halve, bright17, (uint8_t *)(row + i));
+    blend_and_scale16<kSubtract, kFullBright>(colour, operand, math, halve, bright17, out);
+  };
+  uint8_t *out = row_col0 + (ptrdiff_t)x0 * 4;
+  if (n >= 16) {
+    // Whole blocks, the last one ending at x1 (it may overlap the one
+    // before it, which only computes the same pixels again).
+    for (int i = 0;; i += 16) {
+      if (i > n - 16) i = n - 16;
+      block(main + x0 + i, sub + x0 + i, out + 4 * i);
+      if (i == n - 16) break;
+    }
+    return;
   }
-  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
+  // A short span: its entries padded to a block (the padding's pixels are
+  // never stored).
+  uint16_t main_row[16] = {}, sub_row[16] = {};
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  uint32_t row[16];
+  block(main_row, sub_row, (uint8_t *)row);
+  memcpy(out, row, (size_t)n * 4);
 }
 PPU_AVX2_END
 #endif

@@ -661,7 +661,9 @@ const ComposeTables &compose_tables(const Ppu *ppu) {
 // the mode or the math registers change.
 struct MathTable {
   int made_for = -1;
-  uint16_t bits[512];
+  // Entries 512-1023 stay 0: no key reaches them, but an index of a 16-bit
+  // lane >> 6 then needs no mask.
+  uint16_t bits[1024];
   uint32_t bits32[512];  // the same, one 32-bit word each (for gathers)
   uint32_t outside256[512];  // 256 where bit 0 is set (FixedMathTable's index step)
 };

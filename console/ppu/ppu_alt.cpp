@@ -336,22 +336,37 @@ void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset,
   draw_run_tiles_portable<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
 }
 
-// Tiles of a span without the world-tile shadow: the row's entries are
-// made by the live compositor's wide loops (background_row_entries, 0
+// Tiles of a span without the world-tile shadow: the entries of the row
+// are made by the live compositor's wide loops (background_row_entries, 0
 // where a pixel is transparent) and merged by the larger entry, which
 // equals the depth rule of put8 since no entry already in the line shares
-// its depth and layer code (the top byte) with the layer's own.
+// its depth and layer code (the top byte) with the layer's own. The tiles
+// are merged straight into the line, the entries beside the span that the
+// end tiles cover kept aside and put back; where an end tile sticks out of
+// the line buffer, the row is made apart and merged over the span.
 void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1);
 void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
   if (x0 >= x1) return;
   const int lx0 = x0 + offset + L.hofs;
-  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1, last = tiles - 1;
+  const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
+  if (tile_x0 + kOrigin >= 0 && tile_x0 + 8 * tiles + kOrigin <= kPpuLineEntries) {
+    uint16_t *row = dst + kOrigin + tile_x0;
+    const Lanes16 head = load_lanes(row), tail = load_lanes(row + 8 * last);
+    background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, true, row);
+    const Lanes16 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    store_lanes(row, select_lanes((Lanes16)(lane < (uint16_t)(x0 - tile_x0)), head, load_lanes(row)));
+    uint16_t *end_row = row + 8 * last;
+    const Lanes16 beyond = (Lanes16)(lane >= (uint16_t)(x1 - tile_x0 - 8 * last));
+    store_lanes(end_row, select_lanes(beyond, tail, load_lanes(end_row)));
+    return;
+  }
   // Entry kOrigin + x of `line` is column x; the end tiles may stick out
   // of the line by up to 7 entries on either side.
-  uint16_t row[kPpuLineEntries + 16];
-  uint16_t *line = row + 8;
-  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi,
-                         line + kOrigin + x0 - (lx0 & 7));
+  uint16_t spare[kPpuLineEntries + 16];
+  uint16_t *line = spare + 8;
+  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
+                         line + kOrigin + tile_x0);
   merge_larger(dst, line, x0, x1);
 }
 

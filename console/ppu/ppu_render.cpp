@@ -943,15 +943,17 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
 }
 
 void ppu_tiles::background_row_entries(const uint16_t *vram, int bpp, int sc, int char_base, int ty, int column,
-                                       int tiles, uint16_t base_lo, uint16_t base_hi, uint16_t *out) {
+                                       int tiles, uint16_t base_lo, uint16_t base_hi, bool merge, uint16_t *out) {
   if (s_isa < 0) s_isa = best_isa();
 #if PPU_AVX2_BUILD
   if (s_isa == kPpuIsaAvx2) {
-    isa_avx2::tile_row_entries(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+    if (merge) isa_avx2::tile_row_entries<true>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+    else isa_avx2::tile_row_entries<false>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
     return;
   }
 #endif
-  isa_portable::tile_row_entries(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+  if (merge) isa_portable::tile_row_entries<true>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+  else isa_portable::tile_row_entries<false>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
 }
 
 bool ppu_isa_supported(PpuIsa isa) { return isa == kPpuIsaPortable || (isa == kPpuIsaAvx2 && avx2_usable()); }

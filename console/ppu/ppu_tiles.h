@@ -105,12 +105,13 @@ template <int D, typename Fn>
 // 8-pixel layer column `column` (any integer; the map wraps every 64):
 // where a pixel's colour c is not 0, c + base + palette << bpp, base being
 // base_hi for tiles of priority 1 and base_lo for the others and palette
-// the map entry's (0-7); 0 where c is 0. sc is the layer's BGnSC,
-// char_base its character base in words and ty its pixel row (0-1023).
-// Drawn by the live compositor's wide loops (ppu_render.cpp), in the build
-// ppu_isa() names.
+// the map entry's (0-7); 0 where c is 0. `merge`: each entry of out
+// becomes the larger of it and the pixel's instead. sc is the layer's
+// BGnSC, char_base its character base in words and ty its pixel row
+// (0-1023). Drawn by the live compositor's wide loops (ppu_render.cpp), in
+// the build ppu_isa() names.
 void background_row_entries(const uint16_t *vram, int bpp, int sc, int char_base, int ty, int column, int tiles,
-                            uint16_t base_lo, uint16_t base_hi, uint16_t *out);
+                            uint16_t base_lo, uint16_t base_hi, bool merge, uint16_t *out);
 
 // The four bytes of v widened to four 16-bit lanes.
 inline uint64_t bytes_to_lanes(uint32_t v) {

@@ -60,8 +60,11 @@ inline int mosaic_start(const Ppu *ppu, int x) {
 
 void fill(uint16_t *buf, uint16_t v, int x0, int x1) {
   uint16_t *row = buf + kOrigin;
+  const Lanes16 s = splat(v);
   int x = x0;
-  for (; x + 8 <= x1; x += 8) store_lanes(row + x, splat(v));
+  for (; x + 32 <= x1; x += 32)
+    for (int j = 0; j < 32; j += 8) store_lanes(row + x + j, s);
+  for (; x + 8 <= x1; x += 8) store_lanes(row + x, s);
   for (; x < x1; x++) row[x] = v;
 }
 
@@ -333,6 +336,40 @@ void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset,
   draw_run_tiles_portable<D, kShadow>(L, dst, x0, x1, offset, hi, lo);
 }
 
+// Tiles of a span without the world-tile shadow: the entries of the row
+// are made by the live compositor's wide loops (background_row_entries, 0
+// where a pixel is transparent) and merged by the larger entry, which
+// equals the depth rule of put8 since no entry already in the line shares
+// its depth and layer code (the top byte) with the layer's own. The tiles
+// are merged straight into the line, the entries beside the span that the
+// end tiles cover kept aside and put back; where an end tile sticks out of
+// the line buffer, the row is made apart and merged over the span.
+void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1);
+void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
+  if (x0 >= x1) return;
+  const int lx0 = x0 + offset + L.hofs;
+  const int tiles = ((lx0 + (x1 - x0) - 1) >> 3) - (lx0 >> 3) + 1, last = tiles - 1;
+  const int tile_x0 = x0 - (lx0 & 7);  // screen column of the first tile's first pixel
+  if (tile_x0 + kOrigin >= 0 && tile_x0 + 8 * tiles + kOrigin <= kPpuLineEntries) {
+    uint16_t *row = dst + kOrigin + tile_x0;
+    const Lanes16 head = load_lanes(row), tail = load_lanes(row + 8 * last);
+    background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, true, row);
+    const Lanes16 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    store_lanes(row, select_lanes((Lanes16)(lane < (uint16_t)(x0 - tile_x0)), head, load_lanes(row)));
+    uint16_t *end_row = row + 8 * last;
+    const Lanes16 beyond = (Lanes16)(lane >= (uint16_t)(x1 - tile_x0 - 8 * last));
+    store_lanes(end_row, select_lanes(beyond, tail, load_lanes(end_row)));
+    return;
+  }
+  // Entry kOrigin + x of `line` is column x; the end tiles may stick out
+  // of the line by up to 7 entries on either side.
+  uint16_t spare[kPpuLineEntries + 16];
+  uint16_t *line = spare + 8;
+  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
+                         line + kOrigin + tile_x0);
+  merge_larger(dst, line, x0, x1);
+}
+
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
 // last tile fetched is kept for the following columns.
 struct PixelSampler {
@@ -392,8 +429,7 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
         if (o.bpp == 2) draw_run_tiles<2, true>(L, dst, x0, x1, s.offset, hi, lo);
         else draw_run_tiles<4, true>(L, dst, x0, x1, s.offset, hi, lo);
       } else {
-        if (o.bpp == 2) draw_run_tiles<2, false>(L, dst, x0, x1, s.offset, hi, lo);
-        else draw_run_tiles<4, false>(L, dst, x0, x1, s.offset, hi, lo);
+        draw_run_tiles_merged(L, dst, x0, x1, s.offset, hi, lo);
       }
       continue;
     }
@@ -808,9 +844,8 @@ bool hud_sprite_line(const Ppu *ppu, int line) {
 template <bool kSubtract, bool kFullBright>
 [[gnu::always_inline]] inline void compose_math_body(const ComposeState &cs, int x0, int x1, bool keep,
                                                      uint8_t *row_col0) {
-  // Everything the loop reads in locals, and the pixels into a row of its
-  // own: stores into the frame buffer could alias the set-up and would make
-  // the compiler reload it for every block.
+  // Everything the loop reads in locals: stores into the frame buffer could
+  // alias the set-up and would make the compiler reload it for every block.
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
   const uint16_t *cgram = cs.cgram;
   // The layer codes that take part in math (6, sprites of palettes 0-3,
@@ -826,32 +861,41 @@ template <bool kSubtract, bool kFullBright>
   // set; with it a sub-screen backdrop (CGRAM index 0) gives the fixed
   // colour, never halved. A span clipped to black is never halved either.
   const Lanes16 sub_screen = splat(cs.add_sub ? 0xFFFF : 0);
-  // The span's entries, padded to whole blocks (the padding's pixels are
-  // never stored).
   const int n = x1 - x0;
   if (n <= 0) return;
-  uint16_t main_row[kPpuLineEntries + 8], sub_row[kPpuLineEntries + 8];
-  memcpy(main_row, main + x0, (size_t)n * 2);
-  memcpy(sub_row, sub + x0, (size_t)n * 2);
-  memset(main_row + n, 0, 8 * sizeof main_row[0]);
-  memset(sub_row + n, 0, 8 * sizeof sub_row[0]);
-  uint32_t row[kPpuLineEntries + 8];
-  for (int i = 0; i < n; i += 8) {
+  auto block = [&](const uint16_t *main_at, const uint16_t *sub_at, uint8_t *out) __attribute__((always_inline)) {
     uint16_t colour[8], sub_colour[8];
     for (int j = 0; j < 8; j++) {
-      colour[j] = cgram[main_row[i + j] & 0xFF];
-      sub_colour[j] = cgram[sub_row[i + j] & sub_mask];
+      colour[j] = cgram[main_at[j] & 0xFF];
+      sub_colour[j] = cgram[sub_at[j] & sub_mask];
     }
-    const Lanes16 code = (load_lanes(main_row + i) >> 8) & 15;
+    const Lanes16 code = (load_lanes(main_at) >> 8) & 15;
     Lanes16 math{};
     for (int m = 0; m < math_count; m++) math |= (Lanes16)(code == math_codes[m]);
-    const Lanes16 backdrop = (Lanes16)((load_lanes(sub_row + i) & sub_mask) == 0);
+    const Lanes16 backdrop = (Lanes16)((load_lanes(sub_at) & sub_mask) == 0);
     const Lanes16 operand = select_lanes(backdrop, fixed, load_lanes(sub_colour));
     const Lanes16 halve = half & keep_mask & ~(backdrop & sub_screen);
-    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, halve, kSubtract, bright17,
-                                 (uint8_t *)(row + i));
+    blend_and_scale<kFullBright>(load_lanes(colour) & keep_mask, operand, math, halve, kSubtract, bright17, out);
+  };
+  uint8_t *out = row_col0 + (ptrdiff_t)x0 * 4;
+  if (n >= 8) {
+    // Whole blocks, the last one ending at x1 (it may overlap the one
+    // before it, which only computes the same pixels again).
+    for (int i = 0;; i += 8) {
+      if (i > n - 8) i = n - 8;
+      block(main + x0 + i, sub + x0 + i, out + 4 * i);
+      if (i == n - 8) break;
+    }
+    return;
   }
-  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
+  // A short span: its entries padded to a block (the padding's pixels are
+  // never stored).
+  uint16_t main_row[8] = {}, sub_row[8] = {};
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  uint32_t row[8];
+  block(main_row, sub_row, (uint8_t *)row);
+  memcpy(out, row, (size_t)n * 4);
 }
 template <bool kSubtract, bool kFullBright>
 void compose_math_portable(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
@@ -862,7 +906,6 @@ PPU_AVX2_BEGIN
 // The same sixteen pixels at a time: the colours are gathers and the math
 // layers a byte shuffle by layer code; blend_and_scale's steps on 16 lanes.
 typedef uint16_t Lanes16x2 __attribute__((vector_size(32)));
-typedef int16_t Words16x2 __attribute__((vector_size(32)));
 inline __m256i as_m256(Lanes16x2 v) {
   __m256i m;
   memcpy(&m, &v, sizeof m);
@@ -889,21 +932,24 @@ inline Lanes16x2 cgram_colours(const uint16_t *cgram, Lanes16x2 idx) {
 template <bool kSubtract, bool kFullBright>
 inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x2 halve, Lanes16x2 bright17,
                               uint8_t *out) {
-  auto component = [&](int shift) -> Lanes16x2 {
-    const Lanes16x2 a = (c >> shift) & 31, b = (o >> shift) & 31;
-    Lanes16x2 m;
-    if (kSubtract) m = as_lanes(_mm256_max_epi16(as_m256(a - b), _mm256_setzero_si256()));
-    else m = a + b;
-    m = select_lanes(halve, (Lanes16x2)(m >> 1), m);
-    if (!kSubtract) m = as_lanes(_mm256_min_epi16(as_m256(m), _mm256_set1_epi16(31)));
-    const Lanes16x2 v = select_lanes(math, m, a);
-    const Lanes16x2 e = (v << 3) | (v >> 2);
-    if (kFullBright) return e;
+  c &= 0x7FFF;
+  o &= 0x7FFF;
+  Lanes16x2 m;
+  field_math<kSubtract, true>(c, o, halve, m);
+  const Lanes16x2 v = select_lanes(math, m, c);
+  Lanes16x2 lo, hi;
+  auto scaled = [&](Lanes16x2 x) -> Lanes16x2 {
+    const Lanes16x2 e = (x << 3) | (x >> 2);
     const Lanes16x2 y = e * bright17 + 17;
-    const Lanes16x2 hi = y >> 8;
-    return hi + ((hi + (y & 255)) >> 8);
+    const Lanes16x2 h = y >> 8;
+    return h + ((h + (y & 255)) >> 8);
   };
-  const Lanes16x2 lo = component(10) | (component(5) << 8), hi = component(0);
+  if (kFullBright) {
+    expand_fields(v, lo, hi);
+  } else {
+    lo = scaled((v >> 10) & 31) | (scaled((v >> 5) & 31) << 8);
+    hi = scaled(v & 31);
+  }
   const Lanes16x2 px0 = __builtin_shufflevector(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
   const Lanes16x2 px1 = __builtin_shufflevector(lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
   memcpy(out, &px0, sizeof px0);
@@ -927,16 +973,10 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
   const Lanes16x2 sub_screen = splat16(cs.add_sub ? 0xFFFF : 0);
   const int n = x1 - x0;
   if (n <= 0) return;
-  uint16_t main_row[kPpuLineEntries + 16], sub_row[kPpuLineEntries + 16];
-  memcpy(main_row, main + x0, (size_t)n * 2);
-  memcpy(sub_row, sub + x0, (size_t)n * 2);
-  memset(main_row + n, 0, 16 * sizeof main_row[0]);
-  memset(sub_row + n, 0, 16 * sizeof sub_row[0]);
-  uint32_t row[kPpuLineEntries + 16];
-  for (int i = 0; i < n; i += 16) {
+  auto block = [&](const uint16_t *main_at, const uint16_t *sub_at, uint8_t *out) __attribute__((always_inline)) {
     Lanes16x2 m, s;
-    memcpy(&m, main_row + i, sizeof m);
-    memcpy(&s, sub_row + i, sizeof s);
+    memcpy(&m, main_at, sizeof m);
+    memcpy(&s, sub_at, sizeof s);
     const Lanes16x2 colour = cgram_colours(cgram, m & 0xFF) & keep_mask;
     const Lanes16x2 sub_index = s & sub_mask;
     const Lanes16x2 code = (m >> 8) & 15;
@@ -944,9 +984,27 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
     const Lanes16x2 backdrop = (Lanes16x2)(sub_index == 0);
     const Lanes16x2 operand = select_lanes(backdrop, fixed, cgram_colours(cgram, sub_index));
     const Lanes16x2 halve = half & keep_mask & ~(backdrop & sub_screen);
-    blend_and_scale16<kSubtract, kFullBright>(colour, operand, math, halve, bright17, (uint8_t *)(row + i));
+    blend_and_scale16<kSubtract, kFullBright>(colour, operand, math, halve, bright17, out);
+  };
+  uint8_t *out = row_col0 + (ptrdiff_t)x0 * 4;
+  if (n >= 16) {
+    // Whole blocks, the last one ending at x1 (it may overlap the one
+    // before it, which only computes the same pixels again).
+    for (int i = 0;; i += 16) {
+      if (i > n - 16) i = n - 16;
+      block(main + x0 + i, sub + x0 + i, out + 4 * i);
+      if (i == n - 16) break;
+    }
+    return;
   }
-  memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)n * 4);
+  // A short span: its entries padded to a block (the padding's pixels are
+  // never stored).
+  uint16_t main_row[16] = {}, sub_row[16] = {};
+  memcpy(main_row, main + x0, (size_t)n * 2);
+  memcpy(sub_row, sub + x0, (size_t)n * 2);
+  uint32_t row[16];
+  block(main_row, sub_row, (uint8_t *)row);
+  memcpy(out, row, (size_t)n * 4);
 }
 PPU_AVX2_END
 #endif

@@ -18,6 +18,9 @@
 #include "console/ppu/ppu_isa.h"
 #include "console/ppu/ppu_surfaces.h"
 #include "console/ppu/ppu_tiles.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(std::endian::native == std::endian::little, "pixels are stored as one 32-bit word");
 
@@ -90,6 +93,7 @@ struct LineScratch {
   Key best[2][kPpuLineEntries];  // [screen] the walk's pick per column
   uint16_t texel[2][kPpuLineEntries];  // Mode 7 pixel bytes, [0] unmosaicked, [1] mosaicked
   Key spare[kPpuLineEntries];          // a layer's row before its mosaic
+  Key no_window[kPpuLineEntries];      // all 0: the window row of a layer without one
 };
 
 // Walk step of (layer, priority) in a mode, kNoStep when the mode has none.
@@ -657,7 +661,9 @@ const ComposeTables &compose_tables(const Ppu *ppu) {
 // the mode or the math registers change.
 struct MathTable {
   int made_for = -1;
-  uint8_t bits[512];
+  // Entries 512-1023 stay 0: no key reaches them, but an index of a 16-bit
+  // lane >> 6 then needs no mask.
+  uint16_t bits[1024];
   uint32_t bits32[512];  // the same, one 32-bit word each (for gathers)
   uint32_t outside256[512];  // 256 where bit 0 is set (FixedMathTable's index step)
 };
@@ -673,7 +679,7 @@ const MathTable &math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
     const int step = i >> 5;
     const int k = step < layer_count_per_mode[mode] ? layers_per_mode[mode][step] : 5;
     const int layer = k == 4 && (i & 31) < 3 ? 6 : k;
-    m.bits[i] = (uint8_t)(layer < 6 && ((cgadsub >> layer) & 1) ? gates : 0);
+    m.bits[i] = (uint16_t)(layer < 6 && ((cgadsub >> layer) & 1) ? gates : 0);
     m.bits32[i] = m.bits[i];
     m.outside256[i] = (m.bits[i] & 1) ? 256 : 0;
   }
@@ -686,7 +692,7 @@ struct ComposeSetup {
   bool direct_step[16];  // the value of walk step s is a direct colour
   bool colour_window;    // the colour window matters for clip or math
   bool clip_at[2];       // by colour-window state (0 outside, 1 inside)
-  const uint8_t *math_by_key;     // MathTable::bits
+  const uint16_t *math_by_key;    // MathTable::bits
   const uint32_t *math_by_key32;  // MathTable::bits32
   const uint32_t *math_outside256;  // MathTable::outside256
   bool half;
@@ -934,6 +940,20 @@ void ppu_draw_whole_line_legacy(Ppu *ppu, int line) {
   }
 #endif
   isa_portable::draw_line(ppu, line, x0, x1, out);
+}
+
+void ppu_tiles::background_row_entries(const uint16_t *vram, int bpp, int sc, int char_base, int ty, int column,
+                                       int tiles, uint16_t base_lo, uint16_t base_hi, bool merge, uint16_t *out) {
+  if (s_isa < 0) s_isa = best_isa();
+#if PPU_AVX2_BUILD
+  if (s_isa == kPpuIsaAvx2) {
+    if (merge) isa_avx2::tile_row_entries<true>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+    else isa_avx2::tile_row_entries<false>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+    return;
+  }
+#endif
+  if (merge) isa_portable::tile_row_entries<true>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
+  else isa_portable::tile_row_entries<false>(vram, bpp, sc, char_base, ty, column, tiles, base_lo, base_hi, out);
 }
 
 bool ppu_isa_supported(PpuIsa isa) { return isa == kPpuIsaPortable || (isa == kPpuIsaAvx2 && avx2_usable()); }

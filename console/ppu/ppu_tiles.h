@@ -100,6 +100,19 @@ template <int D, typename Fn>
   else walk(std::false_type{});
 }
 
+// The entries of `tiles` 8 x 8 tiles of a background row at bpp bits per
+// pixel (2, 4 or 8) into out[0 .. 8 * tiles - 1], left to right from
+// 8-pixel layer column `column` (any integer; the map wraps every 64):
+// where a pixel's colour c is not 0, c + base + palette << bpp, base being
+// base_hi for tiles of priority 1 and base_lo for the others and palette
+// the map entry's (0-7); 0 where c is 0. `merge`: each entry of out
+// becomes the larger of it and the pixel's instead. sc is the layer's
+// BGnSC, char_base its character base in words and ty its pixel row
+// (0-1023). Drawn by the live compositor's wide loops (ppu_render.cpp), in
+// the build ppu_isa() names.
+void background_row_entries(const uint16_t *vram, int bpp, int sc, int char_base, int ty, int column, int tiles,
+                            uint16_t base_lo, uint16_t base_hi, bool merge, uint16_t *out);
+
 // The four bytes of v widened to four 16-bit lanes.
 inline uint64_t bytes_to_lanes(uint32_t v) {
   uint64_t x = v;
@@ -142,9 +155,6 @@ inline Lanes16 splat(int v) { return Lanes16{} + (uint16_t)v; }
 // ---------------------------------------------------------------------------
 // Output pixels
 
-// Eight 16-bit lanes as signed numbers, for the clamps of colour math.
-typedef int16_t Words16 __attribute__((vector_size(16)));
-
 // expand5(v) * bright / 15 in each lane (v 0-31), given m = 17 * bright.
 // With x = expand5(v) * bright (at most 3825), x / 15 rounded down is
 // (x + 1) * 0x1111 >> 16; written as y = (x + 1) * 17 (fits 16 bits) and
@@ -160,30 +170,65 @@ inline Lanes16 scaled_lanes(Lanes16 v, Lanes16 m) {
   return hi + ((hi + (y & 255)) >> 8);
 }
 
-// Colour math and brightness of eight pixels, one BGR555 colour per lane:
-// where `math` is set each component becomes c + o clamped to 31, or c - o
-// clamped to 0 (`subtract`), halved first where `halve` is set; then every
-// component is expanded to 8 bits and scaled by the brightness (bright17 =
-// 17 * brightness in every lane). The pixels are stored as B, G, R, 0.
-// Each component of the eight pixels is one vector, so pixels with and
-// without math cost the same and no branch. kFullBright: bright17 is 255.
+// Colour math on the three 5-bit fields of every 16-bit lane of V at once
+// (BGR555 colours, bit 15 clear): c + o with each field clamped to 31, or
+// (kSubtract) c - o with each field clamped to 0, halved first where
+// `halve` is set (kHalf; a field's halved sum never clamps). A sum's
+// carries out of the fields turn into fields of 31, a difference's borrows,
+// seen in guard bits above the fields (red and blue, then green, apart),
+// into fields of 0. The result goes to m (a return value of a 32-byte
+// vector would be another calling convention without AVX).
+template <bool kSubtract, bool kHalf, typename V>
+[[gnu::always_inline]] inline void field_math(const V &c, const V &o, const V &halve, V &m) {
+  if (!kSubtract) {
+    // Each field's halved sum (no carry leaves a field); its top bit is the
+    // sum's carry.
+    const V x = c ^ o;
+    const V half_sum = (c & o) + ((x & 0x7BDE) >> 1);
+    const V carry = half_sum & 0x4210;
+    m = ((half_sum ^ carry) << 1) | (x & 0x0421) | ((carry << 1) - (carry >> 4));
+    if (kHalf) m = (half_sum & halve) | (m & ~halve);
+  } else {
+    const V rb = ((c & 0x7C1F) | 0x8020) - (o & 0x7C1F);
+    const V g = ((c & 0x03E0) | 0x0400) - (o & 0x03E0);
+    const V rb_kept = rb & 0x8020, g_kept = g & 0x0400;
+    m = (rb & (rb_kept - (rb_kept >> 5))) | (g & (g_kept - (g_kept >> 5)));
+    if (kHalf) m = (((m >> 1) & 0x3DEF) & halve) | (m & ~halve);
+  }
+}
+
+// expand5 of the fields of every lane of v (BGR555, bit 15 clear) in place:
+// blue | green << 8 into lo, red into hi.
+template <typename V>
+[[gnu::always_inline]] inline void expand_fields(const V &v, V &lo, V &hi) {
+  const V bg = (v >> 10) | ((v << 3) & 0x1F00), r = v & 31;
+  lo = (bg << 3) | ((bg >> 2) & 0x0707);
+  hi = (r << 3) | (r >> 2);
+}
+
+// Colour math and brightness of eight pixels, one BGR555 colour per lane
+// (bit 15 ignored): where `math` is set each component becomes c + o
+// clamped to 31, or c - o clamped to 0 (`subtract`), halved first where
+// `halve` is set; then every component is expanded to 8 bits and scaled by
+// the brightness (bright17 = 17 * brightness in every lane). The pixels are
+// stored as B, G, R, 0. Pixels with and without math cost the same and no
+// branch. kFullBright: bright17 is 255.
 template <bool kFullBright = false>
 inline void blend_and_scale(Lanes16 c, Lanes16 o, Lanes16 math, Lanes16 halve, bool subtract, Lanes16 bright17,
                             uint8_t *out) {
-  auto component = [&](int shift) -> Lanes16 {
-    const Lanes16 a = (c >> shift) & 31, b = (o >> shift) & 31;
-    Words16 m;
-    if (subtract) {
-      m = (Words16)(a - b);
-      m = m > 0 ? m : 0;
-    } else {
-      m = (Words16)(a + b);
-    }
-    m = (Words16)select_lanes(halve, (Lanes16)(m >> 1), (Lanes16)m);
-    if (!subtract) m = m < 31 ? m : 31;
-    return scaled_lanes<kFullBright>(select_lanes(math, (Lanes16)m, a), bright17);
-  };
-  const Lanes16 lo = component(10) | (component(5) << 8), hi = component(0);
+  c &= 0x7FFF;
+  o &= 0x7FFF;
+  Lanes16 m;
+  if (subtract) field_math<true, true>(c, o, halve, m);
+  else field_math<false, true>(c, o, halve, m);
+  const Lanes16 v = select_lanes(math, m, c);
+  Lanes16 lo, hi;
+  if (kFullBright) {
+    expand_fields(v, lo, hi);
+  } else {
+    lo = scaled_lanes((v >> 10) & 31, bright17) | (scaled_lanes((v >> 5) & 31, bright17) << 8);
+    hi = scaled_lanes(v & 31, bright17);
+  }
   const Lanes16 px[2] = {__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11),
                          __builtin_shufflevector(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15)};
   memcpy(out, px, sizeof px);

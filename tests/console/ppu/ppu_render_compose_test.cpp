@@ -2,6 +2,7 @@
 // windows, mosaic and Mode 7 edges, checked as exact frame-buffer bytes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -429,7 +430,8 @@ TEST_F(PpuMode7, MosaicBlocksAndMatrix) {
 // every pair of component values, with and without math and halving, both
 // operations and every brightness, against the rule written out per
 // component: the sum clamped to 31, the difference clamped to 0, halved
-// first; then expand5 scaled by the brightness.
+// first; then expand5 scaled by the brightness (and at full brightness the
+// build that leaves the scaling out).
 TEST(PixelKernel, ColourMathOverEveryInput) {
   using namespace ppu_tiles;
   for (int bright = 0; bright < 16; bright++) {
@@ -444,6 +446,12 @@ TEST(PixelKernel, ColourMathOverEveryInput) {
           const Lanes16 halve = {0, 0, 0xFFFF, 0xFFFF, 0, 0, 0xFFFF, 0xFFFF};
           uint8_t out[32];
           blend_and_scale(splat(c), splat(op), math, halve, subtract, splat(17 * bright), out);
+          if (bright == 15) {
+            // The full-brightness build expands without scaling.
+            uint8_t full[32];
+            blend_and_scale<true>(splat(c), splat(op), math, halve, subtract, splat(255), full);
+            ASSERT_EQ(memcmp(full, out, sizeof out), 0) << "subtract " << subtract << " a " << a << " o " << o;
+          }
           for (int lane = 0; lane < 8; lane++) {
             for (int comp = 0; comp < 3; comp++) {
               int v = ca[comp];

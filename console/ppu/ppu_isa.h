@@ -14,7 +14,3 @@ bool ppu_isa_supported(PpuIsa isa);
 // The instruction set lines are drawn with (chosen now if no line has been
 // drawn yet).
 PpuIsa ppu_isa();
-// Draws with `isa` from the next line on (tests and benchmarks hold the
-// builds against each other); false, and nothing changes, when `isa` is not
-// supported.
-bool ppu_set_isa(PpuIsa isa);

@@ -16,6 +16,7 @@
 
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_isa.h"
+#include "console/ppu/ppu_isa_internal.h"
 #include "console/ppu/ppu_surfaces.h"
 #include "console/ppu/ppu_tiles.h"
 #if defined(__SSE2__)

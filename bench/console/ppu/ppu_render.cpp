@@ -12,6 +12,7 @@
 
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_isa.h"
+#include "console/ppu/ppu_isa_internal.h"
 
 namespace {
 

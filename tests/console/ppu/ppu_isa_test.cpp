@@ -13,6 +13,7 @@
 
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_isa.h"
+#include "console/ppu/ppu_isa_internal.h"
 #include "console/ppu/widescreen.h"
 #include "support/scene_rng.h"
 

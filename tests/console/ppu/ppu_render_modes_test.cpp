@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/ppu/ppu_isa.h"
+#include "console/ppu/ppu_isa_internal.h"
 #include "support/ppu_scene.h"
 
 namespace {

@@ -442,6 +442,7 @@ uint32_t SwapInputBits(uint32_t w) { return joypad_auto_read_word(w); }
 
 uint64_t g_refresh_line_start;
 uint64_t g_refresh_due;
+uint8_t g_refresh_on_beam;
 
 namespace {
 
@@ -471,6 +472,7 @@ void set_refresh_point(uint64_t charged, uint64_t point) {
   g_refresh_charged_upto = charged;
   g_refresh_due = point;
   g_refresh_line_start = point - 1363;
+  g_refresh_on_beam = 1;
 }
 
 }  // namespace
@@ -491,30 +493,25 @@ void snes_refresh_charge_rest() {
   }
   // Each refresh point the clock ran into stops it for 40 clocks, which
   // may take it into the next.
-  uint64_t point = g_refresh_due;
-  do {
-    m += kRefreshClocks;
-    point = snes_refresh_point_from(point + 1);
-  } while (m > point);
+  uint64_t point = g_refresh_on_beam ? g_refresh_due + kLineClocks : snes_refresh_point_from(g_refresh_due + 1);
+  m += kRefreshClocks;
+  // (The points after it a line apart.)
+  for (; m > point; point += kLineClocks) m += kRefreshClocks;
   *g_snes_cpu_link.master = m;
   set_refresh_point(m, point);
 }
 
-void snes_refresh_exempt() {
+void snes_refresh_exempt_rest() {
   uint64_t m = *g_snes_cpu_link.master;
-  if (g_refresh_charged_upto == 0) return;  // not started: nothing to skip
-  uint64_t point = g_refresh_due;
-  if (m > point) {
-    const uint64_t s = m - beam_h(m), here = line_refresh_point(s);
-    const uint64_t last = here < m ? here : line_refresh_point(s - kLineClocks);
-    point = here < m ? line_refresh_point(s + kLineClocks) : here;
-    // Inside the refresh of the last point passed: the clock waits for
-    // its end.
-    if (m - last < kRefreshClocks) {
-      m = last + kRefreshClocks;
-      *g_snes_cpu_link.master = m;
-      *g_snes_cpu_link.master_at_block = m;
-    }
+  const uint64_t s = m - beam_h(m), here = line_refresh_point(s);
+  const uint64_t last = here < m ? here : line_refresh_point(s - kLineClocks);
+  const uint64_t point = here < m ? line_refresh_point(s + kLineClocks) : here;
+  // Inside the refresh of the last point passed: the clock waits for its
+  // end.
+  if (m - last < kRefreshClocks) {
+    m = last + kRefreshClocks;
+    *g_snes_cpu_link.master = m;
+    *g_snes_cpu_link.master_at_block = m;
   }
   set_refresh_point(m, point);
 }

@@ -128,11 +128,14 @@ uint32_t SwapInputBits(uint32_t w);
 // the phase, the clocks into the refresh line, is the charged clock less
 // it (0-1363 up to the point). A charge that finds the line not started
 // (charged 0), or the clock gone back, takes the refresh point from the
-// beam at the clock.
+// beam at the clock. g_refresh_on_beam: g_refresh_due was taken from the
+// beam, so that the points after it are a line apart; a point set from
+// outside (snes_refresh_state_set) has the next one taken from the beam.
 constexpr uint32_t kRefreshPoint = 538;
 constexpr uint32_t kRefreshClocks = 40;
 extern uint64_t g_refresh_line_start;
 extern uint64_t g_refresh_due;
+extern uint8_t g_refresh_on_beam;
 void snes_refresh_charge_rest();
 // snes_refresh_charge_at: the same for a caller that has the clock at hand
 // (`m`, the value g_snes_cpu_link.master points at).
@@ -155,6 +158,7 @@ inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
   g_refresh_charged_upto = charged;
   g_refresh_line_start = charged - phase;
   g_refresh_due = g_refresh_line_start + 1363;
+  g_refresh_on_beam = 0;
 }
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
 // Back to the start of a session, for the console's state outside its
@@ -166,8 +170,26 @@ void snes_session_reset();
 inline void snes_refresh_restart() { snes_refresh_state_set(0, 0); }
 // Time the CPU's clock skipped rather than ran (a parked CPU, a skipped
 // loop) owes no refresh: the refresh points it passed were the console's
-// alone. A clock that lands inside a refresh waits for its end.
-void snes_refresh_exempt();
+// alone. A clock that lands inside a refresh waits for its end. The usual
+// cases, short of the next point or past one point (a parked line skipped
+// to its line's end), are inline; snes_refresh_exempt_rest takes the
+// points from the beam.
+void snes_refresh_exempt_rest();
+inline void snes_refresh_exempt() {
+  const uint64_t m = *g_snes_cpu_link.master, point = g_refresh_due;
+  if (g_refresh_charged_upto == 0) return;  // not started: nothing to skip
+  if (m <= point) {
+    g_refresh_charged_upto = m;
+    return;
+  }
+  if (g_refresh_on_beam && m - point >= kRefreshClocks && m - point < 1364) {
+    g_refresh_charged_upto = m;
+    g_refresh_due = point + 1364;
+    g_refresh_line_start = point + 1;
+    return;
+  }
+  snes_refresh_exempt_rest();
+}
 // The first refresh point at or after console clock m, from the beam.
 uint64_t snes_refresh_point_from(uint64_t m);
 

@@ -97,10 +97,18 @@ uint64_t wai_wake_clock(uint64_t end, uint64_t signal) {
   auto round_up = [](uint64_t from, uint64_t to) {
     return to <= from ? from : from + (to - from + kInternalCycle - 1) / kInternalCycle * kInternalCycle;
   };
-  uint64_t look = end - 2 * kInternalCycle, seen = round_up(look, signal);
+  uint64_t look = end - 2 * kInternalCycle, point = snes_refresh_point_from(end);
+  if (point <= signal) {
+    // Every refresh point up to the signal comes before the cycle that
+    // sees it: the cycles move on by 40 clocks at each, at the first of
+    // them at or after the point.
+    const uint64_t n = (signal - point) / kLineClocks + 1, last = point + (n - 1) * kLineClocks;
+    look = round_up(look + (n - 1) * kRefreshClocks, last) + kRefreshClocks;
+    point = last + kLineClocks;
+  }
+  uint64_t seen = round_up(look, signal);
   // (A refresh at the cycle that would see the signal comes first.)
-  for (uint64_t point = snes_refresh_point_from(end); round_up(look, point) <= seen;
-       point = snes_refresh_point_from(look)) {
+  for (; round_up(look, point) <= seen; point += kLineClocks) {
     look = round_up(look, point) + kRefreshClocks;
     seen = round_up(look, signal);
   }

@@ -474,7 +474,7 @@ template <bool kNote>
       B.poll_i = ic.i ^ B.poll_i_flipped;
       B.poll_cycles = (uint8_t)cycles;
       B.poll_i_flipped = 0;
-      snes_refresh_state_set(phase_from + (charged - charged_from), charged);
+      g_refresh_charged_upto = charged;  // (the line as it was, charged on)
       snes_refresh_charge_at(now);
       cpu->master_at_block = cpu->master;
       if (B.console_touched || cpu->master >= due) {
@@ -505,7 +505,7 @@ template <bool kNote>
     if (rare || (kNote && trace.path_count >= 8)) break;
   }
   if (!rare) {
-    snes_refresh_state_set(phase_from + (charged - charged_from), charged);
+    g_refresh_charged_upto = charged;  // (the line as it was, charged on)
   }
   st.nmi = nmi;
   if (!rare && cpu->master != entered) B.poll_i = ic.i;

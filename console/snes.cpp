@@ -76,6 +76,12 @@ uint64_t g_refresh_charged_upto;
 namespace {
 
 constexpr uint32_t kWramMask = 0x1FFFF;
+constexpr uint64_t kLineClocks = 1364;
+// HVBJOY's H-blank bit: from dot 274 to 2 clocks into the next line.
+constexpr uint32_t kHBlankStart = 1096, kHBlankEnd = 2;
+// RDNMI's and TIMEUP's flags stay up through a read in the 4 clocks after
+// they rose.
+constexpr uint64_t kFlagHoldClocks = 4;
 
 // QUELLFORGE_REG_TRACE: -1 until first needed.
 int s_reg_trace = -1;
@@ -232,6 +238,7 @@ Snes *SnesInit(uint8_t *rom, int32_t size) {
     if (init_hook) init_hook();
     snes_reset(g_snes, true);
     rtl_reset_host_pacing();
+    snes_refresh_restart();
     g_snes->master_clock = *g_snes_cpu_link.master;
     SnesEnterNativeMode();
   } else {
@@ -320,14 +327,26 @@ uint8_t snes_readReg(Snes *snes, uint16_t addr) {
     case 0x4016: return joypad_read_port(snes, 0);
     case 0x4017: return joypad_read_port(snes, 1);
     case 0x4210: {
-      uint8_t val = (uint8_t)(snes->nmi_flag << 7 | 2);
-      snes->nmi_flag = 0;
+      // The flag rises kNmiFlagDelay clocks into the line vertical blank
+      // begins with, which the CPU's clock may reach before the frame
+      // driver has come to it; a read in the 4 clocks after that leaves it
+      // up.
+      const uint64_t now = *g_snes_cpu_link.master;
+      if (!g_interp_apu_driving) snes_sync_master_clock(snes, now);
+      const SnesBeamPos at = snes_beam_at(snes, now);
+      const bool first_line = at.v == 225;
+      if (first_line && at.h < kNmiFlagDelay) return 2;
+      if (!snes->nmi_raised && at.v >= 225) snes->nmi_flag = snes->nmi_raised = 1;
+      const uint8_t val = (uint8_t)(snes->nmi_flag << 7 | 2);
+      if (!first_line || at.h >= kNmiFlagDelay + kFlagHoldClocks) snes->nmi_flag = 0;
       return val;
     }
     case 0x4211: {
-      snes_reveal_irq(snes, *g_snes_cpu_link.master);
-      uint8_t val = (uint8_t)(snes->irq_flag << 7);
-      snes->irq_flag = 0;
+      // (A read in the 4 clocks after the flag rose leaves it up.)
+      const uint64_t now = *g_snes_cpu_link.master;
+      snes_reveal_irq(snes, now);
+      const uint8_t val = (uint8_t)(snes->irq_flag << 7);
+      if (now >= snes->irq_fire_clock + kFlagHoldClocks) snes->irq_flag = 0;
       return val;
     }
     case 0x4212: {
@@ -337,7 +356,7 @@ uint8_t snes_readReg(Snes *snes, uint16_t addr) {
       const SnesBeamPos at = snes_beam_at(snes, now);
       uint8_t val = 0;
       if (at.v > 224) val |= 0x80;
-      if (at.h >= 1024) val |= 0x40;
+      if (at.h >= kHBlankStart || at.h <= kHBlankEnd) val |= 0x40;
       if (snes_auto_joy_busy_at(snes, now)) val |= 0x01;
       return val;
     }
@@ -353,6 +372,10 @@ uint8_t snes_readReg(Snes *snes, uint16_t addr) {
 }
 
 void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val) {
+  // The timer interrupt's settings: looked at again from the CPU's clock
+  // once the write has changed them.
+  const bool timer_setting = addr == 0x4200 || (addr >= 0x4207 && addr <= 0x420A);
+  const SnesIrqSettings before = snes_irq_settings(snes);
   switch (addr) {
     case 0x4016: joypad_write_strobe(snes, val); break;
     case 0x4200:
@@ -366,10 +389,11 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val) {
                 val >> 5 & 1, val & 1);
       }
       // Enabled while RDNMI is still set (in vertical blank, before the
-      // flag is read): the NMI starts at the next instruction boundary,
-      // once per vertical blank.
-      if (!snes->nmi_enabled && (val & 0x80) && snes->nmi_flag && !snes->nmi_raised)
-        snes->nmi_pending = snes->nmi_raised = 1;
+      // flag is read): the NMI is signalled with the write, each time.
+      if (!snes->nmi_enabled && (val & 0x80) && snes->nmi_flag) {
+        snes->nmi_pending = 1;
+        snes->nmi_signal_clock = *g_snes_cpu_link.master;
+      }
       snes->nmi_enabled = val >> 7 & 1;
       if (!snes->h_irq_enabled && !snes->v_irq_enabled) snes->irq_flag = snes->irq_deferred = 0;
       break;
@@ -408,6 +432,8 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val) {
       break;
     default: break;  // MEMSEL and the rest belong to the runtime bus
   }
+  if (timer_setting && (snes->h_irq_enabled || snes->v_irq_enabled))
+    snes_irq_settings_changed(snes, before, *g_snes_cpu_link.master);
 }
 
 void snes_set_hdma_beam_enabled(Snes *snes, int enabled) { snes->hdma_beam_disabled = enabled ? 0 : 1; }
@@ -416,27 +442,78 @@ uint32_t SwapInputBits(uint32_t w) { return joypad_auto_read_word(w); }
 
 uint64_t g_refresh_line_start;
 uint64_t g_refresh_due;
+uint8_t g_refresh_on_beam;
+
+namespace {
+
+// The refresh point of the line that starts at console clock s.
+inline uint64_t line_refresh_point(uint64_t s) { return s + kRefreshPoint; }
+
+// The beam's h at clock m (every line is kLineClocks long, so also where
+// m lies frames away from the console's clock).
+uint32_t beam_h(uint64_t m) {
+  const Snes *snes = g_snes;
+  if (!snes) return (uint32_t)(m % kLineClocks);
+  if (m >= snes->master_clock) return (uint32_t)((snes->h_pos + (m - snes->master_clock)) % kLineClocks);
+  const uint32_t back = (uint32_t)((snes->master_clock - m) % kLineClocks);
+  return snes->h_pos >= back ? snes->h_pos - back : snes->h_pos + kLineClocks - back;
+}
+
+}  // namespace
+
+uint64_t snes_refresh_point_from(uint64_t m) {
+  const uint64_t s = m - beam_h(m), point = line_refresh_point(s);
+  return m <= point ? point : line_refresh_point(s + kLineClocks);
+}
+
+namespace {
+
+void set_refresh_point(uint64_t charged, uint64_t point) {
+  g_refresh_charged_upto = charged;
+  g_refresh_due = point;
+  g_refresh_line_start = point - 1363;
+  g_refresh_on_beam = 1;
+}
+
+}  // namespace
 
 void snes_refresh_charge_rest() {
   uint64_t m = *g_snes_cpu_link.master;
-  uint64_t c = g_refresh_charged_upto;
-  const uint64_t phase = snes_refresh_phase();
-  if (c == 0 || c > m) {
-    snes_refresh_state_set(phase, m);
+  const uint64_t c = g_refresh_charged_upto;
+  if (c == 0 || c > m || m - g_refresh_line_start > 5588307) {
+    // Not started, the clock gone back, or a jump of a whole 4097 lines:
+    // time the driver skipped rather than ran. The line starts again from
+    // the beam, charging nothing.
+    set_refresh_point(m, snes_refresh_point_from(m));
     return;
   }
-  uint64_t d = phase + (m - c);
-  uint64_t next_phase;
-  if (d > 5588307) {
-    // A jump of a whole 4097 lines is time the driver skipped, not run.
-    next_phase = 0;
-  } else if (d <= 1363) {
-    next_phase = d;
-  } else {
-    next_phase = d % 1364;
-    *g_snes_cpu_link.master += 40 * (d / 1364);
+  if (m <= g_refresh_due) {
+    g_refresh_charged_upto = m;
+    return;
   }
-  snes_refresh_state_set(next_phase, *g_snes_cpu_link.master);
+  // Each refresh point the clock ran into stops it for 40 clocks, which
+  // may take it into the next.
+  uint64_t point = g_refresh_on_beam ? g_refresh_due + kLineClocks : snes_refresh_point_from(g_refresh_due + 1);
+  m += kRefreshClocks;
+  // (The points after it a line apart.)
+  for (; m > point; point += kLineClocks) m += kRefreshClocks;
+  *g_snes_cpu_link.master = m;
+  set_refresh_point(m, point);
+}
+
+void snes_refresh_exempt_rest() {
+  uint64_t m = *g_snes_cpu_link.master;
+  const uint64_t s = m - beam_h(m), here = line_refresh_point(s);
+  const uint64_t last = here < m ? here : line_refresh_point(s - kLineClocks);
+  const uint64_t point = here < m ? line_refresh_point(s + kLineClocks) : here;
+  // Inside the refresh of the last point passed: the clock waits for its
+  // end.
+  if (m - last < kRefreshClocks) {
+    m = last + kRefreshClocks;
+    *g_snes_cpu_link.master = m;
+    *g_snes_cpu_link.master_at_block = m;
+  }
+  set_refresh_point(m, point);
 }
 
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
@@ -448,7 +525,7 @@ void snes_session_reset() {
   g_snes_beam_hold = 0;
   g_catchup_calls = g_catchup_cycles_total = 0;
   g_quellforge_last_hdmaen = 0;
-  snes_refresh_state_set(0, *g_snes_cpu_link.master);
+  snes_refresh_restart();
 }
 
 void snes_sanitize_loaded_state(Snes *snes) {

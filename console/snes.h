@@ -34,8 +34,9 @@ struct Snes {
   uint64_t irq_fire_clock;  // console clock of the last H/V interrupt's point
   uint64_t auto_joy_start;  // console clock the last automatic joypad read began at (0: none)
   uint8_t irq_deferred;     // irq_flag rises at irq_fire_clock, which the CPU has not reached
-  uint8_t nmi_pending;      // an NMI raised by enabling it in vertical blank, taken at the next instruction boundary
-  uint8_t nmi_raised;       // an NMI has been raised in this vertical blank
+  uint8_t nmi_pending;      // an NMI signalled at nmi_signal_clock, which the running CPU has still to take
+  uint8_t nmi_raised;       // RDNMI's flag has risen in this vertical blank (a read can see it first)
+  uint64_t nmi_signal_clock;
   uint8_t *ram;
   uint64_t master_clock;
   // From h_pos to the end the record is saved byte for byte with the
@@ -113,19 +114,28 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val);
 void snes_set_hdma_beam_enabled(Snes *snes, int enabled);
 uint32_t SwapInputBits(uint32_t w);
 
-// Charges the DRAM refresh (40 master clocks a line) the CPU's clock has
-// run into since the last call. Called after every instruction and every
-// block of translated code: the usual case, still inside the same line, is
-// inline.
+// The DRAM refresh: every line, at kRefreshPoint master clocks into it,
+// the console's memory is refreshed for kRefreshClocks, and the CPU's clock
+// stands still meanwhile: whatever the CPU does from that point of the
+// beam on happens that much later. Charged lazily on the CPU's clock after
+// every instruction and every block of translated code: an instruction (a
+// block, a DMA) that ends past a refresh point is 40 clocks longer for each
+// one it ran into. The usual case, short of the next point, is inline.
 //
 // The refresh line is kept as the clock charged up to (g_refresh_charged_upto)
-// and the clock its line began at, g_refresh_line_start: the phase, the
-// clocks into the line, is their difference. g_refresh_due is the last
-// clock to which a charge only moves the phase on (0 while the phase is
-// past a line's end, which the next charge settles), so that the usual
-// charge compares the clock with it and stores the clock.
+// and the next refresh point, g_refresh_due, the last clock to which a
+// charge owes nothing; g_refresh_line_start is the point less 1363, so that
+// the phase, the clocks into the refresh line, is the charged clock less
+// it (0-1363 up to the point). A charge that finds the line not started
+// (charged 0), or the clock gone back, takes the refresh point from the
+// beam at the clock. g_refresh_on_beam: g_refresh_due was taken from the
+// beam, so that the points after it are a line apart; a point set from
+// outside (snes_refresh_state_set) has the next one taken from the beam.
+constexpr uint32_t kRefreshPoint = 538;
+constexpr uint32_t kRefreshClocks = 40;
 extern uint64_t g_refresh_line_start;
 extern uint64_t g_refresh_due;
+extern uint8_t g_refresh_on_beam;
 void snes_refresh_charge_rest();
 // snes_refresh_charge_at: the same for a caller that has the clock at hand
 // (`m`, the value g_snes_cpu_link.master points at).
@@ -139,27 +149,49 @@ inline void snes_refresh_charge_at(uint64_t m) {
 }
 inline void snes_refresh_charge() { snes_refresh_charge_at(*g_snes_cpu_link.master); }
 // The phase (master clocks into the refresh line) and the clock charged up
-// to; setting them (phase 0-1363 as a charge leaves it, or more, which the
-// next charge counts in whole lines).
+// to; setting them (a phase of 0-1363 as a charge leaves it, or more: the
+// refresh point already passed, which the next charge pays for; the clocks
+// are taken modulo 2^64, the point of a clock below 1363 too). A charged
+// clock of 0 leaves the line to be started from the beam.
 inline uint64_t snes_refresh_phase() { return g_refresh_charged_upto - g_refresh_line_start; }
 inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
   g_refresh_charged_upto = charged;
   g_refresh_line_start = charged - phase;
-  g_refresh_due = phase <= 1363 ? charged + (1363 - phase) : 0;
+  g_refresh_due = g_refresh_line_start + 1363;
+  g_refresh_on_beam = 0;
 }
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
 // Back to the start of a session, for the console's state outside its
-// record: the beam free to move, the refresh line at its start at the
-// CPU's clock, no HDMA enable seen, the catch-up's counts at 0.
+// record: the beam free to move, the refresh line to start again from the
+// beam, no HDMA enable seen, the catch-up's counts at 0.
 void snes_session_reset();
+// The refresh line started again from the beam at the next charge (after a
+// reset, where the beam and the clock start again).
+inline void snes_refresh_restart() { snes_refresh_state_set(0, 0); }
 // Time the CPU's clock skipped rather than ran (a parked CPU, a skipped
-// loop) owes no refresh: the line's phase stays, charged up to the clock.
+// loop) owes no refresh: the refresh points it passed were the console's
+// alone. A clock that lands inside a refresh waits for its end. The usual
+// cases, short of the next point or past one point (a parked line skipped
+// to its line's end), are inline; snes_refresh_exempt_rest takes the
+// points from the beam.
+void snes_refresh_exempt_rest();
 inline void snes_refresh_exempt() {
-  const uint64_t m = *g_snes_cpu_link.master, shift = m - g_refresh_charged_upto;
-  g_refresh_charged_upto = m;
-  g_refresh_line_start += shift;
-  if (g_refresh_due) g_refresh_due += shift;
+  const uint64_t m = *g_snes_cpu_link.master, point = g_refresh_due;
+  if (g_refresh_charged_upto == 0) return;  // not started: nothing to skip
+  if (m <= point) {
+    g_refresh_charged_upto = m;
+    return;
+  }
+  if (g_refresh_on_beam && m - point >= kRefreshClocks && m - point < 1364) {
+    g_refresh_charged_upto = m;
+    g_refresh_due = point + 1364;
+    g_refresh_line_start = point + 1;
+    return;
+  }
+  snes_refresh_exempt_rest();
 }
+// The first refresh point at or after console clock m, from the beam.
+uint64_t snes_refresh_point_from(uint64_t m);
 
 // Repairs fields of a console block just read from a snapshot so that no
 // value can index outside work RAM or put the beam off its 1364 x 262 grid:
@@ -193,6 +225,44 @@ inline void snes_reveal_irq(Snes *snes, uint64_t clock) {
     snes->irq_flag = 1;
   }
 }
+// The dots of a line: 4 master clocks each but dots 323 and 327, which
+// are 6; a line's 1364 clocks are 340 dots (0-339). The dot at clock h of
+// a line.
+inline uint32_t snes_beam_dot(uint32_t h) {
+  return h < 1292 ? h >> 2 : h < 1298 ? 323 : h < 1310 ? (h - 2) >> 2 : h < 1316 ? 327 : (h - 4) >> 2;
+}
+// The timer interrupt comes H timer x 4 + kHIrqDelay clocks into the line
+// (kHIrqDelay after the H timer's dot begins, but for the dots after the
+// long ones), or with the V timer alone kVIrqPoint clocks into its line.
+constexpr uint32_t kHIrqDelay = 14;
+constexpr uint32_t kVIrqPoint = 10;
+// The processor's interrupt inputs follow a step behind: the IRQ's 4
+// clocks after the flag rose, the NMI's 6 clocks into the line vertical
+// blank begins with (RDNMI's flag rises 2 clocks into it).
+constexpr uint32_t kIrqSignalDelay = 4;
+constexpr uint32_t kNmiSignalDelay = 6;
+constexpr uint32_t kNmiFlagDelay = 2;
+// Where the IRQ of the flag up reached the processor.
+inline uint64_t snes_irq_signal(const Snes *snes) { return snes->irq_fire_clock + kIrqSignalDelay; }
+// The timer interrupt's point on line v (master clocks into the line), or
+// -1 when the line has none.
+int32_t snes_irq_point(const Snes *snes, uint32_t v);
+// The timer settings (NMITIMEN's enables, HTIME, VTIME) as they were before
+// a write changed them at CPU clock `now`: the interrupt is looked for
+// again from there. The console may have run ahead of the CPU (the frame
+// driver brings it to each line's end first): an interrupt point between
+// the two that the new settings have rises when the CPU reaches it, and
+// one the old settings had there is gone. The V timer alone raises the
+// interrupt at once when its line's condition becomes true (the timer
+// enabled, or set to this line, after the line's point).
+struct SnesIrqSettings {
+  uint8_t h_irq_enabled, v_irq_enabled;
+  uint16_t h_timer, v_timer;
+};
+inline SnesIrqSettings snes_irq_settings(const Snes *snes) {
+  return {snes->h_irq_enabled, snes->v_irq_enabled, snes->h_timer, snes->v_timer};
+}
+void snes_irq_settings_changed(Snes *snes, const SnesIrqSettings &before, uint64_t now);
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);
 // Brings the beam up to console clock `target` (first raising a deferred
 // interrupt flag the CPU's clock has reached); returns the clocks it moved,

@@ -18,22 +18,51 @@ constexpr uint32_t kFrameClocks = kLineClocks * kFrameLines;  // 357,368
 constexpr uint32_t kLastVisibleLine = 224;
 constexpr uint32_t kHdmaPoint = 1024;
 constexpr uint32_t kAutoJoyClocks = 4224;
-constexpr uint32_t kMaxHTimer = 340;  // 340 x 4 = 1360, the last point on a line
+constexpr uint32_t kLineZeroIrqEnd = 6;
+constexpr uint32_t kMaxHTimer = 339;  // the last dot: its interrupt falls in the next line
 
 void tick_auto_joy(Snes *snes, uint32_t clocks) {
   if (!snes->auto_joy_timer) return;
   snes->auto_joy_timer = clocks >= snes->auto_joy_timer ? 0 : (uint16_t)(snes->auto_joy_timer - clocks);
 }
 
-// The H/V interrupt point on line v, or -1 when the line has none.
-int32_t irq_point(const Snes *snes, uint32_t v) {
+// Where the timer interrupt comes: the line it is on (-1 for every line)
+// and the point in it, or false when none is enabled or the timers are
+// out of range.
+inline bool irq_place(const Snes *snes, int32_t *line, uint32_t *point) {
   if (snes->h_irq_enabled) {
-    uint32_t p = snes->h_timer * 4u;
-    if (p < kLineClocks && (!snes->v_irq_enabled || v == snes->v_timer)) return (int32_t)p;
-    return -1;
+    if (snes->h_timer > kMaxHTimer) return false;
+    if (snes->v_irq_enabled && snes->v_timer > kFrameLines - 1) return false;
+    uint32_t o = snes->h_timer * 4 + kHIrqDelay;
+    int32_t l = snes->v_irq_enabled ? (int32_t)snes->v_timer : -1;
+    if (o >= kLineClocks) {
+      // A late dot's interrupt falls at the start of the next line.
+      o -= kLineClocks;
+      if (l >= 0) l = l + 1 == (int32_t)kFrameLines ? 0 : l + 1;
+    }
+    *line = l;
+    *point = o;
+    return true;
   }
-  if (snes->v_irq_enabled && v == snes->v_timer) return 0;
-  return -1;
+  if (snes->v_irq_enabled) {
+    if (snes->v_timer > kFrameLines - 1) return false;
+    *line = snes->v_timer;
+    *point = kVIrqPoint;
+    return true;
+  }
+  return false;
+}
+
+// The H/V interrupt point on line v, or -1 when the line has none. With
+// the V timer other than 0, none fires on line 0 once its first 6 clocks
+// are past.
+inline int32_t irq_point(const Snes *snes, uint32_t v) {
+  if (!(snes->h_irq_enabled | snes->v_irq_enabled)) return -1;
+  int32_t line;
+  uint32_t p;
+  if (!irq_place(snes, &line, &p)) return -1;
+  if (v == 0 && snes->v_timer != 0 && p >= kLineZeroIrqEnd) return -1;
+  return line < 0 || (uint32_t)line == v ? (int32_t)p : -1;
 }
 
 void end_of_frame(Snes *snes) {
@@ -92,8 +121,9 @@ inline uint32_t next_line(Snes *snes, uint32_t v) {
     if (o >= 0 && h <= (uint32_t)o && (uint32_t)o < h + d) {
       uint32_t step = (uint32_t)o - h + 1;
       tick_auto_joy(snes, step);
-      // (A flag still to rise keeps the point it rises at.)
-      if (!snes->irq_deferred) snes->irq_fire_clock = snes->master_clock + done + ((uint32_t)o - h);
+      // (A flag still to rise keeps the point it rises at, one up already
+      // the point it rose at.)
+      if (!snes->irq_deferred && !snes->irq_flag) snes->irq_fire_clock = snes->master_clock + done + ((uint32_t)o - h);
       snes->irq_flag = 1;
       snes->irq_count++;
       snes->irq_fired_this_frame = 1;
@@ -152,10 +182,21 @@ uint64_t snes_beam_next_event(const Snes *snes) {
 
 SnesBeamPos snes_beam_at(const Snes *snes, uint64_t clock) {
   SnesBeamPos at{snes->h_pos, snes->v_pos};
-  if (clock >= snes->master_clock || snes->master_clock - clock >= kFrameClocks) return at;
-  const uint32_t back = (uint32_t)(snes->master_clock - clock);
   const uint32_t here = (uint32_t)snes->v_pos * kLineClocks + snes->h_pos;
-  const uint32_t then = here >= back ? here - back : here + kFrameClocks - back;
+  uint32_t then;
+  if (clock >= snes->master_clock) {
+    // Ahead of the beam (one stopped at an interrupt point): where it
+    // will be.
+    if (clock - snes->master_clock >= kFrameClocks) return at;
+    then = here + (uint32_t)(clock - snes->master_clock);
+    if (then >= kFrameClocks) then -= kFrameClocks;
+    at.v = (uint16_t)(then / kLineClocks);
+    at.h = (uint16_t)(then % kLineClocks);
+    return at;
+  }
+  if (snes->master_clock - clock >= kFrameClocks) return at;
+  const uint32_t back = (uint32_t)(snes->master_clock - clock);
+  then = here >= back ? here - back : here + kFrameClocks - back;
   at.v = (uint16_t)(then / kLineClocks);
   at.h = (uint16_t)(then % kLineClocks);
   return at;
@@ -225,25 +266,35 @@ void snes_beam_hold(int32_t v) { g_snes_beam_hold = v; }
 
 int32_t snes_beam_held() { return g_snes_beam_hold; }
 
+namespace {
+
+// Master clocks from (h, v) to the next interrupt point ahead (one at h
+// itself counting as a line or a frame away, as the beam has just passed
+// it), or 0 when there is none.
+uint64_t clocks_to_irq(const Snes *snes, uint32_t h, uint32_t v) {
+  int32_t line;
+  uint32_t p;
+  if (!irq_place(snes, &line, &p)) return 0;
+  if (line < 0) {
+    // (Past line 0's point when it has none.)
+    uint64_t d = h < p ? p - h : p + kLineClocks - h;
+    const uint32_t at = h < p ? v : (v + 1 == kFrameLines ? 0 : v + 1);
+    if (at == 0 && irq_point(snes, 0) < 0) d += kLineClocks;
+    return d;
+  }
+  int64_t lines = (int64_t)line - v;
+  if (lines < 0) lines += kFrameLines;
+  if (lines == 0 && h >= p) return (uint64_t)((int64_t)p - h + kFrameClocks);
+  return (uint64_t)(lines * kLineClocks + p - h);
+}
+
+}  // namespace
+
+int32_t snes_irq_point(const Snes *snes, uint32_t v) { return irq_point(snes, v); }
+
 uint32_t snes_master_clocks_until_irq(Snes *snes) {
   if (!snes || snes->irq_flag) return 0;
-  int64_t h = snes->h_pos, v = snes->v_pos;
-  int64_t lines = (int64_t)snes->v_timer - v;
-  if (lines < 0) lines += kFrameLines;
-  if (snes->h_irq_enabled) {
-    if (snes->h_timer > kMaxHTimer) return 0;
-    int64_t p = snes->h_timer * 4;
-    if (!snes->v_irq_enabled) return clamp32((uint64_t)(h < p ? p - h : p - h + kLineClocks));
-    if (snes->v_timer > kFrameLines - 1) return 0;
-    if (lines == 0 && h >= p) return clamp32((uint64_t)(p - h + kFrameClocks));
-    return clamp32((uint64_t)(lines * kLineClocks + p - h));
-  }
-  if (snes->v_irq_enabled) {
-    if (snes->v_timer > kFrameLines - 1) return 0;
-    if (lines == 0) return clamp32((uint64_t)(kFrameClocks - h));
-    return clamp32((uint64_t)(lines * kLineClocks - h));
-  }
-  return 0;
+  return clamp32(clocks_to_irq(snes, snes->h_pos, snes->v_pos));
 }
 
 uint32_t snes_master_clocks_until_line(Snes *snes, int line) {
@@ -256,39 +307,53 @@ uint32_t snes_master_clocks_until_line(Snes *snes, int line) {
 
 bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out) {
   if (!snes || !out) return false;
-  uint32_t h = snes->h_pos, v = snes->v_pos;
-  uint32_t p = 0;
-  if (snes->h_irq_enabled) {
-    if (snes->h_timer > kMaxHTimer) return false;
-    p = snes->h_timer * 4u;
-    if (!snes->v_irq_enabled) {
-      *out = now + (p >= h ? p - h : kLineClocks - h + p);
-      return true;
+  int32_t line;
+  uint32_t p;
+  if (!irq_place(snes, &line, &p)) return false;
+  const uint32_t h = snes->h_pos, v = snes->v_pos;
+  // (A point at the beam itself is now.)
+  *out = now + ((line < 0 || (uint32_t)line == v) && p == h ? 0 : clocks_to_irq(snes, h, v));
+  return true;
+}
+
+void snes_irq_settings_changed(Snes *snes, const SnesIrqSettings &before, uint64_t now) {
+  if (!snes) return;
+  const SnesBeamPos at = snes_beam_at(snes, now);
+  // The V timer alone is a condition on the line, true from the line's
+  // interrupt point on: its becoming true (the timer enabled, or set to
+  // this line, past that point) raises the interrupt at once.
+  const bool v_alone = snes->v_irq_enabled && !snes->h_irq_enabled && at.v == snes->v_timer;
+  const bool v_alone_before = before.v_irq_enabled && !before.h_irq_enabled && at.v == before.v_timer;
+  // What the console, ahead of the CPU, raised with the old settings
+  // after `now` has not happened: the rest of its way is gone over again.
+  if (snes->irq_deferred && snes->irq_fire_clock >= now) snes->irq_deferred = 0;
+  // (A flag up stays up, from where it rose.)
+  if (snes->irq_flag) return;
+  uint64_t rise = 0;
+  bool rises = false;
+  if (v_alone && !v_alone_before && at.h >= kVIrqPoint) {
+    rise = now;
+    rises = true;
+  } else if (snes->master_clock > now) {
+    uint64_t line_start = now - at.h;
+    uint32_t v = at.v;
+    while (line_start < snes->master_clock) {
+      const int32_t o = snes_irq_point(snes, v);
+      if (o >= 0 && line_start + (uint32_t)o >= now && line_start + (uint32_t)o < snes->master_clock) {
+        rise = line_start + (uint32_t)o;
+        rises = true;
+        break;
+      }
+      line_start += kLineClocks;
+      v = v + 1 == kFrameLines ? 0 : v + 1;
     }
-    if (v == snes->v_timer && p >= h) {
-      *out = now + (p - h);
-      return true;
-    }
-  } else if (snes->v_irq_enabled) {
-    if (v == snes->v_timer && h == 0) {
-      *out = now;
-      return true;
-    }
-  } else {
-    return false;
   }
-  if (snes->v_timer > kFrameLines - 1) return false;
-  uint64_t sum = kLineClocks - h;
-  uint32_t line = v;
-  for (uint32_t k = 0; k < kFrameLines; k++) {
-    line = line + 1 == kFrameLines ? 0 : line + 1;
-    if (line == snes->v_timer) {
-      *out = now + p + sum;
-      return true;
-    }
-    sum += kLineClocks;
-  }
-  return false;
+  if (!rises) return;
+  snes->irq_deferred = 1;
+  snes->irq_fire_clock = rise;
+  snes->irq_count++;
+  snes->irq_fired_this_frame = 1;
+  snes_reveal_irq(snes, now);
 }
 
 uint64_t g_catchup_calls;

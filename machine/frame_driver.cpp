@@ -52,10 +52,14 @@ constexpr uint64_t kInternalCycle = 6;
 // cycle and is released in the next; the interrupt sequence follows those
 // two internal cycles.
 constexpr uint64_t kWaiWakeClocks = 2 * kInternalCycle;
+// From the reset to the first instruction's start, in master clocks.
+constexpr uint64_t kResetClocks = 186;
 
 // Frame-driver state.
 uint32_t resume_pc;  // where the main line continues; 0 = not started
 bool parked;         // the main line stopped in WAI or an idle loop
+bool s_parked_in_wai;  // in WAI, which ended at s_wai_end
+uint64_t s_wai_end;
 uint64_t s_frame_base_clock;
 uint32_t s_decomp_slice_step = 8;
 
@@ -83,17 +87,46 @@ void render_line(int line) {
 uint16_t nmi_vector() { return g_cpu.e ? 0xFFFA : 0xFFEA; }
 uint16_t irq_vector() { return g_cpu.e ? 0xFFFE : 0xFFEE; }
 
+// Where a WAI's wait ends for an interrupt signalled at console clock
+// `signal`, the WAI having ended at `end`: the processor looks at the
+// signal at the start of each of its internal cycles, 6 clocks apart from
+// the end of the WAI's opcode fetch on (two cycles before `end`), the DRAM
+// refresh moving them on by its 40 clocks; the cycle after the one that
+// sees it, and one more, take it out of the wait.
+uint64_t wai_wake_clock(uint64_t end, uint64_t signal) {
+  auto round_up = [](uint64_t from, uint64_t to) {
+    return to <= from ? from : from + (to - from + kInternalCycle - 1) / kInternalCycle * kInternalCycle;
+  };
+  uint64_t look = end - 2 * kInternalCycle, point = snes_refresh_point_from(end);
+  if (point <= signal) {
+    // Every refresh point up to the signal comes before the cycle that
+    // sees it: the cycles move on by 40 clocks at each, at the first of
+    // them at or after the point.
+    const uint64_t n = (signal - point) / kLineClocks + 1, last = point + (n - 1) * kLineClocks;
+    look = round_up(look + (n - 1) * kRefreshClocks, last) + kRefreshClocks;
+    point = last + kLineClocks;
+  }
+  uint64_t seen = round_up(look, signal);
+  // (A refresh at the cycle that would see the signal comes first.)
+  for (; round_up(look, point) <= seen; point += kLineClocks) {
+    look = round_up(look, point) + kRefreshClocks;
+    seen = round_up(look, signal);
+  }
+  return seen + kWaiWakeClocks;
+}
+
 // A main line parked in WAI sleeps until the interrupt's signal at console
-// clock `signal`: the time up to it is skipped (and not charged refresh),
-// then it takes the WAI's wake-up, and the console reaches it there, so
-// that a flag rising on the way is up.
+// clock `signal`: the time up to its wake-up is skipped (and not charged
+// refresh), and the console reaches it there, so that a flag rising on
+// the way is up. A main line parked in an idle loop takes the signal at
+// once.
 void wake_parked(Snes *snes, uint64_t signal) {
   if (!parked) return;
-  if (g_cpu.master < signal) {
-    g_cpu.master = signal;
+  const uint64_t wake = s_parked_in_wai ? wai_wake_clock(s_wai_end, signal) : signal + kWaiWakeClocks;
+  if (g_cpu.master < wake) {
+    g_cpu.master = wake;
     snes_refresh_exempt();
   }
-  g_cpu.master += kWaiWakeClocks;
   g_cpu.master_at_block = g_cpu.master;
   snes_sync_master_clock(snes, g_cpu.master);
 }
@@ -102,7 +135,7 @@ void wake_parked(Snes *snes, uint64_t signal) {
 // point.
 void deliver_irq(Snes *snes) {
   bwk_irq_count++;
-  wake_parked(snes, snes->irq_fire_clock);
+  wake_parked(snes, snes_irq_signal(snes));
   interrupt_at(irq_vector());
 }
 
@@ -117,12 +150,32 @@ void deliver_irq(Snes *snes) {
   Die(text);
 }
 
-// The NMI that enabling it in vertical blank raised, at the CPU's clock.
+// A main line parked in WAI with interrupts masked: the raised IRQ line
+// ends the wait all the same, without the handler; the main line goes on
+// after the WAI (the flag stays up for TIMEUP to read).
+void resume_parked(Snes *snes) {
+  wake_parked(snes, snes_irq_signal(snes));
+  parked = false;
+}
+
+// The NMI signalled at nmi_signal_clock (vertical blank's start, or
+// enabling it in vertical blank).
 void deliver_pending_nmi(Snes *snes) {
   snes->nmi_pending = 0;
   bwk_nmi_count++;
-  wake_parked(snes, g_cpu.master);
+  wake_parked(snes, snes->nmi_signal_clock);
   interrupt_at(nmi_vector());
+}
+
+// Whether the main line takes the NMI or the IRQ signalled now: a parked
+// one wakes for it, a running one takes it at the instruction boundary
+// where the processor's poll has seen it.
+bool nmi_due(Snes *snes) {
+  return snes->nmi_pending && (parked || interp_bridge_interrupt_polled(&g_cpu, snes->nmi_signal_clock, false));
+}
+bool irq_due(Snes *snes) {
+  if (parked) return !g_cpu.i && (snes->irq_flag || snes->irq_deferred);
+  return snes->irq_flag && interp_bridge_interrupt_polled(&g_cpu, snes_irq_signal(snes), true);
 }
 
 bool in_dsp_wait(uint32_t pc) { return pc >= 0x01F900 && pc <= 0x01FA7F; }
@@ -342,8 +395,9 @@ void GameRunOneFrame() {
     // the processor has after reset.
     interp_bridge_enter_start_natively();
     s_frame_base_clock = 0;
-    g_cpu.master = 0;
-    g_cpu.master_at_block = 0;
+    // The reset takes its time before the first instruction.
+    g_cpu.master = kResetClocks;
+    g_cpu.master_at_block = kResetClocks;
     snes->master_clock = 0;
     snes->h_pos = 0;
     snes->v_pos = 0;
@@ -352,6 +406,9 @@ void GameRunOneFrame() {
   }
   snes->nmi_flag = 0;
   snes->nmi_raised = 0;
+  // A WAI carried over from the last frame wakes as an idle loop does: a
+  // snapshot or a rollback keeps no more of it than that it is parked.
+  s_parked_in_wai = false;
 
   for (int line = 0; line < kFrameLines; line++) {
     const uint64_t deadline = s_frame_base_clock + (uint64_t)(line + 1) * kLineClocks;
@@ -361,29 +418,31 @@ void GameRunOneFrame() {
         ppu_checkOverscan(g_ppu);
         ppu_handleVblank(g_ppu);
       }
-      snes->nmi_flag = 1;
+      // (Unless a read has seen it rise already.)
+      if (!snes->nmi_raised) snes->nmi_flag = snes->nmi_raised = 1;
       if (snes->nmi_enabled) {
-        snes->nmi_raised = 1;
-        bwk_nmi_count++;
-        wake_parked(snes, deadline - kLineClocks);  // vertical blank begins with the line
-        interrupt_at(nmi_vector());
+        // Signalled a little into the line vertical blank begins with.
+        snes->nmi_pending = 1;
+        snes->nmi_signal_clock = deadline - kLineClocks + kNmiSignalDelay;
       }
     }
 
     // The console first, with the interrupts it raises on the way. One
     // whose point the running CPU has not reached yet rises when it gets
     // there (its slices then stop for it); a parked CPU is woken at it.
-    if (snes->nmi_pending) deliver_pending_nmi(snes);
+    if (nmi_due(snes)) deliver_pending_nmi(snes);
     snes_sync_master_clock(snes, deadline);
     for (uint32_t deliveries = 0; snes->irq_flag;) {
       if (!parked && g_cpu.master < snes->irq_fire_clock) {
         snes_defer_irq(snes, g_cpu.master);
-      } else if (!g_cpu.i) {
+      } else if (irq_due(snes)) {
         // An interrupt that is never acknowledged must not hang the frame.
         if (++deliveries > kSliceLimit) die_unacknowledged_irq(line, deliveries);
         deliver_irq(snes);
+      } else if (parked) {
+        resume_parked(snes);  // masked, it still ends a WAI
       } else {
-        break;  // masked: it stays pending
+        break;  // masked, or not polled yet: it stays pending
       }
       snes_sync_master_clock(snes, deadline);
     }
@@ -396,14 +455,18 @@ void GameRunOneFrame() {
         return;
       }
       bwk_total_slices++;
-      if (snes->nmi_pending) {
+      if (nmi_due(snes)) {
         deliver_pending_nmi(snes);
-      } else if (!g_cpu.i && (snes->irq_flag || (parked && snes->irq_deferred))) {
+      } else if (irq_due(snes)) {
         deliver_irq(snes);
         irqs++;
+      } else if (parked && (snes->irq_flag || snes->irq_deferred)) {
+        resume_parked(snes);
       } else if (parked) {
+        // Asleep until the next interrupt, masked or not (an NMI comes at
+        // a line's start).
         const uint32_t n = snes_master_clocks_until_irq(snes);
-        if (n != 0 && !g_cpu.i)
+        if (n != 0)
           g_cpu.master = g_cpu.master + n < deadline ? g_cpu.master + n : deadline;
         else
           g_cpu.master = deadline;
@@ -428,6 +491,8 @@ void GameRunOneFrame() {
         const int wai = interp_bridge_lle_took_wai();
         const int quiescent = interp_bridge_lle_took_quiescent();
         parked = wai || quiescent;
+        s_parked_in_wai = wai;
+        s_wai_end = g_cpu.master;
       }
       if (g_cpu.master >= deadline) break;
       if (++slice > kSliceLimit) {
@@ -446,6 +511,8 @@ void GameSessionReset() {
   resume_pc = 0;
   s_frame_base_clock = 0;
   parked = false;
+  s_parked_in_wai = false;
+  s_wai_end = 0;
   s_decomp_slice_step = 8;
   g_rtl_speculative_frame = 0;
   bwk_total_slices = bwk_irq_count = bwk_nmi_count = bwk_dsp_slices = bwk_decomp_slices = bwk_max_late = 0;

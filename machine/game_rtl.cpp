@@ -48,7 +48,7 @@ const char *rtl_game_title() {
 void RtlReset(int flags) {
   rtl_reset_host_pacing();
   rtl_state_generation_advance();
-  snes_refresh_state_set(0, g_cpu.master);
+  snes_refresh_restart();
   if (g_snes) {
     snes_reset(g_snes, true);
     g_snes->master_clock = g_cpu.master;

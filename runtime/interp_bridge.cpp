@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
@@ -104,6 +105,56 @@ bool apu_port_diag() {
 }
 
 // ---- Bus helpers ----
+
+// A console register access (not the audio ports, which keep the
+// instruction's start): the window of the CPU's registers and the B bus.
+inline bool timed_register(uint8_t bank, uint16_t a) {
+  return !(bank & 0x40) && a >= 0x2000 && a < 0x6000 && !(a >= 0x2140 && a <= 0x217F);
+}
+
+// The clock of the access the instruction in progress is making: its
+// start and the clocks of its accesses up to this one's end, less `less`
+// (a read takes its value 4 clocks before its end; a word's clock is its
+// first byte's), and the refresh, when the access comes at its point or
+// later, ahead of it.
+inline uint64_t access_clock(const CpuState *cpu, uint32_t less) {
+  uint64_t at = cpu->master + B.bus_master;
+  if (B.step_cpu) at += B.step_cpu->direct_tally & 0xFFFF;
+  at = at > less ? at - less : 0;
+  if (g_refresh_charged_upto != 0 && at >= g_refresh_due) at += kRefreshClocks;
+  return at;
+}
+
+// How long before its end a read takes its value.
+constexpr uint32_t kReadSample = 4;
+
+// Runs a register access with the CPU's clock at the access's own time, so
+// that the beam, the interrupts and the timers see it there; the clock goes
+// back to the instruction's start with what the access added (a DMA's
+// time) kept. `clocks`: the access's own (a word's second byte's), `less`:
+// clocks counted already that come after the access (a word's second
+// byte).
+template <class Access>
+inline auto at_access_clock(CpuState *cpu, Access access, uint32_t clocks, uint32_t less = 0) {
+  // (Outside an instruction's timing: at the CPU's clock.)
+  if (!B.bus_timing_active) return access();
+  const uint64_t start = cpu->master;
+  B.reg_access_clocks = clocks;
+  if constexpr (std::is_void_v<decltype(access())>) {
+    const uint64_t at = access_clock(cpu, less);
+    B.reg_access_end = at + less;
+    cpu->master = at;
+    access();
+    cpu->master = start + (cpu->master - at);
+  } else {
+    const uint64_t at = access_clock(cpu, less + kReadSample);
+    B.reg_access_end = at + less + kReadSample;
+    cpu->master = at;
+    const auto v = access();
+    cpu->master = start + (cpu->master - at);
+    return v;
+  }
+}
 
 inline void count_access(uint32_t adr) {
   if (B.bus_timing_active) {
@@ -283,7 +334,9 @@ __attribute__((noinline)) uint8_t bus_read_elsewhere(CpuState *cpu, uint8_t bank
   if (const int32_t off = battery_offset(bank, a); off >= 0) return battery_read(cpu, bank, a, off);
   note_console_access(bank, a);
   if (is_audio_port(bank, a)) bridge_apu_flush();
-  const uint8_t v = cpu_read8(cpu, bank, a);
+  const uint8_t v =
+      timed_register(bank, a) ? at_access_clock(cpu, [&] { return cpu_read8(cpu, bank, a); }, cpu_region_speed((uint32_t)bank << 16 | a))
+                              : cpu_read8(cpu, bank, a);
   after_read(bank, a, v);
   return v;
 }
@@ -352,7 +405,10 @@ void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
   }
   note_console_access(bank, a);
   if (!is_audio_port(bank, a)) {
-    cpu_write8(cpu, bank, a, val);
+    if (timed_register(bank, a))
+      at_access_clock(cpu, [&] { cpu_write8(cpu, bank, a, val); }, cpu_region_speed(adr));
+    else
+      cpu_write8(cpu, bank, a, val);
     return;
   }
   if (apu_port_diag() && s_apu_port_diag_writes < 131072) {
@@ -388,7 +444,15 @@ __attribute__((noinline)) bool bus_read_word_elsewhere(CpuState *cpu, uint32_t a
   note_console_access(bank, a);
   const bool port = is_audio_port(bank, a) || is_audio_port(bank, (uint16_t)(a + 1));
   if (port) bridge_apu_flush();
-  const uint16_t v = cpu_read16(cpu, bank, a);
+  uint16_t v;
+  if (port) {
+    v = cpu_read16(cpu, bank, a);
+  } else {
+    // Each byte at its own access's clock.
+    const uint32_t second = cpu_region_speed(adr_hi);
+    const uint8_t lo = at_access_clock(cpu, [&] { return cpu_read8(cpu, bank, a); }, cpu_region_speed(adr_lo), second);
+    v = (uint16_t)(lo | at_access_clock(cpu, [&] { return cpu_read8(cpu, bank, (uint16_t)(a + 1)); }, second) << 8);
+  }
   after_read(bank, a, (uint8_t)v);
   after_read(bank, (uint16_t)(a + 1), (uint8_t)(v >> 8));
   if (port && a == 0x2140 && apu_port_diag())
@@ -443,7 +507,15 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
   note_console_access(bank, a);
   const bool port = is_audio_port(bank, a) || is_audio_port(bank, (uint16_t)(a + 1));
   if (!port) {
-    cpu_write16(cpu, bank, a, val);
+    const uint32_t second = cpu_region_speed(adr_hi);
+    if (a == 0x2118) {
+      // (VRAM's word port takes the word at once, at its low byte's clock.)
+      at_access_clock(cpu, [&] { cpu_write16(cpu, bank, a, val); }, second, second);
+    } else {
+      // Each byte at its own access's clock.
+      at_access_clock(cpu, [&] { cpu_write8(cpu, bank, a, (uint8_t)val); }, cpu_region_speed(adr_lo), second);
+      at_access_clock(cpu, [&] { cpu_write8(cpu, bank, (uint16_t)(a + 1), (uint8_t)(val >> 8)); }, second);
+    }
     return true;
   }
   if (apu_port_diag() && s_apu_port_diag_writes < 131072) {
@@ -846,6 +918,11 @@ void interp_bridge_reset_between_frames() {
   B.bus_timing_active = false;
   B.bus_cycles = 0;
   B.bus_master = 0;
+  // (A run left by a long jump leaves no record of its own behind.)
+  B.step_cpu = nullptr;
+  B.poll_op = B.poll_i = B.poll_cycles = B.poll_i_flipped = 0;
+  B.poll_end = B.reg_access_end = 0;
+  B.reg_access_clocks = 0;
   B.pre_opcode_redirect_valid = false;
   B.entry_bounce_pending = false;
   // A run left by a long jump still owes the console its last instructions.

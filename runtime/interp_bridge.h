@@ -81,6 +81,13 @@ void interp_bridge_set_lle_resume_pc(uint32_t pc24);
 // call returns its flag and clears it.
 int interp_bridge_lle_took_wai();
 int interp_bridge_lle_took_quiescent();
+// Whether the running main line takes, at the instruction boundary its
+// clock stands at, an interrupt signalled at console clock `signal` (an
+// IRQ when `irq`, else the NMI): the processor looks at its inputs as the
+// last cycle of an instruction begins, the IRQ only with the I flag clear
+// then. After a slice that did not stop in interpreted code: once the
+// clock is past the signal (an IRQ with I clear).
+bool interp_bridge_interrupt_polled(const CpuState *cpu, uint64_t signal, bool irq);
 // Non-zero while a scheduler run is in progress.
 int interp_bridge_in_lle_scheduler();
 // Whether scheduler runs hand calls over to translated routines: the policy

@@ -145,8 +145,20 @@ D9ffResult run_core_d9ff(CpuState *cpu, InterpCpu *ic, uint64_t deadline, bool f
   if (!run_core_d9ff_enabled() || !d9ff_bytes_ok(cpu)) return D9ffResult::kNotTaken;
 
   bool ran = !first_step;
+  // The interrupt poll after each instruction as the interpreter has it
+  // (after the one before the loop too).
+  B.poll_end = cpu->master;
+  auto step = [&](uint8_t op) {
+    charge(cpu, 3, 18);
+    B.poll_op = op;
+    B.poll_i = ic->i;
+    B.poll_cycles = 3;
+    B.poll_end = cpu->master;
+  };
   for (;;) {
-    if ((ran && g_snes->irq_flag && !ic->i) || (deadline && cpu->master >= deadline)) return D9ffResult::kStopped;
+    if ((ran && g_snes->irq_flag && interp_bridge_interrupt_polled(cpu, snes_irq_signal(g_snes), true)) ||
+        (deadline && cpu->master >= deadline))
+      return D9ffResult::kStopped;
     ran = true;
     if (pc24 == 0xC084B2) {
       const uint8_t v = g_ram[0x00D9];
@@ -155,14 +167,17 @@ D9ffResult run_core_d9ff(CpuState *cpu, InterpCpu *ic, uint64_t deadline, bool f
       ic->n = (v & 0x80) != 0;
       pc24 = 0xC084B4;
       ic->pc = 0x84B4;
-      charge(cpu, 3, 18);
+      step(0xA5);
     } else if (ic->z) {
       pc24 = 0xC084B2;
       ic->pc = 0x84B2;
-      charge(cpu, 3, 18);
+      step(0xF0);
     } else {
       ic->pc = 0x84B6;
       charge(cpu, 2, 12);
+      B.poll_op = 0xF0;
+      B.poll_i = ic->i;
+      B.poll_cycles = 2;
       return D9ffResult::kLeft;
     }
   }

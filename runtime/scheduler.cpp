@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <type_traits>
 
 #include "console/audio/apu_sync.h"
@@ -200,6 +201,73 @@ bool lean_board(const Cart *cart) {
 // The map's page of PB:PC.
 inline uint32_t code_page(const InterpCpu &ic) { return (uint32_t)ic.pb << 3 | ic.pc >> kInterp816PageShift; }
 
+// ---- The interrupt poll ----
+//
+// The processor looks at its interrupt inputs as the last cycle of each
+// instruction begins; an interrupt signalled later waits for the end of
+// the next one. The last cycle of an instruction: an internal one, a fetch
+// of its code (an immediate operand, a jump's address, a branch not
+// taken), or a data access.
+enum : uint8_t { kLastData, kLastInternal, kLastFetch, kLastBranch };
+constexpr auto kLastCycle = [] {
+  struct Table {
+    uint8_t of[256];
+  } t{};
+  for (int op : {0x0A, 0x1A, 0x2A, 0x3A, 0x4A, 0x6A, 0x18, 0x38, 0x58, 0x78, 0x88, 0x8A, 0x98, 0x9A, 0x9B, 0xA8,
+                 0xAA, 0xB8, 0xBA, 0xBB, 0xC8, 0xCA, 0xD8, 0xE8, 0xEA, 0xF8, 0x1B, 0x3B, 0x5B, 0x7B, 0xEB, 0xFB,
+                 0xC2, 0xE2, 0x60, 0x82, 0x44, 0x54, 0x80})
+    t.of[op] = kLastInternal;
+  for (int op : {0x09, 0x29, 0x49, 0x69, 0x89, 0xA9, 0xC9, 0xE9, 0xA0, 0xA2, 0xC0, 0xE0, 0x4C, 0x5C, 0x7C, 0xFC,
+                 0x42, 0x00, 0x02})
+    t.of[op] = kLastFetch;
+  for (int op : {0x10, 0x30, 0x50, 0x70, 0x90, 0xB0, 0xD0, 0xF0}) t.of[op] = kLastBranch;
+  return t;
+}();
+// The instructions whose last cycle comes before they change the I flag
+// (CLI, SEI, PLP, REP, SEP): the poll sees it as it was.
+constexpr bool polls_old_i(uint8_t op) { return op == 0x58 || op == 0x78 || op == 0x28 || op == 0xC2 || op == 0xE2; }
+
+// The clocks of the last cycle of instruction `op`, which took `cycles`
+// cycles, fetched its code at `code_clocks` and ended at `end`: an
+// internal cycle's 6, a fetch's, or a data access's (the console
+// register's own where the instruction ended with one, else work RAM's 8).
+inline uint32_t last_cycle_clocks(uint8_t op, uint8_t cycles, uint8_t code_clocks, uint64_t end) {
+  switch (kLastCycle.of[op]) {
+    case kLastInternal: return 6;
+    case kLastFetch: return code_clocks;
+    case kLastBranch: return cycles > 2 ? 6 : code_clocks;
+    default: return B.reg_access_end == end ? B.reg_access_clocks : 8;
+  }
+}
+
+// Whether the boundary after instruction `op` (I flag `i_before` before
+// it, `i_now` after, ended at `end`) takes the interrupt signalled at
+// `signal`.
+inline bool polled(uint8_t op, uint8_t i_before, uint8_t i_now, uint8_t cycles, uint8_t code_clocks, uint64_t end,
+                   uint64_t signal, bool irq) {
+  if (irq && (polls_old_i(op) ? i_before : i_now)) return false;
+  return signal + last_cycle_clocks(op, cycles, code_clocks, end) <= end;
+}
+
+inline uint8_t code_clocks_of(const InterpCpu &ic) {
+  const uint8_t c = ic.map ? ic.map->clocks[code_page(ic)] : 0;
+  return c ? c : (uint8_t)cpu_region_speed(pc_of(ic));
+}
+
+// The poll at the boundary the run stands at, after the instruction that
+// the bridge noted last.
+inline bool irq_polled(const CpuState *cpu, const InterpCpu &ic) {
+  // (I set before and after the instruction: one test decides.)
+  return g_snes->irq_flag && !(ic.i & B.poll_i) &&
+         polled(B.poll_op, B.poll_i, ic.i, B.poll_cycles, code_clocks_of(ic), cpu->master, snes_irq_signal(g_snes),
+                true);
+}
+inline bool nmi_polled(const CpuState *cpu, const InterpCpu &ic) {
+  return g_snes->nmi_pending &&
+         polled(B.poll_op, B.poll_i, ic.i, B.poll_cycles, code_clocks_of(ic), cpu->master, g_snes->nmi_signal_clock,
+                false);
+}
+
 // The end of an instruction in a lean run that reached the console or
 // passed a beam event: the beam and the coprocessors brought up to the
 // clock, the next event to look for (`due`), the direct map again after a
@@ -242,14 +310,43 @@ bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due
 // totals, which stay zero between instructions without accesses through
 // the callbacks, and are left as the last instruction has them.
 // The opcodes a stretch leaves to the loop: those the lean loop does not
-// take as they come, and STP.
+// take as they come, STP, and CLI, SEI, PLP and RTI, which change the I
+// flag (whose old value the interrupt poll after them may see).
 constexpr auto kStretchStops = [] {
   struct Table {
     uint8_t of[256];
   } t{};
-  for (int op = 0; op < 256; op++) t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB;
+  for (int op = 0; op < 256; op++)
+    t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB || op == 0x58 || op == 0x78 || op == 0x28 || op == 0x40;
   return t;
 }();
+// The steps a stretch runs: the interpreter's, with REP and SEP marking
+// the end of one that changed the I flag as a rare one (as an access to
+// the console does) and noting that it did (poll_i_flipped).
+Interp816FetchedStep g_rep_sep_steps[2];
+template <int kWhich>
+int stretch_rep_sep(InterpCpu *ic, uint16_t pc, uint32_t clocks) {
+  const uint8_t i = ic->i;
+  const int cycles = g_rep_sep_steps[kWhich](ic, pc, clocks);
+  if (ic->i != i) [[unlikely]] {
+    B.console_touched = true;
+    B.poll_i_flipped = 1;
+  }
+  return cycles;
+}
+const Interp816FetchedStep *stretch_steps() {
+  static Interp816FetchedStep steps[256];
+  const Interp816FetchedStep *const from = interp816_fetched_steps();
+  if (!from) return nullptr;
+  if (!steps[0]) {
+    for (int op = 0; op < 256; op++) steps[op] = from[op];
+    g_rep_sep_steps[0] = from[0xC2];
+    g_rep_sep_steps[1] = from[0xE2];
+    steps[0xC2] = stretch_rep_sep<0>;
+    steps[0xE2] = stretch_rep_sep<1>;
+  }
+  return steps;
+}
 // The map's page that holds the D9FF fast path's two addresses.
 constexpr uint32_t kD9ffPage = 0xC084B2u >> kInterp816PageShift;
 static_assert((0xC084B4u >> kInterp816PageShift) == kD9ffPage);
@@ -281,7 +378,7 @@ template <bool kNote>
                                          uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
   // The refresh line as it stands: a charge up to `last_quiet` clocks only
   // moves its phase on.
-  const uint64_t charged_from = g_refresh_charged_upto, phase_from = snes_refresh_phase();
+  uint64_t charged_from = g_refresh_charged_upto, phase_from = snes_refresh_phase();
   if (charged_from == 0 || charged_from > cpu->master || phase_from > 1363) return;
   // The request lines and halt states stay as they are: only the
   // instructions the stretch leaves to the loop (WAI, STP) set them.
@@ -289,13 +386,16 @@ template <bool kNote>
   // Without a deadline (0) the stretch leaves at once, as the loop does.
   const uint64_t deadline = g_interp_bridge_deadline;
   if (cpu->master >= deadline) return;
-  const uint64_t last_quiet = charged_from + (1363 - phase_from);
   // An instruction that ends before `quiet_end` ends inside the refresh
   // line, short of the next beam event and of the slice's deadline (the
   // end of one that reaches the deadline is the rare one, which the
   // stretch leaves after).
-  uint64_t quiet_end = last_quiet < due ? last_quiet + 1 : due;
-  if (deadline < quiet_end) quiet_end = deadline;
+  auto quiet_end_of = [&due, deadline](uint64_t charged, uint64_t phase) {
+    const uint64_t last_quiet = charged + (1363 - phase);
+    const uint64_t end = last_quiet < due ? last_quiet + 1 : due;
+    return deadline < end ? deadline : end;
+  };
+  uint64_t quiet_end = quiet_end_of(charged_from, phase_from);
   uint64_t charged = charged_from;  // the clock the deferred charge has reached
   const Interp816FetchedStep *const steps = run.steps;
   Snes *const snes = g_snes;
@@ -319,6 +419,13 @@ template <bool kNote>
   const uint8_t *code = nullptr;
   uint8_t code_clocks = 0;
   bool rare = false, nmi = false;
+  // An IRQ that may be taken after the instruction before (or after the
+  // first of the stretch): the loop decides. The stretch runs with none:
+  // an instruction that changes I, or with which an IRQ or NMI may come,
+  // has an end that is a rare one, after which it leaves; that one's
+  // opcode, I flag before it and cycles are kept for the poll after it.
+  if (snes->irq_flag && !(ic.i & B.poll_i)) return;
+  const uint64_t entered = cpu->master;
   while (n < cap) {
     if (!ic.i && n != 0 && (snes->irq_flag || (run.irq_coprocessor && coprocessor_irq(run.cart)))) break;
     const uint64_t before = cpu->master;
@@ -336,6 +443,7 @@ template <bool kNote>
     if (kStretchStops.of[op]) break;
     if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
 
+    B.poll_op = op;
     const uint32_t cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
     const uint32_t tally = ic.direct_tally;
     const uint32_t called_cycles = B.bus_cycles;
@@ -363,15 +471,26 @@ template <bool kNote>
     } else {
       // The instruction's end as the loop has it, the refresh charge made
       // up first.
-      rare = true;
-      snes_refresh_state_set(phase_from + (charged - charged_from), charged);
+      B.poll_i = ic.i ^ B.poll_i_flipped;
+      B.poll_cycles = (uint8_t)cycles;
+      B.poll_i_flipped = 0;
+      g_refresh_charged_upto = charged;  // (the line as it was, charged on)
       snes_refresh_charge_at(now);
       cpu->master_at_block = cpu->master;
-      if (B.console_touched || cpu->master >= due)
+      if (B.console_touched || cpu->master >= due) {
+        rare = true;
         nmi = bring_console_along(cpu, ic, run.cart, due, memsel, true, owes_inline);
-      else {
+      } else {
         B.sync_owed = kConsoleOwed;
         B.sync_owed_to = cpu->master;
+        if (now >= charged && cpu->master < deadline) {
+          // Past a refresh point alone: on in the next refresh line.
+          charged = charged_from = g_refresh_charged_upto;
+          phase_from = snes_refresh_phase();
+          quiet_end = quiet_end_of(charged_from, phase_from);
+        } else {
+          rare = true;
+        }
       }
     }
     B.apu_pending_master += cpu->master - before;
@@ -386,9 +505,10 @@ template <bool kNote>
     if (rare || (kNote && trace.path_count >= 8)) break;
   }
   if (!rare) {
-    snes_refresh_state_set(phase_from + (charged - charged_from), charged);
+    g_refresh_charged_upto = charged;  // (the line as it was, charged on)
   }
   st.nmi = nmi;
+  if (!rare && cpu->master != entered) B.poll_i = ic.i;
   st.n = n;
   st.write = write;
   st.progress = progress;
@@ -399,6 +519,7 @@ template <bool kNote>
 // Ends a scheduler slice at pc24.
 uint32_t stop_slice(CpuState *cpu, const InterpCpu &ic, uint32_t pc24, InterpRunOutcome *out) {
   B.lle_resume_pc24 = pc24;
+  B.poll_end = cpu->master;
   settle(cpu, ic);
   bridge_apu_flush();
   out->exit_pc24 = pc24;
@@ -517,6 +638,13 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // up first would have left it.
   if (B.sync_owed == kConsoleOwedBehind) bridge_settle_console();
   InterpCpu ic{};
+  // The record the callbacks look at for where an access falls in its
+  // instruction, the enclosing run's again once this one returns.
+  struct StepCpu {
+    const InterpCpu *outer = B.step_cpu;
+    ~StepCpu() { B.step_cpu = outer; }
+  } step_cpu;
+  B.step_cpu = &ic;
   ic.owner = cpu;
   ic.read = bridge_bus_read;
   ic.write = bridge_bus_write;
@@ -951,7 +1079,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
     };
     enter();
-    const StretchRun stretch_run{interp816_fetched_steps(), cart, cap, thresh, irq_coprocessor};
+    const StretchRun stretch_run{stretch_steps(), cart, cap, thresh, irq_coprocessor};
     while (n < cap) {
       // Plain instructions as a stretch, once the run's first instruction
       // is past; the instruction that stops it, if any, runs below.
@@ -968,8 +1096,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         last.bus_master = st.bus_master;
         if (st.nmi || n >= cap) break;  // the ordinary loop stops the slice for the NMI
       }
-      // (I first: with interrupts held one flag test decides.)
-      if (!ic.i && n != 0 && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart)))) break;
+      if (n != 0 && (irq_polled(cpu, ic) || (!ic.i && irq_coprocessor && coprocessor_irq(cart)))) break;
       // Without a deadline (0) the loop leaves at once.
       if (cpu->master >= g_interp_bridge_deadline) break;
       const uint32_t page = code_page(ic);
@@ -1007,7 +1134,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       }
       const uint32_t pc24 = pc_of(ic);
       trace.note_path(pc24, op);  // a lean loop keeps no ring
+      const uint8_t i_before = ic.i;
       last = execute(due, memsel, kInLean, op, ic.map->clocks[page]);
+      B.poll_op = op;
+      B.poll_i = i_before;
+      B.poll_cycles = (uint8_t)last.cycles;
       if (first_step) {
         first_step = false;
         out->first_pc24 = pc_of(ic);
@@ -1070,10 +1201,9 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 
     // 2. Where a slice stops.
     if (scheduler) {
-      if (steps != 0 && !ic.i && g_snes && (g_snes->irq_flag || (irq_coprocessor && coprocessor_irq(cart))))
+      if (steps != 0 && g_snes && (irq_polled(cpu, ic) || (!ic.i && irq_coprocessor && coprocessor_irq(cart))))
         return stop_slice(cpu, ic, pc24, out);
-      // An NMI raised by enabling it in vertical blank: at the next boundary.
-      if (g_snes && g_snes->nmi_pending) return stop_slice(cpu, ic, pc24, out);
+      if (g_snes && nmi_polled(cpu, ic)) return stop_slice(cpu, ic, pc24, out);
       const uint64_t deadline = g_interp_bridge_deadline;
       if (deadline && cpu->master >= deadline) return stop_slice(cpu, ic, pc24, out);
       if (until_quiescent) {
@@ -1210,7 +1340,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     }
 
     // 7. One instruction and its time.
+    const uint8_t i_before = ic.i;
     const Executed done = execute(beam_due, map_memsel, kOrdinary, 0, 0);
+    B.poll_op = op;
+    B.poll_i = i_before;
+    B.poll_cycles = (uint8_t)done.cycles;
     if (diag.any)
       run_core_diag_after(diag, &ic, pc24, op, d_before, s_before, e_before, done.cycles, B.bus_cycles,
                           B.bus_master, done.internal, cpu->master - done.before);
@@ -1296,4 +1430,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     steps++;
   }
   return give_up_at_cap(cpu, ic, args, trace, out);
+}
+
+bool interp_bridge_interrupt_polled(const CpuState *cpu, uint64_t signal, bool irq) {
+  if (B.poll_end != cpu->master) return (!irq || !cpu->i) && signal <= cpu->master;
+  if (irq && (polls_old_i(B.poll_op) ? B.poll_i : cpu->i)) return false;
+  const uint8_t code_clocks = (uint8_t)cpu_region_speed(B.lle_resume_pc24);
+  return signal + last_cycle_clocks(B.poll_op, B.poll_cycles, code_clocks, B.poll_end) <= B.poll_end;
 }

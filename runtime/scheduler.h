@@ -14,6 +14,7 @@
 #include "runtime/wlog.h"
 
 struct CpuState;
+struct InterpCpu;
 struct Interp816Map;
 
 constexpr uint32_t kNoBounceCont = 0xFFFFFFFFu;
@@ -62,6 +63,20 @@ struct InterpBridgeState {
   bool bus_timing_active;
   uint32_t bus_cycles;
   uint64_t bus_master;
+  // The interpreter record of the innermost run: the clocks of the direct
+  // accesses its instruction in progress has made so far (direct_tally),
+  // which give with bus_master where in the instruction an access falls.
+  const InterpCpu *step_cpu;
+  // The interrupt poll at the boundary after the last instruction the
+  // interpreter ran: its opcode, the I flag before it and its cycles, and,
+  // kept when a slice stops, its end (the slice's resume address gives the
+  // clocks of a fetch of its code); poll_i_flipped: the instruction in
+  // progress changed the I flag. The last access to a console register:
+  // its end and its clocks.
+  uint8_t poll_op, poll_i, poll_cycles, poll_i_flipped;
+  uint64_t poll_end;
+  uint64_t reg_access_end;
+  uint32_t reg_access_clocks;
 
   // Progress epochs besides g_interp_bridge_write_epoch.
   uint64_t continuous_read_epoch;

@@ -361,7 +361,7 @@ uint8_t ppu_read(Ppu *ppu, uint8_t adr) {
     case 0x37: {
       // The beam at the CPU's clock, also where the console has run ahead.
       const SnesBeamPos at = g_snes ? snes_beam_at_cpu(g_snes) : SnesBeamPos{0, 0};
-      ppu->h_count = (uint16_t)(at.h / 4);
+      ppu->h_count = (uint16_t)snes_beam_dot(at.h);
       ppu->v_count = at.v;
       ppu->counters_latched = 1;
       ppu->h_count_second = ppu->v_count_second = 0;

@@ -193,18 +193,19 @@ struct IrqCase {
 
 TEST_F(SnesBeam, TimerInterruptPoints) {
   const IrqCase cases[] = {
-      {"H 341 never fires", 0x10, 341, 0, 0, 0, kFrame, kFrame, 0, 0, false},
-      {"H 0 fires after one clock", 0x10, 0, 0, 0, 0, kFrame, 1, 0, 1, true},
-      {"H 340 is the last point", 0x10, 340, 0, 0, 0, kFrame, 1361, 0, 1361, true},
-      {"H point already passed fires next line", 0x10, 100, 0, 3, 500, kFrame, 864 + 401, 4, 401, true},
-      {"H and V", 0x30, 10, 5, 0, 0, kFrame, 5 * kLine + 41, 5, 41, true},
+      {"H 340 never fires", 0x10, 340, 0, 0, 0, kFrame, kFrame, 0, 0, false},
+      {"H 0 fires 14 clocks in", 0x10, 0, 0, 0, 0, kFrame, 15, 0, 15, true},
+      {"H 339's point falls 6 clocks into the next line", 0x10, 339, 0, 0, 0, kFrame, 7, 0, 7, true},
+      {"H point already passed fires next line", 0x10, 100, 0, 3, 500, kFrame, 864 + 415, 4, 415, true},
+      {"H and V", 0x30, 10, 5, 0, 0, kFrame, 5 * kLine + 55, 5, 55, true},
       {"H and V, V out of range", 0x30, 10, 300, 0, 0, kFrame, kFrame, 0, 0, false},
-      {"V only at line 100", 0x20, 0x1FF, 100, 0, 0, kFrame, 100 * kLine + 1, 100, 1, true},
-      {"V only at line 0 from its start", 0x20, 0x1FF, 0, 0, 0, kFrame, 1, 0, 1, true},
-      {"V only, line passed, waits for next frame", 0x20, 0, 10, 10, 1, kFrame, kFrame - 1 + 1, 10, 1, true},
+      {"H with the V timer set: none on line 0", 0x10, 100, 0x1FF, 0, 0, kFrame, kLine + 415, 1, 415, true},
+      {"V only at line 100", 0x20, 0x1FF, 100, 0, 0, kFrame, 100 * kLine + 11, 100, 11, true},
+      {"V only at line 0", 0x20, 0x1FF, 0, 0, 0, kFrame, 11, 0, 11, true},
+      {"V only, line passed, waits for next frame", 0x20, 0, 10, 10, 11, kFrame, kFrame, 10, 11, true},
       {"V only out of range", 0x20, 0, 262, 0, 0, kFrame, kFrame, 0, 0, false},
-      {"stopping on the point does not fire", 0x10, 100, 0, 7, 0, 400, 400, 7, 400, false},
-      {"V line in vertical blank", 0x20, 0, 240, 0, 0, kFrame, 240 * kLine + 1, 240, 1, true},
+      {"stopping on the point does not fire", 0x10, 100, 0, 7, 0, 414, 414, 7, 414, false},
+      {"V line in vertical blank", 0x20, 0, 240, 0, 0, kFrame, 240 * kLine + 11, 240, 11, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,19 +231,19 @@ TEST_F(SnesBeam, HIrqFiresOncePerLine) {
 
 TEST_F(SnesBeam, LateInterruptPointCountsOncePerLineAndPoint) {
   place_beam(5, 800);
-  enable(0x10, 100, 0);  // point 400, already behind the beam
+  enable(0x10, 100, 0);  // point 414, already behind the beam
   snes_advance_beam(snes, 100);
   snes_advance_beam(snes, 100);
   EXPECT_EQ(snes->irq_flag, 0);
   EXPECT_EQ(snes->irq_late_count, 1u);
-  EXPECT_EQ(snes->irq_late_position, 5u << 16 | 400);
-  EXPECT_EQ(snes->irq_lateness, 400u << 16 | 5);
+  EXPECT_EQ(snes->irq_late_position, 5u << 16 | 414);
+  EXPECT_EQ(snes->irq_lateness, 386u << 16 | 5);
 
   // A new point on the same line counts again.
   snes->h_timer = 150;
   snes_advance_beam(snes, 10);
   EXPECT_EQ(snes->irq_late_count, 2u);
-  EXPECT_EQ(snes->irq_late_position, 5u << 16 | 600);
+  EXPECT_EQ(snes->irq_late_position, 5u << 16 | 614);
 
   // Once an interrupt has fired in the frame, passed points are not late.
   snes_advance_beam(snes, kLine);  // fires on line 6
@@ -320,12 +321,15 @@ TEST_F(SnesBeam, HvbjoyFollowsTheCpuClock) {
     uint8_t value;
   };
   const Case cases[] = {
-      {0, 0x00},
-      {1023, 0x00},
-      {1024, 0x40},
+      {0, 0x40},  // the H-blank of the line before, to 2 clocks in
+      {2, 0x40},
+      {3, 0x00},
+      {1095, 0x00},
+      {1096, 0x40},
       {224 * kLine + 1363, 0x40},
-      {225 * kLine, 0x80},
-      {225 * kLine + 1024, 0xC0},
+      {225 * kLine, 0xC0},
+      {225 * kLine + 3, 0x80},
+      {225 * kLine + 1096, 0xC0},
       {261 * kLine + 5, 0x80},
   };
   for (const auto &c : cases) {
@@ -335,11 +339,12 @@ TEST_F(SnesBeam, HvbjoyFollowsTheCpuClock) {
     EXPECT_EQ(snes_read(snes, 0x4212), c.value);
     EXPECT_EQ(snes->master_clock, c.master);
   }
-  // While the interpreter drives the audio unit the read leaves the beam.
+  // While the interpreter drives the audio unit the read leaves the beam
+  // (and reports it at the CPU's clock, worked out ahead).
   place_beam(0, 0);
   g_cpu.master = 1100;
   g_interp_apu_driving = 1;
-  EXPECT_EQ(snes_read(snes, 0x4212), 0x00);
+  EXPECT_EQ(snes_read(snes, 0x4212), 0x40);
   EXPECT_EQ(snes->master_clock, 0u);
 }
 
@@ -355,13 +360,14 @@ TEST_F(SnesBeam, BeamReadsFollowTheCpuWhileTheConsoleIsAhead) {
   };
   const Case cases[] = {
       {"early in line 100", 101 * kLine, 100 * kLine + 10, 0x00, 2, 100},
-      {"last clock before H-blank", 101 * kLine, 100 * kLine + 1023, 0x00, 255, 100},
-      {"H-blank of line 100", 101 * kLine, 100 * kLine + 1024, 0x40, 256, 100},
+      {"last clock before H-blank", 101 * kLine, 100 * kLine + 1095, 0x00, 273, 100},
+      {"H-blank of line 100", 101 * kLine, 100 * kLine + 1096, 0x40, 274, 100},
       {"H-blank of line 224, before V-blank", 225 * kLine, 224 * kLine + 1100, 0x40, 275, 224},
       {"V-blank's first line", 226 * kLine, 225 * kLine + 5, 0x80, 1, 225},
-      {"the frame's last H-blank, console in the next frame", kFrame + 2 * kLine, 261 * kLine + 1300, 0xC0, 325,
+      // (Dots 323 and 327 take 6 clocks.)
+      {"the frame's last H-blank, console in the next frame", kFrame + 2 * kLine, 261 * kLine + 1300, 0xC0, 324,
        261},
-      {"a line and more behind", 102 * kLine + 700, 100 * kLine + 1363, 0x40, 340, 100},
+      {"a line and more behind", 102 * kLine + 700, 100 * kLine + 1363, 0x40, 339, 100},
       {"console not ahead", 50 * kLine + 1100, 50 * kLine + 1100, 0x40, 275, 50},
   };
   g_snes = snes;  // the PPU's latch reads the beam of the console
@@ -410,9 +416,9 @@ TEST_F(SnesBeam, AutomaticReadWindowAtTheCpuClock) {
 // An H/V interrupt the beam fires ahead of the CPU raises TIMEUP when the
 // CPU's clock reaches its point, not before.
 TEST_F(SnesBeam, DeferredInterruptFlagRisesAtItsPoint) {
-  enable(0x10, 200, 0);  // point 800 of every line
+  enable(0x10, 200, 0);  // point 814 of every line
   place_beam(40, 0);
-  const uint64_t line = 40 * kLine, point = line + 800;
+  const uint64_t line = 40 * kLine, point = line + 814;
   g_cpu.master = line + 10;
   snes_sync_master_clock(snes, line + kLine);  // the frame driver's sync: stops at the point
   ASSERT_EQ(snes->irq_flag, 1);
@@ -431,8 +437,11 @@ TEST_F(SnesBeam, DeferredInterruptFlagRisesAtItsPoint) {
   EXPECT_EQ(snes->irq_deferred, 1);
   g_cpu.master = point;
   EXPECT_EQ(snes_read(snes, 0x4211), 0x80);
-  EXPECT_EQ(snes_read(snes, 0x4211), 0x00);
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x80) << "a read in the 4 clocks after the flag rose leaves it up";
   EXPECT_EQ(snes->irq_deferred, 0);
+  g_cpu.master = point + 4;
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x80);
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x00);
 
   // Raised by the CPU's sync too, and switched off with the interrupts.
   const struct {
@@ -455,19 +464,69 @@ TEST_F(SnesBeam, DeferredInterruptFlagRisesAtItsPoint) {
   }
   // A CPU already at the point keeps the flag up.
   place_beam(42, 0);
-  g_cpu.master = 42 * kLine + 801;
+  g_cpu.master = 42 * kLine + 815;
   snes_sync_master_clock(snes, 43 * kLine);
   snes_defer_irq(snes, g_cpu.master);
   EXPECT_EQ(snes->irq_flag, 1);
   EXPECT_EQ(snes->irq_deferred, 0);
 }
 
+// The H timer's interrupt enabled in a line before its point, while the
+// console has run to the line's end with it off: it rises on that line,
+// where the CPU's clock reaches the point. Enabled past the point, it
+// waits for the next line.
+TEST_F(SnesBeam, HIrqEnabledBeforeItsPointFiresOnThatLine) {
+  const uint64_t line = 40 * kLine;
+  const struct {
+    const char *name;
+    uint64_t enabled_at;
+    uint64_t fires_at;
+  } cases[] = {
+      {"before the point", line + 100, line + 814},
+      {"just before the point", line + 813, line + 814},
+      {"past the point", line + 900, line + kLine + 814},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    snes_reset(snes, true);
+    place_beam(40, 0);
+    snes->h_timer = 200;  // point 814
+    snes->v_timer = 0;
+    snes_sync_master_clock(snes, line + kLine);  // the frame driver's sync, the IRQ off
+    g_cpu.master = c.enabled_at;
+    snes_write(snes, 0x4200, 0x10);
+    g_cpu.master = c.fires_at - 1;
+    EXPECT_EQ(snes_read(snes, 0x4211), 0x00);
+    g_cpu.master = c.fires_at;
+    if (c.fires_at > line + kLine) snes_sync_master_clock(snes, c.fires_at + 1);
+    EXPECT_EQ(snes_read(snes, 0x4211), 0x80);
+  }
+}
+
+// RDNMI's flag rises 2 clocks into line 225, also where the CPU's clock
+// comes there before the frame driver does; a read in the 4 clocks after
+// it rose leaves it up.
+TEST_F(SnesBeam, RdnmiRisesTwoClocksIntoVerticalBlank) {
+  place_beam(224, 1000);
+  snes->nmi_flag = snes->nmi_raised = 0;
+  const uint64_t start = 225 * kLine;
+  g_cpu.master = start + 1;
+  EXPECT_EQ(snes_read(snes, 0x4210), 0x02);
+  g_cpu.master = start + 2;
+  EXPECT_EQ(snes_read(snes, 0x4210), 0x82);
+  EXPECT_EQ(snes_read(snes, 0x4210), 0x82) << "held";
+  g_cpu.master = start + 6;
+  EXPECT_EQ(snes_read(snes, 0x4210), 0x82);
+  EXPECT_EQ(snes_read(snes, 0x4210), 0x02) << "cleared by the read after the hold";
+  EXPECT_EQ(snes->nmi_raised, 1) << "once a vertical blank";
+}
+
 TEST_F(SnesBeam, SyncStopsAtTheInterruptAndResumes) {
   enable(0x20, 0, 3);
-  EXPECT_EQ(snes_sync_master_clock(snes, 10 * kLine), 3 * kLine + 1);
-  EXPECT_EQ(snes->master_clock, 3u * kLine + 1);
+  EXPECT_EQ(snes_sync_master_clock(snes, 10 * kLine), 3 * kLine + 11);
+  EXPECT_EQ(snes->master_clock, 3u * kLine + 11);
   EXPECT_EQ(snes->irq_flag, 1);
-  EXPECT_EQ(snes_sync_master_clock(snes, 10 * kLine), 7 * kLine - 1);
+  EXPECT_EQ(snes_sync_master_clock(snes, 10 * kLine), 7 * kLine - 11);
   EXPECT_EQ(snes->master_clock, 10u * kLine);
   EXPECT_EQ(snes_sync_master_clock(snes, 5), 0u) << "a target behind the console does nothing";
   EXPECT_EQ(snes->master_clock, 10u * kLine);
@@ -496,17 +555,17 @@ struct DistanceCase {
 
 const DistanceCase kDistanceCases[] = {
     {"nothing enabled", 0x00, 100, 10, 0, 0, 0},
-    {"H ahead", 0x10, 100, 0, 0, 100, 300},
-    {"H on the point", 0x10, 100, 0, 0, 400, 1364},
-    {"H passed", 0x10, 100, 0, 0, 500, 1264},
-    {"H out of range", 0x10, 341, 0, 0, 0, 0},
-    {"H and V, lines ahead", 0x30, 100, 10, 5, 0, 5 * kLine + 400},
-    {"H and V, passed on its line", 0x30, 100, 10, 10, 500, kFrame - 100},
-    {"H and V, line passed", 0x30, 100, 10, 12, 0, 260 * kLine + 400},
+    {"H ahead", 0x10, 100, 0, 0, 100, 314},
+    {"H on the point", 0x10, 100, 0, 0, 414, 1364},
+    {"H passed", 0x10, 100, 0, 0, 500, 1278},
+    {"H out of range", 0x10, 340, 0, 0, 0, 0},
+    {"H and V, lines ahead", 0x30, 100, 10, 5, 0, 5 * kLine + 414},
+    {"H and V, passed on its line", 0x30, 100, 10, 10, 500, kFrame - 86},
+    {"H and V, line passed", 0x30, 100, 10, 12, 0, 260 * kLine + 414},
     {"H and V, V out of range", 0x30, 100, 262, 0, 0, 0},
-    {"V ahead", 0x20, 0, 10, 5, 100, 5 * kLine - 100},
-    {"V on its line", 0x20, 0, 10, 10, 7, kFrame - 7},
-    {"V passed", 0x20, 0, 10, 11, 0, 261 * kLine},
+    {"V ahead", 0x20, 0, 10, 5, 100, 5 * kLine - 90},
+    {"V past its point", 0x20, 0, 10, 10, 17, kFrame - 7},
+    {"V passed", 0x20, 0, 10, 11, 0, 261 * kLine + 10},
     {"V out of range", 0x20, 0, 300, 0, 0, 0},
 };
 
@@ -528,7 +587,7 @@ TEST_F(SnesBeam, ClocksUntilTheInterrupt) {
 TEST_F(SnesBeam, DistanceAgreesWithTheBeam) {
   for (const auto &c : kDistanceCases) {
     if (c.until_irq == 0 || c.until_irq > kFrame - kLine) continue;
-    if ((c.nmitimen & 0x10) && c.h == c.htime * 4) continue;  // fires on the very next clock
+    if ((c.nmitimen & 0x10) && c.h == c.htime * 4 + 14) continue;  // fires on the very next clock
     SCOPED_TRACE(c.name);
     snes_reset(snes, true);
     enable(c.nmitimen, c.htime, c.vtime);
@@ -551,18 +610,18 @@ TEST_F(SnesBeam, NextInterruptMaster) {
   };
   const Case cases[] = {
       {"nothing enabled", 0x00, 100, 10, 0, 0, false, 0},
-      {"H ahead", 0x10, 100, 0, 0, 100, true, 300},
-      {"H on the point", 0x10, 100, 0, 0, 400, true, 0},
-      {"H passed", 0x10, 100, 0, 0, 500, true, 1264},
-      {"H out of range", 0x10, 341, 0, 0, 0, false, 0},
-      {"H and V on its line", 0x30, 100, 10, 10, 100, true, 300},
-      {"H and V passed on its line", 0x30, 100, 10, 10, 500, true, 400 + 864 + 261 * kLine},
-      {"H and V lines ahead", 0x30, 100, 10, 5, 100, true, 5 * kLine + 300},
+      {"H ahead", 0x10, 100, 0, 0, 100, true, 314},
+      {"H on the point", 0x10, 100, 0, 0, 414, true, 0},
+      {"H passed", 0x10, 100, 0, 0, 500, true, 1278},
+      {"H out of range", 0x10, 340, 0, 0, 0, false, 0},
+      {"H and V on its line", 0x30, 100, 10, 10, 100, true, 314},
+      {"H and V passed on its line", 0x30, 100, 10, 10, 500, true, 414 + 864 + 261 * kLine},
+      {"H and V lines ahead", 0x30, 100, 10, 5, 100, true, 5 * kLine + 314},
       {"H and V, V out of range", 0x30, 100, 262, 5, 100, false, 0},
-      {"V at its line start", 0x20, 0, 10, 10, 0, true, 0},
-      {"V just past its line start", 0x20, 0, 10, 10, 5, true, kFrame - 5},
-      {"V lines ahead", 0x20, 0, 10, 5, 0, true, 5 * kLine},
-      {"V across the frame end", 0x20, 0, 2, 260, 4, true, 4 * kLine - 4},
+      {"V at its point", 0x20, 0, 10, 10, 10, true, 0},
+      {"V just past its point", 0x20, 0, 10, 10, 15, true, kFrame - 5},
+      {"V lines ahead", 0x20, 0, 10, 5, 0, true, 5 * kLine + 10},
+      {"V across the frame end", 0x20, 0, 2, 260, 4, true, 4 * kLine + 6},
       {"V out of range", 0x20, 0, 300, 0, 0, false, 0},
   };
   const uint64_t now = 1000000;
@@ -621,26 +680,42 @@ TEST_F(SnesBeam, HdmaRunsFromTheBeamUnlessSwitchedOff) {
   }
 }
 
+// The refresh points: dot 134.5 (538 clocks) of every line, here where the
+// clock is 538 modulo 1364 (no console linked: the beam's line starts at
+// the clock's multiples of 1364).
+uint64_t refresh_point_from(uint64_t m) {
+  const uint64_t h = m % kLine;
+  return h <= 538 ? m - h + 538 : m - h + kLine + 538;
+}
+
 TEST_F(SnesBeam, RefreshCharge) {
+  g_snes = nullptr;
   struct Case {
     const char *name;
-    uint64_t phase, charged, master;
+    uint64_t phase, charged;  // charged 0: not started; 1: started from the clock 1000
+    uint64_t master;
     uint64_t want_master, want_phase;
   };
   const Case cases[] = {
-      {"not started", 0, 0, 5000, 5000, 0},
-      {"clock went back", 7, 9000, 5000, 5000, 7},
+      {"not started", 0, 0, 5000, 5000, 369},          // the next point 5994
+      {"clock went back", 7, 9000, 5000, 5000, 369},
       {"no time passed", 100, 5000, 5000, 5000, 100},
-      {"under one period", 0, 1000, 2363, 2363, 1363},
-      {"exactly one period", 0, 1000, 2364, 2404, 0},
-      {"phase carries", 1000, 1000, 1364, 1404, 0},
-      {"three periods and a bit", 5, 1000, 1000 + 3 * 1364, 1000 + 3 * 1364 + 120, 5},
-      {"largest charged jump", 0, 1000, 1000 + 5588307, 1000 + 5588307 + 4096 * 40, 1363},
-      {"a longer jump charges nothing", 0, 1000, 1000 + 5588308, 1000 + 5588308, 0},
+      {"to the point", 0, 1, 1902, 1902, 1363},        // from 1000, the point 1902
+      {"past the point", 0, 1, 1903, 1943, 40},
+      {"the refresh runs past the next point", 0, 1, 3227, 3307, 40},
+      {"three points and a bit", 0, 1, 5092, 5212, 581},
+      {"largest charged jump", 0, 1, 539 + 5588307, 539 + 5588307 + 4220 * 40, 1027},
+      {"a longer jump charges nothing", 0, 1, 539 + 5588308, 539 + 5588308, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    snes_refresh_state_set(c.phase, c.charged);
+    if (c.charged <= 1) {
+      snes_refresh_restart();
+      g_cpu.master = 1000;
+      if (c.charged == 1) snes_refresh_charge();
+    } else {
+      snes_refresh_state_set(c.phase, c.charged);
+    }
     g_cpu.master = c.master;
     snes_refresh_charge();
     uint64_t phase = 0, charged = 0;
@@ -654,32 +729,36 @@ TEST_F(SnesBeam, RefreshCharge) {
   snes_refresh_state_get(nullptr, nullptr);
 }
 
-// The refresh line kept as the clock its line began at and the last clock
-// a charge only moves the phase on, against the plain phase and charged
-// clock: random clocks (steps within a line, across lines, skips, going
-// back), charges, exemptions and states set (phases past a line's end
-// too) leave the same clock, phase and charged clock.
-TEST_F(SnesBeam, RefreshLineMatchesThePlainPhase) {
+// The refresh line kept as the clock charged up to and the next point,
+// against the plain rule: a charge pays 40 clocks for each point the clock
+// has reached past (the refresh's own time counting on); a clock gone back,
+// a start or a jump of 4097 lines and more begins again at the next point;
+// an exemption skips the points and waits out a refresh it lands in. Random
+// clocks (steps within a line, across lines, skips, going back), charges,
+// exemptions and the state read back and set again leave the same clock,
+// phase and charged clock.
+TEST_F(SnesBeam, RefreshChargesThePointsThePlainRuleDoes) {
+  g_snes = nullptr;
   struct Plain {
-    uint64_t phase, charged;
+    uint64_t due = 0, charged = 0;
     void charge(uint64_t &m) {
-      if (charged != 0 && charged <= m && phase + (m - charged) <= 1363) {
-        phase += m - charged;
+      if (charged == 0 || charged > m || m - (due - 1363) > 5588307) {
+        due = refresh_point_from(m);
         charged = m;
         return;
       }
-      if (charged == 0 || charged > m) {
-        charged = m;
-        return;
+      while (m > due) {
+        m += 40;
+        due = refresh_point_from(due + 1);
       }
-      const uint64_t d = phase + (m - charged);
-      if (d > 5588307) {
-        phase = 0;
-      } else if (d <= 1363) {
-        phase = d;
-      } else {
-        phase = d % 1364;
-        m += 40 * (d / 1364);
+      charged = m;
+    }
+    void exempt(uint64_t &m) {
+      if (charged == 0) return;
+      if (m > due) {
+        due = refresh_point_from(m);
+        const uint64_t last = due - kLine;
+        if (m - last < 40) m = last + 40;
       }
       charged = m;
     }
@@ -693,10 +772,9 @@ TEST_F(SnesBeam, RefreshLineMatchesThePlainPhase) {
   };
   for (int round = 0; round < 200; round++) {
     SCOPED_TRACE(round);
-    Plain plain{pick(1364), pick(3) == 0 ? 0 : 1 + pick(100000)};
-    snes_refresh_state_set(plain.phase, plain.charged);
-    uint64_t m = plain.charged + pick(2000);
-    g_cpu.master = m;
+    Plain plain;
+    snes_refresh_restart();
+    uint64_t m = 1 + pick(100000);
     for (int step = 0; step < 500; step++) {
       const uint64_t what = pick(100);
       if (what < 70) {
@@ -704,15 +782,17 @@ TEST_F(SnesBeam, RefreshLineMatchesThePlainPhase) {
       } else if (what < 73) {
         m += pick(6000000);
       } else if (what < 76) {
-        m -= pick(m < 500 ? m + 1 : 500);
+        m -= pick(m < 500 ? m : 500);
       } else if (what < 79) {
-        plain.charged = m;  // exempt: the time skipped is not charged
         g_cpu.master = m;
+        plain.exempt(m);
         snes_refresh_exempt();
+        ASSERT_EQ(g_cpu.master, m) << "step " << step;
         continue;
       } else if (what < 81) {
-        plain = Plain{pick(4) == 0 ? 1364 + pick(5000) : pick(1364), pick(8) == 0 ? 0 : m - pick(m < 3000 ? m + 1 : 3000)};
-        snes_refresh_state_set(plain.phase, plain.charged);
+        uint64_t phase = 0, charged = 0;
+        snes_refresh_state_get(&phase, &charged);
+        snes_refresh_state_set(phase, charged);
         continue;
       }
       g_cpu.master = m;
@@ -721,7 +801,7 @@ TEST_F(SnesBeam, RefreshLineMatchesThePlainPhase) {
       uint64_t phase = 0, charged = 0;
       snes_refresh_state_get(&phase, &charged);
       ASSERT_EQ(g_cpu.master, m) << "step " << step;
-      ASSERT_EQ(phase, plain.phase) << "step " << step;
+      ASSERT_EQ(phase, plain.charged - (plain.due - 1363)) << "step " << step;
       ASSERT_EQ(charged, plain.charged) << "step " << step;
     }
   }

@@ -114,8 +114,8 @@ TEST_F(SnesBus, NmitimenClearsPendingIrqAndStopsTheAutomaticRead) {
   EXPECT_EQ(snes->auto_joy_timer, 0);
 }
 
-// NMITIMEN bit 7 going on while RDNMI is set raises the NMI (for the next
-// instruction boundary), once per vertical blank.
+// NMITIMEN bit 7 going on while RDNMI is set signals the NMI at the
+// write's clock (taken after the next instruction), each time it goes on.
 TEST_F(SnesBus, EnablingTheNmiWithTheFlagSetRaisesIt) {
   const struct {
     const char *name;
@@ -126,7 +126,7 @@ TEST_F(SnesBus, EnablingTheNmiWithTheFlagSetRaisesIt) {
       {"flag clear", 0, 0, 0, 0x80, 0},
       {"already on", 1, 0, 1, 0x80, 0},
       {"written off", 1, 0, 0, 0x31, 0},
-      {"raised before in this vertical blank", 1, 1, 0, 0x80, 0},
+      {"the flag risen before in this vertical blank", 1, 1, 0, 0x80, 1},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,19 +134,26 @@ TEST_F(SnesBus, EnablingTheNmiWithTheFlagSetRaisesIt) {
     snes_write(snes, 0x4200, c.enabled_before ? 0x80 : 0x00);
     snes->nmi_flag = c.flag;
     snes->nmi_raised = c.raised;
+    snes->nmi_signal_clock = 0;
+    g_cpu.master = 1234;
     snes_write(snes, 0x4200, c.written);
     EXPECT_EQ(snes->nmi_pending, c.pending);
-    EXPECT_EQ(snes->nmi_raised, c.raised | c.pending);
+    if (c.pending) {
+      EXPECT_EQ(snes->nmi_signal_clock, 1234u);
+    }
+    EXPECT_EQ(snes->nmi_raised, c.raised);
     EXPECT_EQ(snes->nmi_flag, c.flag) << "RDNMI stays for the handler to read";
   }
-  // Off and on again after one was raised: no second NMI.
+  // Off and on again after one was taken: a second NMI.
   snes_reset(snes, true);
   snes->nmi_flag = 1;
   snes_write(snes, 0x4200, 0x80);
   snes->nmi_pending = 0;  // taken
   snes_write(snes, 0x4200, 0x00);
+  g_cpu.master = 2000;
   snes_write(snes, 0x4200, 0x80);
-  EXPECT_EQ(snes->nmi_pending, 0);
+  EXPECT_EQ(snes->nmi_pending, 1);
+  EXPECT_EQ(snes->nmi_signal_clock, 2000u);
 }
 
 TEST_F(SnesBus, StatusReadsReportAndClearTheirFlags) {
@@ -154,6 +161,11 @@ TEST_F(SnesBus, StatusReadsReportAndClearTheirFlags) {
   EXPECT_EQ(snes_read(snes, 0x4210), 0x82);
   EXPECT_EQ(snes_read(snes, 0x4210), 0x02);
   snes->irq_flag = 1;
+  snes->irq_fire_clock = 0;
+  g_cpu.master = 3;
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x80);
+  EXPECT_EQ(snes_read(snes, 0x4211), 0x80) << "a read in the 4 clocks after the flag rose leaves it up";
+  g_cpu.master = 4;
   EXPECT_EQ(snes_read(snes, 0x4211), 0x80);
   EXPECT_EQ(snes_read(snes, 0x4211), 0x00);
   // Write-only and unused registers read 0, also in a mirror bank.

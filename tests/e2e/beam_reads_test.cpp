@@ -23,6 +23,8 @@ class BeamReadsCart : public e2e::ConsoleRun {
 // A polling loop takes 13 dots a turn, and the latch follows it: a position
 // is read a few dots after its edge.
 constexpr int kLatency = 32;
+// HVBJOY's H-blank bit rises at dot 274.
+constexpr int kHBlankDot = 274;
 
 TEST_F(BeamReadsCart, EdgesOfTheBlanksAndTheTimerFlagWhereTheBeamIs) {
   run_frames(4);
@@ -37,8 +39,8 @@ TEST_F(BeamReadsCart, EdgesOfTheBlanksAndTheTimerFlagWhereTheBeamIs) {
     SCOPED_TRACE(i);
     const Pos p = logged(1 + i);
     EXPECT_EQ(p.v, first.v + i) << "one H-blank per line";
-    EXPECT_GE(p.h, 256);
-    EXPECT_LT(p.h, 256 + kLatency);
+    EXPECT_GE(p.h, kHBlankDot);
+    EXPECT_LT(p.h, kHBlankDot + kLatency);
   }
   EXPECT_LE(first.v + 7, 224);
 

@@ -1,10 +1,13 @@
-; Instruction timing against the beam: from the end of a V-blank (seen by a
-; polling loop), 200 turns of a loop around one instruction, then the H/V
-; counters latched. One case a frame, each starting from the same point, so
-; that a case's position shows its own instructions' time (the start's
-; error is the same in every case). The loops: DEY/BNE alone, with NOP,
-; with LDA abs,X, with STA abs,X, with LDA $4212, with LDA $2137, with REP
-; and SEP (16-bit X and Y, 8-bit A; the loads and stores reach work RAM).
+; Instruction timing against the beam: from a WAI that the V-IRQ of line 1
+; ends (with interrupts masked, so the program goes on after the WAI), 200
+; turns of a loop around one instruction, then the H/V counters latched.
+; One case a frame, each starting from the same point, so that a case's
+; position shows its own instructions' time. (A polling loop's start would
+; not do: the reference's frames are not all the same length, every other
+; one has a line 4 clocks short, which moves a loop's phase against the
+; beam from frame to frame.) The loops: DEY/BNE alone, with NOP, with LDA
+; abs,X, with STA abs,X, with LDA $4212, with LDA $2137, with REP and SEP
+; (16-bit X and Y, 8-bit A; the loads and stores reach work RAM).
 ;
 ; Work RAM: $0012 ready ($A5); $0100 onwards the latched positions, four
 ; bytes each (H dots, word; V line, word), in the order above.
@@ -16,15 +19,10 @@
 Ready = $0012
 Log   = $0100
 
-; To the end of the next V-blank.
+; To the V-IRQ of line 1 (the flag of the last one read down first).
 .macro sync
-  .local in, out
-in:
-  lda HVBJOY
-  bpl in
-out:
-  lda HVBJOY
-  bmi out
+  lda TIMEUP
+  wai
 .endmacro
 
 .macro latch
@@ -47,6 +45,10 @@ Reset:
   stz Ready
   ldx #0
   stx Slot
+  ldx #1
+  stx VTIMEL
+  lda #$20                        ; the V-IRQ alone
+  sta NMITIMEN
 
   sync
   ldy #200

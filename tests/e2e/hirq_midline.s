@@ -1,10 +1,13 @@
-; An H-IRQ (HTIME 128) enabled in the middle of a line, before its point:
+; An H-IRQ (HTIME 200) enabled in the middle of a line, before its point:
 ; it fires on that line. Three times: early in line 225 (the main line
 ; saw V-blank begin) with the main line running on, the same with the main
-; line in WAI, and early in line 0 (V-blank ended) running on. The handler
-; latches the H/V counters with its first instruction, then acknowledges
-; the interrupt and disables it. The position where the IRQ was enabled is
-; latched too.
+; line in WAI, and early in line 0 (V-blank ended) running on, where it
+; fires on line 1 instead: with the V timer other than 0 (here its reset
+; value, $1FF) no timer IRQ fires on line 0. The main
+; line latches the H/V counters and enables the IRQ at once, then stores
+; the latched position (which takes it to about dot 170, short of the
+; point). The handler latches the counters with its first instruction,
+; then acknowledges the interrupt and disables it.
 ;
 ; Work RAM: $0012 ready ($A5); $0100 onwards four bytes a latch (H dots,
 ; word; V line, word), two a case: where it was enabled, then the
@@ -40,17 +43,21 @@ out:
   bmi out
 .endmacro
 
-; Latches where the IRQ is enabled, enables it, runs until the handler
-; has run.
-.macro enable_and_spin
-  .local spin
+; Latches the counters and enables the IRQ, stores where it was enabled.
+.macro enable_and_log
   lda SLHV
+  lda #$10
+  sta NMITIMEN
   ldx Slot
   store_latched Log
   stx Slot
+.endmacro
+
+; The same, then runs until the handler has run.
+.macro enable_and_spin
+  .local spin
   ldy Runs
-  lda #$10
-  sta NMITIMEN
+  enable_and_log
 spin:
   cpy Runs
   beq spin
@@ -66,7 +73,7 @@ Reset:
   ldx #0
   stx Slot
   stx Runs
-  ldx #128
+  ldx #200
   stx HTIMEL
   lda TIMEUP
   cli
@@ -75,12 +82,7 @@ Reset:
   enable_and_spin
 
   to_vblank_start
-  lda SLHV
-  ldx Slot
-  store_latched Log
-  stx Slot
-  lda #$10
-  sta NMITIMEN
+  enable_and_log
   wai
 
   to_vblank_end

@@ -6,14 +6,17 @@
 ; clocks), then acknowledges the interrupt and disables it.
 ;
 ; From WAI a handler's first instruction comes 12 master clocks (the
-; wake-up) + 60 (the native interrupt sequence) after the signal, the stub
-; 32 after that: 104 clocks, 26 dots. A running main line takes the
-; interrupt at the first instruction boundary after the signal, without
-; the wake-up.
+; wake-up, from the processor's next look at the signal) + 60 (the native
+; interrupt sequence) after the signal, the stub 32 after that, and its LDA
+; SLHV latches 26 clocks in: 130 clocks after the signal. The NMI is
+; signalled 6 clocks into line 225, a V-IRQ 14 clocks into its line, an
+; H+V-IRQ 18 clocks after dot H's start (its point 14 clocks on, the signal
+; 4 more). A running main line takes the interrupt at the first
+; instruction boundary after the signal, without the wake-up.
 ;
 ; Work RAM: $0012 ready ($A5); $0100 onwards four bytes a handler (H dots,
-; word; V line, word): NMI (225, 26), V-IRQ (100, 26), H+V-IRQ from WAI
-; (50, 200 + 26), H+V-IRQ to the running loop (60, 200 + 23 and a little).
+; word; V line, word): NMI (225, 34), V-IRQ (100, 36), H+V-IRQ from WAI
+; (50, 200 + 37), H+V-IRQ to the running loop (60, 200 + 34 and a little).
 
 .include "snes.inc"
 
@@ -54,10 +57,19 @@ Reset:
   sta NMITIMEN
   wai
 
-  ldx #60                         ; 4. the H+V-IRQ at line 60, dot 200, running
+  sei                             ; 4. the H+V-IRQ at line 60, dot 200, running,
+  ldx #59                         ; the loop started from a WAI that the V-IRQ
+  stx VTIMEL                      ; of line 59 ends with interrupts masked (so
+  lda #$20                        ; that its instructions fall where they do on
+  sta NMITIMEN                    ; every console)
+  lda TIMEUP
+  wai
+  lda TIMEUP
+  ldx #60
   stx VTIMEL
   lda #$30
   sta NMITIMEN
+  cli
 @spin:
   inc Spin
   ldy Slot

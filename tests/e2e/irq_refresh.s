@@ -41,16 +41,28 @@ Log   = $0100
 .endmacro
 
 ; The same, with the main line running a loop until the handler has run.
-.macro run_until htime, vtime, enable
+; The loop starts from a WAI that the V-IRQ of the line before ends, with
+; interrupts masked (the program goes on after the WAI): where the loop's
+; instructions fall against the beam is then the same on every console,
+; whatever the runs before left.
+.macro run_until htime, vtime, enable, before
   .local spin
+  sei
+  ldx #before
+  stx VTIMEL
+  lda #$20
+  sta NMITIMEN
+  lda TIMEUP
+  wai
+  lda TIMEUP
   ldx #htime
   stx HTIMEL
   ldx #vtime
   stx VTIMEL
-  lda TIMEUP
   ldy Runs
   lda #enable
   sta NMITIMEN
+  cli
 spin:
   inc Spin
   cpy Runs
@@ -83,11 +95,11 @@ Reset:
   wait_for 0, 60, $20
   wait_for 0, 100, $20
   wait_for 0, 0, $80
-  run_until 0, 0, $20
-  run_until 200, 50, $30
-  run_until 0, 60, $20
-  run_until 0, 100, $20
-  run_until 0, 0, $80
+  run_until 0, 0, $20, 261
+  run_until 200, 50, $30, 49
+  run_until 0, 60, $20, 59
+  run_until 0, 100, $20, 99
+  run_until 0, 0, $80, 224
 
   lda #$A5
   sta Ready

@@ -1,14 +1,15 @@
 ; The NMI enabled in vertical blank. The main line waits, with the NMI off,
 ; for a vertical blank to begin and then enables the NMI without reading
-; RDNMI ($4210): the NMI starts at once. Switching it off and on again in
-; the same vertical blank starts no second one; the next vertical blank's
-; NMI comes as usual. The handler never reads RDNMI and latches the line
-; it runs on.
+; RDNMI ($4210): the NMI starts once the instruction after the enabling
+; store has run. Switching it off and on again in the same vertical blank
+; starts a second one the same way; the next vertical blank's NMI comes as
+; usual. The handler never reads RDNMI and latches the line it runs on.
 ;
-; Work RAM: $0012 ready ($A5), $0013 NMIs handled by the instruction after
-; the enabling store (1), $0014 after switching off and on again (1),
-; $0015 after the next vertical blank began (2), $0016 the line the first
-; NMI ran on (word: in the vertical blank it was enabled in, 225-261).
+; Work RAM: $0012 ready ($A5), $0013 NMIs handled when the instruction
+; after the enabling store read the count (0), $0014 the same after
+; switching off and on again (1), $0015 after the next vertical blank
+; began (3), $0016 the line the first NMI ran on (word: in the vertical
+; blank it was enabled in, 225-261).
 
 .include "snes.inc"
 

@@ -88,10 +88,12 @@ TEST_F(FrameTest, VerticalBlankRaisesTheNmiFlagEvenWithTheNmiOff) {
   EXPECT_EQ(bwk_nmi_count - nmis, 2u);
 }
 
-// Enabling the NMI in vertical blank while RDNMI is still set starts the
-// NMI at the next instruction boundary (whatever I), once per vertical
-// blank; with the flag read first it waits for the next one.
-TEST_F(FrameTest, EnablingTheNmiInVerticalBlankStartsItAtOnce) {
+// Enabling the NMI in vertical blank while RDNMI is still set signals the
+// NMI with the store (whatever I), each time it is enabled; the processor
+// takes it after the next instruction, its look at the signal coming in
+// that instruction's last cycle. With the flag read first it waits for
+// the next vertical blank.
+TEST_F(FrameTest, EnablingTheNmiInVerticalBlankStartsItAfterTheNextInstruction) {
   // Main line: CLC / XCE / SEP #$20 / wait: LDA $4212 / BPL wait /
   // <enabling> / LDA $12 / STA $14 / loop: INC $10 / BRA loop.
   // NMI ($8100): INC $12 / RTI.
@@ -107,8 +109,8 @@ TEST_F(FrameTest, EnablingTheNmiInVerticalBlankStartsItAtOnce) {
   Bytes toggled = enable;
   for (int i = 0; i < 2; i++) toggled.insert(toggled.end(), {0x9C, 0x00, 0x42, 0x8D, 0x00, 0x42});  // STZ / STA $4200
   const Case cases[] = {
-      {"enabled with the flag set", enable, 1, 1, 2},
-      {"off and on again: one NMI", toggled, 1, 1, 2},
+      {"enabled with the flag set", enable, 0, 1, 2},
+      {"off and on again twice: three NMIs", toggled, 2, 3, 4},
       {"flag read first", read_first, 0, 0, 1},
   };
   for (const Case &c : cases) {
@@ -149,15 +151,33 @@ TEST_F(FrameTest, AnIrqWaitsWhileTheCpuMasksIt) {
   }
 }
 
+// A WAI with interrupts masked ends all the same when the timer IRQ is
+// raised: the main line goes on after the WAI without the handler.
+TEST_F(FrameTest, AMaskedIrqEndsAWaiWithoutTheHandler) {
+  // Main line: CLC / XCE / SEP #$20 / V timer 100 / enable the V-IRQ /
+  // wait: WAI / INC $16 / LDA $4211 / BRA wait (I stays set).
+  CartBuilder cart = busy_program(0x00);
+  cart.place(0x008000, {0x18, 0xFB, 0xE2, 0x20, 0xA9, 0x64, 0x8D, 0x09, 0x42, 0x9C, 0x0A, 0x42, 0xA9, 0x20, 0x8D,
+                        0x00, 0x42, 0xCB, 0xE6, 0x16, 0xAD, 0x11, 0x42, 0x80, 0xF8});
+  boot(cart);
+  frame();
+  frame();
+  EXPECT_EQ(g_ram[0x16], 2) << "one wait ended a frame";
+  EXPECT_EQ(word(0x14), 0) << "no handler";
+  EXPECT_EQ(g_snes->irq_flag, 0) << "read by the main line";
+}
+
 // Where an interrupt handler's first instruction starts. A main line
-// parked in WAI wakes at the interrupt's signal (the start of vertical
-// blank, the V timer's line, the H timer's point), takes the two internal
-// cycles of the wake-up and then the interrupt sequence: two internal
+// parked in WAI wakes at the interrupt's signal (6 clocks into the line
+// vertical blank begins with; 4 clocks after the timer's point, which is
+// 10 clocks into the V timer's line or 14 into the H timer's dot), takes
+// the two internal cycles of the wake-up (from its look at the signal,
+// which falls on it here) and then the interrupt sequence: two internal
 // cycles, the pushes into work RAM (8 clocks each; the program bank in
 // native mode only) and the vector's two bytes from bank $00 ROM (8 each):
 // 8 cycles, 60 clocks, in native mode and 7 cycles, 52 clocks, in
-// emulation mode. A running main line takes it at the first instruction
-// boundary at or after the signal, without the wake-up.
+// emulation mode. A running main line takes it at the end of the first
+// instruction whose last cycle sees the signal, without the wake-up.
 TEST_F(FrameTest, InterruptEntryTimes) {
   using Bytes = std::vector<uint8_t>;
   const Bytes native = {0x18, 0xFB, 0xE2, 0x20};       // CLC / XCE / SEP #$20
@@ -180,14 +200,14 @@ TEST_F(FrameTest, InterruptEntryTimes) {
     return b;
   };
   const Case cases[] = {
-      {"NMI from WAI", native, 0x80, true, 0x8100, 225 * 1364, 12 + 60},
-      {"NMI from WAI in emulation mode", {}, 0x80, true, 0x8100, 225 * 1364, 12 + 52},
-      {"V-IRQ from WAI", join({native, vtimer50, {0x58}}), 0x20, true, 0x8200, 50 * 1364, 12 + 60},
-      {"H+V-IRQ from WAI", join({native, vtimer50, htimer200, {0x58}}), 0x30, true, 0x8200, 50 * 1364 + 800,
-       12 + 60},
-      {"NMI to a running main line", native, 0x80, false, 0x8100, 225 * 1364, 60},
+      {"NMI from WAI", native, 0x80, true, 0x8100, 225 * 1364 + 6, 12 + 60},
+      {"NMI from WAI in emulation mode", {}, 0x80, true, 0x8100, 225 * 1364 + 6, 12 + 52},
+      {"V-IRQ from WAI", join({native, vtimer50, {0x58}}), 0x20, true, 0x8200, 50 * 1364 + 14, 12 + 60},
+      {"H+V-IRQ from WAI", join({native, vtimer50, htimer200, {0x58}}), 0x30, true, 0x8200,
+       50 * 1364 + 800 + 18, 12 + 60},
+      {"NMI to a running main line", native, 0x80, false, 0x8100, 225 * 1364 + 6, 60},
       {"H+V-IRQ to a running main line", join({native, vtimer50, htimer200, {0x58}}), 0x30, false, 0x8200,
-       50 * 1364 + 800, 60},
+       50 * 1364 + 800 + 18, 60},
   };
   static uint64_t s_entry;
   static int s_entries;

@@ -27,7 +27,6 @@ std::vector<DiffCart> make() {
     c.slots.push_back(beam_slot("vblank.start", 0x0128));
     c.slots.push_back(beam_slot("timeup.rise", 0x012C));
     c.dots = 2;
-    c.known = {{"*", "HVBJOY's H-blank bit is seen up to 30 dots early by a polling loop, V-blank's start 10 late"}};
     carts.push_back(c);
   }
   {
@@ -36,7 +35,7 @@ std::vector<DiffCart> make() {
     c.frames = 6;
     c.slots = {ready(), beam_slot("nmi.wai", 0x0100), beam_slot("virq100.wai", 0x0104),
                beam_slot("hvirq50.wai", 0x0108), beam_slot("hvirq60.running", 0x010C)};
-    c.known = {{"*", "handlers reach their first instruction 8 to 15 dots early"}};
+    c.dots = 2;
     carts.push_back(c);
   }
   {
@@ -45,8 +44,6 @@ std::vector<DiffCart> make() {
     c.frames = 4;
     c.slots = {ready(), byte_slot("nmi.after_enable", 0x0013), byte_slot("nmi.after_toggle", 0x0014),
                byte_slot("nmi.next_frame", 0x0015), count_slot("nmi.first_line", 0x0016)};
-    c.known = {{"nmi.after_enable", "the NMI enabled in V-blank starts one instruction after the enabling store"},
-               {"nmi.next_frame", "switched off and on again in the same V-blank, the NMI starts once more"}};
     carts.push_back(c);
   }
   {
@@ -60,8 +57,7 @@ std::vector<DiffCart> make() {
       c.slots.push_back(beam_slot(std::string(runs[i]) + ".entry", 0x0100 + 8 * i));
       c.slots.push_back(beam_slot(std::string(runs[i]) + ".after", 0x0104 + 8 * i));
     }
-    c.known = {{"*", "the same handler reaches its first register read 1 to 20 dots early, by an amount that "
-                     "depends on the interrupt (the DRAM refresh charged in some handlers and not others)"}};
+    c.dots = 2;
     carts.push_back(c);
   }
   {
@@ -79,7 +75,7 @@ std::vector<DiffCart> make() {
                beam_slot("hirq.resume", 0x010C),
                beam_slot("hvirq.resume", 0x0110)};
     c.slots[1].mask = 0xFF;
-    c.known = {{"*", "a timer IRQ does not end a WAI with interrupts masked: the program never gets past it"}};
+    c.dots = 2;
     carts.push_back(c);
   }
   {
@@ -93,7 +89,7 @@ std::vector<DiffCart> make() {
                beam_slot("line225.wai.entry", 0x010C),
                beam_slot("line0.running.enabled", 0x0110),
                beam_slot("line0.running.entry", 0x0114)};
-    c.known = {{"*", "an H-IRQ enabled in a line before its point fires a line late"}};
+    c.dots = 2;
     carts.push_back(c);
   }
   {
@@ -113,7 +109,6 @@ std::vector<DiffCart> make() {
                beam_slot("vblank.rise", 0x0114),
                count_slot("vblank.rise.polls", 0x0028)};
     c.dots = 2;
-    c.known = {{"*", "the beam seen by polling loops and latches 4 to 22 dots early"}};
     carts.push_back(c);
   }
   {
@@ -178,9 +173,16 @@ std::vector<DiffCart> make() {
     c.slots = {ready()};
     const char *const loops[] = {"dey_bne", "nop", "lda_abs_x", "sta_abs_x", "lda_hvbjoy", "lda_slhv", "rep_sep"};
     for (int i = 0; i < 7; i++) c.slots.push_back(beam_slot(std::string("loop.") + loops[i], 0x0100 + 4 * i));
-    c.known = {{"*", "with 16-bit X, a turn of the LDA abs,X loop takes about 6 master clocks less than the "
-                     "reference's and one of the STA abs,X loop 6 more; the loops of about five lines end 10 "
-                     "dots (one DRAM refresh) early"}};
+    c.dots = 2;
+    // The interpreter's added cycles for an indexed access: a read takes
+    // one only when the index carries into the next page, a store or
+    // read-modify-write one more than its base count with a 16-bit index.
+    const char *indexed =
+        "the interpreter's added cycles for indexed accesses as chosen: with 16-bit X a turn of the LDA abs,X "
+        "loop takes one internal cycle (6 master clocks) less than the reference's (which adds it to any read "
+        "with a 16-bit index) and one of the STA abs,X loop one more (the reference's store count holds it "
+        "whatever the index's width)";
+    c.chosen = {{"loop.lda_abs_x", indexed}, {"loop.sta_abs_x", indexed}};
     carts.push_back(c);
   }
   return carts;

@@ -95,7 +95,11 @@ class Asm {
   void ldy_imm(uint16_t v) { op16(0xA0, v); }
   void sty(uint16_t a) { op16(0x8C, a); }
   void and_imm(uint8_t v) { op8(0x29, v); }
-  void sta_x(uint16_t a) { op16(0x9D, a); }
+  // STA long,X into bank $00.
+  void sta_long_x(uint16_t a) {
+    op16(0x9F, a);
+    op(0x00);
+  }
   void stz_x(uint16_t a) { op16(0x9E, a); }
   void rep(uint8_t v) { op8(0xC2, v); }
   void sep(uint8_t v) { op8(0xE2, v); }
@@ -116,7 +120,9 @@ enum Tag : uint8_t {
 // depend on the time the stores take. An entry of the main line has its
 // place in the log known when the program is built (`slot`): its stores
 // are absolute; a handler's entry finds its place through the log's
-// offset (indexed stores, X). 8-bit A, 16-bit X and Y.
+// offset (indexed stores, X: long,X ones, which the interpreter counts as
+// the console does, where it counts an absolute,X store with a 16-bit
+// index a cycle longer). 8-bit A, 16-bit X and Y.
 void log_entry(Asm &a, uint16_t idx, uint16_t base, uint8_t tag, bool count, int slot = -1) {
   a.op(0xEB);  // xba: the value aside
   a.lda(SLHV);
@@ -126,7 +132,7 @@ void log_entry(Asm &a, uint16_t idx, uint16_t base, uint8_t tag, bool count, int
     if (slot >= 0)
       a.sta((uint16_t)(base + kEntryBytes * slot + offset));
     else
-      a.sta_x((uint16_t)(base + offset));
+      a.sta_long_x((uint16_t)(base + offset));
   };
   if (slot < 0) {
     a.ldx(idx);
@@ -377,70 +383,21 @@ std::vector<uint8_t> build(const Program &p, bool plain) {
   return b.build();
 }
 
-// The seeds whose programs our console runs otherwise than the reference
-// does, with what differs; they pass as skipped until it is mended.
-enum Differs : unsigned {
-  kBeam = 1,     // latched positions off by 1 to 35 dots
-  kValues = 2,   // a register read gives another value: the beam reached the edge at another time
-  kIrq = 4,      // an IRQ the reference takes does not come
-  kNmi = 8,      // more NMIs logged than the reference's
-  kHangs = 16,   // a WAI with interrupts masked that an IRQ ends on the reference never ends
-};
-struct KnownSeed {
+// The entries of the seeds whose programs meet, after line 240, a
+// difference chosen here: every line of ours is 1364 master clocks long,
+// 357,368 a frame, where the reference's line 240 is 4 clocks short in
+// every other frame (as the NTSC console's is); a polling loop there sees
+// its edge a turn apart, and what the program logs next follows from it.
+struct ChosenEntries {
   uint32_t seed;
-  unsigned differs;
+  std::vector<const char *> entries;
 };
-const std::vector<KnownSeed> &known_seeds() {
-  static const std::vector<KnownSeed> seeds = {
-      {1, kBeam | kValues},
-      {2, kBeam | kValues},
-      {3, kBeam | kValues},
-      {4, kBeam | kIrq},
-      {5, kBeam},
-      {6, kBeam | kValues},
-      {7, kBeam | kIrq | kValues},
-      {8, kBeam | kNmi | kValues},
-      {9, kBeam},
-      {10, kBeam},
-      {11, kBeam},
-      {12, kBeam | kValues},
-      {13, kBeam | kNmi},
-      {14, kBeam},
-      {15, kBeam | kValues},
-      {16, kBeam | kValues},
-      {17, kBeam},
-      {18, kBeam | kHangs},
-      {19, kBeam | kValues},
-      {20, kBeam | kValues},
-      {21, kBeam},
-      {22, kBeam},
-      {23, kBeam | kIrq | kValues},
-      {24, kBeam},
-      {25, kBeam},
-      {26, kBeam | kValues},
-      {27, kBeam},
-      {28, kBeam | kHangs},
-      {29, kBeam},
-      {30, kBeam | kValues},
-      {31, kBeam | kValues},
-      {32, kBeam},
-  };
+constexpr const char *kEvenLines =
+    "every line 1364 master clocks long as chosen here (357,368 a frame), where the reference's line 240 is 4 "
+    "clocks short in every other frame: a polling loop after it sees its edge a turn apart";
+const std::vector<ChosenEntries> &chosen_entries() {
+  static const std::vector<ChosenEntries> seeds = {{15, {"main.04"}}, {28, {"main.07", "main.08"}}};
   return seeds;
-}
-
-std::string known_text(unsigned differs) {
-  static const char *const kText[] = {
-      "latched positions off by 1 to 35 dots (V-blank's end seen 3 dots early, the DRAM refresh charged "
-      "otherwise)",
-      "a register read gives another value (the beam reached the edge at another time)",
-      "an IRQ the reference takes does not come",
-      "more NMIs logged than the reference's",
-      "a WAI with interrupts masked that an IRQ ends on the reference never ends",
-  };
-  std::string s;
-  for (int i = 0; i < 5; i++)
-    if (differs & (1u << i)) s += (s.empty() ? "" : "; ") + std::string(kText[i]);
-  return s;
 }
 
 }  // namespace
@@ -473,8 +430,9 @@ DiffCart random_cart(uint32_t seed) {
       c.slots.push_back(
           entry_slot(std::string(log.name) + "." + (i < 10 ? "0" : "") + std::to_string(i), log.base, i, log.idx));
   }
-  for (const KnownSeed &k : known_seeds())
-    if (k.seed == seed) c.known.push_back({"*", known_text(k.differs)});
+  for (const ChosenEntries &k : chosen_entries())
+    if (k.seed == seed)
+      for (const char *entry : k.entries) c.chosen.push_back({entry, kEvenLines});
   return c;
 }
 

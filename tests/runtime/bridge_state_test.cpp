@@ -318,10 +318,10 @@ TEST_F(BridgeTest, InterpretedTimeReachesTheAudioUnitInBatchesOf1024Clocks) {
   g_apu_frame_time_valid = false;
   // 200 NOPs of 14 clocks, a 42-clock RTS and two refresh points of 40.
   EXPECT_EQ(g_cpu.master, 200u * 14 + 42 + 2 * 40);
-  // Flushes after the 74th NOP (1036 clocks) and the 145th (1034 with a
-  // refresh point); 852 clocks still wait.
+  // Flushes after the 71st NOP and the 142nd (1034 clocks each, with a
+  // refresh point: at 538 and 1902); 854 clocks still wait.
   EXPECT_EQ(calls1 - calls0, 2u);
-  EXPECT_EQ(g_interp_bridge.apu_pending_master, 852u);
+  EXPECT_EQ(g_interp_bridge.apu_pending_master, 854u);
 }
 
 TEST_F(BridgeTest, BouncePolicyFollowsTheSwitchUnlessSet) {

@@ -94,11 +94,12 @@ TEST_F(BankC0Test, D9ffLoopTakesEighteenClocksAStepAndEndsLikeTheInterpretedLoop
     const uint32_t resume = interp_bridge_lle_resume_pc();
     EXPECT_TRUE(resume == 0xC084B2 || resume == 0xC084B4) << std::hex << resume;
     if (!slow) {
-      // 18 clocks for each LDA and each taken BEQ, 3 cycles each, no interpreter steps.
-      EXPECT_EQ(g_cpu.master, 18u * 56);
-      EXPECT_EQ(g_cpu.cycles, 3u * 56);
+      // 18 clocks for each LDA and each taken BEQ, 3 cycles each, no
+      // interpreter steps, and the line's refresh (40 clocks at 538).
+      EXPECT_EQ(g_cpu.master, 18u * 54 + 40);
+      EXPECT_EQ(g_cpu.cycles, 3u * 54);
       EXPECT_EQ(interp816_insns_total(), insns0);
-      EXPECT_EQ(resume, 0xC084B2u);  // 28 LDA/BEQ pairs
+      EXPECT_EQ(resume, 0xC084B2u);  // 27 LDA/BEQ pairs
     } else {
       EXPECT_GT(interp816_insns_total(), insns0);
     }

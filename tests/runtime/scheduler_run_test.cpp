@@ -59,11 +59,13 @@ TEST_F(RunCoreTest, APendingInterruptStopsASliceOnlyWhileIIsClear) {
   EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009000), 1u);
   EXPECT_GE(g_cpu.master, 2000u);  // ran to the deadline
 
-  // CLI clears I: the slice stops at the next instruction, resume there.
+  // CLI clears I: the processor's look at the interrupt, in CLI's last
+  // cycle, still has I set, so the instruction after it runs first; the
+  // slice stops after that, resume there.
   g_cpu.master = 0;
   interp_bridge_set_master_deadline(2000);
   EXPECT_EQ(interp_bridge_run_until_quiescent(&g_cpu, 0x009300), 1u);
-  EXPECT_EQ(interp_bridge_lle_resume_pc(), 0x009301u);
+  EXPECT_EQ(interp_bridge_lle_resume_pc(), 0x009302u);
   EXPECT_LT(g_cpu.master, 100u);
   EXPECT_EQ(g_cpu.i, 0);
   g_snes->irq_flag = 0;

@@ -31,6 +31,7 @@ class SnesConsoleTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (g_snes == snes) g_snes = nullptr;  // (a test that linked it)
     snes_beam_hold(0);
     g_interp_apu_driving = 0;
     if (snes && snes->dma == &own_dma_) snes->dma = nullptr;

@@ -20,8 +20,12 @@ class PpuTest : public ::testing::Test {
     memset(&snes, 0, sizeof snes);
     saved_snes = g_snes;
     g_snes = &snes;
+    // The CPU's clock at the console's: the latch reads the beam there.
+    saved_master = *g_snes_cpu_link.master;
+    *g_snes_cpu_link.master = 0;
   }
   void TearDown() override {
+    *g_snes_cpu_link.master = saved_master;
     g_snes = saved_snes;
     ppu_free(ppu);
   }
@@ -37,6 +41,7 @@ class PpuTest : public ::testing::Test {
 
   Ppu *ppu = nullptr;
   Snes snes;
+  uint64_t saved_master = 0;
   Snes *saved_snes = nullptr;
 };
 

@@ -5,7 +5,8 @@
 //
 //   frame driver   where the main line resumes, parked, the frame's start
 //                  clock, the decompressor's slice length, the statistics,
-//                  a speculative frame (machine/frame_driver.h)
+//                  a speculative frame, a WAI's end within the frame
+//                  (machine/frame_driver.h)
 //   beam, refresh  the console's clock and beam, the DRAM refresh line, the
 //                  last HDMA enable, the beam hold, the catch-up's counts
 //                  (console/snes.h)
@@ -22,8 +23,11 @@
 //                  map and switches (runtime/cpu_bus.h), the fallback runs
 //                  counted (runtime/interp_tier.h), the second tier's
 //                  captures (runtime/tier2_capture.h), the messages of the
-//                  snapshot files (machine/snapshot_file.h) and the loads'
-//                  buffers (machine/snapshot.h)
+//                  snapshot files (machine/snapshot_file.h), the loads'
+//                  buffers (machine/snapshot.h), the frame driver's traces
+//                  and frame count (machine/frame_driver.h), the bridge's
+//                  and the run core's switches, reports and caches
+//                  (runtime/interp_bridge.h)
 //   bridge         the runs in progress, the bounce and yield records, the
 //                  slice results and deadline, the pending audio time, the
 //                  progress epochs and value slots, the resume offer
@@ -50,9 +54,12 @@
 // What the host chose for the process stays through a session reset: the
 // watchdog's limit, the bus's shortcuts, the frame dump, the tables
 // installed and the program selected, the game's registration, the saves'
-// folder and owner, the execution policy, the guarded patches; each such
-// unit has its own reset (battery_save_reset, guarded_patch_reset,
-// quellforge_execution_reset, framedump_reset).
+// folder and owner, the execution policy, the guarded patches, the
+// bridge's exclusions, hooks and bounce policy, the frame driver's stop
+// request, stop poll and line renderer; each such unit has its own reset
+// (battery_save_reset, guarded_patch_reset, quellforge_execution_reset,
+// framedump_reset) or setter, and the host-side state above with it
+// (interp_bridge_reload_switches, frame_driver_reset_traces, for tests).
 #pragma once
 
 // Puts every unit's state outside the console's records back as a fresh

@@ -45,11 +45,11 @@
 // the DSP-1's clock and the PPU's ports and latches (which its own
 // block leaves out) in the residue; the interrupt point and the
 // flags waiting to rise from the console's clock; the call names, the
-// contexts, the watchdog and the resume offer are set afresh at every
-// frame's start; the runs, bounce and yield records are idle between
-// frames. Statistics, the beam hold (which nothing sets) and the host's
-// wall-clock pace are no part of a game's state, nor is any of the
-// host-side state above.
+// contexts, the watchdog, the resume offer and a WAI the main line waits
+// in are set afresh at every frame's start; the runs, bounce and yield
+// records are idle between frames. Statistics, the beam hold (which
+// nothing sets) and the host's wall-clock pace are no part of a game's
+// state, nor is any of the host-side state above.
 //
 // What the host chose for the process stays through a session reset: the
 // watchdog's limit, the bus's shortcuts, the frame dump, the tables
@@ -58,8 +58,9 @@
 // bridge's exclusions, hooks and bounce policy, the frame driver's stop
 // request, stop poll and line renderer; each such unit has its own reset
 // (battery_save_reset, guarded_patch_reset, quellforge_execution_reset,
-// framedump_reset) or setter, and the host-side state above with it
-// (interp_bridge_reload_switches, frame_driver_reset_traces, for tests).
+// framedump_reset) or setter. So do the frame driver's traces and frame
+// count and the bridge's and the run core's switches and reports, until
+// frame_driver_reset_traces and interp_bridge_reload_switches (for tests).
 #pragma once
 
 // Puts every unit's state outside the console's records back as a fresh

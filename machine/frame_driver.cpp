@@ -3,7 +3,6 @@
 // interrupts, PPU lines and vertical blank), interrupt delivery, the
 // per-frame traces and the frame-end audio advance.
 #include "machine/frame_driver.h"
-#include "machine/frame_driver_internal.h"
 
 #include <atomic>
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/battery_save.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"
 #include "platform/platform.h"
 #include "platform/util.h"

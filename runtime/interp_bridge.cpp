@@ -3,7 +3,6 @@
 // for progress, the audio flush, the bounce policy and exclusions, and the
 // questions translated code asks (deadline, yield, return ownership).
 #include "runtime/interp_bridge.h"
-#include "runtime/interp_bridge_internal.h"
 
 #include <bit>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "platform/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
+#include "runtime/interp_bridge_internal.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/scheduler.h"
 #include "runtime/wlog.h"

@@ -22,6 +22,7 @@
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/battery_save.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"
 #include "platform/platform.h"
 #include "platform/util.h"
@@ -55,31 +56,70 @@ constexpr uint64_t kWaiWakeClocks = 2 * kInternalCycle;
 // From the reset to the first instruction's start, in master clocks.
 constexpr uint64_t kResetClocks = 186;
 
-// Frame-driver state.
+// Frame-driver state. The names the design gives (the place a snapshot's
+// file header holds: resume_pc, parked, s_frame_base_clock; the slice
+// length in the decompressor, which follows from the bounce policy on
+// load) stand by themselves; GameSessionReset resets them.
 uint32_t resume_pc;  // where the main line continues; 0 = not started
 bool parked;         // the main line stopped in WAI or an idle loop
-bool s_parked_in_wai;  // in WAI, which ended at s_wai_end
-uint64_t s_wai_end;
 uint64_t s_frame_base_clock;
 uint32_t s_decomp_slice_step = 8;
 
-FrameLineRenderer s_line_renderer;
+// A trace of a memory's changes, frame by frame, into the file its
+// environment switch names.
+struct MemoryTrace {
+  const char *env;
+  int state;  // -1 not read, 0 off, 1 on
+  FILE *f;
+  uint32_t counter;
+  uint8_t *prev;
+};
+// The audio output, as the DSP made it, into QUELLFORGE_DSPOUT's file.
+struct DspOutTrace {
+  int state;
+  FILE *f;
+  bool have_pos;
+  uint32_t pos;
+};
 
-// A request to end the program; set from a signal handler or the host's
-// poll, so only a lock-free flag.
-std::atomic<bool> s_stop_requested{false};
+// The frame driver's own state besides them.
+struct FrameDriverState {
+  // Within a frame (no snapshot holds it: a WAI carried over from the last
+  // frame wakes as an idle loop does); GameSessionReset.
+  bool parked_in_wai;  // in WAI, which ended at wai_end
+  uint64_t wai_end;
+  // Host-side, set by the host for the process (the session reset leaves
+  // them): the line renderer a test puts in (frame_driver_set_line_renderer),
+  // a request to end the program (RtlClearStopRequest) and the host's poll
+  // (RtlSetStopPoll). The request is set from a signal handler or the
+  // host's poll, so only a lock-free flag.
+  FrameLineRenderer line_renderer;
+  std::atomic<bool> stop_requested{false};
+  void (*stop_poll)();
+  // Host-side: the traces and the frames-per-second count, each switched
+  // on by the environment, read at first use (frame_driver_reset_traces
+  // forgets them).
+  MemoryTrace wram_trace = {"QUELLFORGE_WRAM_TRACE_FILE", -1, nullptr, 0, nullptr};
+  MemoryTrace apuram_trace = {"QUELLFORGE_APURAM_TRACE_FILE", -1, nullptr, 0, nullptr};
+  MemoryTrace dspreg_trace = {"QUELLFORGE_DSPREG_TRACE_FILE", -1, nullptr, 0, nullptr};
+  DspOutTrace dspout = {-1, nullptr, false, 0};
+  int fps = -1;
+  int fps_frames;
+  bool fps_seen;
+  long long fps_second;
+};
 static_assert(std::atomic<bool>::is_always_lock_free);
-void (*s_stop_poll)();
+FrameDriverState s_frame;
 
 // At a slice boundary: whether the frame is to be left for a stop.
 bool stop_due() {
-  if (s_stop_poll) s_stop_poll();
-  return s_stop_requested.load(std::memory_order_relaxed);
+  if (s_frame.stop_poll) s_frame.stop_poll();
+  return s_frame.stop_requested.load(std::memory_order_relaxed);
 }
 
 void render_line(int line) {
-  if (s_line_renderer)
-    s_line_renderer(g_ppu, line);
+  if (s_frame.line_renderer)
+    s_frame.line_renderer(g_ppu, line);
   else if (g_ppu)
     ppu_runLine(g_ppu, line);
 }
@@ -122,7 +162,7 @@ uint64_t wai_wake_clock(uint64_t end, uint64_t signal) {
 // once.
 void wake_parked(Snes *snes, uint64_t signal) {
   if (!parked) return;
-  const uint64_t wake = s_parked_in_wai ? wai_wake_clock(s_wai_end, signal) : signal + kWaiWakeClocks;
+  const uint64_t wake = s_frame.parked_in_wai ? wai_wake_clock(s_frame.wai_end, signal) : signal + kWaiWakeClocks;
   if (g_cpu.master < wake) {
     g_cpu.master = wake;
     snes_refresh_exempt();
@@ -199,17 +239,6 @@ void push_byte(uint8_t v) {
 
 // ---- Traces ----
 
-struct MemoryTrace {
-  const char *env;
-  int state;  // -1 not read, 0 off, 1 on
-  FILE *f;
-  uint32_t counter;
-  uint8_t *prev;
-};
-MemoryTrace s_wram_trace = {"QUELLFORGE_WRAM_TRACE_FILE", -1, nullptr, 0, nullptr};
-MemoryTrace s_apuram_trace = {"QUELLFORGE_APURAM_TRACE_FILE", -1, nullptr, 0, nullptr};
-MemoryTrace s_dspreg_trace = {"QUELLFORGE_DSPREG_TRACE_FILE", -1, nullptr, 0, nullptr};
-
 bool trace_open(MemoryTrace &t) {
   if (t.state < 0) {
     const char *path = getenv(t.env);
@@ -243,66 +272,53 @@ void trace_memory(MemoryTrace &t, const uint8_t *data, size_t size) {
   if (t.counter % 30 == 0) fflush(t.f);
 }
 
-struct DspOutTrace {
-  int state;
-  FILE *f;
-  bool have_pos;
-  uint32_t pos;
-};
-DspOutTrace s_dspout = {-1, nullptr, false, 0};
-
 void trace_dsp_output(const Dsp *dsp) {
-  if (s_dspout.state < 0) {
+  if (s_frame.dspout.state < 0) {
     const char *path = getenv("QUELLFORGE_DSPOUT");
-    s_dspout.state = 0;
+    s_frame.dspout.state = 0;
     if (path && *path) {
-      s_dspout.f = plat_fopen(path, "wb");
-      s_dspout.state = s_dspout.f ? 1 : 0;
+      s_frame.dspout.f = plat_fopen(path, "wb");
+      s_frame.dspout.state = s_frame.dspout.f ? 1 : 0;
     }
   }
-  if (s_dspout.state != 1 || !dsp) return;
+  if (s_frame.dspout.state != 1 || !dsp) return;
   const uint32_t write = dsp->ring.write;
-  if (!s_dspout.have_pos) {
-    s_dspout.have_pos = true;
-    s_dspout.pos = write;
+  if (!s_frame.dspout.have_pos) {
+    s_frame.dspout.have_pos = true;
+    s_frame.dspout.pos = write;
     return;
   }
   // Never more than one ring's worth: older frames are gone.
-  if (write - s_dspout.pos > kDspRingFrames) s_dspout.pos = write - kDspRingFrames;
-  for (uint32_t p = s_dspout.pos; p != write; p++) {
+  if (write - s_frame.dspout.pos > kDspRingFrames) s_frame.dspout.pos = write - kDspRingFrames;
+  for (uint32_t p = s_frame.dspout.pos; p != write; p++) {
     const int16_t *fr = dsp->ring.frames[p % kDspRingFrames];
     const uint8_t bytes[4] = {(uint8_t)fr[0], (uint8_t)((uint16_t)fr[0] >> 8), (uint8_t)fr[1],
                               (uint8_t)((uint16_t)fr[1] >> 8)};
-    fwrite(bytes, 1, sizeof bytes, s_dspout.f);
+    fwrite(bytes, 1, sizeof bytes, s_frame.dspout.f);
   }
-  s_dspout.pos = write;
+  s_frame.dspout.pos = write;
 }
 
 void write_traces() {
-  trace_memory(s_wram_trace, g_ram, 0x2000);
+  trace_memory(s_frame.wram_trace, g_ram, 0x2000);
   Apu *apu = g_snes ? g_snes->apu : nullptr;
-  if (apu) trace_memory(s_apuram_trace, apu->ram, sizeof apu->ram);
-  if (apu && apu->dsp) trace_memory(s_dspreg_trace, apu->dsp->regs, sizeof apu->dsp->regs);
+  if (apu) trace_memory(s_frame.apuram_trace, apu->ram, sizeof apu->ram);
+  if (apu && apu->dsp) trace_memory(s_frame.dspreg_trace, apu->dsp->regs, sizeof apu->dsp->regs);
   trace_dsp_output(apu ? apu->dsp : nullptr);
 }
 
 // ---- Frames per second ----
-int s_fps = -1;
-int s_fps_frames;
-bool s_fps_seen;
-long long s_fps_second;
-
 void count_fps() {
-  if (s_fps < 0) s_fps = getenv("QUELLFORGE_FPS") ? 1 : 0;
-  if (!s_fps) return;
-  s_fps_frames++;
+  if (s_frame.fps < 0) s_frame.fps = getenv("QUELLFORGE_FPS") ? 1 : 0;
+  if (!s_frame.fps) return;
+  s_frame.fps_frames++;
   const long long now = (long long)time(nullptr);
-  if (s_fps_seen && now != s_fps_second) {
-    fprintf(stderr, "[fps] %d fps (frame=%d)\n", s_fps_frames, snes_frame_counter);
-    s_fps_frames = 0;
+  if (s_frame.fps_seen && now != s_frame.fps_second) {
+    fprintf(stderr, "[fps] %d fps (frame=%d)\n", s_frame.fps_frames, snes_frame_counter);
+    s_frame.fps_frames = 0;
   }
-  s_fps_seen = true;
-  s_fps_second = now;
+  s_frame.fps_seen = true;
+  s_frame.fps_second = now;
 }
 
 // ---- Frame-end audio advance ----
@@ -408,7 +424,7 @@ void GameRunOneFrame() {
   snes->nmi_raised = 0;
   // A WAI carried over from the last frame wakes as an idle loop does: a
   // snapshot or a rollback keeps no more of it than that it is parked.
-  s_parked_in_wai = false;
+  s_frame.parked_in_wai = false;
 
   for (int line = 0; line < kFrameLines; line++) {
     const uint64_t deadline = s_frame_base_clock + (uint64_t)(line + 1) * kLineClocks;
@@ -491,8 +507,8 @@ void GameRunOneFrame() {
         const int wai = interp_bridge_lle_took_wai();
         const int quiescent = interp_bridge_lle_took_quiescent();
         parked = wai || quiescent;
-        s_parked_in_wai = wai;
-        s_wai_end = g_cpu.master;
+        s_frame.parked_in_wai = wai;
+        s_frame.wai_end = g_cpu.master;
       }
       if (g_cpu.master >= deadline) break;
       if (++slice > kSliceLimit) {
@@ -511,8 +527,8 @@ void GameSessionReset() {
   resume_pc = 0;
   s_frame_base_clock = 0;
   parked = false;
-  s_parked_in_wai = false;
-  s_wai_end = 0;
+  s_frame.parked_in_wai = false;
+  s_frame.wai_end = 0;
   s_decomp_slice_step = 8;
   g_rtl_speculative_frame = 0;
   bwk_total_slices = bwk_irq_count = bwk_nmi_count = bwk_dsp_slices = bwk_decomp_slices = bwk_max_late = 0;
@@ -541,10 +557,10 @@ void GameFrameAbandoned() {
   }
 }
 
-void RtlRequestStop() { s_stop_requested.store(true, std::memory_order_relaxed); }
-bool RtlStopRequested() { return s_stop_requested.load(std::memory_order_relaxed); }
-void RtlClearStopRequest() { s_stop_requested.store(false, std::memory_order_relaxed); }
-void RtlSetStopPoll(void (*poll)()) { s_stop_poll = poll; }
+void RtlRequestStop() { s_frame.stop_requested.store(true, std::memory_order_relaxed); }
+bool RtlStopRequested() { return s_frame.stop_requested.load(std::memory_order_relaxed); }
+void RtlClearStopRequest() { s_frame.stop_requested.store(false, std::memory_order_relaxed); }
+void RtlSetStopPoll(void (*poll)()) { s_frame.stop_poll = poll; }
 
 uint32_t frame_driver_resume_pc() { return resume_pc; }
 uint64_t frame_driver_base_clock() { return s_frame_base_clock; }
@@ -558,10 +574,10 @@ void frame_driver_set_place(const FrameDriverPlace &place) {
   // first frame chose it.
   if (resume_pc != 0) s_decomp_slice_step = interp_bridge_scheduler_aot_enabled() ? 32 : 8;
 }
-void frame_driver_set_line_renderer(FrameLineRenderer fn) { s_line_renderer = fn; }
+void frame_driver_set_line_renderer(FrameLineRenderer fn) { s_frame.line_renderer = fn; }
 
 void frame_driver_reset_traces() {
-  for (MemoryTrace *t : {&s_wram_trace, &s_apuram_trace, &s_dspreg_trace}) {
+  for (MemoryTrace *t : {&s_frame.wram_trace, &s_frame.apuram_trace, &s_frame.dspreg_trace}) {
     if (t->f) fclose(t->f);
     free(t->prev);
     t->state = -1;
@@ -569,11 +585,11 @@ void frame_driver_reset_traces() {
     t->counter = 0;
     t->prev = nullptr;
   }
-  if (s_dspout.f) fclose(s_dspout.f);
-  s_dspout = DspOutTrace{-1, nullptr, false, 0};
-  s_fps = -1;
-  s_fps_frames = 0;
-  s_fps_seen = false;
+  if (s_frame.dspout.f) fclose(s_frame.dspout.f);
+  s_frame.dspout = DspOutTrace{-1, nullptr, false, 0};
+  s_frame.fps = -1;
+  s_frame.fps_frames = 0;
+  s_frame.fps_seen = false;
 }
 
 // ---- RtlRunFrame ----

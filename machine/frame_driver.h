@@ -5,8 +5,6 @@
 #pragma once
 #include <cstdint>
 
-struct Ppu;
-
 // One frame of 262 lines of 1364 master clocks: the main line runs in
 // slices through the interpreter bridge up to each line's deadline,
 // interrupts are delivered between slices, lines 0-224 are rendered, and
@@ -67,10 +65,6 @@ extern uint64_t bwk_irq_count;
 extern uint64_t bwk_nmi_count;
 extern uint64_t bwk_max_late;
 
-// State of the frame driver.
-uint32_t frame_driver_resume_pc();
-uint64_t frame_driver_base_clock();
-bool frame_driver_parked();
 // The frame driver's place: where the main line resumes, whether it is
 // parked and the clock the current frame starts at. A rollback buffer does
 // not hold it, so whoever rolls the console back to the end of an earlier
@@ -83,10 +77,3 @@ struct FrameDriverPlace {
 };
 FrameDriverPlace frame_driver_place();
 void frame_driver_set_place(const FrameDriverPlace &place);
-
-// The line renderer the frame driver calls (null: ppu_runLine). For tests.
-typedef void (*FrameLineRenderer)(Ppu *ppu, int line);
-void frame_driver_set_line_renderer(FrameLineRenderer fn);
-// Closes the trace files and forgets their switches, so the next frame
-// reads them again (tests).
-void frame_driver_reset_traces();

@@ -5,7 +5,8 @@
 //
 //   frame driver   where the main line resumes, parked, the frame's start
 //                  clock, the decompressor's slice length, the statistics,
-//                  a speculative frame (machine/frame_driver.h)
+//                  a speculative frame, a WAI's end within the frame
+//                  (machine/frame_driver.h)
 //   beam, refresh  the console's clock and beam, the DRAM refresh line, the
 //                  last HDMA enable, the beam hold, the catch-up's counts
 //                  (console/snes.h)
@@ -22,8 +23,11 @@
 //                  map and switches (runtime/cpu_bus.h), the fallback runs
 //                  counted (runtime/interp_tier.h), the second tier's
 //                  captures (runtime/tier2_capture.h), the messages of the
-//                  snapshot files (machine/snapshot_file.h) and the loads'
-//                  buffers (machine/snapshot.h)
+//                  snapshot files (machine/snapshot_file.h), the loads'
+//                  buffers (machine/snapshot.h), the frame driver's traces
+//                  and frame count (machine/frame_driver.h), the bridge's
+//                  and the run core's switches, reports and caches
+//                  (runtime/interp_bridge.h)
 //   bridge         the runs in progress, the bounce and yield records, the
 //                  slice results and deadline, the pending audio time, the
 //                  progress epochs and value slots, the resume offer
@@ -41,18 +45,22 @@
 // the DSP-1's clock and the PPU's ports and latches (which its own
 // block leaves out) in the residue; the interrupt point and the
 // flags waiting to rise from the console's clock; the call names, the
-// contexts, the watchdog and the resume offer are set afresh at every
-// frame's start; the runs, bounce and yield records are idle between
-// frames. Statistics, the beam hold (which nothing sets) and the host's
-// wall-clock pace are no part of a game's state, nor is any of the
-// host-side state above.
+// contexts, the watchdog, the resume offer and a WAI the main line waits
+// in are set afresh at every frame's start; the runs, bounce and yield
+// records are idle between frames. Statistics, the beam hold (which
+// nothing sets) and the host's wall-clock pace are no part of a game's
+// state, nor is any of the host-side state above.
 //
 // What the host chose for the process stays through a session reset: the
 // watchdog's limit, the bus's shortcuts, the frame dump, the tables
 // installed and the program selected, the game's registration, the saves'
-// folder and owner, the execution policy, the guarded patches; each such
-// unit has its own reset (battery_save_reset, guarded_patch_reset,
-// quellforge_execution_reset, framedump_reset).
+// folder and owner, the execution policy, the guarded patches, the
+// bridge's exclusions, hooks and bounce policy, the frame driver's stop
+// request, stop poll and line renderer; each such unit has its own reset
+// (battery_save_reset, guarded_patch_reset, quellforge_execution_reset,
+// framedump_reset) or setter. So do the frame driver's traces and frame
+// count and the bridge's and the run core's switches and reports, until
+// frame_driver_reset_traces and interp_bridge_reload_switches (for tests).
 #pragma once
 
 // Puts every unit's state outside the console's records back as a fresh

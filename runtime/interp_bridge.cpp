@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
+#include "runtime/interp_bridge_internal.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/scheduler.h"
 #include "runtime/wlog.h"
@@ -73,7 +74,6 @@ constexpr int kMaxExclusions = 16;
 uint32_t s_lle_bounce_exclusions[kMaxExclusions];
 int s_lle_bounce_exclusion_count;
 
-bool s_file_targets_loaded;
 uint32_t *s_interp_file_targets;
 int s_interp_file_count;
 
@@ -84,24 +84,34 @@ struct PreOpcodeHook {
 };
 PreOpcodeHook s_pre_opcode_hooks[kMaxHooks];
 int &s_pre_opcode_hook_count = g_interp_bridge_pre_opcode_hook_count;
-bool s_hook_table_full_said;
 
 int s_scheduler_aot_policy = -1;
 
-// ---- Cached switches (-1 = not read) ----
-int s_env_bounce = -1;
-int s_interp_target_read;  // 0 = not read
-bool s_interp_target_valid;
-uint32_t s_interp_target;
-int s_apu_port_diag = -1;
-uint32_t s_apu_port_diag_writes;
-int s_trap_yield_read;
-bool s_trap_yield_valid;
-uint32_t s_trap_yield_lo, s_trap_yield_hi;
+// ---- Cached switches ----
+// The bridge's own host-side state: switches read once from the
+// environment and what the diagnostics counted. No snapshot holds any of
+// it and the session reset leaves it; interp_bridge_reload_switches puts it
+// back as a fresh process has it.
+struct BridgeSwitches {
+  int env_bounce = -1;  // -1 = not read
+  int interp_target_read;  // 0 = not read
+  bool interp_target_valid;
+  uint32_t interp_target;
+  int apu_port_diag = -1;  // -1 = not read
+  uint32_t apu_port_diag_writes;
+  int trap_yield_read;  // 0 = not read
+  bool trap_yield_valid;
+  uint32_t trap_yield_lo, trap_yield_hi;
+  // QUELLFORGE_LLE_INTERP_TARGET_FILE read (into s_interp_file_targets).
+  bool file_targets_loaded;
+  // The full hook table reported (once).
+  bool hook_table_full_said;
+};
+BridgeSwitches s_switches;
 
 bool apu_port_diag() {
-  if (s_apu_port_diag < 0) s_apu_port_diag = getenv("QUELLFORGE_APU_PORT_DIAG") ? 1 : 0;
-  return s_apu_port_diag == 1;
+  if (s_switches.apu_port_diag < 0) s_switches.apu_port_diag = getenv("QUELLFORGE_APU_PORT_DIAG") ? 1 : 0;
+  return s_switches.apu_port_diag == 1;
 }
 
 // ---- Bus helpers ----
@@ -215,22 +225,22 @@ void sync_apu_after_port_write() {
 }
 
 bool trap_yield_range(uint32_t pc24) {
-  if (!s_trap_yield_read) {
-    s_trap_yield_read = 1;
+  if (!s_switches.trap_yield_read) {
+    s_switches.trap_yield_read = 1;
     const char *v = getenv("QUELLFORGE_TRAP_YIELD");
     unsigned long lo, hi;
     if (v && sscanf(v, "%lx-%lx", &lo, &hi) == 2) {
-      s_trap_yield_valid = true;
-      s_trap_yield_lo = (uint32_t)lo;
-      s_trap_yield_hi = (uint32_t)hi;
+      s_switches.trap_yield_valid = true;
+      s_switches.trap_yield_lo = (uint32_t)lo;
+      s_switches.trap_yield_hi = (uint32_t)hi;
     }
   }
-  return s_trap_yield_valid && pc24 >= s_trap_yield_lo && pc24 <= s_trap_yield_hi;
+  return s_switches.trap_yield_valid && pc24 >= s_switches.trap_yield_lo && pc24 <= s_switches.trap_yield_hi;
 }
 
 void ensure_interp_file_targets_loaded() {
-  if (s_file_targets_loaded) return;
-  s_file_targets_loaded = true;
+  if (s_switches.file_targets_loaded) return;
+  s_switches.file_targets_loaded = true;
   const char *path = getenv("QUELLFORGE_LLE_INTERP_TARGET_FILE");
   if (!path || !*path) return;
   FILE *f = plat_open_regular_file(path, nullptr);
@@ -411,8 +421,8 @@ void bridge_bus_write(void *owner, uint32_t adr, uint8_t val) {
       cpu_write8(cpu, bank, a, val);
     return;
   }
-  if (apu_port_diag() && s_apu_port_diag_writes < 131072) {
-    s_apu_port_diag_writes++;
+  if (apu_port_diag() && s_switches.apu_port_diag_writes < 131072) {
+    s_switches.apu_port_diag_writes++;
     fprintf(stderr, "[apu_port] write $%04X=%02X master=%llu\n", a, val, (unsigned long long)cpu->master);
   }
   bridge_apu_flush();
@@ -518,8 +528,8 @@ bool bridge_bus_write_word(void *owner, uint32_t adr_lo, uint32_t adr_hi, uint16
     }
     return true;
   }
-  if (apu_port_diag() && s_apu_port_diag_writes < 131072) {
-    s_apu_port_diag_writes++;
+  if (apu_port_diag() && s_switches.apu_port_diag_writes < 131072) {
+    s_switches.apu_port_diag_writes++;
     fprintf(stderr, "[apu_port] writew $%04X=%04X master=%llu\n", a, val, (unsigned long long)cpu->master);
   }
   bridge_apu_flush();
@@ -887,11 +897,11 @@ int interp_bridge_in_lle_scheduler() { return B.lle_sched_depth > 0 ? 1 : 0; }
 
 bool interp_bridge_scheduler_aot_enabled() {
   if (s_scheduler_aot_policy >= 0) return s_scheduler_aot_policy != 0;
-  if (s_env_bounce < 0) {
+  if (s_switches.env_bounce < 0) {
     const char *v = getenv("QUELLFORGE_LLE_BOUNCE");
-    s_env_bounce = !v || v[0] != '0' ? 1 : 0;
+    s_switches.env_bounce = !v || v[0] != '0' ? 1 : 0;
   }
-  return s_env_bounce != 0;
+  return s_switches.env_bounce != 0;
 }
 
 void interp_bridge_reset_between_frames() {
@@ -1022,7 +1032,6 @@ void interp_bridge_offer_resume(CpuState *cpu, uint32_t (*fn)(CpuState *), uint3
   B.resume_offered = true;
 }
 
-bool interp_bridge_resume_offered() { return B.resume_offered; }
 void interp_bridge_drop_resume() { B.resume_offered = false; }
 
 bool interp_bridge_take_resume(KorvexResume *out) {
@@ -1077,8 +1086,8 @@ void interp_bridge_set_pre_opcode_hook(uint32_t pc24, InterpPreOpcodeHook fn) {
     }
   }
   if (s_pre_opcode_hook_count >= kMaxHooks) {
-    if (!s_hook_table_full_said) {
-      s_hook_table_full_said = true;
+    if (!s_switches.hook_table_full_said) {
+      s_switches.hook_table_full_said = true;
       fprintf(stderr, "[interp_bridge] pre-opcode hook table full (%d); pc=$%06X ignored\n", kMaxHooks,
               pc24 & 0xFFFFFF);
     }
@@ -1177,17 +1186,18 @@ bool rtl_aot_node_denied(uint32_t pc24) { return in_file_targets(pc24 & 0xFFFFFF
 
 void interp_bridge_reload_switches() {
   cpu_dispatch_changed();
-  s_env_bounce = -1;
-  s_interp_target_read = 0;
-  s_interp_target_valid = false;
-  s_apu_port_diag = -1;
-  s_apu_port_diag_writes = 0;
-  s_trap_yield_read = 0;
-  s_trap_yield_valid = false;
+  s_switches.env_bounce = -1;
+  s_switches.interp_target_read = 0;
+  s_switches.interp_target_valid = false;
+  s_switches.apu_port_diag = -1;
+  s_switches.apu_port_diag_writes = 0;
+  s_switches.trap_yield_read = 0;
+  s_switches.trap_yield_valid = false;
   free(s_interp_file_targets);
   s_interp_file_targets = nullptr;
   s_interp_file_count = 0;
-  s_file_targets_loaded = false;
+  s_switches.file_targets_loaded = false;
+  s_switches.hook_table_full_said = false;
   interp_run_core_reload_switches();
 }
 
@@ -1195,22 +1205,22 @@ void interp_bridge_reload_switches() {
 
 bool interp_bridge_bounce_excluded(uint32_t target24) {
   target24 &= 0xFFFFFF;
-  if (!s_interp_target_read) {
-    s_interp_target_read = 1;
+  if (!s_switches.interp_target_read) {
+    s_switches.interp_target_read = 1;
     const char *v = getenv("QUELLFORGE_LLE_INTERP_TARGET");
     char *end = nullptr;
     if (v && *v) {
       unsigned long t = strtoul(v, &end, 16);
       if (end != v) {
-        s_interp_target_valid = true;
-        s_interp_target = (uint32_t)t & 0xFFFFFF;
+        s_switches.interp_target_valid = true;
+        s_switches.interp_target = (uint32_t)t & 0xFFFFFF;
       }
     }
   }
-  if (!s_interp_target_valid && s_lle_bounce_exclusion_count == 0 && s_file_targets_loaded && s_interp_file_count == 0)
+  if (!s_switches.interp_target_valid && s_lle_bounce_exclusion_count == 0 && s_switches.file_targets_loaded && s_interp_file_count == 0)
     return false;
   const uint32_t low23 = target24 & 0x7FFFFF;
-  if (s_interp_target_valid && (s_interp_target & 0x7FFFFF) == low23) return true;
+  if (s_switches.interp_target_valid && (s_switches.interp_target & 0x7FFFFF) == low23) return true;
   for (int i = 0; i < s_lle_bounce_exclusion_count; i++)
     if ((s_lle_bounce_exclusions[i] & 0x7FFFFF) == low23) return true;
   return in_file_targets(target24);

@@ -73,7 +73,6 @@ uint32_t interp_bridge_run_ex2(CpuState *cpu, uint32_t pc24, uint16_t exit_s, in
 // Master clock at which the current slice ends; 0 clears it. (Inline: the
 // frame driver sets it twice a slice.)
 inline void interp_bridge_set_master_deadline(uint64_t master);
-uint64_t interp_bridge_master_deadline();
 // Where the main line continues next slice.
 uint32_t interp_bridge_lle_resume_pc();
 void interp_bridge_set_lle_resume_pc(uint32_t pc24);
@@ -145,11 +144,10 @@ bool interp_bridge_has_direct_paired_bounce();
 // next scheduler run is offered to enter it there again. Made before the
 // routine's slot is popped.
 void interp_bridge_offer_resume(CpuState *cpu, uint32_t (*fn)(CpuState *), uint32_t addr24, const KorvexFrame *frame);
-// Whether an offer waits, and takes it (a scheduler run takes it at its
-// first instruction, whether it fits or not): false when there is none.
-bool interp_bridge_resume_offered();
 // Drops a waiting offer (frame start).
 void interp_bridge_drop_resume();
+// Takes a waiting offer (a scheduler run takes it at its first
+// instruction, whether it fits or not): false when there is none.
 bool interp_bridge_take_resume(KorvexResume *out);
 // Whether the offer fits the interpreter's state at the run's start:
 // the stop's address, S, widths and mode, and the routine's return
@@ -195,10 +193,6 @@ void interp_bridge_rb_state_load(const uint8_t *src);
 // offer or deadline; configuration (exclusions, hooks, policy) stays.
 void interp_bridge_session_reset();
 
-// Forgets every cached environment switch of the bridge and the run core,
-// so the next use reads them again (tests).
-void interp_bridge_reload_switches();
-
 // ---- Bus callbacks given to the interpreter (owner = CpuState) ----
 
 uint8_t bridge_bus_read(void *owner, uint32_t adr);
@@ -223,9 +217,8 @@ void bridge_apu_flush();
 void bridge_apu_flush_deferred();
 // Runs the audio work owed.
 void bridge_apu_settle();
-// Progress epochs (reads of volatile locations; reads that saw a new value).
+// The progress epoch of reads of volatile locations.
 uint64_t interp_bridge_continuous_read_epoch();
-uint64_t interp_bridge_dynamic_progress_epoch();
 
 // ---- Register copies ----
 //

@@ -25,22 +25,30 @@ constexpr uint64_t kLineMaster = 1364;
 constexpr uint64_t kVffChunk = 188220;
 constexpr int kVffMaxChunks = 64;
 
-int s_no_d9ff = -1;
-int s_no_pollgate = -1;
-int s_no_vff = -1;
-int s_vff_log = -1;
-int s_d9ff_bytes = -1;  // -1 unchecked, else 0 or 1
+// The fast paths' own state, all of it host-side (no snapshot holds it and
+// the session reset leaves it): the switches read once from the
+// environment (-1: not read), the check of the game's code the D9FF path
+// relies on, made once, and the diagnostics' switches and reports.
+// run_core_fast_reload_switches puts it back as a fresh process has it.
+struct RunCoreFastState {
+  int no_d9ff = -1;
+  int no_pollgate = -1;
+  int no_vff = -1;
+  int vff_log = -1;
+  int d9ff_bytes = -1;  // -1 unchecked, else 0 or 1
 
-// Diagnostic switches.
-bool s_diag_read;
-bool s_ibr_valid;
-uint32_t s_ibr_lo, s_ibr_hi;
-long s_ibr_frame = -1;
-bool s_interp_trace, s_dtrace, s_xce, s_c2watch, s_yield_diag;
-bool s_cyc_valid;
-uint32_t s_cyc_lo, s_cyc_hi;
-int s_low_exec_reports, s_cop_reports, s_yield_diag_reports;
-uint32_t s_c2watch_steps;
+  // Diagnostic switches.
+  bool diag_read;
+  bool ibr_valid;
+  uint32_t ibr_lo, ibr_hi;
+  long ibr_frame = -1;
+  bool interp_trace, dtrace, xce, c2watch, yield_diag;
+  bool cyc_valid;
+  uint32_t cyc_lo, cyc_hi;
+  int low_exec_reports, cop_reports, yield_diag_reports;
+  uint32_t c2watch_steps;
+};
+RunCoreFastState s_fast;
 
 bool flag_on(const char *v) { return v && *v && v[0] != '0'; }
 
@@ -58,19 +66,19 @@ bool parse_range(const char *v, uint32_t *lo, uint32_t *hi) {
 }
 
 void read_diag_switches() {
-  if (s_diag_read) return;
-  s_diag_read = true;
-  s_ibr_valid = parse_range(getenv("QUELLFORGE_IBRWATCH"), &s_ibr_lo, &s_ibr_hi);
+  if (s_fast.diag_read) return;
+  s_fast.diag_read = true;
+  s_fast.ibr_valid = parse_range(getenv("QUELLFORGE_IBRWATCH"), &s_fast.ibr_lo, &s_fast.ibr_hi);
   const char *f = getenv("QUELLFORGE_IBRWATCH_FRAME");
-  s_ibr_frame = f && *f ? strtol(f, nullptr, 0) : -1;
-  s_interp_trace = getenv("QUELLFORGE_INTERP_TRACE") != nullptr;
-  s_dtrace = getenv("QUELLFORGE_INTERP_DTRACE") != nullptr;
-  s_xce = getenv("QUELLFORGE_XCE_TRACE") != nullptr;
-  s_c2watch = getenv("QUELLFORGE_C2WATCH") != nullptr;
-  s_yield_diag = getenv("QUELLFORGE_YIELD_DIAG") != nullptr;
-  s_cyc_valid = parse_range(getenv("QUELLFORGE_CYC_WATCH"), &s_cyc_lo, &s_cyc_hi);
+  s_fast.ibr_frame = f && *f ? strtol(f, nullptr, 0) : -1;
+  s_fast.interp_trace = getenv("QUELLFORGE_INTERP_TRACE") != nullptr;
+  s_fast.dtrace = getenv("QUELLFORGE_INTERP_DTRACE") != nullptr;
+  s_fast.xce = getenv("QUELLFORGE_XCE_TRACE") != nullptr;
+  s_fast.c2watch = getenv("QUELLFORGE_C2WATCH") != nullptr;
+  s_fast.yield_diag = getenv("QUELLFORGE_YIELD_DIAG") != nullptr;
+  s_fast.cyc_valid = parse_range(getenv("QUELLFORGE_CYC_WATCH"), &s_fast.cyc_lo, &s_fast.cyc_hi);
   g_run_core_diag_quiet =
-      !(s_ibr_valid || s_interp_trace || s_dtrace || s_xce || s_c2watch || s_cyc_valid || s_yield_diag);
+      !(s_fast.ibr_valid || s_fast.interp_trace || s_fast.dtrace || s_fast.xce || s_fast.c2watch || s_fast.cyc_valid || s_fast.yield_diag);
 }
 
 inline uint8_t code8(CpuState *cpu, uint32_t pc24, uint32_t k) {
@@ -95,13 +103,13 @@ void charge(CpuState *cpu, uint32_t cycles, uint64_t clocks) {
 }
 
 bool d9ff_bytes_ok(CpuState *cpu) {
-  if (s_d9ff_bytes < 0) {
+  if (s_fast.d9ff_bytes < 0) {
     static const uint8_t kWant[4] = {0xA5, 0xD9, 0xF0, 0xFC};
-    s_d9ff_bytes = 1;
+    s_fast.d9ff_bytes = 1;
     for (uint32_t k = 0; k < 4; k++)
-      if (code8(cpu, 0xC084B2, k) != kWant[k]) s_d9ff_bytes = 0;
+      if (code8(cpu, 0xC084B2, k) != kWant[k]) s_fast.d9ff_bytes = 0;
   }
-  return s_d9ff_bytes == 1;
+  return s_fast.d9ff_bytes == 1;
 }
 
 constexpr uint32_t kVffAddrs[] = {0xC0849E, 0xC084A1, 0xC084A3, 0xC084A6, 0xC20B51, 0xC20B57, 0xC20B82, 0xC20B87,
@@ -119,18 +127,18 @@ constexpr uint16_t kPollGateAddrs[] = {0xE02C, 0xE06B, 0xE50D, 0xE526, 0xE609};
 
 }  // namespace
 
-bool run_core_d9ff_enabled() { return !switch_on("QUELLFORGE_NO_D9FF", &s_no_d9ff); }
-bool run_core_pollgate_enabled() { return !switch_on("QUELLFORGE_NO_POLLGATE", &s_no_pollgate); }
-bool run_core_vblank_ff_enabled() { return !switch_on("QUELLFORGE_NO_VBLANK_FF", &s_no_vff); }
-bool run_core_vff_log() { return switch_on("QUELLFORGE_VFF_LOG", &s_vff_log); }
+bool run_core_d9ff_enabled() { return !switch_on("QUELLFORGE_NO_D9FF", &s_fast.no_d9ff); }
+bool run_core_pollgate_enabled() { return !switch_on("QUELLFORGE_NO_POLLGATE", &s_fast.no_pollgate); }
+bool run_core_vblank_ff_enabled() { return !switch_on("QUELLFORGE_NO_VBLANK_FF", &s_fast.no_vff); }
+bool run_core_vff_log() { return switch_on("QUELLFORGE_VFF_LOG", &s_fast.vff_log); }
 
 void run_core_fast_reload_switches() {
-  s_no_d9ff = s_no_pollgate = s_no_vff = s_vff_log = -1;
-  s_d9ff_bytes = -1;
-  s_diag_read = false;
+  s_fast.no_d9ff = s_fast.no_pollgate = s_fast.no_vff = s_fast.vff_log = -1;
+  s_fast.d9ff_bytes = -1;
+  s_fast.diag_read = false;
   g_run_core_diag_quiet = false;
-  s_low_exec_reports = s_cop_reports = s_yield_diag_reports = 0;
-  s_c2watch_steps = 0;
+  s_fast.low_exec_reports = s_fast.cop_reports = s_fast.yield_diag_reports = 0;
+  s_fast.c2watch_steps = 0;
 }
 
 // ---- D9FF ----
@@ -352,13 +360,13 @@ bool run_core_yield_handoff(CpuState *cpu, const InterpCpu *ic, uint32_t steps) 
   if (!here) return false;
   const uint8_t flag = cpu_read8(cpu, 0, flag_addr);
   read_diag_switches();
-  if (s_yield_diag && pc24 == B.sched_yield_pc && s_yield_diag_reports < 64) {
-    s_yield_diag_reports++;
+  if (s_fast.yield_diag && pc24 == B.sched_yield_pc && s_fast.yield_diag_reports < 64) {
+    s_fast.yield_diag_reports++;
     fprintf(stderr, "[yield_diag] pc=$%06X flag=$%02X want=$%02X m=%u x=%u db=$%02X sp=$%04X a=$%04X z=%u\n", pc24,
             flag, B.sched_yield_flag_value, ic->m, ic->xflag, ic->db, ic->s, ic->a, ic->z);
   }
   if (flag != B.sched_yield_flag_value) return false;
-  if (s_ibr_valid)
+  if (s_fast.ibr_valid)
     fprintf(stderr, "[ibr] nested yield hand-off -> $%06X sp=$%04X flag=$%02X owner_depth=%d\n", pc24, ic->s, flag,
             B.bounce_owner_depth);
   B.unwind_active = true;
@@ -377,14 +385,14 @@ void run_core_diag_begin_full(RunCoreDiag *diag, const CpuState *cpu, uint32_t s
   read_diag_switches();
   *diag = RunCoreDiag{};
   if (g_run_core_diag_quiet) return;
-  diag->ibr = s_ibr_valid && start_pc24 >= s_ibr_lo && start_pc24 <= s_ibr_hi &&
-              (s_ibr_frame < 0 || s_ibr_frame == snes_frame_counter);
-  diag->interp_trace = s_interp_trace;
-  diag->dtrace = s_dtrace;
-  diag->xce = s_xce;
-  diag->c2watch = s_c2watch;
-  diag->cyc = s_cyc_valid;
-  diag->yield_diag = s_yield_diag;
+  diag->ibr = s_fast.ibr_valid && start_pc24 >= s_fast.ibr_lo && start_pc24 <= s_fast.ibr_hi &&
+              (s_fast.ibr_frame < 0 || s_fast.ibr_frame == snes_frame_counter);
+  diag->interp_trace = s_fast.interp_trace;
+  diag->dtrace = s_fast.dtrace;
+  diag->xce = s_fast.xce;
+  diag->c2watch = s_fast.c2watch;
+  diag->cyc = s_fast.cyc_valid;
+  diag->yield_diag = s_fast.yield_diag;
   diag->any = diag->ibr || diag->interp_trace || diag->dtrace || diag->xce || diag->c2watch || diag->cyc;
   if (diag->ibr)
     fprintf(stderr, "[ibr] ENTER frame=%d pc=$%06X s_exit=$%04X cpu->S=$%04X\n", snes_frame_counter, start_pc24,
@@ -408,24 +416,24 @@ void run_core_diag_before(const RunCoreDiag &diag, CpuState *cpu, const InterpCp
                           const InterpTraceStep *ring, long total) {
   if (diag.interp_trace) {
     // The ring already holds this step; the one before it is total - 2.
-    if (total >= 2 && s_low_exec_reports < 8) {
+    if (total >= 2 && s_fast.low_exec_reports < 8) {
       const InterpTraceStep &prev = ring[(total - 2) % kInterpTraceRing];
       if ((prev.pc24 & 0x8000) && !(pc24 & 0x8000)) {
-        s_low_exec_reports++;
+        s_fast.low_exec_reports++;
         fprintf(stderr, "[interp_low_exec] from=$%06X/%02X to=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:",
                 prev.pc24, prev.op, pc24, ic->m, ic->xflag, ic->db, ic->s, ic->a);
         print_prior(ring, total - 1);
       }
     }
-    if (op == 0x02 && s_cop_reports < 8) {
-      s_cop_reports++;
+    if (op == 0x02 && s_fast.cop_reports < 8) {
+      s_fast.cop_reports++;
       fprintf(stderr, "[interp_cop] pc=$%06X m=%u x=%u db=$%02X sp=$%04X a=$%04X prior:", pc24, ic->m, ic->xflag,
               ic->db, ic->s, ic->a);
       print_prior(ring, total - 1);
     }
   }
-  if (diag.c2watch && pc24 >= 0xC2FC40 && pc24 <= 0xC2FF00 && s_c2watch_steps < 3000) {
-    s_c2watch_steps++;
+  if (diag.c2watch && pc24 >= 0xC2FC40 && pc24 <= 0xC2FF00 && s_fast.c2watch_steps < 3000) {
+    s_fast.c2watch_steps++;
     Sdd1 *sdd1 = g_snes && g_snes->cart ? g_snes->cart->sdd1 : nullptr;
     uint8_t r[4];
     for (int k = 0; k < 4; k++) r[k] = sdd1 ? sdd1_read(sdd1, (uint16_t)(0x4804 + k)) : 0xFF;
@@ -445,7 +453,7 @@ void run_core_diag_after(const RunCoreDiag &diag, const InterpCpu *ic, uint32_t 
             op, d_before, ic->d, s_before, ic->s);
   if (diag.xce && op == 0xFB)
     fprintf(stderr, "[xce] f=%d pc=$%06X e=%d->%d sp=$%04X\n", snes_frame_counter, pc24, e_before, ic->e, ic->s);
-  if (diag.cyc && pc24 >= s_cyc_lo && pc24 <= s_cyc_hi)
+  if (diag.cyc && pc24 >= s_fast.cyc_lo && pc24 <= s_fast.cyc_hi)
     fprintf(stderr, "[cyc] f=%d pc=$%06X op=$%02X cyc=%d bus_xfers=%u bus_master=%llu internal=%u master_delta=%llu\n",
             snes_frame_counter, pc24, op, (int)cycles, bus_xfers, (unsigned long long)bus_master, internal,
             (unsigned long long)master_delta);

@@ -31,18 +31,26 @@ InterpBridgeState &B = g_interp_bridge;
 constexpr uint32_t kDefaultStepCap = 2000000;
 constexpr uint64_t kDefaultFlushThresh = 1024;
 
-int64_t s_step_cap = -1;
-int64_t s_flush_thresh = -1;
-int s_wlog_state = -1;
-int s_trap_badpb = -1;
-int s_interp_trace = -1;
-int s_yield_stack_diag = -1;
-
-int s_cap_reports;
-int s_nlr_reports;
 constexpr int kDiagSeen = 64;
-uint32_t s_diag_seen[kDiagSeen];
-int s_diag_seen_count;
+
+// The run core's own state, all of it host-side (no snapshot holds it and
+// the session reset leaves it): the switches read once from the
+// environment (-1: not read) and the reports given so far, which
+// interp_run_core_reload_switches puts back as a fresh process has them.
+struct RunCoreState {
+  int64_t step_cap = -1;
+  int64_t flush_thresh = -1;
+  int wlog_state = -1;
+  int trap_badpb = -1;
+  int interp_trace = -1;
+  int yield_stack_diag = -1;
+
+  int cap_reports;
+  int nlr_reports;
+  uint32_t diag_seen[kDiagSeen];
+  int diag_seen_count;
+};
+RunCoreState s_core;
 
 bool present(const char *name, int *cache) {
   if (*cache < 0) *cache = getenv(name) ? 1 : 0;
@@ -527,9 +535,9 @@ uint32_t stop_slice(CpuState *cpu, const InterpCpu &ic, uint32_t pc24, InterpRun
 }
 
 bool diag_first_time(uint32_t pc24) {
-  for (int i = 0; i < s_diag_seen_count; i++)
-    if (s_diag_seen[i] == pc24) return false;
-  if (s_diag_seen_count < kDiagSeen) s_diag_seen[s_diag_seen_count++] = pc24;
+  for (int i = 0; i < s_core.diag_seen_count; i++)
+    if (s_core.diag_seen[i] == pc24) return false;
+  if (s_core.diag_seen_count < kDiagSeen) s_core.diag_seen[s_core.diag_seen_count++] = pc24;
   return true;
 }
 
@@ -538,8 +546,8 @@ uint32_t give_up_at_cap(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs 
   bridge_settle_console();
   const uint32_t pc24 = pc_of(ic);
   const uint8_t op = cpu_read8(cpu, ic.pb, ic.pc);
-  if (s_cap_reports < 32) {
-    s_cap_reports++;
+  if (s_core.cap_reports < 32) {
+    s_core.cap_reports++;
     const uint8_t flag =
         args.sched_mode != kInterpRunPlain ? cpu_read8(cpu, 0, args.yield_flag_addr) : (uint8_t)0;
     fprintf(stderr, "[interp_cap] entry=$%06X last=$%06X op=$%02X m=%u x=%u db=$%02X sp=$%04X a=$%04X flag=$%02X\n",
@@ -548,7 +556,7 @@ uint32_t give_up_at_cap(CpuState *cpu, const InterpCpu &ic, const InterpRunArgs 
     for (int i = 0; i < trace.path_count; i++) fprintf(stderr, " $%06X/%02X", trace.path[i].pc24, trace.path[i].op);
     fprintf(stderr, "\n");
   }
-  if (present("QUELLFORGE_INTERP_TRACE", &s_interp_trace))
+  if (present("QUELLFORGE_INTERP_TRACE", &s_core.interp_trace))
     itrace_dump(args.start_pc24, trace.path, trace.path_count, trace.ring, trace.total);
   if (!args.interrupt_run) B.lle_resume_pc24 = pc24;
   settle(cpu, ic);
@@ -576,8 +584,8 @@ uint32_t give_up_over_time(CpuState *cpu, const InterpCpu &ic, const InterpRunAr
                            InterpRunOutcome *out) {
   bridge_settle_console();
   const uint32_t pc24 = pc_of(ic);
-  if (s_cap_reports < 32) {
-    s_cap_reports++;
+  if (s_core.cap_reports < 32) {
+    s_core.cap_reports++;
     fprintf(stderr,
             "[interp_cap] interrupt handler $%06X ran %llu master clocks (a frame's worth is %llu) without RTI; "
             "last=$%06X\n",
@@ -594,41 +602,41 @@ uint32_t give_up_over_time(CpuState *cpu, const InterpCpu &ic, const InterpRunAr
 }  // namespace
 
 uint32_t interp_step_cap() {
-  if (s_step_cap < 0) {
-    s_step_cap = kDefaultStepCap;
+  if (s_core.step_cap < 0) {
+    s_core.step_cap = kDefaultStepCap;
     const char *v = getenv("QUELLFORGE_INTERP_STEP_CAP");
     if (v && *v) {
       char *end = nullptr;
       long long n = strtoll(v, &end, 10);
-      if (end != v) s_step_cap = n < 1000 ? 1000 : n > 0xFFFFFFFFll ? 0xFFFFFFFFll : n;
+      if (end != v) s_core.step_cap = n < 1000 ? 1000 : n > 0xFFFFFFFFll ? 0xFFFFFFFFll : n;
     }
   }
-  return (uint32_t)s_step_cap;
+  return (uint32_t)s_core.step_cap;
 }
 
 uint64_t interp_apu_flush_thresh() {
-  if (s_flush_thresh < 0) {
-    s_flush_thresh = kDefaultFlushThresh;
+  if (s_core.flush_thresh < 0) {
+    s_core.flush_thresh = kDefaultFlushThresh;
     const char *v = getenv("QUELLFORGE_LLE_APU_FLUSH_THRESH");
     if (v && *v) {
       char *end = nullptr;
       long long n = strtoll(v, &end, 0);
-      if (end != v) s_flush_thresh = n < 0 ? 0 : n;
+      if (end != v) s_core.flush_thresh = n < 0 ? 0 : n;
     }
   }
-  return (uint64_t)s_flush_thresh;
+  return (uint64_t)s_core.flush_thresh;
 }
 
 void interp_run_core_reload_switches() {
-  s_step_cap = -1;
-  s_flush_thresh = -1;
-  s_wlog_state = -1;
-  s_trap_badpb = -1;
-  s_interp_trace = -1;
-  s_yield_stack_diag = -1;
-  s_cap_reports = 0;
-  s_nlr_reports = 0;
-  s_diag_seen_count = 0;
+  s_core.step_cap = -1;
+  s_core.flush_thresh = -1;
+  s_core.wlog_state = -1;
+  s_core.trap_badpb = -1;
+  s_core.interp_trace = -1;
+  s_core.yield_stack_diag = -1;
+  s_core.cap_reports = 0;
+  s_core.nlr_reports = 0;
+  s_core.diag_seen_count = 0;
   run_core_fast_reload_switches();
 }
 
@@ -667,8 +675,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool plain = !scheduler && !args.interrupt_run;
   const bool until_quiescent = args.sched_mode == kInterpRunUntilQuiescent;
   const bool with_yield_pc = scheduler && !until_quiescent;
-  const bool publish_pc = present("QUELLFORGE_WLOG_STATE", &s_wlog_state);
-  const bool trap_badpb = present("QUELLFORGE_TRAP_BADPB", &s_trap_badpb);
+  const bool publish_pc = present("QUELLFORGE_WLOG_STATE", &s_core.wlog_state);
+  const bool trap_badpb = present("QUELLFORGE_TRAP_BADPB", &s_core.trap_badpb);
   Cart *const cart = g_snes ? g_snes->cart : nullptr;
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
@@ -688,7 +696,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   ring.cleared = false;
   RunCoreDiag diag;
   run_core_diag_begin(&diag, cpu, args.start_pc24);
-  trace.with_ring = diag.any || trap_badpb || present("QUELLFORGE_INTERP_TRACE", &s_interp_trace);
+  trace.with_ring = diag.any || trap_badpb || present("QUELLFORGE_INTERP_TRACE", &s_core.interp_trace);
 
   // A lean run does the bookkeeping between instructions only where it
   // matters, with the same result cycle for cycle. The CpuState's registers
@@ -792,8 +800,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         *result = B.interp_bridge_depth < 2 ? 1 : r + 2;
         return true;
       }
-      if (s_nlr_reports < 8) {
-        s_nlr_reports++;
+      if (s_core.nlr_reports < 8) {
+        s_core.nlr_reports++;
         fprintf(stderr,
                 "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%d target=$%06X frame=%d site=$%06X "
                 "sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
@@ -822,7 +830,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       *result = stop_slice(cpu, ic, resume, out);
       return true;
     }
-    if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_yield_stack_diag) && snes_frame_counter > 5389)
+    if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_core.yield_stack_diag) && snes_frame_counter > 5389)
       fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
               snes_frame_counter, target, sp_pre, cpu->s, resume);
     if (diag.ibr)

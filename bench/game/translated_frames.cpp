@@ -18,6 +18,7 @@
 #include "console/snes.h"
 #include "game/form.h"
 #include "machine/frame_driver.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"

@@ -16,6 +16,7 @@
 #include "console/snes.h"
 #include "e2e_console.h"
 #include "machine/frame_driver.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/snapshot.h"
 #include "machine/snapshot_file.h"
 #include "runtime/cpu_state.h"

@@ -20,6 +20,7 @@
 #include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"
 #include "machine/snapshot.h"
 #include "machine/snapshot_file.h"

@@ -14,6 +14,7 @@
 #include "console/audio/apu_sync.h"
 #include "console/cart/cart.h"
 #include "runtime/interp_bridge.h"
+#include "runtime/interp_bridge_internal.h"
 #include "runtime/scheduler.h"
 #include "support/captured_output.h"
 #include "support/interp_rig.h"

@@ -9,6 +9,7 @@
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
 #include "machine/frame_driver.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"
 #include "machine/session.h"
 #include "runtime/watchdog.h"

@@ -15,6 +15,7 @@
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
+#include "runtime/interp_bridge_internal.h"
 #include "runtime/interp_tier.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/tier2_capture.h"

@@ -11,6 +11,7 @@
 #include "console/ppu/ppu.h"
 #include "console/snes.h"
 #include "machine/frame_driver.h"
+#include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"

@@ -56,21 +56,19 @@ Dma *g_dma;
 Ppu *g_ppu;
 uint8_t g_quellforge_last_hdmaen;
 
+constinit SnesUnitState g_snes_unit{};
+
 namespace {
 
-uint64_t s_standin_master;
-uint64_t s_standin_master_at_block;
-void (*s_start_hook)();
-
-void standin_start(uint8_t *) { s_standin_master = s_standin_master_at_block = 0; }
+void standin_start(uint8_t *) { g_snes_unit.standin_master = g_snes_unit.standin_master_at_block = 0; }
 
 }  // namespace
 
-SnesCpuLink g_snes_cpu_link = {&s_standin_master, &s_standin_master_at_block, standin_start};
+SnesCpuLink g_snes_cpu_link = {&g_snes_unit.standin_master, &g_snes_unit.standin_master_at_block, standin_start};
 
 void snes_link_cpu(const SnesCpuLink &link) { g_snes_cpu_link = link; }
 
-void snes_set_start_hook(void (*hook)()) { s_start_hook = hook; }
+void snes_set_start_hook(void (*hook)()) { g_snes_unit.start_hook = hook; }
 uint64_t g_refresh_charged_upto;
 
 namespace {
@@ -83,17 +81,12 @@ constexpr uint32_t kHBlankStart = 1096, kHBlankEnd = 2;
 // they rose.
 constexpr uint64_t kFlagHoldClocks = 4;
 
-// QUELLFORGE_REG_TRACE: -1 until first needed.
-int s_reg_trace = -1;
-int s_trace_nmitimen_lines;
-int s_trace_mdmaen_writes;
-
 bool reg_trace_on() {
-  if (s_reg_trace < 0) {
+  if (g_snes_unit.reg_trace < 0) {
     const char *v = getenv("QUELLFORGE_REG_TRACE");
-    s_reg_trace = v && v[0] && v[0] != '0' ? 1 : 0;
+    g_snes_unit.reg_trace = v && v[0] && v[0] != '0' ? 1 : 0;
   }
-  return s_reg_trace == 1;
+  return g_snes_unit.reg_trace == 1;
 }
 
 void wram_store(Snes *snes, uint32_t offset, uint8_t val) {
@@ -116,8 +109,8 @@ uint8_t apu_port_read(Snes *snes, uint8_t r) {
 
 void start_general_dma(Snes *snes, uint8_t val) {
   Dma *dma = snes->dma;
-  if (val && reg_trace_on() && s_trace_mdmaen_writes < 30) {
-    s_trace_mdmaen_writes++;
+  if (val && reg_trace_on() && g_snes_unit.trace_mdmaen_writes < 30) {
+    g_snes_unit.trace_mdmaen_writes++;
     for (int ch = 0; dma && ch < 8; ch++) {
       if (!(val >> ch & 1)) continue;
       const DmaChannel &c = dma->channel[ch];
@@ -227,7 +220,7 @@ Snes *SnesInit(uint8_t *rom, int32_t size) {
   g_snes_cpu = g_snes->cpu;
   g_dma = g_snes->dma;
   g_ppu = g_snes->ppu;
-  void (*init_hook)() = s_start_hook;
+  void (*init_hook)() = g_snes_unit.start_hook;
   if (size != 0) {
     if (!snes_loadRom(g_snes, rom, size)) {
       // No half-made console stays behind the globals.
@@ -383,8 +376,8 @@ void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val) {
       if (!snes->auto_joy_enabled) snes->auto_joy_timer = 0;
       snes->h_irq_enabled = val >> 4 & 1;
       snes->v_irq_enabled = val >> 5 & 1;
-      if (reg_trace_on() && s_trace_nmitimen_lines < 20) {
-        s_trace_nmitimen_lines++;
+      if (reg_trace_on() && g_snes_unit.trace_nmitimen_lines < 20) {
+        g_snes_unit.trace_nmitimen_lines++;
         fprintf(stderr, "[CPU_W] $4200=$%02X (NMI=%d IRQ_h=%d IRQ_v=%d AJR=%d)\n", val, val >> 7 & 1, val >> 4 & 1,
                 val >> 5 & 1, val & 1);
       }
@@ -440,10 +433,6 @@ void snes_set_hdma_beam_enabled(Snes *snes, int enabled) { snes->hdma_beam_disab
 
 uint32_t SwapInputBits(uint32_t w) { return joypad_auto_read_word(w); }
 
-uint64_t g_refresh_line_start;
-uint64_t g_refresh_due;
-uint8_t g_refresh_on_beam;
-
 namespace {
 
 // The refresh point of the line that starts at console clock s.
@@ -470,9 +459,9 @@ namespace {
 
 void set_refresh_point(uint64_t charged, uint64_t point) {
   g_refresh_charged_upto = charged;
-  g_refresh_due = point;
-  g_refresh_line_start = point - 1363;
-  g_refresh_on_beam = 1;
+  g_snes_unit.refresh_due = point;
+  g_snes_unit.refresh_line_start = point - 1363;
+  g_snes_unit.refresh_on_beam = 1;
 }
 
 }  // namespace
@@ -480,20 +469,20 @@ void set_refresh_point(uint64_t charged, uint64_t point) {
 void snes_refresh_charge_rest() {
   uint64_t m = *g_snes_cpu_link.master;
   const uint64_t c = g_refresh_charged_upto;
-  if (c == 0 || c > m || m - g_refresh_line_start > 5588307) {
+  if (c == 0 || c > m || m - g_snes_unit.refresh_line_start > 5588307) {
     // Not started, the clock gone back, or a jump of a whole 4097 lines:
     // time the driver skipped rather than ran. The line starts again from
     // the beam, charging nothing.
     set_refresh_point(m, snes_refresh_point_from(m));
     return;
   }
-  if (m <= g_refresh_due) {
+  if (m <= g_snes_unit.refresh_due) {
     g_refresh_charged_upto = m;
     return;
   }
   // Each refresh point the clock ran into stops it for 40 clocks, which
   // may take it into the next.
-  uint64_t point = g_refresh_on_beam ? g_refresh_due + kLineClocks : snes_refresh_point_from(g_refresh_due + 1);
+  uint64_t point = g_snes_unit.refresh_on_beam ? g_snes_unit.refresh_due + kLineClocks : snes_refresh_point_from(g_snes_unit.refresh_due + 1);
   m += kRefreshClocks;
   // (The points after it a line apart.)
   for (; m > point; point += kLineClocks) m += kRefreshClocks;
@@ -522,8 +511,7 @@ void snes_refresh_state_get(uint64_t *phase, uint64_t *charged) {
 }
 
 void snes_session_reset() {
-  g_snes_beam_hold = 0;
-  g_catchup_calls = g_catchup_cycles_total = 0;
+  snes_beam_unit_reset();
   g_quellforge_last_hdmaen = 0;
   snes_refresh_restart();
 }

@@ -123,25 +123,44 @@ uint32_t SwapInputBits(uint32_t w);
 // one it ran into. The usual case, short of the next point, is inline.
 //
 // The refresh line is kept as the clock charged up to (g_refresh_charged_upto)
-// and the next refresh point, g_refresh_due, the last clock to which a
-// charge owes nothing; g_refresh_line_start is the point less 1363, so that
+// and the next refresh point, refresh_due, the last clock to which a
+// charge owes nothing; refresh_line_start is the point less 1363, so that
 // the phase, the clocks into the refresh line, is the charged clock less
 // it (0-1363 up to the point). A charge that finds the line not started
 // (charged 0), or the clock gone back, takes the refresh point from the
-// beam at the clock. g_refresh_on_beam: g_refresh_due was taken from the
-// beam, so that the points after it are a line apart; a point set from
-// outside (snes_refresh_state_set) has the next one taken from the beam.
+// beam at the clock.
 constexpr uint32_t kRefreshPoint = 538;
 constexpr uint32_t kRefreshClocks = 40;
-extern uint64_t g_refresh_line_start;
-extern uint64_t g_refresh_due;
-extern uint8_t g_refresh_on_beam;
+// The unit's own state (snes.cpp), beside the globals above that the
+// design names. snes_session_reset puts the refresh line back (with the
+// last HDMA enable) and keeps the rest, which is the process's.
+struct SnesUnitState {
+  // The refresh line. A snapshot's residue holds refresh_line_start as the
+  // phase, the charged clock less it (snes_refresh_state_get and _set);
+  // refresh_due, the next refresh point, follows from it (+ 1363).
+  uint64_t refresh_line_start;
+  uint64_t refresh_due;
+  // refresh_due was taken from the beam, so that the points after it are a
+  // line apart; a point set from outside (snes_refresh_state_set) has the
+  // next one taken from the beam. Follows too: 0 after a load.
+  uint8_t refresh_on_beam;
+  // Kept through a session: the stand-in CPU clock (SnesInit clears it)
+  // and the start hook the game registration installs. Host-side: the
+  // QUELLFORGE_REG_TRACE switch (-1 until first needed) and the trace's
+  // lines counted, limited for the whole run.
+  uint64_t standin_master, standin_master_at_block;
+  void (*start_hook)();
+  int reg_trace = -1;
+  int trace_nmitimen_lines;
+  int trace_mdmaen_writes;
+};
+extern SnesUnitState g_snes_unit;
 void snes_refresh_charge_rest();
 // snes_refresh_charge_at: the same for a caller that has the clock at hand
 // (`m`, the value g_snes_cpu_link.master points at).
 inline void snes_refresh_charge_at(uint64_t m) {
   // (c - 1 < m: started, and the clock not gone back.)
-  if (g_refresh_charged_upto - 1 < m && m <= g_refresh_due) {
+  if (g_refresh_charged_upto - 1 < m && m <= g_snes_unit.refresh_due) {
     g_refresh_charged_upto = m;
     return;
   }
@@ -153,12 +172,12 @@ inline void snes_refresh_charge() { snes_refresh_charge_at(*g_snes_cpu_link.mast
 // refresh point already passed, which the next charge pays for; the clocks
 // are taken modulo 2^64, the point of a clock below 1363 too). A charged
 // clock of 0 leaves the line to be started from the beam.
-inline uint64_t snes_refresh_phase() { return g_refresh_charged_upto - g_refresh_line_start; }
+inline uint64_t snes_refresh_phase() { return g_refresh_charged_upto - g_snes_unit.refresh_line_start; }
 inline void snes_refresh_state_set(uint64_t phase, uint64_t charged) {
   g_refresh_charged_upto = charged;
-  g_refresh_line_start = charged - phase;
-  g_refresh_due = g_refresh_line_start + 1363;
-  g_refresh_on_beam = 0;
+  g_snes_unit.refresh_line_start = charged - phase;
+  g_snes_unit.refresh_due = g_snes_unit.refresh_line_start + 1363;
+  g_snes_unit.refresh_on_beam = 0;
 }
 void snes_refresh_state_get(uint64_t *phase, uint64_t *charged);
 // Back to the start of a session, for the console's state outside its
@@ -176,16 +195,16 @@ inline void snes_refresh_restart() { snes_refresh_state_set(0, 0); }
 // points from the beam.
 void snes_refresh_exempt_rest();
 inline void snes_refresh_exempt() {
-  const uint64_t m = *g_snes_cpu_link.master, point = g_refresh_due;
+  const uint64_t m = *g_snes_cpu_link.master, point = g_snes_unit.refresh_due;
   if (g_refresh_charged_upto == 0) return;  // not started: nothing to skip
   if (m <= point) {
     g_refresh_charged_upto = m;
     return;
   }
-  if (g_refresh_on_beam && m - point >= kRefreshClocks && m - point < 1364) {
+  if (g_snes_unit.refresh_on_beam && m - point >= kRefreshClocks && m - point < 1364) {
     g_refresh_charged_upto = m;
-    g_refresh_due = point + 1364;
-    g_refresh_line_start = point + 1;
+    g_snes_unit.refresh_due = point + 1364;
+    g_snes_unit.refresh_line_start = point + 1;
     return;
   }
   snes_refresh_exempt_rest();
@@ -268,10 +287,21 @@ uint32_t snes_advance_beam(Snes *snes, uint32_t n);
 // interrupt flag the CPU's clock has reached); returns the clocks it moved,
 // fewer where it stopped at an interrupt point, or the held value while
 // snes_beam_hold holds it. Inline: most calls find the beam there already.
-extern int32_t g_snes_beam_hold;
+// The beam unit's own state (snes_beam.cpp), all host-side: no part of a
+// game's state. snes_beam_unit_reset clears it (snes_session_reset calls
+// it).
+struct SnesBeamState {
+  int32_t hold;  // snes_beam_hold's value (tests and benchmarks set it)
+  // Takes of the catch-up accumulator and the cycles they took
+  // (snes_catchup_stats).
+  uint64_t catchup_calls;
+  uint64_t catchup_cycles_total;
+};
+extern SnesBeamState g_snes_beam;
+void snes_beam_unit_reset();
 uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target);
 inline uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
-  if (snes && !g_snes_beam_hold && snes->master_clock >= target) {
+  if (snes && !g_snes_beam.hold && snes->master_clock >= target) {
     snes_reveal_irq(snes, *g_snes_cpu_link.master);
     return 0;
   }
@@ -290,10 +320,6 @@ uint32_t snes_master_clocks_until_irq(Snes *snes);
 uint32_t snes_master_clocks_until_line(Snes *snes, int line);
 bool snes_next_irq_master(Snes *snes, uint64_t now, uint64_t *out);
 double snes_catchupApu(Snes *snes);
-// Takes of the catch-up accumulator and the cycles they took
-// (snes_catchup_stats).
-extern uint64_t g_catchup_calls;
-extern uint64_t g_catchup_cycles_total;
 // The whole cycles of the catch-up accumulator, taken out of it.
 // (Worked in a local and stored once: the same steps on the same double.)
 inline uint32_t snes_takeCatchup(Snes *snes) {
@@ -301,8 +327,8 @@ inline uint32_t snes_takeCatchup(Snes *snes) {
   if (c > 10000) c = 10000;
   const uint32_t cycles = c >= 1 ? (uint32_t)c : 0;
   c -= cycles;
-  g_catchup_cycles_total += cycles;
-  g_catchup_calls++;
+  g_snes_beam.catchup_cycles_total += cycles;
+  g_snes_beam.catchup_calls++;
   if (c < 0) c = 0;
   snes->apu_catchup = c;
   return cycles;

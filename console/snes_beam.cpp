@@ -215,7 +215,9 @@ void snes_defer_irq(Snes *snes, uint64_t cpu_clock) {
   snes->irq_deferred = 1;
 }
 
-int32_t g_snes_beam_hold;
+SnesBeamState g_snes_beam;
+
+void snes_beam_unit_reset() { g_snes_beam = SnesBeamState{}; }
 
 namespace {
 
@@ -236,7 +238,7 @@ namespace {
 }  // namespace
 
 uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target) {
-  if (g_snes_beam_hold) return (uint32_t)g_snes_beam_hold;
+  if (g_snes_beam.hold) return (uint32_t)g_snes_beam.hold;
   if (!snes) return 0;
   // (At the CPU's clock: the frame driver also syncs ahead of it.)
   snes_reveal_irq(snes, *g_snes_cpu_link.master);
@@ -262,9 +264,9 @@ uint32_t snes_advance_master_cycles(Snes *snes, uint32_t n) {
   return got;
 }
 
-void snes_beam_hold(int32_t v) { g_snes_beam_hold = v; }
+void snes_beam_hold(int32_t v) { g_snes_beam.hold = v; }
 
-int32_t snes_beam_held() { return g_snes_beam_hold; }
+int32_t snes_beam_held() { return g_snes_beam.hold; }
 
 namespace {
 
@@ -356,9 +358,6 @@ void snes_irq_settings_changed(Snes *snes, const SnesIrqSettings &before, uint64
   snes_reveal_irq(snes, now);
 }
 
-uint64_t g_catchup_calls;
-uint64_t g_catchup_cycles_total;
-
 double snes_catchupApu(Snes *snes) {
   if (!snes) return 0;
   if (snes->apu) apu_settle(snes->apu);
@@ -373,6 +372,6 @@ double snes_catchupApu(Snes *snes) {
 }
 
 void snes_catchup_stats(uint64_t *calls, uint64_t *cycles) {
-  if (calls) *calls = g_catchup_calls;
-  if (cycles) *cycles = g_catchup_cycles_total;
+  if (calls) *calls = g_snes_beam.catchup_calls;
+  if (cycles) *cycles = g_snes_beam.catchup_cycles_total;
 }

@@ -131,7 +131,7 @@ inline uint64_t access_clock(const CpuState *cpu, uint32_t less) {
   uint64_t at = cpu->master + B.bus_master;
   if (B.step_cpu) at += B.step_cpu->direct_tally & 0xFFFF;
   at = at > less ? at - less : 0;
-  if (g_refresh_charged_upto != 0 && at >= g_refresh_due) at += kRefreshClocks;
+  if (g_refresh_charged_upto != 0 && at >= g_snes_unit.refresh_due) at += kRefreshClocks;
   return at;
 }
 

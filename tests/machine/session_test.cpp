@@ -1,12 +1,13 @@
-// The session reset reaches the runtime's and the machine's own state: each
-// unit's leftovers of an earlier game are gone after it, while what the
-// host chose for the process stays.
+// The session reset reaches the console's, the runtime's and the machine's
+// own state: each unit's leftovers of an earlier game are gone after it,
+// while what the host chose for the process stays.
 #include "machine/session.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "console/snes.h"
 #include "machine/battery_save.h"
 #include "machine/snapshot.h"
 #include "machine/snapshot_file.h"
@@ -67,6 +68,25 @@ TEST_F(SessionResetTest, EachUnitsLeftoversGo) {
        [] { return tier2_record_count() == 0; }},
       {"the last snapshot file's error", [] { RtlLoadSnapshot(nullptr); },
        [] { return RtlSnapshotFileError() == nullptr; }},
+      {"the refresh line", [] { snes_refresh_state_set(100, 5000); },
+       [] {
+         uint64_t phase = 1, charged = 1;
+         snes_refresh_state_get(&phase, &charged);
+         return phase == 0 && charged == 0;
+       }},
+      {"the last HDMA enable", [] { g_quellforge_last_hdmaen = 0x81; },
+       [] { return g_quellforge_last_hdmaen == 0; }},
+      {"the beam hold", [] { snes_beam_hold(2); }, [] { return snes_beam_held() == 0; }},
+      {"the catch-up's counts",
+       [] {
+         g_snes_beam.catchup_calls = 3;
+         g_snes_beam.catchup_cycles_total = 70;
+       },
+       [] {
+         uint64_t calls = 1, cycles = 1;
+         snes_catchup_stats(&calls, &cycles);
+         return calls == 0 && cycles == 0;
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

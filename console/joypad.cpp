@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 Joypads g_jp;
 

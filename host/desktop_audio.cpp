@@ -10,7 +10,7 @@
 #include "console/audio/audio_trace.h"
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "host/desktop_audio_internal.h"
 #include "platform/platform.h"
 

@@ -15,7 +15,7 @@
 #include "console/audio_lock.h"
 #include "console/cart/cart.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "host/desktop_audio.h"
 #include "host/desktop_input.h"
 #include "host/desktop_internal.h"

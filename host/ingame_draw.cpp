@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "host/desktop.h"
 #include "host/desktop_window.h"
 #include "host/ingame_internal.h"

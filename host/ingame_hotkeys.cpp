@@ -14,7 +14,7 @@
 #include "console/audio/audio_resample.h"
 #include "console/audio_lock.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "host/desktop.h"
 #include "host/desktop_input.h"
 #include "host/desktop_settings.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "host/desktop_input.h"
 #include "host/desktop_settings.h"
 #include "machine/snapshot_file.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "platform/atomic_file.h"
 #include "platform/crc32.h"
 #include "platform/line_reader.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/game_rtl.h"
 #include "platform/atomic_file.h"
 #include "platform/platform.h"

@@ -20,7 +20,7 @@
 #include "console/dma/dma.h"
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"

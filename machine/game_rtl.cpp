@@ -10,7 +10,7 @@
 #include "console/audio/msu1.h"
 #include "console/audio_lock.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/snapshot.h"
 #include "runtime/cpu_state.h"

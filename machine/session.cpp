@@ -1,7 +1,7 @@
 #include "machine/session.h"
 
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/snapshot.h"
 #include "machine/snapshot_file.h"

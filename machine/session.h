@@ -9,7 +9,7 @@
 //                  (machine/frame_driver.h)
 //   beam, refresh  the console's clock and beam, the DRAM refresh line, the
 //                  last HDMA enable, the beam hold, the catch-up's counts
-//                  (console/snes.h)
+//                  (console/snes/snes.h)
 //   audio catch-up the frame timeline and frame counter, the pace and cycle
 //                  estimates, the last sync, the interpreter driving the
 //                  audio unit, the host's consumption and wall-clock pace

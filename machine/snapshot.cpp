@@ -19,7 +19,7 @@
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
 #include "platform/host_report.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"

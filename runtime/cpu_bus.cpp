@@ -12,7 +12,7 @@
 #include "console/cart/cx4.h"
 #include "console/cpu/snes_cpu.h"
 #include "console/debug_hooks.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 
 struct CpuState;

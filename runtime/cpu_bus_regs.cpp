@@ -13,7 +13,7 @@
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_raster.h"
 #include "console/ppu/ws_shadow.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

@@ -1,6 +1,6 @@
 #include "runtime/cpu_state.h"
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 CpuState g_cpu;
 uint8_t g_memsel;

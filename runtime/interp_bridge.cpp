@@ -15,7 +15,7 @@
 #include "console/audio_lock.h"
 #include "console/cart/cart.h"
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "platform/platform.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

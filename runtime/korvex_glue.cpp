@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/watchdog.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

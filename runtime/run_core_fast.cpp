@@ -9,7 +9,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/sdd1.h"
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"

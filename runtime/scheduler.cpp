@@ -15,7 +15,7 @@
 #include "console/cart/sa1.h"
 #include "console/cart/superfx.h"
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"

@@ -7,7 +7,7 @@
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"

@@ -12,7 +12,7 @@
 #include "console/audio/spc.h"
 #include "console/audio_lock.h"
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
 #include "runtime/watchdog_internal.h"

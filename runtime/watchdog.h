@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 // Where a trip jumps to; set by RtlRunFrame before the frame function runs.
 extern jmp_buf g_watchdog_jmp;

@@ -31,7 +31,7 @@
 #include "console/audio_lock.h"
 #include "console/cpu/interp816.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"

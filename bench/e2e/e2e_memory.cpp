@@ -20,7 +20,7 @@
 #include "console/audio/dsp.h"
 #include "console/audio_lock.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "runtime/interp_bridge.h"

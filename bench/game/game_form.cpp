@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/frame_core/frame_core.h"
 #include "game/korvex_dispatch.h"
 #include "runtime/cpu_state.h"

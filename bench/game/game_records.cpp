@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/mode_setup/screens_records.h"
 #include "runtime/cpu_state.h"

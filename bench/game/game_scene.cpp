@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/scene/scene.h"
 #include "runtime/cpu_state.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/screens/mode7_screen.h"
 #include "game/screens/stats_screen.h"

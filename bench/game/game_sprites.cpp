@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/sprites/colour_effects.h"
 #include "game/sprites/object_sprites.h"

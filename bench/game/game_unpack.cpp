@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/asset_loading/unpack.h"
 #include "runtime/cpu_state.h"
 #include "runtime/korvex_stack.h"

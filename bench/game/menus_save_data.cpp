@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/menus/bg1_screen.h"
 #include "game/menus/player_marks.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/mode_setup/race_setup.h"
 #include "runtime/cpu_state.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/timeline/timeline.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"

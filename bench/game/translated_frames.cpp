@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/form.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/korvex_dispatch.h"
 #include "game/screens/two_kart.h"
 #include "runtime/cpu_state.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/snapshot.h"
 #include "support/cart_builder.h"
 

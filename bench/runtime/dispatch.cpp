@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/dispatch.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"

@@ -13,7 +13,7 @@
 #include "console/audio/dsp.h"
 #include "console/audio/mod_audio.h"
 #include "console/audio_lock.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "platform/platform.h"
 
 // The catch-up's timing by the names the design gives it. A snapshot's

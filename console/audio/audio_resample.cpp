@@ -6,7 +6,7 @@
 #include "console/audio/mod_audio.h"
 #include "console/audio/msu1.h"
 #include "console/audio_lock.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 bool g_audio_fast_forward;
 int32_t g_audio_recovery_frames;

@@ -9,7 +9,7 @@
 #include "console/cart/sdd1.h"
 #include "console/cart/superfx.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "console/spare_block.h"
 
 namespace {

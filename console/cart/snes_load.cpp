@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "console/dma/dma_internal.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 constexpr uint8_t bAdrOffsets_init[8][4] = {

@@ -11,7 +11,7 @@
 
 #include "console/ppu/ws_shadow.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "console/spare_block.h"
 
 static_assert(std::endian::native == std::endian::little,

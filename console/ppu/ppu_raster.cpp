@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/joypad.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 

@@ -7,7 +7,7 @@
 
 #include "console/joypad.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "console/cart/cart.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "console/spare_block.h"
 #include "machine/session.h"
 #include "support/cart_builder.h"

@@ -13,7 +13,7 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "e2e_console.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"

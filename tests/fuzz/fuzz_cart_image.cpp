@@ -27,7 +27,7 @@
 #include <string>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "cart_layout.h"
 #include "fuzz_support.h"
 

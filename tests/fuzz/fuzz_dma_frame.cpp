@@ -33,7 +33,7 @@
 
 #include "console/cart/cart.h"
 #include "console/dma/dma.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "fuzz_support.h"
 #include "runtime/cpu_state.h"
 

@@ -43,7 +43,7 @@
 #include "console/joypad.h"
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "fuzz_support.h"
 #include "machine/frame_driver.h"
 #include "machine/snapshot.h"

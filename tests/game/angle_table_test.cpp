@@ -2,7 +2,7 @@
 // listings and against a model of the divider arithmetic.
 #include <gtest/gtest.h>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/course/angle_lookup.h"
 #include "tests/game/angle_listings.h"
 #include "tests/game/asset_listings_g3.h"

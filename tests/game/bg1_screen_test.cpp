@@ -8,7 +8,7 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/menus/bg1_screen.h"
 #include "runtime/watchdog.h"
 #include "support/captured_output.h"

@@ -8,7 +8,7 @@
 
 #include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/ppu_scene.h"
 #include "tests/game/colour_fixture.h"
 

@@ -178,7 +178,7 @@ inline void place_all(GameKitTest &k, uint8_t bank) {
 
 #include "console/cart/cart.h"
 #include "console/cart/dsp1.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace gamekit::g8 {
 

@@ -12,7 +12,7 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/screens/mode7_screen.h"
 #include "runtime/watchdog.h"
 #include "support/captured_output.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "console/audio/apu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/sound/sound.h"
 #include "tests/game/asset_listings_g3.h"
 #include "tests/game/listings_g10.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "machine/battery_save.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/menus/save_ram.h"
 #include "tests/game/kit/game_kit.h"
 #include "tests/game/listings_g10.h"

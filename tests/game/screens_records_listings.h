@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "tests/game/kit/game_kit.h"
 
 namespace gamekit::sr {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/audio/apu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "game/sound/sound.h"
 #include "tests/game/listings_g10.h"
 

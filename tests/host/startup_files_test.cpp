@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "platform/platform.h"
 #include "platform/platform_internal.h"

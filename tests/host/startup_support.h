@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "host/desktop.h"
 #include "host/desktop_settings.h"
 #include "host/rom_image_verify.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "machine/game_rtl.h"
 #include "support/captured_output.h"

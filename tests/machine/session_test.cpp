@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "machine/snapshot.h"
 #include "machine/snapshot_file.h"

@@ -17,7 +17,7 @@
 #include "console/audio/apu_sync.h"
 #include "console/audio/dsp.h"
 #include "console/cpu/snes_cpu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/battery_save.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"

@@ -5,7 +5,7 @@
 
 #include "console/cart/cart.h"
 #include "console/cart/cx4.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/scheduler.h"
 #include "support/interp_rig.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/audio/apu_sync.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
 #include "platform/crc32.h"

@@ -8,7 +8,7 @@
 #include "console/cart/cart.h"
 #include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/simple_hdma.h"

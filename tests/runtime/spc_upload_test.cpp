@@ -13,7 +13,7 @@
 #include "console/audio/apu.h"
 #include "console/audio/apu_sync.h"
 #include "console/audio/spc.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "support/captured_output.h"

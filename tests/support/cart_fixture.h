@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 

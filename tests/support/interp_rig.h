@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace testkit {
 

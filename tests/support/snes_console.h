@@ -9,7 +9,7 @@
 #include "console/cpu/interp816.h"
 #include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"

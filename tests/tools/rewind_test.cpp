@@ -10,7 +10,7 @@
 
 #include "machine/frame_driver.h"
 #include "machine/game_rtl.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "overlay_text.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"

@@ -10,7 +10,7 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/audio/audio_resample.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/cart/cart.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/cart_builder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/sa1.h"
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/frame_driver.h"
 #include "machine/frame_driver_internal.h"
 #include "machine/game_rtl.h"

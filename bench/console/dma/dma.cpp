@@ -9,7 +9,7 @@
 #include "console/cart/cart.h"
 #include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/cart_builder.h"
 

@@ -11,7 +11,7 @@
 #include "console/audio/apu_sync.h"
 #include "console/audio/dsp.h"
 #include "console/audio/spc.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 #include "runtime/interp_bridge.h"
 #include "support/captured_output.h"

@@ -12,7 +12,7 @@
 #include "console/audio/audio_resample.h"
 #include "console/audio/dsp.h"
 #include "console/audio/mod_audio.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "console/cart/cart.h"
 #include "console/cart/dsp1.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/cart_fixture.h"

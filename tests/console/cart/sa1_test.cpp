@@ -7,7 +7,7 @@
 #include "console/cart/sa1.h"
 #include "console/cpu/interp816.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/sa1_rig.h"
 
 namespace {

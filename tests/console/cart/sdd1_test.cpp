@@ -11,7 +11,7 @@
 #include "console/cart/cart.h"
 #include "console/cart/sdd1.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/sdd1_encoder.h"

@@ -9,7 +9,7 @@
 #include "console/cart/superfx.h"
 #include "console/cart/superfx_internal.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/snapshot.h"
 #include "support/gsu_program.h"
 

@@ -16,7 +16,7 @@
 #include "console/dma/dma.h"
 #include "console/dma/dma_internal.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
 #include "support/scene_rng.h"

@@ -11,7 +11,7 @@
 #include "console/cart/cart.h"
 #include "console/dma/dma.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/captured_output.h"
 
 namespace {

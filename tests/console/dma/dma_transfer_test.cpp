@@ -7,7 +7,7 @@
 
 #include "console/dma/dma.h"
 #include "console/ppu/ppu.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 #include "support/snes_console.h"
 

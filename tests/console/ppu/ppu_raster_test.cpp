@@ -7,7 +7,7 @@
 
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_raster.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "console/ppu/ppu.h"
 #include "console/saveload.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "support/cart_builder.h"
 
 namespace {

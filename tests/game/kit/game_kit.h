@@ -36,7 +36,7 @@
 
 #include "console/audio/apu_sync.h"
 #include "console/cpu/interp816.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "machine/session.h"
 #include "runtime/cpu_bus.h"
 #include "runtime/cpu_state.h"

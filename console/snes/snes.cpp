@@ -1,6 +1,6 @@
 // The console record, its creation and reset, the console-bus and B-bus
 // decoders, the CPU's own registers and the DRAM refresh charge.
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 #include <cstddef>
 #include <cstdio>

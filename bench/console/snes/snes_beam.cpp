@@ -2,7 +2,7 @@
 // enabled, and a frame synced line by line with an H-IRQ on every line.
 #include <benchmark/benchmark.h>
 
-#include "console/snes.h"
+#include "console/snes/snes.h"
 #include "runtime/cpu_state.h"
 
 namespace {

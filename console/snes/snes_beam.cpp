@@ -8,7 +8,7 @@
 #include "console/audio/audio_trace.h"
 #include "console/dma/dma.h"
 #include "console/joypad.h"
-#include "console/snes.h"
+#include "console/snes/snes.h"
 
 namespace {
 

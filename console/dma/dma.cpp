@@ -41,6 +41,9 @@ DmaVramNotifyHook g_vram_notify_hook = nullptr;
 struct DmaUnitState {
   // Host: HDMA reads plain pages where they are (dma_set_hdma_direct).
   bool hdma_direct = true;
+  // Host: hdma_direct with the traces off, as HDMA last worked it out; -1
+  // to be worked out again.
+  int8_t hdma_plain = -1;
   // Host: QUELLFORGE_DMA_DEBUG, -1 not read yet, 0 off, 1 on.
   int debug = -1;
   // Host: the not-ROM report has been given.
@@ -101,7 +104,7 @@ bool wram_port_conflict(uint8_t b_adr, uint8_t bank, uint16_t adr) {
 // from saved state, so a loaded snapshot moves the same bytes.
 uint8_t hdma_enable_byte(const Dma *dma) {
   unsigned v = 0;
-  for (int i = 0; i < 8; i++) v |= (unsigned)dma->channel[i].hdma_active << i;
+  for (int i = 7; i >= 0; i--) v = v * 2 + dma->channel[i].hdma_active;
   return (uint8_t)v;
 }
 
@@ -214,9 +217,9 @@ void forget_pages(Dma *dma) {
 }
 
 // The pages were looked up for a cartridge: another one (or the same record
-// loaded again) needs them looked up afresh.
-inline void check_pages(Dma *dma) {
-  const Cart *cart = cart_of(dma);
+// loaded again) needs them looked up afresh. Returns the cartridge.
+inline Cart *check_pages(Dma *dma) {
+  Cart *cart = cart_of(dma);
   const uint8_t *ram = dma->snes ? dma->snes->ram : nullptr;
   const Dma::HdmaPagesFor now = cart ? Dma::HdmaPagesFor{ram, cart, cart->rom, cart->rom_size, cart->kind}
                                      : Dma::HdmaPagesFor{ram, nullptr, nullptr, 0, kCartNone};
@@ -224,6 +227,7 @@ inline void check_pages(Dma *dma) {
     forget_pages(dma);
     dma->hdma_pages_for = now;
   }
+  return cart;
 }
 
 // The bytes from the 24-bit address `at` on where they lie, n of them
@@ -273,13 +277,16 @@ constexpr int kMaxRead = 5;
 // One pass of HDMA reads at one clock (a line, or the frame's start).
 struct HdmaPass {
   Dma *dma;
+  Cart *cart;
   bool direct;  // plain bytes may be read where they lie
   bool synced;  // the DSP-1 has been brought to the console's clock
 };
 
 inline HdmaPass begin_pass(Dma *dma) {
-  check_pages(dma);
-  return {dma, s_dma_unit.hdma_direct && !debug_on(), false};
+  Cart *cart = check_pages(dma);
+  int8_t plain = s_dma_unit.hdma_plain;
+  if (__builtin_expect(plain < 0, 0)) plain = s_dma_unit.hdma_plain = s_dma_unit.hdma_direct && !debug_on();
+  return {dma, cart, plain != 0, false};
 }
 
 // The n bytes from bank:adr on where they lie, read through slot `slot` (0
@@ -619,8 +626,7 @@ namespace {
 
 // Brings the DSP-1 to the console's clock for the line's reads of a DSP
 // board's ROM.
-[[gnu::noinline, gnu::cold]] void sync_for_rom(Dma *dma) {
-  Cart *cart = cart_of(dma);
+[[gnu::noinline, gnu::cold]] void sync_for_rom(Cart *cart) {
   dsp1_sync(cart->dsp1, cart->master_clock_source ? *cart->master_clock_source : 0);
 }
 
@@ -681,13 +687,16 @@ template <bool kIndirect>
     rom |= pages[0].sync;
     src = p = pages[0].base + off;
   }
+  // (The unit is written last: the channel's record and the bus byte are
+  // not the PPU's, so nothing needs holding across the call.)
+  PpuUnitWrite write = nullptr;
+  uint32_t bytes = 0;
   if (xfer) {
     if (!src) __builtin_unreachable();
     const uint8_t mode = ch.mode;
     n = transferLength[mode];
-    uint32_t bytes;
     memcpy(&bytes, src, 4);
-    kPpuUnitWrites[mode][ch.b_adr](ppu, bytes);
+    write = kPpuUnitWrites[mode][ch.b_adr];
     bus = src[n - 1];
     if (kIndirect) {
       ch.size = (uint16_t)(ch.size + n);
@@ -696,26 +705,29 @@ template <bool kIndirect>
       p = src + n;
     }
   }
+  int made = kStepMade;
   if (!next || general) {
     ch.rep_count = rep;
     ch.do_transfer = rep >> 7;
     ch.table_adr = table;
-    return general ? kStepGeneralNext : kStepMade;
-  }
-  if (!p) __builtin_unreachable();
-  const uint8_t count = p[0];
-  ch.rep_count = count;
-  ch.terminated = count == 0;
-  ch.do_transfer = count != 0;
-  if (kIndirect && count) {
-    ch.size = (uint16_t)(p[1] | p[2] << 8);
-    bus = p[2];
-    ch.table_adr = (uint16_t)(table + 3);
+    if (general) made = kStepGeneralNext;
   } else {
-    bus = count;
-    ch.table_adr = (uint16_t)(table + 1);
+    if (!p) __builtin_unreachable();
+    const uint8_t count = p[0];
+    ch.rep_count = count;
+    ch.terminated = count == 0;
+    ch.do_transfer = count != 0;
+    if (kIndirect && count) {
+      ch.size = (uint16_t)(p[1] | p[2] << 8);
+      bus = p[2];
+      ch.table_adr = (uint16_t)(table + 3);
+    } else {
+      bus = count;
+      ch.table_adr = (uint16_t)(table + 1);
+    }
   }
-  return kStepMade;
+  if (xfer) write(ppu, bytes);
+  return made;
 }
 
 // The usual HDMA line: channel by channel, as long as the entries and units
@@ -744,7 +756,7 @@ unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
   }
   dma->open_bus = bus;
   if (rom > synced) {
-    sync_for_rom(dma);
+    sync_for_rom(pass.cart);
     synced = true;
   }
   pass.synced = synced;
@@ -762,8 +774,15 @@ void dma_doHdma(Dma *dma) {
   if (!dma) return;
   // (Most lines of most frames have no channel on: nothing to step.)
   const uint8_t on = hdma_enable_byte(dma);
+  if (!on) {
+    dma->open_bus = 0;
+    return;
+  }
+  dma_doHdmaOn(dma, on);
+}
+
+void dma_doHdmaOn(Dma *dma, uint8_t on) {
   dma->open_bus = on;
-  if (!on) return;
   HdmaPass pass = begin_pass(dma);
   const unsigned rest = pass.direct ? hdma_plain_channels(pass, on) : on;
   for (unsigned left = rest; left; left &= left - 1) {
@@ -847,7 +866,10 @@ void dma_saveload(Dma *dma, SaveLoadStream *s) {
   if (old_layout) dma->hdma_init_pending = 0;
 }
 
-void dma_set_hdma_direct(bool on) { s_dma_unit.hdma_direct = on; }
+void dma_set_hdma_direct(bool on) {
+  s_dma_unit.hdma_direct = on;
+  s_dma_unit.hdma_plain = -1;
+}
 
 void dma_set_vram_notify_hook(DmaVramNotifyHook hook) { g_vram_notify_hook = hook; }
 

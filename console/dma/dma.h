@@ -93,17 +93,20 @@ void dma_doDma(Dma *dma);
 void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, int channel);
 void dma_initHdma(Dma *dma);
 void dma_doHdma(Dma *dma);
+// dma_doHdma with the channels on given: `on` is the HDMAEN byte as the
+// channels hold it (bit i channel i's hdma_active), not 0.
+void dma_doHdmaOn(Dma *dma, uint8_t on);
 // dma_doHdma for the beam's HDMA point: a line with no channel on (most
 // lines of most frames) only clears the unit's bus byte, inline.
 inline void dma_doHdmaLine(Dma *dma) {
   if (!dma) return;
-  bool any = false;
-  for (const DmaChannel &ch : dma->channel) any |= ch.hdma_active;
-  if (!any) {
+  unsigned on = 0;
+  for (int i = 7; i >= 0; i--) on = on * 2 + dma->channel[i].hdma_active;
+  if (!on) {
     dma->open_bus = 0;
     return;
   }
-  dma_doHdma(dma);
+  dma_doHdmaOn(dma, (uint8_t)on);
 }
 void dma_hdmaLoadDescriptor(Dma *dma, int channel);
 void dma_primeHdmaFirstLine(Dma *dma);

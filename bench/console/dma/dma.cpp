@@ -43,6 +43,13 @@ void BM_GeneralDmaToVram64K(benchmark::State &state) {
 }
 BENCHMARK(BM_GeneralDmaToVram64K)->Unit(benchmark::kMicrosecond);
 
+// One frame of HDMA lines 0-224 at one clock. A callgrind count of the frame
+// alone toggles on it (--toggle-collect='*hdma_still_frame*').
+[[gnu::noinline]] void hdma_still_frame(Snes *snes) {
+  dma_initHdma(snes->dma);
+  for (int line = 0; line < 225; line++) dma_doHdma(snes->dma);
+}
+
 // A frame of HDMA: eight repeat-mode channels writing one byte per line to
 // PPU registers over 225 lines.
 void BM_HdmaFrameEightChannels(benchmark::State &state) {
@@ -64,8 +71,7 @@ void BM_HdmaFrameEightChannels(benchmark::State &state) {
   }
   snes_write(snes, 0x420C, 0xFF);
   for (auto _ : state) {
-    dma_initHdma(snes->dma);
-    for (int line = 0; line < 225; line++) dma_doHdma(snes->dma);
+    hdma_still_frame(snes);
     benchmark::DoNotOptimize(snes->ppu->tm);
   }
   state.SetItemsProcessed((int64_t)state.iterations() * 225 * 8);
@@ -102,8 +108,7 @@ void BM_HdmaFrameMode7Matrix(benchmark::State &state) {
   }
   snes_write(snes, 0x420C, 0x0E);
   for (auto _ : state) {
-    dma_initHdma(snes->dma);
-    for (int line = 0; line < 225; line++) dma_doHdma(snes->dma);
+    hdma_still_frame(snes);
     benchmark::DoNotOptimize(snes->ppu->m7a);
   }
   state.SetItemsProcessed((int64_t)state.iterations() * 225 * 10);

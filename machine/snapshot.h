@@ -70,8 +70,8 @@ constexpr size_t kRollbackTrailerSize = kRollbackResidueSize + 4;
 constexpr size_t kRollbackSnapshotBound = 0x100000 + kRollbackTrailerSize;  // 1,067,116
 
 // ---- Snapshots of the machine ----
-// Defined in snapshot.cpp, but for the two over files, RtlSaveSnapshot and
-// RtlLoadSnapshot, in snapshot_file.cpp.
+// Defined in snapshot.cpp, but for the two that go through files,
+// RtlSaveSnapshot and RtlLoadSnapshot (snapshot_file.cpp).
 
 // The console state in the stream's direction, at the version set by
 // snes_saveload_set_version (console/saveload.h).

@@ -88,7 +88,7 @@ int interp_bridge_lle_took_quiescent();
 // IRQ when `irq`, else the NMI): the processor looks at its inputs as the
 // last cycle of an instruction begins, the IRQ only with the I flag clear
 // then. After a slice that did not stop in interpreted code: once the
-// clock is past the signal (an IRQ with I clear). (scheduler.cpp)
+// clock is past the signal (an IRQ with I clear). Defined in scheduler.cpp.
 bool interp_bridge_interrupt_polled(const CpuState *cpu, uint64_t signal, bool irq);
 // Non-zero while a scheduler run is in progress.
 int interp_bridge_in_lle_scheduler();

@@ -22,6 +22,8 @@ struct HostSettings;
 struct RomDigestExpectation;
 struct Snes;
 
+// ---- Start-up and the whole program (desktop_startup.cpp) ----
+
 struct DesktopHooks {
   // korvex_launcher_run_window.
   int (*run_launcher)(const char *title, HostSettings *settings, const LauncherHostDescriptor *descriptor,
@@ -82,22 +84,6 @@ std::string desktop_usage_box_text(const char *program, const std::string &what)
 // start with status 1: its own message says why.
 void desktop_startup(int argc, char **argv, const DesktopHooks *hooks, DesktopStartup *out);
 
-// Game start up to the console: key bindings, the ROM verified and loaded
-// again (and, with remember, written to rom.cfg once it verified), the game
-// registered and the console initialised on it, then the save root beside
-// the settings and the battery RAM from its file. A ROM that fails, a
-// console that fails and a board without the DSP-1 end in Die. Returns true
-// when the console is ready.
-bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hooks);
-
-// The rest of game start (SDL, diagnostic switches, audio lock, window,
-// drawing target, audio device, controllers), the game loop and shutdown
-// (which stores the battery RAM when it changed). Returns the exit status.
-int desktop_game_run(const DesktopHooks *hooks);
-// Back to the state the program starts with: no ROM being played, no
-// session, the picture black (between runs of the game, never during one).
-void desktop_game_reset();
-
 // The whole program.
 int desktop_main(int argc, char **argv);
 // Start-up's own state back as the program starts with it: no decision,
@@ -122,6 +108,24 @@ DesktopConsoleRow desktop_console_row(const char *platform_word);
 
 // The descriptor start-up hands to the launcher (cleared, then filled).
 void desktop_fill_descriptor(LauncherHostDescriptor *d, const RomDigestExpectation *expected);
+
+// ---- The game: start, loop and end (desktop_game.cpp) ----
+
+// Game start up to the console: key bindings, the ROM verified and loaded
+// again (and, with remember, written to rom.cfg once it verified), the game
+// registered and the console initialised on it, then the save root beside
+// the settings and the battery RAM from its file. A ROM that fails, a
+// console that fails and a board without the DSP-1 end in Die. Returns true
+// when the console is ready.
+bool desktop_game_load(const char *path, bool remember, const DesktopHooks *hooks);
+
+// The rest of game start (SDL, diagnostic switches, audio lock, window,
+// drawing target, audio device, controllers), the game loop and shutdown
+// (which stores the battery RAM when it changed). Returns the exit status.
+int desktop_game_run(const DesktopHooks *hooks);
+// Back to the state the program starts with: no ROM being played, no
+// session, the picture black (between runs of the game, never during one).
+void desktop_game_reset();
 
 // The frame buffer the PPU draws into: 256 rows of 1024 bytes.
 extern uint8_t fb_pixels[256 * 1024];

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+// ---- The frame driver (frame_driver.cpp) ----
+
 // One frame of 262 lines of 1364 master clocks: the main line runs in
 // slices through the interpreter bridge up to each line's deadline,
 // interrupts are delivered between slices, lines 0-224 are rendered, and
@@ -34,9 +36,6 @@ bool RtlStopRequested();
 void RtlClearStopRequest();
 void RtlSetStopPoll(void (*poll)());
 
-// The registered game's short name, or "unknown".
-const char *rtl_game_title();
-
 // Pads for hosts that drive more players.
 void RtlSetPadState(int index, uint16_t word);
 uint16_t RtlGetPadState(int index);
@@ -55,8 +54,6 @@ void RtlEnableExtendedFrameTiming();
 // frame timing).
 double RtlLastFramePeriods();
 
-// Console reset; flags bit 0 keeps the battery RAM.
-void RtlReset(int flags);
 // Prints "Unreachable!", writes 1 to $7F:FFFF and returns 0.
 int Unreachable();
 
@@ -77,3 +74,10 @@ struct FrameDriverPlace {
 };
 FrameDriverPlace frame_driver_place();
 void frame_driver_set_place(const FrameDriverPlace &place);
+
+// ---- The registered game and console reset (game_rtl.cpp) ----
+
+// The registered game's short name, or "unknown".
+const char *rtl_game_title();
+// Console reset; flags bit 0 keeps the battery RAM.
+void RtlReset(int flags);

@@ -24,10 +24,14 @@ struct GameInfo {
   int (*rollback_load_extra)(const uint8_t *buffer, size_t length);  // non-zero on success
 };
 
+// ---- The registration (game_rtl.cpp) ----
+
 // The registered game, or null before registration.
 extern const GameInfo *g_rtl_game_info;
 
 void RtlRegisterGame(const GameInfo *info);
+
+// ---- The frame driver (frame_driver.cpp) ----
 
 // Frame driver, called by the host once per video frame.
 // input: the 24-bit pad word (player 1 in bits 0-11, player 2 in 12-23, each
@@ -35,10 +39,13 @@ void RtlRegisterGame(const GameInfo *info);
 int RtlRunFrame(uint32_t input);
 // Called by the host after every frame; draws nothing in this edition.
 void GameDrawPpuFrame();
-// This game's description record, registered at game start.
-extern const GameInfo kGameInfo;
 // Scheduler slice counters kept by the frame driver (the host's performance
 // log prints their growth).
 extern uint64_t bwk_total_slices;
 extern uint64_t bwk_dsp_slices;
 extern uint64_t bwk_decomp_slices;
+
+// ---- The game's own record (game/game_info.cpp) ----
+
+// This game's description record, registered at game start.
+extern const GameInfo kGameInfo;

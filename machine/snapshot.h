@@ -69,6 +69,10 @@ constexpr size_t kRollbackResidueSize = 18536;
 constexpr size_t kRollbackTrailerSize = kRollbackResidueSize + 4;
 constexpr size_t kRollbackSnapshotBound = 0x100000 + kRollbackTrailerSize;  // 1,067,116
 
+// ---- Snapshots of the machine ----
+// Defined in snapshot.cpp, but for the two that go through files,
+// RtlSaveSnapshot and RtlLoadSnapshot (snapshot_file.cpp).
+
 // The console state in the stream's direction, at the version set by
 // snes_saveload_set_version (console/saveload.h).
 void snes_saveload(Snes *snes, SaveLoadStream *s);

@@ -46,6 +46,8 @@ inline constexpr size_t kSnapshotFileMaxSize = 4u << 20;
 // The older save states: "BWSS", version 1, a 40-byte header.
 inline constexpr size_t kLegacySaveStateHeaderSize = 40;
 
+// ---- The file (snapshot_file.cpp) ----
+
 // The running image's digest as files carry it: the payload RtlSaveOwner
 // names, zeros when it names none.
 void snapshot_file_image_digest(uint8_t out[kSnapshotDigestSize]);
@@ -79,6 +81,8 @@ bool snapshot_file_load(const uint8_t *bytes, size_t size, const char **reason, 
 const char *RtlSnapshotFileError();
 // No failure to tell of (the messages are host-side; no snapshot holds them).
 void snapshot_file_reset();
+
+// ---- The checksum (snapshot_crc.cpp) ----
 
 // IEEE CRC-32 (the files' checksum).
 uint32_t snapshot_crc32(const uint8_t *bytes, size_t size);

@@ -106,6 +106,9 @@ struct HostMesh {
   uint64_t rotation_triple_count;
 };
 
+// ---------------------------------------------------------------------------
+// Loading (host_mesh_load.cpp).
+
 // Validates a blob and returns a new mesh, or null. error (optional) is set
 // to null on success and to a static "host_mesh: ..." message on failure.
 // The caller's blob is copied, not retained, and need not be aligned.
@@ -118,7 +121,7 @@ int host_mesh_find_display_list(const HostMesh *mesh, const char *name);
 int host_mesh_find_pose(const HostMesh *mesh, const char *name);
 
 // ---------------------------------------------------------------------------
-// Drawing.
+// Drawing (host_mesh_draw.cpp).
 
 // Writes the screen position, in target pixels, of a view-space point.
 typedef void (*HostMeshProjectFn)(void *user, float x, float y, float z, float *out_x, float *out_y);
@@ -176,7 +179,7 @@ void host_mesh_draw_params_init(HostMeshDrawParams *params);
 int host_mesh_draw(const HostMeshDrawParams *params);
 
 // ---------------------------------------------------------------------------
-// Posing and matrices.
+// Posing and matrices (host_mesh_pose.cpp).
 
 // dst = a * b; dst may be a or b.
 void mat_mul(float *dst, const float *a, const float *b);

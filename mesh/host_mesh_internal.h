@@ -13,9 +13,13 @@ struct HostMeshPlacedLimb {
   int32_t visible;                         // non-zero when drawn
 };
 
+// ---- Posing (host_mesh_pose.cpp) ----
+
 // Fills placed (limb_count records) for the mesh, pose, root matrix and
 // limb override of params.
 void place_limbs(const HostMeshDrawParams *params, HostMeshPlacedLimb *placed);
+
+// ---- The draw's vertices and planes ----
 
 // A vertex on its way through near clipping.
 struct HostMeshClipVertex {
@@ -45,12 +49,16 @@ struct HostMeshRasterContext {
   uint8_t *coverage;                       // 0 empty, 1 written
 };
 
+// ---- The rasteriser (host_mesh_raster.cpp) ----
+
 void raster_triangle(HostMeshRasterContext *ctx, const HostMeshMaterial *material, const HostMeshRasterVertex *p,
                      const HostMeshRasterVertex *q, const HostMeshRasterVertex *r, HostMeshDrawStats *stats);
 // The texel word at integer texel coordinates (s, t) under the texture's
 // addressing.
 uint32_t texel(int width, int height, int wrap_s, int wrap_t, int mask_s, int mask_t, const uint32_t *texels,
                int32_t s, int32_t t);
+
+// ---- The draw pipeline's steps (host_mesh_draw.cpp) ----
 
 void vertex_shade(const HostMeshDrawParams *params, uint32_t flags, const float *world, const HostMeshVertex *vertex,
                   float *out_colour);
@@ -61,6 +69,8 @@ void to_raster_vertex(const HostMeshRasterContext *ctx, const HostMeshClipVertex
 
 // Stats as a draw starts them.
 void host_mesh_stats_reset(HostMeshDrawStats *stats);
+
+// ---- Inline helpers of every stage ----
 
 // A float as an int, clamped to +-2^30 (NaN gives 0): safe to convert
 // whatever a projection or an overflowing matrix produced.
@@ -87,6 +97,8 @@ inline uint8_t host_mesh_to_byte(float v) {
   if (v >= 1.0f) return 255;
   return (uint8_t)(v * 255.0f + 0.5f);
 }
+
+// ---- Allocation (host_mesh_alloc.cpp) ----
 
 // Allocation used by the loader, builder and draw. Tests can make the n-th
 // allocation from now fail (0 the next one, -1 never).

@@ -13,13 +13,18 @@
 #include <cstdio>
 #include <ctime>
 
+// ---- Paths, folders and files ----
+// Defined in platform_posix.cpp and platform_windows.cpp, but for the
+// shared ones in platform.cpp: the full path, the folding, the folder probe.
+
 // Full path of the running executable. False when it cannot be determined
 // or does not fit (including its terminator).
 bool plat_exe_path(char *dst, size_t size);
 
 // Absolute, normalised form of a path (the file need not exist): relative
 // paths are taken from the working directory, "." and ".." components are
-// folded. False for an empty path or when the result does not fit.
+// folded. False for an empty path or when the result does not fit. Shared
+// (platform.cpp).
 bool plat_full_path(const char *path, char *dst, size_t size);
 
 // The folding of plat_full_path, without asking the system: path taken
@@ -29,7 +34,7 @@ bool plat_full_path(const char *path, char *dst, size_t size);
 // "\x" is on the working directory's drive, "C:x" is relative to the
 // working directory when it is on drive C (else to C's root), and a UNC
 // prefix "\\server\share" is kept whole. ".." never climbs above the
-// root. A trailing separator is kept.
+// root. A trailing separator is kept. Shared (platform.cpp).
 enum class PlatPathRules { kPosix, kWindows };
 bool plat_fold_path(const char *cwd, const char *path, PlatPathRules rules, char *dst, size_t size);
 // The rules of the system the program runs on.
@@ -53,7 +58,7 @@ char plat_path_separator();
 // opening anything already there), closed and removed again. Nothing else
 // in the folder is opened or removed: a link, a FIFO or a file planted under
 // any name stays as it is. Rights the process holds (root writes into
-// read-only folders) count as the system gives them.
+// read-only folders) count as the system gives them. Shared (platform.cpp).
 bool plat_dir_writable(const char *dir);
 // Creates a new empty file named stem followed by "-" and six letters or
 // digits, only where nothing (not even a link) has that name yet, and
@@ -154,6 +159,7 @@ bool plat_log_move_to(const char *dir);
 bool plat_no_error_text(char *dst, size_t size);
 
 // ---- The system's own dialogs ----
+// Defined in platform_posix.cpp and platform_dialogs_windows.cpp.
 
 // A file type of a file dialog: the patterns ("*.sfc", "*.*"), with a
 // description shown in place of them when it is not empty.
@@ -188,6 +194,9 @@ int plat_file_dialog_in(PlatDialogMode mode, const char *title, const char *fold
 // A warning with one OK button, waited for; false when the system has no
 // message box of its own or it could not be shown.
 bool plat_warning_box(const char *title, const char *text);
+
+// ---- Standard error, sockets, time and the process ----
+// Defined in platform_posix.cpp and platform_windows.cpp.
 
 // Sends standard error to the null device until plat_stderr_unmute, for a
 // probe whose libraries print complaints of their own. Returns the token
@@ -230,7 +239,9 @@ bool plat_timer_period_end(uint32_t ms);
 // Processor time in milliseconds used by this process (for the watchdog).
 double plat_process_time_ms();
 
-// ---- System facts for crash reports (host/platform_report.cpp) ----
+// ---- System facts for crash reports ----
+// Defined in platform_report_posix.cpp and platform_report_windows.cpp, but
+// for the brand string in platform.cpp.
 
 // Name of the operating system as a crash report gives it ("linux",
 // "windows").
@@ -245,6 +256,7 @@ void plat_system_info(uint32_t *arch, uint32_t *cpus);
 // when it cannot be read.
 bool plat_memory_status(uint64_t *total, uint64_t *available);
 // The processor's brand string (empty when it has none or cannot say).
+// Shared (platform.cpp).
 void plat_cpu_brand(char *dst, size_t size);
 // Calls fn for each module of this process (at most max of them): its base
 // address, its image size and its file path (empty when unknown). False

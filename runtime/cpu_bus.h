@@ -13,6 +13,8 @@
 
 struct CpuState;
 
+// ---- The bus (cpu_bus.cpp) ----
+
 // Set once the first unresolvable RomPtr access has been reported.
 extern uint8_t g_fail;
 
@@ -55,7 +57,7 @@ inline uint32_t cpu_region_speed(uint32_t addr24) {
   return 8;
 }
 
-// ---- Page map ----
+// ---- Page map (cpu_bus.cpp) ----
 // The bus in 8 KiB pages, so that work RAM and ROM, nearly every access,
 // cost a table look-up instead of the decoding above. A page of plain
 // memory has a pointer to its first byte; every other page (the register
@@ -123,7 +125,7 @@ inline uint32_t cpu_bus_page(uint8_t bank, uint16_t addr) {
 // Offset into g_sram of a battery-RAM address, or -1.
 int32_t cpu_sram_offset(uint8_t bank, uint16_t addr);
 
-// ---- Register decoder ----
+// ---- Register decoder (cpu_bus_regs.cpp) ----
 // Register byte, or `open_bus` where nothing answers.
 uint8_t ReadRegOpenBus(uint16_t addr, uint8_t open_bus);
 uint8_t ReadReg(uint16_t addr);
@@ -137,7 +139,7 @@ void WriteRegWord(uint16_t addr, uint16_t value);
 uint8_t korvex_read_internal_reg(uint16_t addr);
 void korvex_write_internal_reg(uint16_t addr, uint8_t value);
 
-// ---- Pointers into the cartridge ----
+// ---- Pointers into the cartridge (cpu_bus.cpp) ----
 // Whether an unresolvable RomPtr access prints its report, which shows the
 // CpuState's registers (QUELLFORGE_OFFRAILS_STDERR).
 bool cpu_bus_off_rails_reports();

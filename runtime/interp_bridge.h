@@ -8,6 +8,9 @@
 // run); 1 = the run reached its end or stopped for the scheduler; n >= 2 = a
 // translated routine called from inside the run asked to end n - 2 further
 // native frames beyond the caller of the bridge.
+//
+// interp_bridge.cpp defines what is declared here, but for the interrupt
+// poll (scheduler.cpp, beside the run core) and the inline register copies.
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -85,7 +88,7 @@ int interp_bridge_lle_took_quiescent();
 // IRQ when `irq`, else the NMI): the processor looks at its inputs as the
 // last cycle of an instruction begins, the IRQ only with the I flag clear
 // then. After a slice that did not stop in interpreted code: once the
-// clock is past the signal (an IRQ with I clear).
+// clock is past the signal (an IRQ with I clear). Defined in scheduler.cpp.
 bool interp_bridge_interrupt_polled(const CpuState *cpu, uint64_t signal, bool irq);
 // Non-zero while a scheduler run is in progress.
 int interp_bridge_in_lle_scheduler();

@@ -24,7 +24,7 @@ struct CpuState;
 constexpr int kKorvexStackSlots = 64;
 constexpr uint32_t kKorvexYieldResult = 0x40000000u;
 
-// ---- Call-name stack ----
+// ---- Call-name stack (korvex_stack.cpp) ----
 // Slots 0 .. g_korvex_stack_top - 1 are live; the top one is the innermost.
 extern const char *g_korvex_stack[kKorvexStackSlots];
 extern int g_korvex_stack_top;
@@ -86,7 +86,7 @@ void KorvexStackDump();
 void KorvexStackBalDumpStderr(int max_lines = 0);
 void KorvexStackBalDumpJson(FILE *f);
 
-// ---- Tail-call context ----
+// ---- Tail-call context (korvex_stack.cpp) ----
 extern uint8_t g_tailcall_context_valid;
 extern uint16_t g_tailcall_entry_s;
 extern uint8_t g_tailcall_hrv;
@@ -107,7 +107,7 @@ void cpu_tailcall_inherit_return_context(uint16_t entry_s, uint8_t kind);
 void cpu_tailcall_context_save(KorvexTailcallContext *out);
 void cpu_tailcall_context_restore(const KorvexTailcallContext *in);
 
-// ---- Return-context resolution ----
+// ---- Return-context resolution (korvex_stack.cpp) ----
 // Skip count for a return whose pull starts at ret_s: 1 + the slots between
 // the matching ancestor and the top that were not tail-called; -1 when no
 // ancestor below the top has that usable entry S, or the depth is outside
@@ -116,7 +116,7 @@ int cpu_resolve_ancestor_skip(uint16_t ret_s);
 // The same, matching entry S + frame kind against the S after the pull.
 int cpu_resolve_post_return_skip(uint16_t s);
 
-// ---- Unresolved abandons ----
+// ---- Unresolved abandons (korvex_stack.cpp) ----
 constexpr int kUnresolvedAbandonSlots = 256;
 
 struct UnresolvedAbandon {
@@ -137,7 +137,7 @@ extern uint64_t g_unresolved_abandon_overflow;
 uint32_t cpu_unresolved_abandon_balanced(CpuState *cpu, uint32_t site, uint16_t entry_s, uint8_t kind);
 void CpuUnresolvedAbandonDumpJson(FILE *f);
 
-// ---- Interrupt context ----
+// ---- Interrupt context (korvex_stack.cpp) ----
 extern int g_interrupt_context_depth;
 int cpu_interrupt_context_enter();
 int cpu_interrupt_context_leave();
@@ -149,7 +149,7 @@ void korvex_dump_frame_array(FILE *f, uint16_t match_s);
 // Snapshot lookup hook: never finds anything.
 int korvex_snap_lookup();
 
-// ---- Glue of translated routines ----
+// ---- Glue of translated routines (korvex_glue.cpp) ----
 
 // Host locals a body keeps for one run.
 struct KorvexFrame {
@@ -211,7 +211,7 @@ uint32_t cpu_return_epilogue_full(CpuState *cpu, const KorvexFrame *frame, uint3
 uint32_t cpu_return_epilogue_with(CpuState *cpu, const KorvexFrame *frame, uint32_t site, int frame_size,
                                   const KorvexBounceQueries *bridge);
 
-// ---- Entering a routine again where a slice stopped it ----
+// ---- Entering a routine again where a slice stopped it (korvex_glue.cpp) ----
 // A routine whose body keeps all its state in the CPU state and memory (no
 // host local carries a value from one block to the next) may declare its
 // blocks as points where it can be entered again (game/form.h). When a

@@ -110,7 +110,10 @@ struct InterpBridgeState {
 
 constexpr uint8_t kConsoleOwed = 1, kConsoleOwedBehind = 3;
 
+// The bridge's state (interp_bridge.cpp).
 extern InterpBridgeState g_interp_bridge;
+
+// ---- The run core (scheduler.cpp) ----
 
 // Arguments of one run of the instruction loop.
 struct InterpRunArgs {
@@ -135,6 +138,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
 uint32_t interp_step_cap();         // QUELLFORGE_INTERP_STEP_CAP, default 2,000,000, at least 1000
 uint64_t interp_apu_flush_thresh();  // QUELLFORGE_LLE_APU_FLUSH_THRESH, default 1024
 void interp_run_core_reload_switches();
+
+// ---- The deferred audio flush's usual cases (inline here) ----
 
 // 17088 audio-unit cycles per 357,368 master clocks.
 constexpr double kApuCyclesPerMaster = 0.0478162566318193;
@@ -183,21 +188,23 @@ inline bool bridge_apu_owe_sync_anchored(Snes *snes, uint64_t master) {
   return true;
 }
 
+// ---- What the run core takes from the bridge (interp_bridge.cpp) ----
+
 // Brings the beam and the coprocessors to the time a lean run owes them.
 void bridge_settle_console();
 // The interpreter's direct pages for runs on `cpu` (see Interp816Map):
 // rebuilt when the bus's page map, MEMSEL or what watches stores changed.
 const Interp816Map *bridge_direct_map(const CpuState *cpu);
-// The same after a translated routine has run, given the map the run used
-// before it: that map when nothing it was built for has changed. A routine
-// cannot change the cartridge or the bus's page map; it may switch MEMSEL,
-// open a write log or set a store hook. (Inline: the run core asks after
-// every hand-over.)
 // What the last direct map was built for: the map (null before the first),
 // MEMSEL and whether stores go straight into its pages.
 extern const Interp816Map *g_bridge_direct_map_built;
 extern uint8_t g_bridge_direct_map_memsel;
 extern bool g_bridge_direct_map_stores;
+// The same after a translated routine has run, given the map the run used
+// before it: that map when nothing it was built for has changed. A routine
+// cannot change the cartridge or the bus's page map; it may switch MEMSEL,
+// open a write log or set a store hook. (Inline: the run core asks after
+// every hand-over.)
 inline const Interp816Map *bridge_direct_map_after_call(const CpuState *cpu, const Interp816Map *map) {
   if (map == g_bridge_direct_map_built && map && g_bridge_direct_map_memsel == g_memsel && cpu_bus_shortcuts() &&
       cpu->ram == g_ram && g_wlog_addr_enabled >= 0 &&

@@ -95,6 +95,8 @@ struct KorvexRuntimeUi {
   float panel_opacity;  // 0..1
 };
 
+// ---- The menu (korvex_runtime_ui.cpp) ----
+
 // Null for a null configuration, no item table, no items or a failed
 // allocation.
 KorvexRuntimeUi *korvex_runtime_ui_create(const KorvexRuntimeUiConfig *config);
@@ -131,6 +133,8 @@ bool korvex_runtime_ui_commit_text(KorvexRuntimeUi *menu, const KorvexRuntimeUiI
 void korvex_runtime_ui_set_status(KorvexRuntimeUi *menu, const char *text);
 void korvex_runtime_ui_set_backdrop(KorvexRuntimeUi *menu, float dim, float opacity);
 
+// ---- The ARGB renderer (korvex_runtime_ui_argb.cpp) ----
+
 // Draws the open menu over the picture in a buffer of 0xAARRGGBB pixels,
 // rows pitch bytes apart; nothing unless the menu is open, the buffer is
 // present, both sizes are positive and pitch >= width * 4.
@@ -148,6 +152,8 @@ struct KorvexRuntimeUiArgbHeader {
   int divider_y;
 };
 bool korvex_runtime_ui_argb_header(const KorvexRuntimeUi *menu, int width, int height, KorvexRuntimeUiArgbHeader *out);
+
+// ---- Shared by both renderers (korvex_runtime_ui.cpp) ----
 
 // Colour family of a console word, shared by both renderers. Letters of the
 // prefix compare without regard to case, digits exactly; anything else (or

@@ -22,6 +22,8 @@ namespace spc700 {
 extern const uint32_t cyclesPerOpcode[256];
 }
 
+// ---- The processor, its flags and its save block (spc.cpp) ----
+
 Spc *spc_init(Apu *apu);
 void spc_free(Spc *spc);
 void spc_reset(Spc *spc);
@@ -38,11 +40,12 @@ void spc_saveload(Spc *spc, SaveLoadStream *s);
 // Whether every instruction is being recorded (QUELLFORGE_SPC_TRACE), or
 // the switch has not been read yet.
 bool spc_traced();
+// PSW byte: N V P B H I Z C from bit 7 down.
+uint8_t spc_getFlags(const Spc *spc);
+void spc_setFlags(Spc *spc, uint8_t psw);
+
+// ---- Over a plain memory (spc_flat.cpp) ----
 
 // The same processor over a plain 64 KiB memory with no I/O registers and
 // no boot ROM (for running SPC700 code on its own). Returns the cycles.
 int spc_runOpcodeFlat(Spc *spc, uint8_t *mem);
-
-// PSW byte: N V P B H I Z C from bit 7 down.
-uint8_t spc_getFlags(const Spc *spc);
-void spc_setFlags(Spc *spc, uint8_t psw);

@@ -46,6 +46,8 @@ struct Cart {
 // 1 MiB of it, and a header may claim up to 2^41 bytes.
 constexpr uint32_t kCartMaxSramSize = 0x100000;
 
+// ---- The cartridge's life, bus and clocks (cart.cpp) ----
+
 Cart *cart_init(Snes *snes);
 // Loads a board: the ROM (a copy of rom), zeroed battery RAM of ram_size
 // bytes (at most kCartMaxSramSize) and the kind's coprocessor.
@@ -79,6 +81,8 @@ inline void cart_note_cpu_bus(Cart *cart, uint8_t bank, uint16_t adr) {
   if (cart) cart->cpu_bus_addr = (uint32_t)bank << 16 | adr;
 }
 void cart_saveload(Cart *cart, SaveLoadStream *s);
+
+// ---- The internal header (snes_load.cpp) ----
 
 // One candidate of the cartridge's internal header, as read and scored by
 // the loader (snes_loadRom, console/cart/snes_load.cpp).

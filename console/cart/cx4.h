@@ -112,7 +112,7 @@ struct Cx4 {
   uint32_t rdrom_range_valid;
 };
 
-// Life cycle and time.
+// Life cycle and time (cx4.cpp, the data ROM's synthesis in cx4_insn.cpp).
 Cx4 *cx4_create(const uint8_t *rom, uint32_t rom_size, uint8_t *sram, uint32_t sram_size);
 void cx4_destroy(Cx4 *cx4);
 void cx4_reset(Cx4 *cx4);
@@ -121,12 +121,13 @@ void cx4_reset(Cx4 *cx4);
 int cx4_load_firmware(Cx4 *cx4, const char *rom_path);
 // 0 when the file does not open or is short; 1 when it was compared.
 int cx4_verify_against_file(Cx4 *cx4, const char *path);
+// Computes the data ROM (cx4_insn.cpp).
 void cx4_synthesize_data_rom(Cx4 *cx4);
 void cx4_sync(Cx4 *cx4, uint64_t master);
 void cx4_saveload(Cx4 *cx4, SaveLoadStream *s);
 SaveLoadStream *cx4_saveload_clock(Cx4 *cx4, SaveLoadStream *s);
 
-// Console-CPU side ($6000-$7FFF of banks $00-$3F and $80-$BF).
+// Console-CPU side ($6000-$7FFF of banks $00-$3F and $80-$BF) (cx4.cpp).
 uint8_t cx4_read(Cx4 *cx4, uint16_t addr);
 void cx4_write(Cx4 *cx4, uint16_t addr, uint8_t val);
 bool cx4_owns_bus(Cx4 *cx4);
@@ -135,7 +136,7 @@ uint8_t *cx4_ram_ptr(Cx4 *cx4, uint32_t addr);
 uint8_t cx4_irq_pending(Cx4 *cx4);
 void cx4_irq_acknowledge(Cx4 *cx4);
 
-// Diagnostics.
+// Diagnostics (cx4.cpp).
 int cx4_firmware_loaded(Cx4 *cx4);
 int cx4_locked(Cx4 *cx4);
 uint64_t cx4_instructions_executed(Cx4 *cx4);
@@ -146,13 +147,11 @@ void cx4_rdrom_index_range(Cx4 *cx4, uint32_t *lowest, uint32_t *highest);
 uint32_t cx4_run_ring_count(Cx4 *cx4);
 uint32_t cx4_run_ring_copy(Cx4 *cx4, Cx4RunEntry *out, uint32_t max);
 
-// The chip's own machinery.
+// The chip's own machinery: its bus, I/O, cache and time (cx4.cpp).
 uint8_t cx4_bus_read(Cx4 *cx4, uint32_t addr);
 void cx4_bus_write(Cx4 *cx4, uint32_t addr, uint8_t val);
 uint8_t cx4_io_read(Cx4 *cx4, uint16_t addr);
 void cx4_io_write(Cx4 *cx4, uint16_t addr, uint8_t val);
-uint32_t cx4_read_register(Cx4 *cx4, uint8_t r);
-void cx4_write_register(Cx4 *cx4, uint8_t r, uint32_t value);
 uint32_t cx4_wait(Cx4 *cx4, uint32_t addr);
 bool cx4_cache(Cx4 *cx4);
 // Moves the chip's time on by n clocks, ageing a pending bus access.
@@ -161,6 +160,10 @@ void cx4_advance(Cx4 *cx4, uint32_t n);
 // at the end of a page.
 void cx4_advance_pc(Cx4 *cx4);
 void cx4_halt(Cx4 *cx4);
+
+// Its registers and instructions (cx4_insn.cpp).
+uint32_t cx4_read_register(Cx4 *cx4, uint8_t r);
+void cx4_write_register(Cx4 *cx4, uint8_t r, uint32_t value);
 // Performs one fetched instruction word (the fetch has advanced the program
 // counter and the clock already).
 void cx4_execute(Cx4 *cx4, uint16_t word);

@@ -52,6 +52,8 @@ struct Dsp1Hle {
 };
 static_assert(sizeof(Dsp1Hle) == 104, "engine block is 104 bytes");
 
+// ---- The engine and its numeric primitives (dsp1_hle.cpp) ----
+
 // Parameter and result word counts of a command byte; false when the engine
 // does not serve it. Either out pointer may be null.
 bool dsp1_hle_command_shape(uint8_t command, int *param_count, int *result_count);
@@ -69,10 +71,6 @@ void dsp1_hle_state_reset(Dsp1HleState *state);
 // DSP cycles before the first result of the command just run is readable.
 uint32_t dsp1_hle_busy_after_params(const Dsp1Hle *hle);
 
-// Engine side of the DSP-1 record (console/cart/dsp1.cpp).
-bool dsp1_hle_run_command(Dsp1 *dsp);  // false when the command was refused
-void dsp1_hle_fail(Dsp1 *dsp, uint8_t command);
-
 // Numeric primitives. Angles are 16-bit turns ($8000 = half a turn); results
 // are 1.15 fractions.
 int16_t dsp1_sin(int16_t angle);
@@ -88,3 +86,8 @@ int16_t sat(int16_t mantissa, int16_t exponent);
 void norm32(int32_t d, int16_t *mantissa, int16_t *shift);
 // (a * b) >> 15, low 16 bits.
 int16_t dsp1_mul(int16_t a, int16_t b);
+
+// ---- Engine side of the DSP-1 record (dsp1.cpp) ----
+
+bool dsp1_hle_run_command(Dsp1 *dsp);  // false when the command was refused
+void dsp1_hle_fail(Dsp1 *dsp, uint8_t command);

@@ -96,6 +96,8 @@ struct Sa1 {
 // Bytes of the save block: processor, registers, I-RAM and the clocks.
 constexpr size_t kSa1SaveBlockSize = 28 + 128 + 2048 + 8 + 8 + 4 + 2 + 4 + 4 + 4;
 
+// ---- The processor, both sides' buses and the MMC (sa1.cpp) ----
+
 // Lifecycle. The ROM and BW-RAM buffers are borrowed.
 Sa1 *sa1_create(uint8_t *rom, uint32_t rom_size, uint8_t *bwram, uint32_t bwram_size);
 void sa1_destroy(Sa1 *sa1);
@@ -126,7 +128,7 @@ uint64_t sa1_instructions_executed(const Sa1 *sa1);
 uint64_t sa1_master_clock(const Sa1 *sa1);
 int sa1_set_observer(Sa1 *sa1, const uint32_t *pcs, int count, Sa1ObserverFn fn, void *user);
 
-// ---- DMA, character conversion, arithmetic and bit reader ----
+// ---- DMA, character conversion, arithmetic, bit reader (sa1_units.cpp) ----
 
 // The registers $2231-$2237 both processors reach.
 void io_write_shared(Sa1 *sa1, uint16_t adr, uint8_t val);
@@ -141,7 +143,7 @@ uint8_t sa1_bit_reader_read(Sa1 *sa1, uint16_t adr);
 // Character conversion type 1: the S-CPU read of BW-RAM offset d.
 uint8_t sa1_cc1_read(Sa1 *sa1, uint32_t d);
 
-// ---- BW-RAM access shared by both files ----
+// ---- BW-RAM access shared by both files (sa1.cpp) ----
 // Offsets are reduced modulo the BW-RAM size; without BW-RAM reads give
 // `open_bus` (the pixel's bits of it) and writes are dropped. Writes obey
 // the write protection.

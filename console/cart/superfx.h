@@ -171,7 +171,8 @@ uint8_t superfx_cpu_read_rom(SuperFx *sfx, uint32_t offset);
 uint8_t superfx_cpu_read_ram(SuperFx *sfx, uint32_t offset, uint8_t open_bus);
 void superfx_cpu_write_ram(SuperFx *sfx, uint32_t offset, uint8_t val);
 
-// Enhancements.
+// ---- Enhancements (superfx_enhance.cpp) ----
+
 void superfx_set_enhancement_mode(SuperFx *sfx, uint32_t mode);
 uint32_t superfx_get_enhancement_mode(const SuperFx *sfx);
 void superfx_set_widescreen(SuperFx *sfx, uint16_t margin, uint8_t trigger_pbr, uint16_t trigger_r15,

@@ -8,7 +8,7 @@
 // Bitplanes per colour-depth setting (scmr bits 0-1).
 constexpr uint8_t kSfxPlanes[4] = {2, 4, 4, 8};
 
-// ---- core ----
+// ---- The core (superfx.cpp) ----
 // Counts, traces and executes one instruction (the opcode in `prefetch`).
 void superfx_execute_one(SuperFx *sfx);
 // GSU bus address of the byte holding row y of the tile that holds (x, y).
@@ -22,7 +22,7 @@ bool superfx_transparent(const SuperFx *sfx, uint8_t colour);
 // Drops every pointer the record does not own (copies of a live record).
 void superfx_detach_copy(SuperFx *copy);
 
-// ---- enhancements ----
+// ---- The enhancements (superfx_enhance.cpp) ----
 // The S-CPU started the GSU ($301F written, G set).
 void superfx_enhance_on_start(SuperFx *sfx);
 // The live GSU executed STOP.

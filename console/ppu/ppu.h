@@ -190,6 +190,8 @@ struct PpuResidue {
 };
 static_assert(sizeof(PpuResidue) == 920, "PPU residue is 920 bytes");
 
+// ---- The unit, its registers and its save blocks (ppu.cpp) ----
+
 // Layers shown by both renderers (bit 0-3 BG1-BG4, bit 4 OBJ), ANDed with
 // TM and TS; 0xFF unless QUELLFORGE_LAYER_MASK says otherwise.
 extern uint8_t g_snes_ppu_dbg_layer_mask;
@@ -234,13 +236,18 @@ void ppu_rb_residue_set(Ppu *ppu, const PpuResidue *in);
 constexpr size_t kPpuPortsSize = 32;
 void ppu_ports_save(const Ppu *ppu, uint8_t out[kPpuPortsSize]);
 void ppu_ports_load(Ppu *ppu, const uint8_t in[kPpuPortsSize]);
+// VRAM word address after the VMAIN remapping (0-3), masked to 15 bits.
+uint16_t ppu_translateVramAddr(uint16_t a, uint8_t remap);
 // Forgets the widescreen sprite history (sprite_history cleared, last_line
-// -1) after a state is restored; nothing without a PPU.
+// -1) after a state is restored; nothing without a PPU (widescreen.cpp).
 void PpuResetWidescreenOamHistory(Ppu *ppu);
 // Render flags: bit 0 the alternative (layer-by-layer) renderer, bit 3 no
 // sprite limits.
 inline constexpr uint32_t kPpuRenderAlternative = 1u << 0;
 void PpuBeginDrawing(Ppu *ppu, uint8_t *pixels, size_t pitch, uint32_t render_flags);
+
+// ---- The line driver and its compositor (ppu_render.cpp) ----
+
 // Frame start at line 0; lines 1-224: sprite evaluation into obj_line, then
 // the line is drawn into frame-buffer row line - 1. Other lines are ignored.
 void ppu_runLine(Ppu *ppu, int line);
@@ -259,11 +266,10 @@ bool ppu_window_contains(const Ppu *ppu, int layer, int x);
 // (row 0 horizontal, 1 vertical).
 uint16_t ppu_read_offset(const Ppu *ppu, int column, int row);
 
+// ---- The other renderers (ppu_alt.cpp, ppu_m7hd.cpp) ----
+
 // The other renderers the line driver hands a line to: the alternative
-// layer renderer (render_flags bit 0) and the high-definition Mode 7
-// surface, run after a line when a surface is bound.
+// layer renderer (render_flags bit 0, ppu_alt.cpp) and the high-definition
+// Mode 7 surface, run after a line when a surface is bound (ppu_m7hd.cpp).
 void PpuDrawLineAlternative(Ppu *ppu, int line);
 void PpuDrawMode7HdLine(Ppu *ppu, int line);
-
-// VRAM word address after the VMAIN remapping (0-3), masked to 15 bits.
-uint16_t ppu_translateVramAddr(uint16_t a, uint8_t remap);

@@ -21,6 +21,9 @@ struct PpuWindows {
   uint8_t bits;
 };
 
+// ---------------------------------------------------------------------------
+// Window spans (ppu_legacy_windows.cpp).
+
 // Layers: 0-3 BG1-BG4, 4 sprites, 5 the colour window.
 // One span over the layer's horizontal extent (margins from
 // extra_left_cur/extra_right_cur), no window.
@@ -30,11 +33,12 @@ void PpuWindows_Clear(PpuWindows *win, const Ppu *ppu, int layer, int line);
 void PpuWindows_CalcWithExtra(PpuWindows *win, const Ppu *ppu, int layer, int line, int left, int right);
 
 // ---------------------------------------------------------------------------
-// Layer drawing. Line-buffer entries (column x at entry x + 272): bits 12-15
-// depth (larger is in front), 8-11 layer code (0-3 BG1-BG4, 4 sprite with
-// colour math, 5 backdrop, 6 sprite without), 0-7 CGRAM index. A layer
-// pixel of colour c is written as z + c, z being the layer's depth word for
-// the tile's priority plus the palette base, where the entry is below z.
+// Layer drawing (ppu_alt.cpp). Line-buffer entries (column x at entry
+// x + 272): bits 12-15 depth (larger is in front), 8-11 layer code (0-3
+// BG1-BG4, 4 sprite with colour math, 5 backdrop, 6 sprite without), 0-7
+// CGRAM index. A layer pixel of colour c is written as z + c, z being the
+// layer's depth word for the tile's priority plus the palette base, where
+// the entry is below z.
 
 // Whether the alternative renderer reuses work (true; tests turn it off to
 // hold the two against each other): the sub screen takes a layer that both

@@ -8,8 +8,8 @@
 struct Ppu;
 
 // ---------------------------------------------------------------------------
-// HD Mode 7: the Mode 7 background at 1-4 times the console resolution.
-// Console line y (1-224) fills surface rows (y - 1) * scale to
+// HD Mode 7 (ppu_m7hd.cpp): the Mode 7 background at 1-4 times the console
+// resolution. Console line y (1-224) fills surface rows (y - 1) * scale to
 // (y - 1) * scale + scale - 1; console column x fills surface columns
 // (x + extra_left_right) * scale onwards. Pixels are 0x00RRGGBB.
 
@@ -24,9 +24,10 @@ bool PpuBindMode7HdSurface(Ppu *ppu, uint32_t *pixels, size_t size, uint64_t pit
 void PpuDrawMode7HdLine(Ppu *ppu, int line);
 
 // ---------------------------------------------------------------------------
-// Overlay surfaces: slot 0-3 = BG1-BG4, slot 4 = sprites. A surface row
-// holds pitch / 4 pixels (0xAARRGGBB) with the 256 console columns centred
-// in it; row line - 1 shows line `line`, so a surface has at least 224 rows.
+// Overlay surfaces (ppu_overlay.cpp): slot 0-3 = BG1-BG4, slot 4 = sprites.
+// A surface row holds pitch / 4 pixels (0xAARRGGBB) with the 256 console
+// columns centred in it; row line - 1 shows line `line`, so a surface has at
+// least 224 rows.
 
 enum { kPpuOverlaySlots = 5, kPpuOverlaySprites = 4 };
 
@@ -50,8 +51,8 @@ void PpuClearOverlayRows(Ppu *ppu, int line);
 bool PpuOverlayCoversLine(const Ppu *ppu, int slot, int line);
 
 // ---------------------------------------------------------------------------
-// Mode 2 layer capture: one 4-bpp layer per line as colour | palette * 16,
-// and BG1's palette * 16 at every column.
+// Mode 2 layer capture (ppu_overlay.cpp): one 4-bpp layer per line as
+// colour | palette * 16, and BG1's palette * 16 at every column.
 
 // Layer 0 (BG1) or 1 (BG2) switches the capture on; anything else off.
 // Returns the setting (0 off, 1 BG1, 2 BG2).

@@ -69,6 +69,8 @@ struct Snes {
   uint16_t quotient;
 };
 
+// ---- The console's globals, life and buses (snes.cpp) ----
+
 extern Snes *g_snes;
 extern Cpu *g_snes_cpu;
 extern uint8_t g_ram[0x20000];
@@ -113,6 +115,8 @@ uint8_t snes_readReg(Snes *snes, uint16_t addr);
 void snes_writeReg(Snes *snes, uint16_t addr, uint8_t val);
 void snes_set_hdma_beam_enabled(Snes *snes, int enabled);
 uint32_t SwapInputBits(uint32_t w);
+
+// ---- The DRAM refresh and the session (snes.cpp) ----
 
 // The DRAM refresh: every line, at kRefreshPoint master clocks into it,
 // the console's memory is refreshed for kRefreshClocks, and the CPU's clock
@@ -218,7 +222,8 @@ uint64_t snes_refresh_point_from(uint64_t m);
 // v_pos to 0-261.
 void snes_sanitize_loaded_state(Snes *snes);
 
-// Beam, timing and interrupts.
+// ---- Beam, timing and interrupts (snes_beam.cpp) ----
+
 // The beam position at console clock `clock`. The console may have run
 // ahead of the CPU; a clock behind the console's (by less than a frame) is
 // worked out back from where the beam stands, any other gives the beam's
@@ -283,10 +288,6 @@ inline SnesIrqSettings snes_irq_settings(const Snes *snes) {
 }
 void snes_irq_settings_changed(Snes *snes, const SnesIrqSettings &before, uint64_t now);
 uint32_t snes_advance_beam(Snes *snes, uint32_t n);
-// Brings the beam up to console clock `target` (first raising a deferred
-// interrupt flag the CPU's clock has reached); returns the clocks it moved,
-// fewer where it stopped at an interrupt point, or the held value while
-// snes_beam_hold holds it. Inline: most calls find the beam there already.
 // The beam unit's own state (snes_beam.cpp), all host-side: no part of a
 // game's state. snes_beam_unit_reset clears it (snes_session_reset calls
 // it).
@@ -299,6 +300,10 @@ struct SnesBeamState {
 };
 extern SnesBeamState g_snes_beam;
 void snes_beam_unit_reset();
+// Brings the beam up to console clock `target` (first raising a deferred
+// interrupt flag the CPU's clock has reached); returns the clocks it moved,
+// fewer where it stopped at an interrupt point, or the held value while
+// snes_beam_hold holds it. Inline: most calls find the beam there already.
 uint32_t snes_sync_master_clock_to(Snes *snes, uint64_t target);
 inline uint32_t snes_sync_master_clock(Snes *snes, uint64_t target) {
   if (snes && !g_snes_beam.hold && snes->master_clock >= target) {
@@ -342,7 +347,8 @@ inline void snes_oweApu(Snes *snes, uint32_t batch) {
 }
 void snes_catchup_stats(uint64_t *calls, uint64_t *cycles);
 
-// ROM header scoring and cartridge loading.
+// ---- ROM header scoring and cartridge loading (snes_load.cpp) ----
+
 bool snes_loadRom(Snes *snes, const uint8_t *data, int32_t size);
 // The board kind (CartKind) snes_loadRom would load the image as, or
 // kCartNone when it would refuse it. Reads the headers only; prints nothing.

@@ -16,6 +16,8 @@ struct EmojiBitmap {
   unsigned char *pixels;
 };
 
+// ---- The scanner, the renderer and its bitmaps (korvex_emoji.cpp) ----
+
 // One UTF-8 character at s (remaining bytes): its code point, and its byte
 // length in *length. Anything that is not a complete lead byte plus
 // continuation bytes gives U+FFFD with length 1 (overlong forms and
@@ -30,6 +32,20 @@ int korvex_emoji_scan(const char *text, size_t text_length, size_t start, size_t
 // One sequence at the pixel height: the flag sheet for a regional-indicator
 // pair it holds, else the platform renderer (tried once per process).
 int korvex_emoji_render(const char *sequence, size_t length, int pixel_height, EmojiBitmap *out);
+// Stand-ins kept under their old names: they render nothing.
+int korvex_emoji_render_freetype(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+const char *korvex_emoji_freetype_name();
+// 1 when the platform renderer works (tried once, by drawing U+1F600 at 16
+// pixels); korvex_emoji_backend_name is the platform's name then
+// ("directwrite", "freetype"), else "none".
+int korvex_emoji_backend_available();
+const char *korvex_emoji_backend_name();
+void korvex_emoji_free(EmojiBitmap *bitmap);
+
+// ---- The platform renderer ----
+// Defined in korvex_emoji_freetype_posix.cpp, or on Windows in
+// korvex_emoji_platform_windows.cpp.
+
 // The platform renderer, chosen by the build: on Windows the DirectWrite
 // one (korvex_emoji_render_win32), elsewhere the system's colour-emoji font
 // found through fontconfig (korvex_emoji_render_fontconfig). Each takes
@@ -46,6 +62,11 @@ const char *korvex_emoji_platform_name();
 // process; later calls do nothing.
 void korvex_emoji_platform_prepare();
 bool korvex_emoji_platform_ready();
+// The fontconfig renderer (korvex_emoji_freetype_posix.cpp).
+int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
+
+// ---- DirectWrite (korvex_emoji_win32.cpp) ----
+
 // DirectWrite with "Segoe UI Emoji" (its set-up runs once per process, and
 // a failed one is final), white where the font has no colours of its own;
 // a picture of at most 1024 x 1024 pixels. Outside Windows it always fails.
@@ -53,23 +74,14 @@ int korvex_emoji_render_win32(const char *text, size_t length, int pixel_height,
 // Its preparation (korvex_emoji_platform_prepare); nothing outside Windows.
 void korvex_emoji_win32_prepare();
 bool korvex_emoji_win32_ready();
-int korvex_emoji_render_fontconfig(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
 // Premultiplied BGRA pixels, as the system's renderers give them, to the
 // straight RGBA of EmojiBitmap, in place: a pixel of alpha 0 or 255 only
 // changes its byte order; any other has each colour channel divided by its
 // alpha (c * 255 / alpha in integers, at most 255).
 void korvex_emoji_unpremultiply_bgra(unsigned char *pixels, size_t count);
-// Stand-ins kept under their old names: they render nothing.
-int korvex_emoji_render_freetype(const char *text, size_t length, int pixel_height, EmojiBitmap *out);
-const char *korvex_emoji_freetype_name();
-// 1 when the platform renderer works (tried once, by drawing U+1F600 at 16
-// pixels); korvex_emoji_backend_name is the platform's name then
-// ("directwrite", "freetype"), else "none".
-int korvex_emoji_backend_available();
-const char *korvex_emoji_backend_name();
-void korvex_emoji_free(EmojiBitmap *bitmap);
 
-// The flag sheet.
+// ---- The flag sheet (korvex_emoji_flags.cpp) ----
+
 int korvex_emoji_flags_load(const char *path);
 int korvex_emoji_flags_available();
 // Frees the sheet (no flags): the state the process starts with.

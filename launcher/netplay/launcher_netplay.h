@@ -11,6 +11,8 @@
 #include "launcher/window/launcher_imgui_shim.h"
 #include "services/launcher_theme.h"
 
+// ---- Services shared by the screens (launcher_netplay_services.cpp) ----
+
 // The netplay settings file (lobby server, advertised address and port).
 extern const char *const kNpNetworkSettingsPath;
 
@@ -40,23 +42,32 @@ int np_auto_input_delay(int highest_latency_ms, bool rollback);
 int np_auto_input_prediction(int input_delay);
 // 1 when the text is a decimal port number 1..65535.
 bool np_port_text_valid(const char *text);
+// Forgets the process-wide state of the netplay screens (the network
+// settings read, the sign-in clocks, the room's settings sync, the seat
+// swap cool-down, the last block list sent); tests start each case so.
+void np_reset_process_state();
 
-// Pages and their parts.
+// ---- Pages and their parts (launcher_netplay_pages.cpp) ----
+
 void draw_netplay_mode_page(LauncherModel *model, const LauncherTheme *theme);
 void draw_netplay_signin_page(LauncherModel *model, const LauncherTheme *theme);
 void draw_netplay(LauncherModel *model, const LauncherTheme *theme);
-void draw_lobby(LauncherModel *model, const LauncherTheme *theme);
 // The router's part: every frame before the body, the room view follows the
 // back end's lobby state.
 void np_router_lobby_switch(LauncherModel *model);
 // The header's player-name button (views 3 and 8) at pos; its width.
 inline constexpr float kNpNameButtonWidth = 170.0f;
 void np_header_name_button(LauncherModel *model, const LauncherTheme *theme, float x, float y);
-// The footers of views 3 and 7 in the footer row (x0, row top R, width W).
+// The footer of view 3 in the footer row (x0, row top R, width W).
 void draw_netplay_footer(LauncherModel *model, const LauncherTheme *theme, float x0, float row_top, float width);
-void draw_lobby_footer(LauncherModel *model, const LauncherTheme *theme, float x0, float row_top, float width);
 // The display-choice combo of views 3, 7 and 8.
 void np_display_choice(LauncherModel *model);
+
+// ---- The lobby room (launcher_netplay_lobby.cpp) ----
+
+void draw_lobby(LauncherModel *model, const LauncherTheme *theme);
+// The footer of view 7, as draw_netplay_footer's of view 3.
+void draw_lobby_footer(LauncherModel *model, const LauncherTheme *theme, float x0, float row_top, float width);
 // The drag-and-drop drop rules of the seat tables (row slots are absolute).
 struct LobbySnapshot {
   KorvexLauncherCNetplayMember seats[8];
@@ -88,17 +99,19 @@ void draw_lobby_seat_row(LauncherModel *model, const LauncherTheme *theme, const
 void np_match_start(LauncherModel *model, const LobbySnapshot *snapshot);
 void np_try_launch(LauncherModel *model);
 
+// ---- Dialogs (launcher_netplay_modals.cpp, but for the two marked) ----
+
 // Dialogs, drawn by the router every frame in its order: Player Name,
 // Network Settings, Host Lobby, Join Lobby, Join Direct, Automatch (with
 // Match found), Ignored & Blocked, Report Message (np_draw_modals).
 void np_draw_modals(LauncherModel *model, const LauncherTheme *theme);
 void draw_netplay_player_modal(LauncherModel *model, const LauncherTheme *theme);
-void draw_netplay_network_settings_modal(LauncherModel *model, const LauncherTheme *theme);
+void draw_netplay_network_settings_modal(LauncherModel *model, const LauncherTheme *theme);  // launcher_netplay_pages.cpp
 void draw_netplay_host_modal(LauncherModel *model, const LauncherTheme *theme);
 void draw_netplay_join_lobby_modal(LauncherModel *model, const LauncherTheme *theme);
 void draw_netplay_join_direct_modal(LauncherModel *model, const LauncherTheme *theme);
 void draw_netplay_automatch_modal(LauncherModel *model, const LauncherTheme *theme);
-void draw_moderation_list_modal(LauncherModel *model, const LauncherTheme *theme);
+void draw_moderation_list_modal(LauncherModel *model, const LauncherTheme *theme);  // launcher_netplay_people.cpp
 void draw_netplay_report_modal(LauncherModel *model, const LauncherTheme *theme);
 // The dialog actions the modals run (also reached by Enter).
 void np_host_create(LauncherModel *model, char *create_status, size_t size);
@@ -109,7 +122,8 @@ void np_send_report(LauncherModel *model);
 // A read-only field whose text can be selected and copied.
 void np_copyable_readonly_input(const char *id, char *text, size_t size, const LauncherTheme *theme);
 
-// Chat.
+// ---- Chat (launcher_netplay_chat.cpp) ----
+
 struct ChatPanelIo {
   void *user_data;
   int (*send)(void *user_data, const char *text);
@@ -124,7 +138,8 @@ void draw_chat_panel(LauncherModel *model, const LauncherTheme *theme, const Cha
 // nothing was sent.
 bool np_chat_send(LauncherModel *model, const ChatPanelIo *io, char *input, const char *failure_text);
 
-// Players.
+// ---- Players, and text and popups of every screen (launcher_netplay_people.cpp) ----
+
 void np_player_menu(LauncherModel *model, const LauncherTheme *theme, const char *account_id, const char *name,
                     const char *line_id);
 void np_draw_country_flag(const LauncherTheme *theme, const char *code);
@@ -137,8 +152,3 @@ void np_text_colored(const LauncherColor &color, const char *text, bool wrapped 
 // end it with ImGui::EndPopup. With close_box, the title bar's close button
 // clears *close_box.
 bool np_begin_modal(const char *name, bool want, float width, bool *close_box = nullptr);
-
-// Forgets the process-wide state of the netplay screens (the network
-// settings read, the sign-in clocks, the room's settings sync, the seat
-// swap cool-down, the last block list sent); tests start each case so.
-void np_reset_process_state();

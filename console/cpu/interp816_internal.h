@@ -252,10 +252,8 @@ inline void direct_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
 }
 
 // A byte read off a watched page, noted in the owner's record (see
-// Interp816Map).
-inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
-  const Interp816Watch *w = map->watch;
-  ++*w->reads;
+// Interp816Map): its slot, the count of reads aside ...
+inline void note_watched_slot(const Interp816Watch *w, uint32_t adr, uint8_t v) {
   const uint32_t a = adr & 0xFFFF, bank = adr >> 16 & 0xFF;
   uint64_t *slot = w->slots + (((a >> 8) ^ bank ^ a) & 63);
   const uint64_t tag = 1ull << 40 | (uint64_t)(adr & 0xFFFFFF) << 8 | v;
@@ -264,9 +262,23 @@ inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
     *slot = tag;
   }
 }
+// ... and with the count.
+inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
+  const Interp816Watch *w = map->watch;
+  ++*w->reads;
+  note_watched_slot(w, adr, v);
+}
 template <class C>
 inline void note_watched(C *c, uint32_t adr, uint8_t v) {
   note_watched_in(c->map, adr, v);
+}
+// The bytes at adr, adr + 1 ... (the low byte of v first), read off one
+// watched page: the count of reads goes up once for all of them.
+template <int kBytes, class C>
+inline void note_watched_run(C *c, uint32_t adr, uint32_t v) {
+  const Interp816Watch *w = c->map->watch;
+  *w->reads += kBytes;
+  for (int k = 0; k < kBytes; k++) note_watched_slot(w, adr + (uint32_t)k, (uint8_t)(v >> 8 * k));
 }
 template <class C>
 inline uint8_t watched_byte(C *c, const uint8_t *p, uint32_t adr) {
@@ -395,8 +407,7 @@ inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
 template <class C>
 inline uint16_t watched_pair_read(C *c, const uint8_t *p, uint32_t lo) {
   const uint16_t v = direct_pair(c, p, lo);
-  note_watched(c, lo, (uint8_t)v);
-  note_watched(c, lo + 1, (uint8_t)(v >> 8));
+  note_watched_run<2>(c, lo, v);
   return v;
 }
 
@@ -578,10 +589,7 @@ inline uint16_t pullWord(C *c) {
       const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
       c->bus_latch = (uint16_t)(0x100 | h);
       c->s = (uint16_t)(lo + 1);
-      if (watched) {
-        note_watched(c, lo, l);
-        note_watched(c, lo + 1u, h);
-      }
+      if (watched) note_watched_run<2>(c, lo, (uint32_t)(l | h << 8));
       return (uint16_t)(l | h << 8);
     }
   }
@@ -714,11 +722,7 @@ inline uint32_t ptrLong(C *c, uint16_t adr) {
         c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
         c->bus_latch = (uint16_t)(0x100 | p[2]);
         const uint32_t v = (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
-        if (watched) {
-          note_watched(c, adr, (uint8_t)v);
-          note_watched(c, adr + 1u, (uint8_t)(v >> 8));
-          note_watched(c, adr + 2u, (uint8_t)(v >> 16));
-        }
+        if (watched) note_watched_run<3>(c, adr, v);
         return v;
       }
     }

@@ -96,12 +96,17 @@ namespace {
 // leaves the page look-ups out. kOutOfLine: a data access that misses the
 // direct pages is finished by a function of its own (see out_of_line).
 // kCodeCalled: the code comes through the callbacks, and so do its operand
-// bytes, inline even with kOutOfLine.
-template <bool kDirectPages, bool kOutOfLineCalls = false, bool kCodeThroughCalls = false>
+// bytes, inline even with kOutOfLine. kLatched: the latch always holds a
+// byte (the opcode's to begin with, read off a direct page): the open bus
+// is then set at the end without a test, and after a callback the latch
+// takes the open bus as the callback left it.
+template <bool kDirectPages, bool kOutOfLineCalls = false, bool kCodeThroughCalls = false,
+          bool kAlwaysLatched = false>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
   static constexpr bool kOutOfLine = kDirectPages && kOutOfLineCalls;
   static constexpr bool kCodeCalled = kCodeThroughCalls;
+  static constexpr bool kLatched = kDirectPages && kAlwaysLatched;
 
   explicit Step(InterpCpu *r)
       : record(r),
@@ -161,7 +166,9 @@ struct Step {
 template <class C>
 inline void settle(C *c) {
   if (!C::kDirect) return;
-  if (c->bus_latch & 0x100) {
+  if (C::kLatched) {
+    *c->open_bus = (uint8_t)c->bus_latch;
+  } else if (c->bus_latch & 0x100) {
     *c->open_bus = (uint8_t)c->bus_latch;
     c->bus_latch = 0;
   }
@@ -185,6 +192,7 @@ inline void before_call(C *c) {
 template <class C>
 inline void after_call(C *c) {
   if (C::kDirect) c->map = c->record->map;
+  if (C::kLatched) c->bus_latch = (uint16_t)(0x100 | *c->open_bus);
 }
 
 // The end of a step: the owed costs settled, PC and the cycles back.
@@ -865,7 +873,7 @@ inline uint16_t interp816_adrIax(C *c) {
 // case, so that the latch needs no test of its own).
 template <bool kDirect, bool kOffPage, int kOpcode, class Execute>
 [[gnu::always_inline]] inline int instruction_step(InterpCpu *cpu, uint16_t pc, uint32_t fetched, Execute execute) {
-  Step<kDirect, true, !kOffPage> s(cpu);
+  Step<kDirect, true, !kOffPage, kOffPage> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {

@@ -458,6 +458,17 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   return rdWord_inline(c, lo, hi);
 }
 
+// An immediate word, read like the other operand bytes (see rd_code).
+template <class C>
+inline uint16_t rdWord_code(C *c, uint32_t lo, uint32_t hi) {
+  if constexpr (C::kOutOfLine && !C::kCodeCalled) {
+    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
+  }
+  if constexpr (C::kCodeCalled) return rdWord_inline(c, lo, hi);
+  return rdWord(c, lo, hi);
+}
+
 // Stores of a word's bytes, low first; the latch holds the one stored last.
 template <class C>
 inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
@@ -523,14 +534,26 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 }
 
 // Operand bytes. Code that comes through the callbacks has them read
-// inline: out of line, each would pass PC through the record.
+// inline: out of line, each would pass PC through the record. Code whose
+// opcode was read off a page (kOffPage steps) mostly comes from a direct
+// page and has them there but where they cross its end: those on any other
+// page are read out of line, which keeps the other page kinds' paths and
+// their registers out of the step.
+template <class C>
+inline uint8_t rd_code(C *c, uint32_t adr) {
+  if constexpr (C::kOutOfLine && !C::kCodeCalled) {
+    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
+  }
+  if constexpr (C::kCodeCalled) return rd_inline(c, adr);
+  return rd(c, adr);
+}
 template <class C>
 inline uint8_t fetch(C *c) {
   uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 1);
   const uint32_t adr = (uint32_t)c->pb << 16 | pc;
-  if constexpr (C::kCodeCalled) return rd_inline(c, adr);
-  return rd(c, adr);
+  return rd_code(c, adr);
 }
 
 template <class C>
@@ -746,13 +769,12 @@ inline uint32_t ptrLong(C *c, uint16_t adr) {
 // kInCode: an immediate, read like the other operand bytes (see fetch).
 template <bool kInCode = false, class C>
 inline uint16_t readOperand(C *c, uint32_t low, uint32_t high, bool narrow) {
-  constexpr bool kInline = kInCode && C::kCodeCalled;
   if (narrow) {
-    if constexpr (kInline) return rd_inline(c, low);
+    if constexpr (kInCode) return rd_code(c, low);
     return rd(c, low);
   }
   c->cycles++;
-  if constexpr (kInline) return rdWord_inline(c, low, high);
+  if constexpr (kInCode) return rdWord_code(c, low, high);
   return rdWord(c, low, high);
 }
 

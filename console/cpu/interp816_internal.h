@@ -96,12 +96,17 @@ namespace {
 // leaves the page look-ups out. kOutOfLine: a data access that misses the
 // direct pages is finished by a function of its own (see out_of_line).
 // kCodeCalled: the code comes through the callbacks, and so do its operand
-// bytes, inline even with kOutOfLine.
-template <bool kDirectPages, bool kOutOfLineCalls = false, bool kCodeThroughCalls = false>
+// bytes, inline even with kOutOfLine. kLatched: the latch always holds a
+// byte (the opcode's to begin with, read off a direct page): the open bus
+// is then set at the end without a test, and after a callback the latch
+// takes the open bus as the callback left it.
+template <bool kDirectPages, bool kOutOfLineCalls = false, bool kCodeThroughCalls = false,
+          bool kAlwaysLatched = false>
 struct Step {
   static constexpr bool kDirect = kDirectPages;
   static constexpr bool kOutOfLine = kDirectPages && kOutOfLineCalls;
   static constexpr bool kCodeCalled = kCodeThroughCalls;
+  static constexpr bool kLatched = kDirectPages && kAlwaysLatched;
 
   explicit Step(InterpCpu *r)
       : record(r),
@@ -161,7 +166,9 @@ struct Step {
 template <class C>
 inline void settle(C *c) {
   if (!C::kDirect) return;
-  if (c->bus_latch & 0x100) {
+  if (C::kLatched) {
+    *c->open_bus = (uint8_t)c->bus_latch;
+  } else if (c->bus_latch & 0x100) {
     *c->open_bus = (uint8_t)c->bus_latch;
     c->bus_latch = 0;
   }
@@ -185,6 +192,7 @@ inline void before_call(C *c) {
 template <class C>
 inline void after_call(C *c) {
   if (C::kDirect) c->map = c->record->map;
+  if (C::kLatched) c->bus_latch = (uint16_t)(0x100 | *c->open_bus);
 }
 
 // The end of a step: the owed costs settled, PC and the cycles back.
@@ -252,10 +260,8 @@ inline void direct_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
 }
 
 // A byte read off a watched page, noted in the owner's record (see
-// Interp816Map).
-inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
-  const Interp816Watch *w = map->watch;
-  ++*w->reads;
+// Interp816Map): its slot, the count of reads aside ...
+inline void note_watched_slot(const Interp816Watch *w, uint32_t adr, uint8_t v) {
   const uint32_t a = adr & 0xFFFF, bank = adr >> 16 & 0xFF;
   uint64_t *slot = w->slots + (((a >> 8) ^ bank ^ a) & 63);
   const uint64_t tag = 1ull << 40 | (uint64_t)(adr & 0xFFFFFF) << 8 | v;
@@ -264,9 +270,23 @@ inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
     *slot = tag;
   }
 }
+// ... and with the count.
+inline void note_watched_in(const Interp816Map *map, uint32_t adr, uint8_t v) {
+  const Interp816Watch *w = map->watch;
+  ++*w->reads;
+  note_watched_slot(w, adr, v);
+}
 template <class C>
 inline void note_watched(C *c, uint32_t adr, uint8_t v) {
   note_watched_in(c->map, adr, v);
+}
+// The bytes at adr, adr + 1 ... (the low byte of v first), read off one
+// watched page: the count of reads goes up once for all of them.
+template <int kBytes, class C>
+inline void note_watched_run(C *c, uint32_t adr, uint32_t v) {
+  const Interp816Watch *w = c->map->watch;
+  *w->reads += kBytes;
+  for (int k = 0; k < kBytes; k++) note_watched_slot(w, adr + (uint32_t)k, (uint8_t)(v >> 8 * k));
 }
 template <class C>
 inline uint8_t watched_byte(C *c, const uint8_t *p, uint32_t adr) {
@@ -395,8 +415,7 @@ inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
 template <class C>
 inline uint16_t watched_pair_read(C *c, const uint8_t *p, uint32_t lo) {
   const uint16_t v = direct_pair(c, p, lo);
-  note_watched(c, lo, (uint8_t)v);
-  note_watched(c, lo + 1, (uint8_t)(v >> 8));
+  note_watched_run<2>(c, lo, v);
   return v;
 }
 
@@ -437,6 +456,17 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
     return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
   }
   return rdWord_inline(c, lo, hi);
+}
+
+// An immediate word, read like the other operand bytes (see rd_code).
+template <class C>
+inline uint16_t rdWord_code(C *c, uint32_t lo, uint32_t hi) {
+  if constexpr (C::kOutOfLine && !C::kCodeCalled) {
+    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
+  }
+  if constexpr (C::kCodeCalled) return rdWord_inline(c, lo, hi);
+  return rdWord(c, lo, hi);
 }
 
 // Stores of a word's bytes, low first; the latch holds the one stored last.
@@ -504,14 +534,26 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 }
 
 // Operand bytes. Code that comes through the callbacks has them read
-// inline: out of line, each would pass PC through the record.
+// inline: out of line, each would pass PC through the record. Code whose
+// opcode was read off a page (kOffPage steps) mostly comes from a direct
+// page and has them there but where they cross its end: those on any other
+// page are read out of line, which keeps the other page kinds' paths and
+// their registers out of the step.
+template <class C>
+inline uint8_t rd_code(C *c, uint32_t adr) {
+  if constexpr (C::kOutOfLine && !C::kCodeCalled) {
+    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
+  }
+  if constexpr (C::kCodeCalled) return rd_inline(c, adr);
+  return rd(c, adr);
+}
 template <class C>
 inline uint8_t fetch(C *c) {
   uint16_t pc = c->pc;
   c->pc = (uint16_t)(pc + 1);
   const uint32_t adr = (uint32_t)c->pb << 16 | pc;
-  if constexpr (C::kCodeCalled) return rd_inline(c, adr);
-  return rd(c, adr);
+  return rd_code(c, adr);
 }
 
 template <class C>
@@ -578,10 +620,7 @@ inline uint16_t pullWord(C *c) {
       const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
       c->bus_latch = (uint16_t)(0x100 | h);
       c->s = (uint16_t)(lo + 1);
-      if (watched) {
-        note_watched(c, lo, l);
-        note_watched(c, lo + 1u, h);
-      }
+      if (watched) note_watched_run<2>(c, lo, (uint32_t)(l | h << 8));
       return (uint16_t)(l | h << 8);
     }
   }
@@ -714,11 +753,7 @@ inline uint32_t ptrLong(C *c, uint16_t adr) {
         c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
         c->bus_latch = (uint16_t)(0x100 | p[2]);
         const uint32_t v = (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
-        if (watched) {
-          note_watched(c, adr, (uint8_t)v);
-          note_watched(c, adr + 1u, (uint8_t)(v >> 8));
-          note_watched(c, adr + 2u, (uint8_t)(v >> 16));
-        }
+        if (watched) note_watched_run<3>(c, adr, v);
         return v;
       }
     }
@@ -734,13 +769,12 @@ inline uint32_t ptrLong(C *c, uint16_t adr) {
 // kInCode: an immediate, read like the other operand bytes (see fetch).
 template <bool kInCode = false, class C>
 inline uint16_t readOperand(C *c, uint32_t low, uint32_t high, bool narrow) {
-  constexpr bool kInline = kInCode && C::kCodeCalled;
   if (narrow) {
-    if constexpr (kInline) return rd_inline(c, low);
+    if constexpr (kInCode) return rd_code(c, low);
     return rd(c, low);
   }
   c->cycles++;
-  if constexpr (kInline) return rdWord_inline(c, low, high);
+  if constexpr (kInCode) return rdWord_code(c, low, high);
   return rdWord(c, low, high);
 }
 
@@ -861,7 +895,7 @@ inline uint16_t interp816_adrIax(C *c) {
 // case, so that the latch needs no test of its own).
 template <bool kDirect, bool kOffPage, int kOpcode, class Execute>
 [[gnu::always_inline]] inline int instruction_step(InterpCpu *cpu, uint16_t pc, uint32_t fetched, Execute execute) {
-  Step<kDirect, true, !kOffPage> s(cpu);
+  Step<kDirect, true, !kOffPage, kOffPage> s(cpu);
   s.pc = pc;
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {

@@ -226,8 +226,11 @@ inline uint16_t exp_decrease(uint16_t e) {
   }
 }
 
-// even_sample and reset: the record's, read once for the sample.
-[[gnu::always_inline]] inline void envelope_step(Dsp *dsp, DspVoice *v, bool even_sample, bool reset) {
+// even_sample and reset: the record's, read once for the sample. True
+// when the envelope is steady: the step changed nothing but what it sets
+// again every later sample until a register write or a reset (a rate of 0
+// or a direct GAIN, with no key-on or key-off waiting).
+[[gnu::always_inline]] inline bool envelope_step(Dsp *dsp, DspVoice *v, bool even_sample, bool reset) {
   if (even_sample && (v->key_off | v->key_on)) key_event(dsp, v);
   if (reset) {
     v->env_state = 4;
@@ -235,12 +238,13 @@ inline uint16_t exp_decrease(uint16_t e) {
   }
   if (v->env_state == 4) {
     v->envelope = v->envelope >= 8 ? (uint16_t)(v->envelope - 8) : 0;
-    return;
+    return false;
   }
   if (!v->use_gain) {
     int st = v->env_state < 2 ? v->env_state : 2;
     uint16_t period = v->rate_period[st];
-    if (period == 0 || !rate_tick(v, period)) return;
+    if (period == 0) return !(v->key_off | v->key_on);
+    if (!rate_tick(v, period)) return false;
     if (st == 0) {
       int e = v->envelope + (v->rate_period[0] == 1 ? 1024 : 32);
       if (e >= 0x800) e = 0x7FF;
@@ -250,14 +254,15 @@ inline uint16_t exp_decrease(uint16_t e) {
       v->envelope = exp_decrease(v->envelope);
       if (st == 1 && v->envelope < v->sustain_level) v->env_state = 2;
     }
-    return;
+    return false;
   }
   if (v->direct_gain) {
     v->envelope = v->direct_gain_value;
-    return;
+    return !(v->key_off | v->key_on);
   }
   uint16_t period = v->rate_period[3];
-  if (period == 0 || !rate_tick(v, period)) return;
+  if (period == 0) return !(v->key_off | v->key_on);
+  if (!rate_tick(v, period)) return false;
   int e = v->envelope;
   switch (v->gain_mode & 3) {
     case 0: e = e >= 32 ? e - 32 : 0; break;
@@ -273,6 +278,7 @@ inline uint16_t exp_decrease(uint16_t e) {
     v->env_state = 1;
   else if (v->env_state == 1 && e < v->sustain_level)
     v->env_state = 2;
+  return false;
 }
 
 }  // namespace
@@ -314,6 +320,7 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
   audio_trace_on_reg_write(reg, val);
   if (reg >= 0x80) return;
   dsp->quiet_voices = 0;
+  dsp->steady_envelopes = 0;
   if ((reg & 0xE) == 0 || reg == 0x2D || reg == 0x3D || reg == 0x4D) dsp->mix_vols_ready = 0;
   dsp->regs[reg] = reg == 0x7C ? 0 : val;
   int x = reg >> 4;
@@ -546,6 +553,8 @@ void dsp_cycle(Dsp *dsp) {
   // Read once: the byte stores below (registers) could otherwise be taken
   // to change them.
   const bool even_sample = dsp->even_sample, reset = dsp->reset;
+  const unsigned quiet = dsp->quiet_voices;
+  unsigned steady = dsp->steady_envelopes;
 #if defined(__SSE2__)
   // The main mix and the echo input, left and right, as four 32-bit lanes,
   // each clamped to 16 bits after every voice.
@@ -558,7 +567,7 @@ void dsp_cycle(Dsp *dsp) {
   // (kModulated: the voice may take the previous voice's output.)
   auto advance = [&](int ch, uint32_t *counter_out, auto modulated) __attribute__((always_inline)) -> bool {
     constexpr bool kModulated = decltype(modulated)::value;
-    if (dsp->quiet_voices & (1u << ch)) return false;
+    if (quiet & (1u << ch)) return false;
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;
     if (kModulated && ch > 0 && v->pitch_mod) {
@@ -587,7 +596,7 @@ void dsp_cycle(Dsp *dsp) {
   // The voice's envelope, output and mixes from its source sample s.
   auto finish = [&](int ch, int s) __attribute__((always_inline)) -> int {
     DspVoice *v = &dsp->voice[ch];
-    envelope_step(dsp, v, even_sample, reset);
+    if (!(steady & (1u << ch)) && envelope_step(dsp, v, even_sample, reset)) steady |= 1u << ch;
     const int16_t out = (int16_t)((v->envelope * s) >> 11);
     v->output = out;
     // ENVX and OUTX, side by side.
@@ -645,6 +654,7 @@ void dsp_cycle(Dsp *dsp) {
       prev_output = advance(ch + 1, &c1, std::true_type{}) ? finish(ch + 1, source(ch + 1, c1)) : 0;
     }
   }
+  dsp->steady_envelopes = (uint8_t)steady;
 #if defined(__SSE2__)
   alignas(16) int32_t mixed[4];
   _mm_store_si128(reinterpret_cast<__m128i *>(mixed), mixes);
@@ -722,13 +732,17 @@ void dsp_cycle(Dsp *dsp) {
 }
 
 void dsp_saveload(Dsp *dsp, SaveLoadStream *s) {
-  // A load that changes the registers or the voices wakes every voice.
+  // A load that changes the registers or the voices wakes every voice; one
+  // that changes them or the reset flag finds the steady envelopes again.
   uint8_t *const block = reinterpret_cast<uint8_t *>(dsp) + offsetof(Dsp, regs);
   constexpr size_t kVoiceBytes = offsetof(Dsp, dir_page) - offsetof(Dsp, regs);
   uint8_t before[kVoiceBytes];
   memcpy(before, block, kVoiceBytes);
+  const uint8_t reset_before = dsp->reset;
   sl_transfer(s, block, kDspSaveBlockBytes);
-  if (memcmp(before, block, kVoiceBytes) != 0) dsp->quiet_voices = dsp->mix_vols_ready = 0;
+  const bool voices_changed = memcmp(before, block, kVoiceBytes) != 0;
+  if (voices_changed) dsp->quiet_voices = dsp->mix_vols_ready = 0;
+  if (voices_changed || dsp->reset != reset_before) dsp->steady_envelopes = 0;
 }
 
 uint32_t dsp_available(Dsp *dsp) { return dsp ? dsp->ring.write - dsp->ring.read : 0; }

@@ -593,25 +593,41 @@ void dsp_cycle(Dsp *dsp) {
     *counter_out = (uint16_t)counter;
     return true;
   };
-  // The voice's envelope, output and mixes from its source sample s.
-  auto finish = [&](int ch, int s) __attribute__((always_inline)) -> int {
+  // The voice's envelope and output from its source sample s, and its
+  // ENVX and OUTX. A steady envelope has left ENVX as it stays.
+  auto voice_out = [&](int ch, int s) __attribute__((always_inline)) -> int16_t {
     DspVoice *v = &dsp->voice[ch];
-    if (!(steady & (1u << ch)) && envelope_step(dsp, v, even_sample, reset)) steady |= 1u << ch;
+    if (steady & (1u << ch)) {
+      const int16_t out = (int16_t)((v->envelope * s) >> 11);
+      v->output = out;
+      dsp->regs[ch * 16 + 9] = (uint8_t)(out >> 7);
+      return out;
+    }
+    if (envelope_step(dsp, v, even_sample, reset)) steady |= 1u << ch;
     const int16_t out = (int16_t)((v->envelope * s) >> 11);
     v->output = out;
     // ENVX and OUTX, side by side.
     const uint16_t envx_outx = (uint16_t)((uint8_t)(v->envelope >> 4) | (uint8_t)(out >> 7) << 8);
     memcpy(&dsp->regs[ch * 16 + 8], &envx_outx, 2);
+    return out;
+  };
 #if defined(__SSE2__)
-    // (vol x output) >> 6 in each lane, added and clamped (a 32-bit sum
-    // saturated to 16 bits and widened again).
+  // A 32-bit sum in each lane saturated to 16 bits and widened again.
+  auto clamp_lanes = [](__m128i sum) __attribute__((always_inline)) {
+    return _mm_srai_epi32(_mm_unpacklo_epi16(sum, _mm_packs_epi32(sum, sum)), 16);
+  };
+#endif
+  // The voice's output into the mixes: (vol x output) >> 6 in each, added
+  // and clamped.
+  auto mix = [&](int ch, int16_t out) __attribute__((always_inline)) {
+#if defined(__SSE2__)
     const __m128i vols = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(dsp->mix_vols[ch]));
     const __m128i o = _mm_set1_epi16(out);
     const __m128i part =
         _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(vols, o), _mm_mulhi_epi16(vols, o)), 6);
-    const __m128i sum = _mm_add_epi32(mixes, part);
-    mixes = _mm_srai_epi32(_mm_unpacklo_epi16(sum, _mm_packs_epi32(sum, sum)), 16);
+    mixes = clamp_lanes(_mm_add_epi32(mixes, part));
 #else
+    const DspVoice *v = &dsp->voice[ch];
     int ol = (v->vol_l * out) >> 6;
     int orr = (v->vol_r * out) >> 6;
     mix_l = clamp16(mix_l + ol);
@@ -621,6 +637,22 @@ void dsp_cycle(Dsp *dsp) {
       echo_r = clamp16(echo_r + orr);
     }
 #endif
+  };
+#if defined(__SSE2__)
+  // mix of voices ch (even) and ch + 1, in that order, the products of both
+  // at once.
+  auto mix2 = [&](int ch, int16_t out0, int16_t out1) __attribute__((always_inline)) {
+    const __m128i vols = _mm_load_si128(reinterpret_cast<const __m128i *>(dsp->mix_vols[ch]));
+    __m128i o = _mm_insert_epi16(_mm_cvtsi32_si128((uint16_t)out0), out1, 1);
+    o = _mm_shuffle_epi32(_mm_unpacklo_epi16(o, o), 0x50);  // out0 in lanes 0-3, out1 in 4-7
+    const __m128i lo = _mm_mullo_epi16(vols, o), hi = _mm_mulhi_epi16(vols, o);
+    mixes = clamp_lanes(_mm_add_epi32(mixes, _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6)));
+    mixes = clamp_lanes(_mm_add_epi32(mixes, _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6)));
+  };
+#endif
+  auto finish = [&](int ch, int s) __attribute__((always_inline)) -> int {
+    const int16_t out = voice_out(ch, s);
+    mix(ch, out);
     return out;
   };
   auto source = [&](int ch, uint32_t counter) __attribute__((always_inline)) -> int {
@@ -642,8 +674,9 @@ void dsp_cycle(Dsp *dsp) {
         int16_t s0, s1;
         interpolate2(&dsp->voice[ch], c0 >> 12, (c0 >> 4) & 0xFF, &dsp->voice[ch + 1], c1 >> 12, (c1 >> 4) & 0xFF,
                      &s0, &s1);
-        finish(ch, s0);
-        prev_output = finish(ch + 1, s1);
+        const int16_t out0 = voice_out(ch, s0), out1 = voice_out(ch + 1, s1);
+        mix2(ch, out0, out1);
+        prev_output = out1;
         continue;
       }
 #endif

@@ -461,19 +461,44 @@ void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *c
 }
 
 // The four taps of each phase f side by side, in the order of the samples
-// they weigh, oldest first.
+// they weigh, oldest first; with SSE2, 16 times over (at most 20,880).
 constexpr auto kGaussTaps = [] {
   struct Table {
     int16_t of[256][4];
   } t{};
+#if defined(__SSE2__)
+  constexpr int kScale = 16;
+#else
+  constexpr int kScale = 1;
+#endif
   for (int f = 0; f < 256; f++) {
-    t.of[f][0] = gaussValues[255 - f];
-    t.of[f][1] = gaussValues[511 - f];
-    t.of[f][2] = gaussValues[256 + f];
-    t.of[f][3] = gaussValues[f];
+    t.of[f][0] = (int16_t)(kScale * gaussValues[255 - f]);
+    t.of[f][1] = (int16_t)(kScale * gaussValues[511 - f]);
+    t.of[f][2] = (int16_t)(kScale * gaussValues[256 + f]);
+    t.of[f][3] = (int16_t)(kScale * gaussValues[f]);
   }
   return t;
 }();
+
+#if defined(__SSE2__)
+// Each (g x d) >> 10 of the taps g x 16 in g16 and the samples d, in 16
+// bits: the high half of 16 g x d is (g x d) >> 12 and the top two bits of
+// its low half the two bits below. Exact modulo 2^16 for any samples; the
+// last tap (g at most 370) stays within 16 bits, and the first three wrap
+// at 16 bits once added anyway.
+[[gnu::always_inline]] static inline __m128i gauss_products(__m128i g16, __m128i d) {
+  return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(g16, d), 2), _mm_srli_epi16(_mm_mullo_epi16(g16, d), 14));
+}
+
+// The sample from the four taps in each 64-bit half, in its lowest 16
+// bits: the first three added with wrap-around, the last added clamped,
+// halved.
+[[gnu::always_inline]] static inline __m128i gauss_sums(__m128i taps) {
+  __m128i t = _mm_add_epi16(taps, _mm_srli_epi64(taps, 16));
+  t = _mm_add_epi16(t, _mm_srli_epi64(taps, 32));
+  return _mm_srai_epi16(_mm_adds_epi16(t, _mm_srli_epi64(taps, 48)), 1);
+}
+#endif
 
 // dsp_getSample, inline in the voice loop: a call per voice and sample
 // costs about as much as the four taps. Each product is shifted on its
@@ -482,23 +507,18 @@ constexpr auto kGaussTaps = [] {
   const int16_t *g = kGaussTaps.of[f & 0xFF];
   const int16_t *d = v->decode_buf + (i & 15);
 #if defined(__SSE2__)
-  __m128i gv = _mm_setzero_si128(), dv = _mm_setzero_si128();
-  memcpy(&gv, g, 8);
-  memcpy(&dv, d, 8);
-  const __m128i taps = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(gv, dv), _mm_mulhi_epi16(gv, dv)), 10);
-  const __m128i pairs = _mm_add_epi32(taps, _mm_shuffle_epi32(taps, 0xB1));  // lane 0: taps 0 + 1
-  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xAA));
-  t = (int16_t)t;
-  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xFF));
+  const __m128i gv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(g));
+  const __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(d));
+  return (int16_t)_mm_cvtsi128_si32(gauss_sums(gauss_products(gv, dv)));
 #else
   int t = (g[0] * d[0]) >> 10;
   t += (g[1] * d[1]) >> 10;
   t += (g[2] * d[2]) >> 10;
   t = (int16_t)t;
   t += (g[3] * d[3]) >> 10;
-#endif
   t = clamp16(t);
   return (int16_t)(t >> 1);
+#endif
 }
 
 int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) { return interpolate(&dsp->voice[ch & 7], i, f); }
@@ -526,7 +546,7 @@ namespace {
 
 #if defined(__SSE2__)
 // interpolate for two voices at once: voice a at block sample ia, phase fa,
-// and voice b; the same sums, products shifted one by one.
+// and voice b.
 [[gnu::always_inline]] static inline void interpolate2(const DspVoice *a, int ia, int fa, const DspVoice *b, int ib,
                                                        int fb, int16_t *sa, int16_t *sb) {
   const __m128i g = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kGaussTaps.of[fa & 0xFF])),
@@ -534,16 +554,9 @@ namespace {
   const __m128i d =
       _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a->decode_buf + (ia & 15))),
                          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b->decode_buf + (ib & 15))));
-  const __m128i lo = _mm_mullo_epi16(g, d), hi = _mm_mulhi_epi16(g, d);
-  const __m128i ta = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 10);  // voice a's four taps
-  const __m128i tb = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 10);
-  const __m128i t01 = _mm_unpacklo_epi32(ta, tb), t23 = _mm_unpackhi_epi32(ta, tb);  // a0 b0 a1 b1, a2 b2 a3 b3
-  __m128i t = _mm_add_epi32(_mm_add_epi32(t01, _mm_srli_si128(t01, 8)), t23);  // lanes 0, 1: taps 0-2
-  t = _mm_srai_epi32(_mm_slli_epi32(t, 16), 16);  // wrapped at 16 bits
-  t = _mm_add_epi32(t, _mm_srli_si128(t23, 8));
-  const int both = _mm_cvtsi128_si32(_mm_srai_epi16(_mm_packs_epi32(t, t), 1));  // clamped, halved
-  *sa = (int16_t)both;
-  *sb = (int16_t)(both >> 16);
+  const __m128i both = gauss_sums(gauss_products(g, d));
+  *sa = (int16_t)_mm_cvtsi128_si32(both);
+  *sb = (int16_t)_mm_extract_epi16(both, 4);
 }
 #endif
 

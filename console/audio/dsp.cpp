@@ -424,40 +424,44 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 
-void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *coeff, int newest, int *fir_l,
-                     int *fir_r) {
+// dsp_echoFirPair, inline in dsp_cycle. With SSE2 the coefficients turn
+// instead of the history: slot j takes the coefficient of its age, entry
+// 7 - newest + j of the coefficients twice over, the newest's (7) left out
+// and added after the wrap.
+[[gnu::always_inline]] static inline void echo_fir_pair(const int16_t *buf_l, const int16_t *buf_r,
+                                                        const int8_t *coeff, int newest, int *fir_l, int *fir_r) {
 #if defined(__SSE2__)
-  int16_t twice_l[16], twice_r[16];
-  memcpy(twice_l, buf_l, 8 * sizeof *buf_l);
-  memcpy(twice_l + 8, buf_l, 8 * sizeof *buf_l);
-  memcpy(twice_r, buf_r, 8 * sizeof *buf_r);
-  memcpy(twice_r + 8, buf_r, 8 * sizeof *buf_r);
-  const int first = (newest & 7) + 1;  // the oldest
-  __m128i xl, xr, c8 = _mm_setzero_si128();
-  memcpy(&xl, twice_l + first, sizeof xl);
-  memcpy(&xr, twice_r + first, sizeof xr);
-  memcpy(&c8, coeff, 8);
-  const __m128i c = _mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8);
-  const __m128i lo_l = _mm_mullo_epi16(xl, c), hi_l = _mm_mulhi_epi16(xl, c);
-  const __m128i lo_r = _mm_mullo_epi16(xr, c), hi_r = _mm_mulhi_epi16(xr, c);
-  const __m128i l03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo_l, hi_l), 6);
-  const __m128i l47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo_l, hi_l), 6);
-  const __m128i r03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo_r, hi_r), 6);
-  const __m128i r47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo_r, hi_r), 6);
-  const __m128i sl = _mm_add_epi32(l03, l47), sr = _mm_add_epi32(r03, r47);
-  // Lanes 0 and 1: left and right.
+  newest &= 7;
+  const __m128i c8 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(coeff));
+  const __m128i older_taps = _mm_setr_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
+  const __m128i c = _mm_and_si128(_mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8), older_taps);
+  alignas(16) int16_t twice[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(twice), c);
+  _mm_store_si128(reinterpret_cast<__m128i *>(twice + 8), c);
+  const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(twice + 7 - newest));
+  const __m128i xl = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_l));
+  const __m128i xr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_r));
+  const __m128i lo_l = _mm_mullo_epi16(xl, cr), hi_l = _mm_mulhi_epi16(xl, cr);
+  const __m128i lo_r = _mm_mullo_epi16(xr, cr), hi_r = _mm_mulhi_epi16(xr, cr);
+  const __m128i sl = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo_l, hi_l), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(lo_l, hi_l), 6));
+  const __m128i sr = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo_r, hi_r), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(lo_r, hi_r), 6));
+  // Lanes 0 and 1: the seven older taps of left and right.
   const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(sl, sr), _mm_unpackhi_epi32(sl, sr));
-  const __m128i all = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 8));
-  const __m128i last = _mm_srli_si128(_mm_unpackhi_epi32(l47, r47), 8);  // the newest taps
-  __m128i t = _mm_sub_epi32(all, last);
-  t = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(t, 16), 16), last);
-  const int both = _mm_cvtsi128_si32(_mm_packs_epi32(t, t));  // clamped
-  *fir_l = (int16_t)both & ~1;
-  *fir_r = (int16_t)(both >> 16) & ~1;
+  const uint64_t older = (uint64_t)_mm_cvtsi128_si64(_mm_add_epi32(pairs, _mm_srli_si128(pairs, 8)));
+  const int c7 = coeff[7];
+  *fir_l = clamp16((int16_t)older + ((buf_l[newest] * c7) >> 6)) & ~1;
+  *fir_r = clamp16((int16_t)(older >> 32) + ((buf_r[newest] * c7) >> 6)) & ~1;
 #else
   *fir_l = dsp_echoFir(buf_l, coeff, newest);
   *fir_r = dsp_echoFir(buf_r, coeff, newest);
 #endif
+}
+
+void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *coeff, int newest, int *fir_l,
+                     int *fir_r) {
+  echo_fir_pair(buf_l, buf_r, coeff, newest, fir_l, fir_r);
 }
 
 // The four taps of each phase f side by side, in the order of the samples
@@ -587,9 +591,11 @@ void dsp_cycle(Dsp *dsp) {
       int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
       p = (uint16_t)r > 0x3FFF ? 0x3FFF : (uint16_t)r;
     }
-    const uint32_t counter = v->pitch_counter + p;  // the next block leaves the counter alone
-    if (counter > 0xFFFF) decode_next_block(dsp, v, ch);
-    v->pitch_counter = (uint16_t)counter;
+    // Past the end of the block when the counter wraps (the step is below
+    // $10000); the next block leaves the counter alone.
+    const uint16_t before = v->pitch_counter, counter = (uint16_t)(before + p);
+    v->pitch_counter = counter;
+    if (counter < before) decode_next_block(dsp, v, ch);
     // A silent voice in release that no key-on wakes this sample stays
     // silent: its envelope step changes nothing and its output is 0
     // whatever the sample, and adding 0 to the clamped mixes keeps them.
@@ -603,7 +609,7 @@ void dsp_cycle(Dsp *dsp) {
       if (v->pitch == 0 && !(v->key_on && !v->key_off)) dsp->quiet_voices |= (uint8_t)(1u << ch);
       return false;
     }
-    *counter_out = (uint16_t)counter;
+    *counter_out = counter;
     return true;
   };
   // The voice's envelope and output from its source sample s, and its
@@ -732,7 +738,7 @@ void dsp_cycle(Dsp *dsp) {
   static_assert(sizeof coefficients == sizeof dsp->fir_coeff);
   memcpy(&coefficients, dsp->fir_coeff, sizeof coefficients);
   int fir_l = 0, fir_r = 0;
-  if (coefficients) dsp_echoFirPair(dsp->fir_buf_l, dsp->fir_buf_r, dsp->fir_coeff, newest, &fir_l, &fir_r);
+  if (coefficients) echo_fir_pair(dsp->fir_buf_l, dsp->fir_buf_r, dsp->fir_coeff, newest, &fir_l, &fir_r);
   if (dsp->echo_writes) {
     int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
     int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;

@@ -168,15 +168,15 @@ inline void brr_scaled(uint64_t bytes, int shift, int16_t out[16]) {
     v->brr_prev2 = out[14];
     return;
   }
-  alignas(16) int16_t base[16];
-  brr_scaled(bytes, h >> 4, base);
+  // The scaled nibbles in place, each read back as the filter reaches it.
+  brr_scaled(bytes, h >> 4, out);
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
   // One loop for each filter, so that the loop does not test it.
   auto run = [&](auto filter_of) __attribute__((always_inline)) {
     constexpr int kFilter = decltype(filter_of)::value;
 #pragma GCC unroll 16
     for (int i = 0; i < 16; i++) {
-      int s = base[i];
+      int s = out[i];
       if (kFilter == 1) s += p1 + ((-p1) >> 4);
       if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
       if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);

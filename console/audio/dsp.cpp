@@ -168,15 +168,15 @@ inline void brr_scaled(uint64_t bytes, int shift, int16_t out[16]) {
     v->brr_prev2 = out[14];
     return;
   }
-  alignas(16) int16_t base[16];
-  brr_scaled(bytes, h >> 4, base);
+  // The scaled nibbles in place, each read back as the filter reaches it.
+  brr_scaled(bytes, h >> 4, out);
   int p1 = v->brr_prev1, p2 = v->brr_prev2;
   // One loop for each filter, so that the loop does not test it.
   auto run = [&](auto filter_of) __attribute__((always_inline)) {
     constexpr int kFilter = decltype(filter_of)::value;
 #pragma GCC unroll 16
     for (int i = 0; i < 16; i++) {
-      int s = base[i];
+      int s = out[i];
       if (kFilter == 1) s += p1 + ((-p1) >> 4);
       if (kFilter == 2) s += 2 * p1 + ((-3 * p1) >> 5) - p2 + (p2 >> 4);
       if (kFilter == 3) s += 2 * p1 + ((-13 * p1) >> 6) - p2 + ((3 * p2) >> 4);
@@ -226,8 +226,11 @@ inline uint16_t exp_decrease(uint16_t e) {
   }
 }
 
-// even_sample and reset: the record's, read once for the sample.
-[[gnu::always_inline]] inline void envelope_step(Dsp *dsp, DspVoice *v, bool even_sample, bool reset) {
+// even_sample and reset: the record's, read once for the sample. True
+// when the envelope is steady: the step changed nothing but what it sets
+// again every later sample until a register write or a reset (a rate of 0
+// or a direct GAIN, with no key-on or key-off waiting).
+[[gnu::always_inline]] inline bool envelope_step(Dsp *dsp, DspVoice *v, bool even_sample, bool reset) {
   if (even_sample && (v->key_off | v->key_on)) key_event(dsp, v);
   if (reset) {
     v->env_state = 4;
@@ -235,12 +238,13 @@ inline uint16_t exp_decrease(uint16_t e) {
   }
   if (v->env_state == 4) {
     v->envelope = v->envelope >= 8 ? (uint16_t)(v->envelope - 8) : 0;
-    return;
+    return false;
   }
   if (!v->use_gain) {
     int st = v->env_state < 2 ? v->env_state : 2;
     uint16_t period = v->rate_period[st];
-    if (period == 0 || !rate_tick(v, period)) return;
+    if (period == 0) return !(v->key_off | v->key_on);
+    if (!rate_tick(v, period)) return false;
     if (st == 0) {
       int e = v->envelope + (v->rate_period[0] == 1 ? 1024 : 32);
       if (e >= 0x800) e = 0x7FF;
@@ -250,14 +254,15 @@ inline uint16_t exp_decrease(uint16_t e) {
       v->envelope = exp_decrease(v->envelope);
       if (st == 1 && v->envelope < v->sustain_level) v->env_state = 2;
     }
-    return;
+    return false;
   }
   if (v->direct_gain) {
     v->envelope = v->direct_gain_value;
-    return;
+    return !(v->key_off | v->key_on);
   }
   uint16_t period = v->rate_period[3];
-  if (period == 0 || !rate_tick(v, period)) return;
+  if (period == 0) return !(v->key_off | v->key_on);
+  if (!rate_tick(v, period)) return false;
   int e = v->envelope;
   switch (v->gain_mode & 3) {
     case 0: e = e >= 32 ? e - 32 : 0; break;
@@ -273,6 +278,7 @@ inline uint16_t exp_decrease(uint16_t e) {
     v->env_state = 1;
   else if (v->env_state == 1 && e < v->sustain_level)
     v->env_state = 2;
+  return false;
 }
 
 }  // namespace
@@ -314,6 +320,7 @@ void dsp_write(Dsp *dsp, uint8_t reg, uint8_t val) {
   audio_trace_on_reg_write(reg, val);
   if (reg >= 0x80) return;
   dsp->quiet_voices = 0;
+  dsp->steady_envelopes = 0;
   if ((reg & 0xE) == 0 || reg == 0x2D || reg == 0x3D || reg == 0x4D) dsp->mix_vols_ready = 0;
   dsp->regs[reg] = reg == 0x7C ? 0 : val;
   int x = reg >> 4;
@@ -417,56 +424,85 @@ int dsp_echoFir(const int16_t *buf, const int8_t *coeff, int newest) {
   return clamp16((int16_t)(all - last) + last) & ~1;
 }
 
-void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *coeff, int newest, int *fir_l,
-                     int *fir_r) {
+// dsp_echoFirPair, inline in dsp_cycle. With SSE2 the coefficients turn
+// instead of the history: slot j takes the coefficient of its age, entry
+// 7 - newest + j of the coefficients twice over, the newest's (7) left out
+// and added after the wrap.
+[[gnu::always_inline]] static inline void echo_fir_pair(const int16_t *buf_l, const int16_t *buf_r,
+                                                        const int8_t *coeff, int newest, int *fir_l, int *fir_r) {
 #if defined(__SSE2__)
-  int16_t twice_l[16], twice_r[16];
-  memcpy(twice_l, buf_l, 8 * sizeof *buf_l);
-  memcpy(twice_l + 8, buf_l, 8 * sizeof *buf_l);
-  memcpy(twice_r, buf_r, 8 * sizeof *buf_r);
-  memcpy(twice_r + 8, buf_r, 8 * sizeof *buf_r);
-  const int first = (newest & 7) + 1;  // the oldest
-  __m128i xl, xr, c8 = _mm_setzero_si128();
-  memcpy(&xl, twice_l + first, sizeof xl);
-  memcpy(&xr, twice_r + first, sizeof xr);
-  memcpy(&c8, coeff, 8);
-  const __m128i c = _mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8);
-  const __m128i lo_l = _mm_mullo_epi16(xl, c), hi_l = _mm_mulhi_epi16(xl, c);
-  const __m128i lo_r = _mm_mullo_epi16(xr, c), hi_r = _mm_mulhi_epi16(xr, c);
-  const __m128i l03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo_l, hi_l), 6);
-  const __m128i l47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo_l, hi_l), 6);
-  const __m128i r03 = _mm_srai_epi32(_mm_unpacklo_epi16(lo_r, hi_r), 6);
-  const __m128i r47 = _mm_srai_epi32(_mm_unpackhi_epi16(lo_r, hi_r), 6);
-  const __m128i sl = _mm_add_epi32(l03, l47), sr = _mm_add_epi32(r03, r47);
-  // Lanes 0 and 1: left and right.
+  newest &= 7;
+  const __m128i c8 = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(coeff));
+  const __m128i older_taps = _mm_setr_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
+  const __m128i c = _mm_and_si128(_mm_srai_epi16(_mm_unpacklo_epi8(c8, c8), 8), older_taps);
+  alignas(16) int16_t twice[16];
+  _mm_store_si128(reinterpret_cast<__m128i *>(twice), c);
+  _mm_store_si128(reinterpret_cast<__m128i *>(twice + 8), c);
+  const __m128i cr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(twice + 7 - newest));
+  const __m128i xl = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_l));
+  const __m128i xr = _mm_loadu_si128(reinterpret_cast<const __m128i *>(buf_r));
+  const __m128i lo_l = _mm_mullo_epi16(xl, cr), hi_l = _mm_mulhi_epi16(xl, cr);
+  const __m128i lo_r = _mm_mullo_epi16(xr, cr), hi_r = _mm_mulhi_epi16(xr, cr);
+  const __m128i sl = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo_l, hi_l), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(lo_l, hi_l), 6));
+  const __m128i sr = _mm_add_epi32(_mm_srai_epi32(_mm_unpacklo_epi16(lo_r, hi_r), 6),
+                                   _mm_srai_epi32(_mm_unpackhi_epi16(lo_r, hi_r), 6));
+  // Lanes 0 and 1: the seven older taps of left and right.
   const __m128i pairs = _mm_add_epi32(_mm_unpacklo_epi32(sl, sr), _mm_unpackhi_epi32(sl, sr));
-  const __m128i all = _mm_add_epi32(pairs, _mm_srli_si128(pairs, 8));
-  const __m128i last = _mm_srli_si128(_mm_unpackhi_epi32(l47, r47), 8);  // the newest taps
-  __m128i t = _mm_sub_epi32(all, last);
-  t = _mm_add_epi32(_mm_srai_epi32(_mm_slli_epi32(t, 16), 16), last);
-  const int both = _mm_cvtsi128_si32(_mm_packs_epi32(t, t));  // clamped
-  *fir_l = (int16_t)both & ~1;
-  *fir_r = (int16_t)(both >> 16) & ~1;
+  const uint64_t older = (uint64_t)_mm_cvtsi128_si64(_mm_add_epi32(pairs, _mm_srli_si128(pairs, 8)));
+  const int c7 = coeff[7];
+  *fir_l = clamp16((int16_t)older + ((buf_l[newest] * c7) >> 6)) & ~1;
+  *fir_r = clamp16((int16_t)(older >> 32) + ((buf_r[newest] * c7) >> 6)) & ~1;
 #else
   *fir_l = dsp_echoFir(buf_l, coeff, newest);
   *fir_r = dsp_echoFir(buf_r, coeff, newest);
 #endif
 }
 
+void dsp_echoFirPair(const int16_t *buf_l, const int16_t *buf_r, const int8_t *coeff, int newest, int *fir_l,
+                     int *fir_r) {
+  echo_fir_pair(buf_l, buf_r, coeff, newest, fir_l, fir_r);
+}
+
 // The four taps of each phase f side by side, in the order of the samples
-// they weigh, oldest first.
+// they weigh, oldest first; with SSE2, 16 times over (at most 20,880).
 constexpr auto kGaussTaps = [] {
   struct Table {
     int16_t of[256][4];
   } t{};
+#if defined(__SSE2__)
+  constexpr int kScale = 16;
+#else
+  constexpr int kScale = 1;
+#endif
   for (int f = 0; f < 256; f++) {
-    t.of[f][0] = gaussValues[255 - f];
-    t.of[f][1] = gaussValues[511 - f];
-    t.of[f][2] = gaussValues[256 + f];
-    t.of[f][3] = gaussValues[f];
+    t.of[f][0] = (int16_t)(kScale * gaussValues[255 - f]);
+    t.of[f][1] = (int16_t)(kScale * gaussValues[511 - f]);
+    t.of[f][2] = (int16_t)(kScale * gaussValues[256 + f]);
+    t.of[f][3] = (int16_t)(kScale * gaussValues[f]);
   }
   return t;
 }();
+
+#if defined(__SSE2__)
+// Each (g x d) >> 10 of the taps g x 16 in g16 and the samples d, in 16
+// bits: the high half of 16 g x d is (g x d) >> 12 and the top two bits of
+// its low half the two bits below. Exact modulo 2^16 for any samples; the
+// last tap (g at most 370) stays within 16 bits, and the first three wrap
+// at 16 bits once added anyway.
+[[gnu::always_inline]] static inline __m128i gauss_products(__m128i g16, __m128i d) {
+  return _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(g16, d), 2), _mm_srli_epi16(_mm_mullo_epi16(g16, d), 14));
+}
+
+// The sample from the four taps in each 64-bit half, in its lowest 16
+// bits: the first three added with wrap-around, the last added clamped,
+// halved.
+[[gnu::always_inline]] static inline __m128i gauss_sums(__m128i taps) {
+  __m128i t = _mm_add_epi16(taps, _mm_srli_epi64(taps, 16));
+  t = _mm_add_epi16(t, _mm_srli_epi64(taps, 32));
+  return _mm_srai_epi16(_mm_adds_epi16(t, _mm_srli_epi64(taps, 48)), 1);
+}
+#endif
 
 // dsp_getSample, inline in the voice loop: a call per voice and sample
 // costs about as much as the four taps. Each product is shifted on its
@@ -475,23 +511,18 @@ constexpr auto kGaussTaps = [] {
   const int16_t *g = kGaussTaps.of[f & 0xFF];
   const int16_t *d = v->decode_buf + (i & 15);
 #if defined(__SSE2__)
-  __m128i gv = _mm_setzero_si128(), dv = _mm_setzero_si128();
-  memcpy(&gv, g, 8);
-  memcpy(&dv, d, 8);
-  const __m128i taps = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(gv, dv), _mm_mulhi_epi16(gv, dv)), 10);
-  const __m128i pairs = _mm_add_epi32(taps, _mm_shuffle_epi32(taps, 0xB1));  // lane 0: taps 0 + 1
-  int t = _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xAA));
-  t = (int16_t)t;
-  t += _mm_cvtsi128_si32(_mm_shuffle_epi32(taps, 0xFF));
+  const __m128i gv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(g));
+  const __m128i dv = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(d));
+  return (int16_t)_mm_cvtsi128_si32(gauss_sums(gauss_products(gv, dv)));
 #else
   int t = (g[0] * d[0]) >> 10;
   t += (g[1] * d[1]) >> 10;
   t += (g[2] * d[2]) >> 10;
   t = (int16_t)t;
   t += (g[3] * d[3]) >> 10;
-#endif
   t = clamp16(t);
   return (int16_t)(t >> 1);
+#endif
 }
 
 int16_t dsp_getSample(Dsp *dsp, int ch, int i, int f) { return interpolate(&dsp->voice[ch & 7], i, f); }
@@ -519,7 +550,7 @@ namespace {
 
 #if defined(__SSE2__)
 // interpolate for two voices at once: voice a at block sample ia, phase fa,
-// and voice b; the same sums, products shifted one by one.
+// and voice b.
 [[gnu::always_inline]] static inline void interpolate2(const DspVoice *a, int ia, int fa, const DspVoice *b, int ib,
                                                        int fb, int16_t *sa, int16_t *sb) {
   const __m128i g = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kGaussTaps.of[fa & 0xFF])),
@@ -527,16 +558,9 @@ namespace {
   const __m128i d =
       _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a->decode_buf + (ia & 15))),
                          _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b->decode_buf + (ib & 15))));
-  const __m128i lo = _mm_mullo_epi16(g, d), hi = _mm_mulhi_epi16(g, d);
-  const __m128i ta = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 10);  // voice a's four taps
-  const __m128i tb = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 10);
-  const __m128i t01 = _mm_unpacklo_epi32(ta, tb), t23 = _mm_unpackhi_epi32(ta, tb);  // a0 b0 a1 b1, a2 b2 a3 b3
-  __m128i t = _mm_add_epi32(_mm_add_epi32(t01, _mm_srli_si128(t01, 8)), t23);  // lanes 0, 1: taps 0-2
-  t = _mm_srai_epi32(_mm_slli_epi32(t, 16), 16);  // wrapped at 16 bits
-  t = _mm_add_epi32(t, _mm_srli_si128(t23, 8));
-  const int both = _mm_cvtsi128_si32(_mm_srai_epi16(_mm_packs_epi32(t, t), 1));  // clamped, halved
-  *sa = (int16_t)both;
-  *sb = (int16_t)(both >> 16);
+  const __m128i both = gauss_sums(gauss_products(g, d));
+  *sa = (int16_t)_mm_cvtsi128_si32(both);
+  *sb = (int16_t)_mm_extract_epi16(both, 4);
 }
 #endif
 
@@ -546,6 +570,8 @@ void dsp_cycle(Dsp *dsp) {
   // Read once: the byte stores below (registers) could otherwise be taken
   // to change them.
   const bool even_sample = dsp->even_sample, reset = dsp->reset;
+  const unsigned quiet = dsp->quiet_voices;
+  unsigned steady = dsp->steady_envelopes;
 #if defined(__SSE2__)
   // The main mix and the echo input, left and right, as four 32-bit lanes,
   // each clamped to 16 bits after every voice.
@@ -558,16 +584,18 @@ void dsp_cycle(Dsp *dsp) {
   // (kModulated: the voice may take the previous voice's output.)
   auto advance = [&](int ch, uint32_t *counter_out, auto modulated) __attribute__((always_inline)) -> bool {
     constexpr bool kModulated = decltype(modulated)::value;
-    if (dsp->quiet_voices & (1u << ch)) return false;
+    if (quiet & (1u << ch)) return false;
     DspVoice *v = &dsp->voice[ch];
     uint32_t p = v->pitch;
     if (kModulated && ch > 0 && v->pitch_mod) {
       int r = ((int16_t)((prev_output >> 4) + 0x400) * (int)v->pitch) >> 10;
       p = (uint16_t)r > 0x3FFF ? 0x3FFF : (uint16_t)r;
     }
-    const uint32_t counter = v->pitch_counter + p;  // the next block leaves the counter alone
-    if (counter > 0xFFFF) decode_next_block(dsp, v, ch);
-    v->pitch_counter = (uint16_t)counter;
+    // Past the end of the block when the counter wraps (the step is below
+    // $10000); the next block leaves the counter alone.
+    const uint16_t before = v->pitch_counter, counter = (uint16_t)(before + p);
+    v->pitch_counter = counter;
+    if (counter < before) decode_next_block(dsp, v, ch);
     // A silent voice in release that no key-on wakes this sample stays
     // silent: its envelope step changes nothing and its output is 0
     // whatever the sample, and adding 0 to the clamped mixes keeps them.
@@ -581,28 +609,44 @@ void dsp_cycle(Dsp *dsp) {
       if (v->pitch == 0 && !(v->key_on && !v->key_off)) dsp->quiet_voices |= (uint8_t)(1u << ch);
       return false;
     }
-    *counter_out = (uint16_t)counter;
+    *counter_out = counter;
     return true;
   };
-  // The voice's envelope, output and mixes from its source sample s.
-  auto finish = [&](int ch, int s) __attribute__((always_inline)) -> int {
+  // The voice's envelope and output from its source sample s, and its
+  // ENVX and OUTX. A steady envelope has left ENVX as it stays.
+  auto voice_out = [&](int ch, int s) __attribute__((always_inline)) -> int16_t {
     DspVoice *v = &dsp->voice[ch];
-    envelope_step(dsp, v, even_sample, reset);
+    if (steady & (1u << ch)) {
+      const int16_t out = (int16_t)((v->envelope * s) >> 11);
+      v->output = out;
+      dsp->regs[ch * 16 + 9] = (uint8_t)(out >> 7);
+      return out;
+    }
+    if (envelope_step(dsp, v, even_sample, reset)) steady |= 1u << ch;
     const int16_t out = (int16_t)((v->envelope * s) >> 11);
     v->output = out;
     // ENVX and OUTX, side by side.
     const uint16_t envx_outx = (uint16_t)((uint8_t)(v->envelope >> 4) | (uint8_t)(out >> 7) << 8);
     memcpy(&dsp->regs[ch * 16 + 8], &envx_outx, 2);
+    return out;
+  };
 #if defined(__SSE2__)
-    // (vol x output) >> 6 in each lane, added and clamped (a 32-bit sum
-    // saturated to 16 bits and widened again).
+  // A 32-bit sum in each lane saturated to 16 bits and widened again.
+  auto clamp_lanes = [](__m128i sum) __attribute__((always_inline)) {
+    return _mm_srai_epi32(_mm_unpacklo_epi16(sum, _mm_packs_epi32(sum, sum)), 16);
+  };
+#endif
+  // The voice's output into the mixes: (vol x output) >> 6 in each, added
+  // and clamped.
+  auto mix = [&](int ch, int16_t out) __attribute__((always_inline)) {
+#if defined(__SSE2__)
     const __m128i vols = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(dsp->mix_vols[ch]));
     const __m128i o = _mm_set1_epi16(out);
     const __m128i part =
         _mm_srai_epi32(_mm_unpacklo_epi16(_mm_mullo_epi16(vols, o), _mm_mulhi_epi16(vols, o)), 6);
-    const __m128i sum = _mm_add_epi32(mixes, part);
-    mixes = _mm_srai_epi32(_mm_unpacklo_epi16(sum, _mm_packs_epi32(sum, sum)), 16);
+    mixes = clamp_lanes(_mm_add_epi32(mixes, part));
 #else
+    const DspVoice *v = &dsp->voice[ch];
     int ol = (v->vol_l * out) >> 6;
     int orr = (v->vol_r * out) >> 6;
     mix_l = clamp16(mix_l + ol);
@@ -612,6 +656,22 @@ void dsp_cycle(Dsp *dsp) {
       echo_r = clamp16(echo_r + orr);
     }
 #endif
+  };
+#if defined(__SSE2__)
+  // mix of voices ch (even) and ch + 1, in that order, the products of both
+  // at once.
+  auto mix2 = [&](int ch, int16_t out0, int16_t out1) __attribute__((always_inline)) {
+    const __m128i vols = _mm_load_si128(reinterpret_cast<const __m128i *>(dsp->mix_vols[ch]));
+    __m128i o = _mm_insert_epi16(_mm_cvtsi32_si128((uint16_t)out0), out1, 1);
+    o = _mm_shuffle_epi32(_mm_unpacklo_epi16(o, o), 0x50);  // out0 in lanes 0-3, out1 in 4-7
+    const __m128i lo = _mm_mullo_epi16(vols, o), hi = _mm_mulhi_epi16(vols, o);
+    mixes = clamp_lanes(_mm_add_epi32(mixes, _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 6)));
+    mixes = clamp_lanes(_mm_add_epi32(mixes, _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 6)));
+  };
+#endif
+  auto finish = [&](int ch, int s) __attribute__((always_inline)) -> int {
+    const int16_t out = voice_out(ch, s);
+    mix(ch, out);
     return out;
   };
   auto source = [&](int ch, uint32_t counter) __attribute__((always_inline)) -> int {
@@ -633,8 +693,9 @@ void dsp_cycle(Dsp *dsp) {
         int16_t s0, s1;
         interpolate2(&dsp->voice[ch], c0 >> 12, (c0 >> 4) & 0xFF, &dsp->voice[ch + 1], c1 >> 12, (c1 >> 4) & 0xFF,
                      &s0, &s1);
-        finish(ch, s0);
-        prev_output = finish(ch + 1, s1);
+        const int16_t out0 = voice_out(ch, s0), out1 = voice_out(ch + 1, s1);
+        mix2(ch, out0, out1);
+        prev_output = out1;
         continue;
       }
 #endif
@@ -645,6 +706,7 @@ void dsp_cycle(Dsp *dsp) {
       prev_output = advance(ch + 1, &c1, std::true_type{}) ? finish(ch + 1, source(ch + 1, c1)) : 0;
     }
   }
+  dsp->steady_envelopes = (uint8_t)steady;
 #if defined(__SSE2__)
   alignas(16) int32_t mixed[4];
   _mm_store_si128(reinterpret_cast<__m128i *>(mixed), mixes);
@@ -676,7 +738,7 @@ void dsp_cycle(Dsp *dsp) {
   static_assert(sizeof coefficients == sizeof dsp->fir_coeff);
   memcpy(&coefficients, dsp->fir_coeff, sizeof coefficients);
   int fir_l = 0, fir_r = 0;
-  if (coefficients) dsp_echoFirPair(dsp->fir_buf_l, dsp->fir_buf_r, dsp->fir_coeff, newest, &fir_l, &fir_r);
+  if (coefficients) echo_fir_pair(dsp->fir_buf_l, dsp->fir_buf_r, dsp->fir_coeff, newest, &fir_l, &fir_r);
   if (dsp->echo_writes) {
     int wl = clamp16(echo_l + ((fir_l * dsp->echo_feedback) >> 7)) & ~1;
     int wr = clamp16(echo_r + ((fir_r * dsp->echo_feedback) >> 7)) & ~1;
@@ -722,13 +784,17 @@ void dsp_cycle(Dsp *dsp) {
 }
 
 void dsp_saveload(Dsp *dsp, SaveLoadStream *s) {
-  // A load that changes the registers or the voices wakes every voice.
+  // A load that changes the registers or the voices wakes every voice; one
+  // that changes them or the reset flag finds the steady envelopes again.
   uint8_t *const block = reinterpret_cast<uint8_t *>(dsp) + offsetof(Dsp, regs);
   constexpr size_t kVoiceBytes = offsetof(Dsp, dir_page) - offsetof(Dsp, regs);
   uint8_t before[kVoiceBytes];
   memcpy(before, block, kVoiceBytes);
+  const uint8_t reset_before = dsp->reset;
   sl_transfer(s, block, kDspSaveBlockBytes);
-  if (memcmp(before, block, kVoiceBytes) != 0) dsp->quiet_voices = dsp->mix_vols_ready = 0;
+  const bool voices_changed = memcmp(before, block, kVoiceBytes) != 0;
+  if (voices_changed) dsp->quiet_voices = dsp->mix_vols_ready = 0;
+  if (voices_changed || dsp->reset != reset_before) dsp->steady_envelopes = 0;
 }
 
 uint32_t dsp_available(Dsp *dsp) { return dsp ? dsp->ring.write - dsp->ring.read : 0; }

@@ -85,6 +85,14 @@ struct Dsp {
   // 1: the voices one after another, never in pairs (the tests hold the
   // two ways against each other); 0 after a reset.
   uint8_t one_by_one;
+  // One bit per voice whose envelope the last sample left where every
+  // later sample leaves it too (held at a sustain or GAIN rate of 0, or a
+  // direct GAIN, no key-on or key-off pending): dsp_cycle skips its
+  // envelope step until a register write, a reset or a load that changes
+  // the voices or the reset flag (each clears them all). A sample that ends
+  // without a loop silences its voice, which then stays on the silent path
+  // ahead of the envelope step until a write. Not saved.
+  uint8_t steady_envelopes;
   alignas(16) int16_t mix_vols[8][4];
 };
 

@@ -461,10 +461,11 @@ TEST(DspKeys, SilentVoiceKeepsItsPitchAndStartsAgain) {
   EXPECT_NE(r.r(0x08), 0);
 }
 
-// Voices that stay silent skip their work: random register writes between
-// runs of samples (pitches often 0, keys on and off, envelopes, pitch
-// modulation, noise, the reset flag) leave the same samples, registers,
-// voices and RAM as a twin that takes every voice's path each sample.
+// Voices that stay silent skip their work, and steady envelopes their
+// step: random register writes between runs of samples (pitches often 0,
+// keys on and off, envelopes, pitch modulation, noise, the reset flag)
+// leave the same samples, registers, voices and RAM as a twin that takes
+// every voice's path and envelope step each sample.
 TEST(DspKeys, QuietVoicesSkippedGiveWhatTheirWorkGives) {
   std::mt19937 rng(4104);
   for (int trial = 0; trial < 24; trial++) {
@@ -498,6 +499,7 @@ TEST(DspKeys, QuietVoicesSkippedGiveWhatTheirWorkGives) {
       for (int n = (int)(rng() % 200); n > 0; n--) {
         dsp_cycle(a.dsp);
         b.dsp->quiet_voices = 0;
+        b.dsp->steady_envelopes = 0;
         dsp_cycle(b.dsp);
       }
       SCOPED_TRACE(testing::Message() << "round " << round);
@@ -578,6 +580,7 @@ TEST(DspMix, ClampsWideVoiceParts) {
   r.run(40);
   const uint16_t gains[3] = {0x0FFF, 0x1234, 0x0F00};
   for (int v = 0; v < 3; v++) r.voice(v).direct_gain_value = gains[v];
+  r.dsp->steady_envelopes = 0;  // the envelopes' steps take the new gains
   dsp_advance(r.dsp, r.held());
   r.run(1);
   int l = 0, rr = 0, widest = 0;

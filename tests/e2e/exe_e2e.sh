@@ -468,11 +468,16 @@ case "$case_name" in
     loud=$(sed -n 's/^rms=//p' "$work/v100.txt")
     quiet=$(sed -n 's/^rms=//p' "$work/v10.txt")
     keyed=$(sed -n 's/^rms=//p' "$work/vk.txt")
-    awk -v a="$loud" -v b="$quiet" 'BEGIN { r = a / b; exit !(a > 5000 && r > 9.8 && r < 10.2) }' ||
+    # The peaks are exact; the levels only near: on a loaded machine the
+    # host may fall behind, and the fades of its catch-up (and the span of
+    # the game's sound each run covers) move the RMS by a few per cent.
+    awk -v a="$loud" -v b="$quiet" 'BEGIN { r = a / b; exit !(a > 5000 && r > 9.5 && r < 10.5) }' ||
       fail "volume 100 gives RMS $loud, volume 10 $quiet: expected a factor of 10"
-    awk -v a="$quiet" -v b="$keyed" 'BEGIN { r = a / b; exit !(r > 0.98 && r < 1.02) }' ||
+    awk -v a="$quiet" -v b="$keyed" 'BEGIN { r = a / b; exit !(r > 0.95 && r < 1.05) }' ||
       fail "the hotkeys' volume 10 gives RMS $keyed, the setting's $quiet"
+    [ "$(sed -n 's/^peak=//p' "$work/v100.txt")" = 14177 ] || fail "peak at volume 100"
     [ "$(sed -n 's/^peak=//p' "$work/v10.txt")" = 1417 ] || fail "peak at volume 10"
+    [ "$(sed -n 's/^peak=//p' "$work/vk.txt")" = 1417 ] || fail "peak after the hotkeys' volume 10"
     ;;
   ingame_audio_off)
     # EnableAudio = 0: no device, nothing played; the console's sound unit

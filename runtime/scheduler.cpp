@@ -441,11 +441,10 @@ template <bool kNote>
       code = ic.map->read[page];
       if (!code) break;
       code_clocks = ic.map->clocks[page];
-      if (page == kD9ffPage) {
-        if (run_core_d9ff_at(pc_of(ic))) break;
-      } else {
-        code_at = page;
-      }
+      // (On the loop's page code_at names none, so that the instruction
+      // after one there reads its own page again, whichever it is.)
+      code_at = page == kD9ffPage ? ~0u : page;
+      if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) break;
     }
     const uint8_t op = code[ic.pc & kInterp816PageMask];
     if (kStretchStops.of[op]) break;

@@ -355,10 +355,19 @@ kui:input_closed kui:backend_closed kui:platform_closed "
       # Wine takes the focus the pointer gives in its own time: the key is
       # pressed again until the game answers (it toggles the pause; the
       # first answer is the one looked for).
+      # A focus that comes between the Shift and the P gives the game a P
+      # alone, which opens the settings menu (and the menu then takes the
+      # keys): Escape closes it and the chord is pressed again.
       paused=
       for _ in $(seq 1 40); do
         xdotool key shift+p
         if wait_line "[Hotkey] Paused (frame " 10; then paused=1; break; fi
+        opened=$(exe_text "$work/out.txt" | grep -c "Settings menu open")
+        closed=$(exe_text "$work/out.txt" | grep -c "Settings menu closed")
+        if [ "$opened" -gt "$closed" ]; then
+          xdotool key Escape
+          wait_line "[Hotkey] Settings menu closed (frame " 10 || true
+        fi
         kill -0 "$pid" 2>/dev/null || break
       done
       [ -n "$paused" ] || fail "a key pressed in the game window did not reach the game"

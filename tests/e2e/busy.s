@@ -248,15 +248,7 @@ Chips:
   rtl
 
 Nmi:
-  irq_save
-  sep #$20
-  .a8
-  lda #$00
-  pha
-  plb
-  lda RDNMI
-  rep #$20
-  .a16
+  nmi_enter
   inc Frames
   sep #$20
   .a8

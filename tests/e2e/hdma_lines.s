@@ -116,15 +116,7 @@ Idle:
   bra Idle
 
 Nmi:
-  irq_save
-  sep #$20
-  .a8
-  lda #$00
-  pha
-  plb
-  lda RDNMI
-  rep #$20
-  .a16
+  nmi_enter
   inc Frames
   irq_restore
   rti

@@ -160,15 +160,7 @@ Idle:
 
 ; The camera: M7HOFS = 3 x frame, M7VOFS = 2 x frame (13 bits).
 Nmi:
-  irq_save
-  sep #$20
-  .a8
-  lda #$00
-  pha
-  plb
-  lda RDNMI
-  rep #$20
-  .a16
+  nmi_enter
   inc Frames
   lda Frames
   asl a

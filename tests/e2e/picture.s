@@ -99,15 +99,7 @@ Idle:
 
 ; One more pixel of BG1 scroll every frame.
 Nmi:
-  irq_save
-  sep #$20
-  .a8
-  lda #$00
-  pha
-  plb
-  lda RDNMI
-  rep #$20
-  .a16
+  nmi_enter
   inc Scroll
   lda Scroll
   sep #$20

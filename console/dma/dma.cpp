@@ -99,9 +99,10 @@ bool wram_port_conflict(uint8_t b_adr, uint8_t bank, uint16_t adr) {
   return b_adr == 0x80 && (bank == 0x7E || bank == 0x7F || (!(bank & 0x40) && adr < 0x2000));
 }
 
-// The byte an HDMA pass starts from on the bus: the HDMAEN byte, as the
-// channels hold it. (A general DMA starts from its MDMAEN byte.) Both come
-// from saved state, so a loaded snapshot moves the same bytes.
+// The channels' hdma_active as one byte (Dma::hdma_on as it must be).
+// An HDMA pass starts from it on the bus (a general DMA from its MDMAEN
+// byte); both come from saved state, so a loaded snapshot moves the same
+// bytes.
 uint8_t hdma_enable_byte(const Dma *dma) {
   unsigned v = 0;
   for (int i = 7; i >= 0; i--) v = v * 2 + dma->channel[i].hdma_active;
@@ -169,7 +170,7 @@ void start_hdma(Dma *dma, uint8_t val) {
     bool on = (val >> i) & 1;
     if (on && !ch.hdma_active) dma->hdma_init_pending |= (uint8_t)(1 << i);
     if (!on) dma->hdma_init_pending &= (uint8_t)~(1 << i);
-    ch.hdma_active = on;
+    dma_set_hdma_active(dma, i, on);
   }
 }
 
@@ -454,6 +455,7 @@ void dma_reset(Dma *dma) {
     ch.off_index = 0;
   }
   dma->hdma_init_pending = 0;
+  dma->hdma_on = 0;
   dma->dma_wait = 0;
   dma->dma_busy = 0;
   dma->open_bus = 0;
@@ -605,7 +607,7 @@ void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, i
 
 void dma_initHdma(Dma *dma) {
   if (!dma) return;
-  dma->open_bus = hdma_enable_byte(dma);
+  dma->open_bus = dma->hdma_on;
   HdmaPass pass = begin_pass(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
@@ -773,7 +775,7 @@ unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
 void dma_doHdma(Dma *dma) {
   if (!dma) return;
   // (Most lines of most frames have no channel on: nothing to step.)
-  const uint8_t on = hdma_enable_byte(dma);
+  const uint8_t on = dma->hdma_on;
   if (!on) {
     dma->open_bus = 0;
     return;
@@ -805,7 +807,7 @@ void dma_doHdmaOn(Dma *dma, uint8_t on) {
 
 void dma_primeHdmaFirstLine(Dma *dma) {
   if (!dma) return;
-  dma->open_bus = hdma_enable_byte(dma);
+  dma->open_bus = dma->hdma_on;
   HdmaPass pass = begin_pass(dma);
   for (int i = 0; i < 8; i++) {
     DmaChannel &ch = dma->channel[i];
@@ -855,6 +857,7 @@ void dma_saveload(Dma *dma, SaveLoadStream *s) {
   sl_transfer(s, block, old_layout ? kDmaOldSaveBlockSize : kDmaSaveBlockSize);
 
   for (int i = 0; i < 8; i++) channel_from_bytes(dma->channel[i], block + 26 * i);
+  dma->hdma_on = hdma_enable_byte(dma);
   wait = 0;
   for (int k = 0; k < 4; k++) wait |= (uint32_t)block[wait_at + k] << (8 * k);
   // The idle count never exceeds what a transfer's start puts there; a

@@ -45,6 +45,11 @@ struct Dma {
   // of an address the A bus does not reach gives. Not part of the save
   // block; every transfer starts it afresh.
   uint8_t open_bus;
+  // The channels' hdma_active as one byte, bit i channel i: the HDMAEN
+  // byte a line starts from. Derived, not part of the save block:
+  // dma_set_hdma_active keeps it with the channels, reset and a load
+  // rebuild it.
+  uint8_t hdma_on;
   // Where HDMA reads the A bus without the console's bus read: for each
   // channel the 4 KiB page its table and its indirect data were last read
   // from, and where that page is work RAM or the ROM of a plain board, its
@@ -93,20 +98,24 @@ void dma_doDma(Dma *dma);
 void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, int channel);
 void dma_initHdma(Dma *dma);
 void dma_doHdma(Dma *dma);
-// dma_doHdma with the channels on given: `on` is the HDMAEN byte as the
-// channels hold it (bit i channel i's hdma_active), not 0.
+// Switches channel i's HDMA on or off. Everything that sets a channel's
+// hdma_active goes through here, which keeps Dma::hdma_on with it.
+inline void dma_set_hdma_active(Dma *dma, int i, bool on) {
+  dma->channel[i].hdma_active = on;
+  dma->hdma_on = (uint8_t)((dma->hdma_on & ~(1u << i)) | (unsigned)on << i);
+}
+// dma_doHdma with the channels on given: `on` is Dma::hdma_on, not 0.
 void dma_doHdmaOn(Dma *dma, uint8_t on);
 // dma_doHdma for the beam's HDMA point: a line with no channel on (most
 // lines of most frames) only clears the unit's bus byte, inline.
 inline void dma_doHdmaLine(Dma *dma) {
   if (!dma) return;
-  unsigned on = 0;
-  for (int i = 7; i >= 0; i--) on = on * 2 + dma->channel[i].hdma_active;
+  const uint8_t on = dma->hdma_on;
   if (!on) {
     dma->open_bus = 0;
     return;
   }
-  dma_doHdmaOn(dma, (uint8_t)on);
+  dma_doHdmaOn(dma, on);
 }
 void dma_hdmaLoadDescriptor(Dma *dma, int channel);
 void dma_primeHdmaFirstLine(Dma *dma);

@@ -25,7 +25,8 @@
 // the channels' control, B-address, bank, indirect-bank and spare
 // registers, or the A address of a channel no general DMA ran on; and no
 // transfer reaches the CPU's own registers (interrupt enables, timers,
-// multiply and divide unit, RDNMI and TIMEUP flags stay as they were).
+// multiply and divide unit, RDNMI and TIMEUP flags stay as they were);
+// the line's byte of channels on is the HDMAEN byte written.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -163,5 +164,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FUZZ_CHECK(g_snes->v_pos == 225 && g_snes->h_pos == 0);
   check_program_registers(program, ran);
   FUZZ_CHECK(cpu_registers() == cpu);
+  FUZZ_CHECK(g_snes->dma->hdma_on == data[128]);
   return 0;
 }

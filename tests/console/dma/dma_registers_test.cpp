@@ -42,12 +42,14 @@ TEST_F(DmaUnitTest, InitIsZeroedResetGivesAllOnes) {
   dma->dma_wait = 40;
   dma->dma_busy = 1;
   dma->hdma_init_pending = 0xFF;
-  dma->channel[3].hdma_active = true;
+  dma_set_hdma_active(dma, 3, true);
+  EXPECT_EQ(dma->hdma_on, 0x08);
   dma_reset(dma);
   EXPECT_EQ(dma->snes, &snes);
   EXPECT_EQ(dma->dma_wait, 0);
   EXPECT_EQ(dma->dma_busy, 0);
   EXPECT_EQ(dma->hdma_init_pending, 0);
+  EXPECT_EQ(dma->hdma_on, 0);
   for (int c = 0; c < 8; c++) {
     const uint16_t base = (uint16_t)(0x4300 | c << 4);
     for (int r = 0; r <= 0xB; r++) EXPECT_EQ(dma_read(dma, base + r), 0xFF) << c << "/" << r;
@@ -130,12 +132,15 @@ TEST_F(DmaUnitTest, HdmaEnableMarksOnlyNewlyEnabledChannels) {
   EXPECT_EQ(dma->hdma_init_pending, 0x05);
   EXPECT_TRUE(dma->channel[0].hdma_active);
   EXPECT_TRUE(dma->channel[2].hdma_active);
+  EXPECT_EQ(dma->hdma_on, 0x05);
   dma->hdma_init_pending = 0;  // channels started
   dma_startDma(dma, 0x06, true);  // 2 stays on, 1 is new, 0 goes off
   EXPECT_EQ(dma->hdma_init_pending, 0x02);
   EXPECT_FALSE(dma->channel[0].hdma_active);
+  EXPECT_EQ(dma->hdma_on, 0x06);
   dma_startDma(dma, 0x04, true);  // switching 1 off drops its pending start
   EXPECT_EQ(dma->hdma_init_pending, 0x00);
+  EXPECT_EQ(dma->hdma_on, 0x04);
   EXPECT_EQ(dma->dma_busy, 0);
 }
 
@@ -253,7 +258,7 @@ void fill_channels(Dma *dma) {
     ch.rep_count = (uint8_t)(0x80 + c);
     ch.spare_reg = (uint8_t)c;
     ch.dma_active = c & 1;
-    ch.hdma_active = c & 2;
+    dma_set_hdma_active(dma, c, c & 2);
     ch.mode = (uint8_t)c;
     ch.fixed = c == 1;
     ch.decrement = c == 2;
@@ -291,6 +296,7 @@ void expect_same_channels(const Dma *a, const Dma *b) {
     EXPECT_EQ(p.terminated, q.terminated) << c;
     EXPECT_EQ(p.off_index, q.off_index) << c;
   }
+  EXPECT_EQ(a->hdma_on, b->hdma_on);  // rebuilt from the channels
   EXPECT_EQ(a->dma_wait, b->dma_wait);
   EXPECT_EQ(a->dma_busy, b->dma_busy);
 }

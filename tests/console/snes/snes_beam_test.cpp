@@ -134,7 +134,8 @@ TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
         g_ram[0x200] = 0;
         memset(g_ram + 0x10000, 0, sizeof State::written);
         snes->wram_port_addr = 0x10000;
-        DmaChannel &ch = dma().channel[(int)pick(8)];
+        const int c = (int)pick(8);
+        DmaChannel &ch = dma().channel[c];
         ch = DmaChannel{};
         ch.b_adr = 0x80;
         ch.a_bank = 0x7E;
@@ -142,7 +143,7 @@ TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
         ch.table_adr = 0x0100;
         ch.rep_count = 1;
         ch.do_transfer = true;
-        ch.hdma_active = pick(4) != 0;
+        dma_set_hdma_active(&dma(), c, pick(4) != 0);
       }
       const uint64_t target = snes->master_clock + 2 * kFrame + pick(kFrame);
       while (snes->master_clock < target) {
@@ -169,7 +170,10 @@ TEST_F(SnesBeam, WholeLineStepsEndWhereShortStepsEnd) {
         }
         memcpy(s.written, g_ram + 0x10000, sizeof s.written);
       }
-      for (DmaChannel &ch : dma().channel) ch = DmaChannel{};
+      for (int c = 0; c < 8; c++) {
+        dma().channel[c] = DmaChannel{};
+        dma_set_hdma_active(&dma(), c, false);
+      }
       return s;
     };
     const State stepped = run(true);
@@ -672,7 +676,7 @@ TEST_F(SnesBeam, HdmaRunsFromTheBeamUnlessSwitchedOff) {
     ch.a_bank = 0x7E;
     ch.a_adr = 0x0000;
     ch.table_adr = 0xBEEF;
-    ch.hdma_active = true;
+    dma_set_hdma_active(&dma(), 0, true);
     place_beam(261, 0);
     snes_advance_beam(snes, kLine + 1024);  // the frame start, then line 0's HDMA point
     EXPECT_EQ(g_ram[0x10000], disabled ? 0 : 0x5A);

@@ -627,7 +627,8 @@ void dma_hdmaLoadDescriptor(Dma *dma, int channel) {
 namespace {
 
 // Brings the DSP-1 to the console's clock for the line's reads of a DSP
-// board's ROM.
+// board's ROM. (Out of the line's way, as cold code: though a DSP board
+// takes it every line, the loop is leaner without it.)
 [[gnu::noinline, gnu::cold]] void sync_for_rom(Cart *cart) {
   dsp1_sync(cart->dsp1, cart->master_clock_source ? *cart->master_clock_source : 0);
 }
@@ -651,39 +652,38 @@ enum PlainStep {
 // looked up before (the general step looks them up), at least kMaxRead
 // bytes before a page's end; every check comes before anything is made.
 // Sets rom where it reads a DSP board's ROM; bus is the unit's bus byte.
-template <bool kIndirect>
-[[gnu::always_inline]] inline int plain_step(DmaChannel &ch, const Dma::HdmaPage *pages, bool &rom, uint8_t &bus,
-                                             Ppu *ppu) {
-  const bool xfer = ch.do_transfer;
-  const uint8_t rep = (uint8_t)(ch.rep_count - 1);
-  const bool next = !(rep & 0x7F);
+// kXfer: the channel transfers a unit on this line; kNext: its entry ends
+// with this line (rep the counter less one), so the next one is read.
+template <bool kIndirect, bool kXfer, bool kNext>
+[[gnu::always_inline]] inline int plain_step_as(DmaChannel &ch, uint8_t rep, const Dma::HdmaPage *pages, bool &rom,
+                                                uint8_t &bus, Ppu *ppu) {
   uint16_t table = ch.table_adr;
   const uint8_t *src = nullptr, *p = nullptr;
   bool general = false;
   int n = 0;
   if (kIndirect) {
     bool sync = false;
-    if (xfer) {
+    if (kXfer) {
       if (ch.b_adr > 0x3C) return kStepGeneral;  // a byte may reach past the PPU's registers
       const uint32_t off = page_offset(pages[1], ch.ind_bank, ch.size);
       if (off > kPlainOffsetMax) return kStepGeneral;
       sync = pages[1].sync;
       src = pages[1].base + off;
     }
-    if (next) {
+    if (kNext) {
       const uint32_t off = page_offset(pages[0], ch.a_bank, table);
       if (off <= kPlainOffsetMax) {
         sync |= pages[0].sync;
         p = pages[0].base + off;
-      } else if (xfer) {
+      } else if (kXfer) {
         general = true;
       } else {
         return kStepGeneral;
       }
     }
     rom |= sync;
-  } else if (xfer | next) {
-    if (xfer && ch.b_adr > 0x3C) return kStepGeneral;
+  } else if (kXfer | kNext) {
+    if (kXfer && ch.b_adr > 0x3C) return kStepGeneral;
     const uint32_t off = page_offset(pages[0], ch.a_bank, table);
     if (off > kPlainOffsetMax) return kStepGeneral;
     rom |= pages[0].sync;
@@ -693,7 +693,7 @@ template <bool kIndirect>
   // not the PPU's, so nothing needs holding across the call.)
   PpuUnitWrite write = nullptr;
   uint32_t bytes = 0;
-  if (xfer) {
+  if (kXfer) {
     if (!src) __builtin_unreachable();
     const uint8_t mode = ch.mode;
     n = transferLength[mode];
@@ -708,7 +708,7 @@ template <bool kIndirect>
     }
   }
   int made = kStepMade;
-  if (!next || general) {
+  if (!kNext || general) {
     ch.rep_count = rep;
     ch.do_transfer = rep >> 7;
     ch.table_adr = table;
@@ -728,8 +728,20 @@ template <bool kIndirect>
       ch.table_adr = (uint16_t)(table + 1);
     }
   }
-  if (xfer) write(ppu, bytes);
+  if (kXfer) write(ppu, bytes);
   return made;
+}
+
+// plain_step_as for the channel's case, each with its own straight path.
+template <bool kIndirect>
+[[gnu::always_inline]] inline int plain_step(DmaChannel &ch, const Dma::HdmaPage *pages, bool &rom, uint8_t &bus,
+                                             Ppu *ppu) {
+  const uint8_t rep = (uint8_t)(ch.rep_count - 1);
+  if (rep & 0x7F)
+    return ch.do_transfer ? plain_step_as<kIndirect, true, false>(ch, rep, pages, rom, bus, ppu)
+                          : plain_step_as<kIndirect, false, false>(ch, rep, pages, rom, bus, ppu);
+  return ch.do_transfer ? plain_step_as<kIndirect, true, true>(ch, rep, pages, rom, bus, ppu)
+                        : plain_step_as<kIndirect, false, true>(ch, rep, pages, rom, bus, ppu);
 }
 
 // The usual HDMA line: channel by channel, as long as the entries and units
@@ -747,41 +759,34 @@ unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
   Ppu *ppu = dma->snes->ppu;
   if (!ppu || (dma->hdma_init_pending & on)) return on;  // late starts the general way
   bool synced = pass.synced, rom = false;
-  uint8_t bus = dma->open_bus;
-  int step = kStepMade, i = 0;
-  for (unsigned m = on; m; m >>= 1, i++) {
-    DmaChannel &ch = dma->channel[i];
-    if (!(m & 1) || ch.terminated) continue;
-    step = ch.indirect ? plain_step<true>(ch, dma->hdma_page[i], rom, bus, ppu)
-                       : plain_step<false>(ch, dma->hdma_page[i], rom, bus, ppu);
+  int step = kStepMade;
+  DmaChannel *ch = dma->channel;
+  const Dma::HdmaPage(*pages)[2] = dma->hdma_page;
+  for (unsigned m = on; m; m >>= 1, ch++, pages++) {
+    if (!(m & 1) || ch->terminated) continue;
+    step = ch->indirect ? plain_step<true>(*ch, *pages, rom, dma->open_bus, ppu)
+                        : plain_step<false>(*ch, *pages, rom, dma->open_bus, ppu);
     if (step != kStepMade) break;
   }
-  dma->open_bus = bus;
-  if (rom > synced) {
-    sync_for_rom(pass.cart);
-    synced = true;
+  // (The cartridge and the channels on are fetched again: holding them
+  // across the loop's unit writes costs more than the loads.)
+  if (step == kStepMade) {
+    if (rom > synced) sync_for_rom(cart_of(dma));
+    return 0;
   }
-  pass.synced = synced;
-  if (step == kStepMade) return 0;
+  if (rom > synced) {
+    sync_for_rom(cart_of(dma));
+    pass.synced = true;
+  }
+  int i = (int)(ch - dma->channel);
   if (step == kStepGeneralNext) {
     load_descriptor(pass, i);
     i++;
   }
-  return on & (0xFFu << i);
+  return dma->hdma_on & (0xFFu << i);
 }
 
 }  // namespace
-
-void dma_doHdma(Dma *dma) {
-  if (!dma) return;
-  // (Most lines of most frames have no channel on: nothing to step.)
-  const uint8_t on = dma->hdma_on;
-  if (!on) {
-    dma->open_bus = 0;
-    return;
-  }
-  dma_doHdmaOn(dma, on);
-}
 
 void dma_doHdmaOn(Dma *dma, uint8_t on) {
   dma->open_bus = on;

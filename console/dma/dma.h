@@ -97,7 +97,6 @@ bool dma_cycle(Dma *dma);
 void dma_doDma(Dma *dma);
 void dma_transferByte(Dma *dma, uint16_t a_adr, uint8_t a_bank, uint8_t b_adr, int channel);
 void dma_initHdma(Dma *dma);
-void dma_doHdma(Dma *dma);
 // Switches channel i's HDMA on or off. Everything that sets a channel's
 // hdma_active goes through here, which keeps Dma::hdma_on with it.
 inline void dma_set_hdma_active(Dma *dma, int i, bool on) {
@@ -106,9 +105,9 @@ inline void dma_set_hdma_active(Dma *dma, int i, bool on) {
 }
 // dma_doHdma with the channels on given: `on` is Dma::hdma_on, not 0.
 void dma_doHdmaOn(Dma *dma, uint8_t on);
-// dma_doHdma for the beam's HDMA point: a line with no channel on (most
-// lines of most frames) only clears the unit's bus byte, inline.
-inline void dma_doHdmaLine(Dma *dma) {
+// One HDMA line. A line with no channel on (most lines of most frames)
+// only clears the unit's bus byte, inline.
+inline void dma_doHdma(Dma *dma) {
   if (!dma) return;
   const uint8_t on = dma->hdma_on;
   if (!on) {

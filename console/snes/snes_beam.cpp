@@ -90,7 +90,7 @@ inline uint32_t next_line(Snes *snes, uint32_t v) {
 // line's HDMA is done, so that the caller takes the rest in one step.
 [[gnu::always_inline]] inline bool quiet_line_rest_done(Snes *snes, uint32_t h, uint32_t v) {
   if (snes->auto_joy_timer || (v == 225 && h == 0 && snes->auto_joy_enabled) || irq_point(snes, v) >= 0) return false;
-  if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdmaLine(snes->dma);
+  if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h < kHdmaPoint) dma_doHdma(snes->dma);
   return true;
 }
 
@@ -151,7 +151,7 @@ inline uint32_t next_line(Snes *snes, uint32_t v) {
     h += d;
     n -= d;
     done += d;
-    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdmaLine(snes->dma);
+    if (!snes->hdma_beam_disabled && v <= kLastVisibleLine && h == kHdmaPoint) dma_doHdma(snes->dma);
     if (h == kLineClocks) {
       h = 0;
       v = next_line(snes, v);

@@ -762,7 +762,8 @@ unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
   int step = kStepMade;
   DmaChannel *ch = dma->channel;
   const Dma::HdmaPage(*pages)[2] = dma->hdma_page;
-  for (unsigned m = on; m; m >>= 1, ch++, pages++) {
+  unsigned m = on;
+  for (; m; m >>= 1, ch++, pages++) {
     if (!(m & 1) || ch->terminated) continue;
     step = ch->indirect ? plain_step<true>(*ch, *pages, rom, dma->open_bus, ppu)
                         : plain_step<false>(*ch, *pages, rom, dma->open_bus, ppu);
@@ -778,12 +779,14 @@ unsigned hdma_plain_channels(HdmaPass &pass, unsigned on) {
     sync_for_rom(cart_of(dma));
     pass.synced = true;
   }
-  int i = (int)(ch - dma->channel);
+  // (The channel stopped at: m, the channels on from it up, is on >> i.)
+  const unsigned on_now = dma->hdma_on;
+  int i = __builtin_clz(m) - __builtin_clz(on_now);
   if (step == kStepGeneralNext) {
     load_descriptor(pass, i);
     i++;
   }
-  return dma->hdma_on & (0xFFu << i);
+  return on_now & (0xFFu << i);
 }
 
 }  // namespace

@@ -99,10 +99,10 @@ bool wram_port_conflict(uint8_t b_adr, uint8_t bank, uint16_t adr) {
   return b_adr == 0x80 && (bank == 0x7E || bank == 0x7F || (!(bank & 0x40) && adr < 0x2000));
 }
 
-// The channels' hdma_active as one byte (Dma::hdma_on as it must be).
-// An HDMA pass starts from it on the bus (a general DMA from its MDMAEN
-// byte); both come from saved state, so a loaded snapshot moves the same
-// bytes.
+// The channels' hdma_active as one byte: Dma::hdma_on, rebuilt from them
+// on load. An HDMA pass starts from it on the bus (a general DMA from its
+// MDMAEN byte); both come from saved state, so a loaded snapshot moves the
+// same bytes.
 uint8_t hdma_enable_byte(const Dma *dma) {
   unsigned v = 0;
   for (int i = 7; i >= 0; i--) v = v * 2 + dma->channel[i].hdma_active;

@@ -305,7 +305,8 @@ bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due
 // Most of a busy main line is instructions that the lean loop (see
 // _interp_run_core) takes as they come and that leave the console alone:
 // an opcode on a direct page that is neither a call nor a jump the loop
-// looks at, data in work RAM or ROM. run_plain_stretch runs such
+// looks at, data in work RAM or ROM; and the calls into code without a
+// body, which the loop only notes. run_plain_stretch runs such
 // instructions one after the other with the loop's work between them in
 // registers, and leaves at the first instruction that needs anything more,
 // before touching it, or after an instruction whose end needs more: one
@@ -319,13 +320,20 @@ bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due
 // the callbacks, and are left as the last instruction has them.
 // The opcodes a stretch leaves to the loop: those the lean loop does not
 // take as they come, STP, and CLI, SEI, PLP and RTI, which change the I
-// flag (whose old value the interrupt poll after them may see).
+// flag (whose old value the interrupt poll after them may see). A JSR abs
+// or JSL (kStretchCall) it runs itself when the loop already knows that
+// the target has no body in any mode, with the loop's note of the call
+// after it; any other call it leaves to the loop.
+enum : uint8_t { kStretchGoes = 0, kStretchStop = 1, kStretchCall = 2 };
 constexpr auto kStretchStops = [] {
   struct Table {
     uint8_t of[256];
   } t{};
   for (int op = 0; op < 256; op++)
-    t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB || op == 0x58 || op == 0x78 || op == 0x28 || op == 0x40;
+    t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB || op == 0x58 || op == 0x78 || op == 0x28 || op == 0x40
+                   ? kStretchStop
+                   : kStretchGoes;
+  t.of[0x20] = t.of[0x22] = kStretchCall;
   return t;
 }();
 // The steps a stretch runs: the interpreter's, with REP and SEP marking
@@ -377,7 +385,22 @@ struct StretchRun {
   uint32_t cap;
   uint64_t thresh;
   bool irq_coprocessor;
+  GapsTold *gaps;  // the run's
 };
+
+// Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
+// target that the lean loop knows to have no body in any mode (read as the
+// loop reads it: the operand within the page, the slot it left). (Out of
+// the stretch's loop, whose registers it would crowd.)
+[[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
+  const uint32_t at = ic.pc & kInterp816PageMask;
+  if (at + 3 > kInterp816PageMask) return false;
+  const bool long_call = code[at] == 0x22;
+  const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
+  const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
+  const CallSlot *slot = known_call(target, mode_of(ic), long_call);
+  return slot && !slot->body;
+}
 
 // kNote: the run's trace still notes the path of its first instructions;
 // the stretch then leaves once it has noted the last of them.
@@ -411,6 +434,8 @@ template <bool kNote>
   const uint32_t cap = run.cap;
   uint32_t n = st.n;
   uint64_t write = st.write, progress = st.progress;
+  uint32_t last_bus_cycles = st.bus_cycles;
+  uint64_t last_bus_master = st.bus_master;
   B.bus_cycles = 0;
   B.bus_master = 0;
   // (A stretch runs with the bus shortcuts on and the CPU linked.)
@@ -432,10 +457,15 @@ template <bool kNote>
   // an instruction that changes I, or with which an IRQ or NMI may come,
   // has an end that is a rare one, after which it leaves; that one's
   // opcode, I flag before it and cycles are kept for the poll after it.
-  if (snes->irq_flag && !(ic.i & B.poll_i)) return;
+  // So the loop's IRQ test before each instruction is false all the way:
+  // the request line changes only where the console is brought along (at
+  // a rare end), and I is cleared only by the instructions the stretch
+  // leaves to the loop and by a REP, whose end is a rare one. A board
+  // whose coprocessor raises interrupts of its own leaves the stretch to
+  // the loop (none of the lean boards has one).
+  if (run.irq_coprocessor || (snes->irq_flag && !(ic.i & B.poll_i))) return;
   const uint64_t entered = cpu->master;
   while (n < cap) {
-    if (!ic.i && n != 0 && (snes->irq_flag || (run.irq_coprocessor && coprocessor_irq(run.cart)))) break;
     const uint64_t before = cpu->master;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
@@ -447,18 +477,29 @@ template <bool kNote>
       if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) break;
     }
     const uint8_t op = code[ic.pc & kInterp816PageMask];
-    if (kStretchStops.of[op]) break;
-    if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
-
-    B.poll_op = op;
-    const uint32_t cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+    uint32_t cycles;
+    if (kStretchStops.of[op]) [[unlikely]] {
+      if (kStretchStops.of[op] != kStretchCall || !calls_without_body(ic, code)) break;
+      // The loop's note of the call (its target where the call left the
+      // PC) comes after the instruction's time there; nothing between
+      // looks at the notes.
+      const uint32_t site = pc_of(ic);
+      if constexpr (kNote) trace.note_path(site, op);
+      B.poll_op = op;
+      cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+      run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap);
+    } else {
+      if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+      B.poll_op = op;
+      cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+    }
     const uint32_t tally = ic.direct_tally;
     const uint32_t called_cycles = B.bus_cycles;
     const uint64_t called_master = B.bus_master;
     const uint32_t bus_cycles = called_cycles + (tally >> 16);
     const uint64_t bus_master = called_master + (tally & 0xFFFF);
-    st.bus_cycles = bus_cycles;
-    st.bus_master = bus_master;
+    last_bus_cycles = bus_cycles;
+    last_bus_master = bus_master;
     if (called_cycles | called_master) {
       B.bus_cycles = 0;
       B.bus_master = 0;
@@ -519,8 +560,10 @@ template <bool kNote>
   st.n = n;
   st.write = write;
   st.progress = progress;
-  B.bus_cycles = st.bus_cycles;
-  B.bus_master = st.bus_master;
+  st.bus_cycles = last_bus_cycles;
+  st.bus_master = last_bus_master;
+  B.bus_cycles = last_bus_cycles;
+  B.bus_master = last_bus_master;
 }
 
 // Ends a scheduler slice at pc24.
@@ -1086,7 +1129,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
     };
     enter();
-    const StretchRun stretch_run{stretch_steps(), cart, cap, thresh, irq_coprocessor};
+    const StretchRun stretch_run{stretch_steps(), cart, cap, thresh, irq_coprocessor, &gaps};
     while (n < cap) {
       // Plain instructions as a stretch, once the run's first instruction
       // is past; the instruction that stops it, if any, runs below.

@@ -388,18 +388,30 @@ struct StretchRun {
   GapsTold *gaps;  // the run's
 };
 
+// The sites of calls that a stretch found to go to a body (kKnown | site,
+// 0 when empty), which the stretches leave to the loop without looking the
+// call up again. (Leaving is always right, the loop taking any
+// instruction: a site whose code or routines have changed since only
+// costs a look-up again.)
+uint32_t s_body_call_sites[64];
+
 // Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
 // target that the lean loop knows to have no body in any mode (read as the
 // loop reads it: the operand within the page, the slot it left). (Out of
 // the stretch's loop, whose registers it would crowd.)
 [[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
+  const uint32_t site = pc_of(ic);
+  uint32_t &body_site = s_body_call_sites[site * 2654435761u >> 26];
+  if (body_site == (kKnown | site)) return false;
   const uint32_t at = ic.pc & kInterp816PageMask;
   if (at + 3 > kInterp816PageMask) return false;
   const bool long_call = code[at] == 0x22;
   const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
   const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
   const CallSlot *slot = known_call(target, mode_of(ic), long_call);
-  return slot && !slot->body;
+  if (!slot) return false;
+  if (slot->body) body_site = kKnown | site;
+  return !slot->body;
 }
 
 // kNote: the run's trace still notes the path of its first instructions;

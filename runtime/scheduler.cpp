@@ -523,6 +523,7 @@ template <bool kNote>
     const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
     const uint64_t now = cpu->master + bus_master + 6ull * internal;
     cpu->master = now;
+    uint64_t ended = now;  // the clock at the instruction's end, a refresh charged
     if (now < quiet_end && now >= charged && !B.console_touched) {
       charged = now;
       cpu->master_at_block = now;
@@ -552,8 +553,9 @@ template <bool kNote>
           rare = true;
         }
       }
+      ended = cpu->master;
     }
-    B.apu_pending_master += cpu->master - before;
+    B.apu_pending_master += ended - before;
     if (B.apu_pending_master >= thresh) flush();
     if (g_interp_bridge_write_epoch != write || B.dynamic_progress_epoch != progress) {
       flush();

@@ -96,16 +96,17 @@ struct RunTrace {
   }
 };
 
-// The jumps and calls into code without a body that this run has already
-// told the tier-2 records about: telling them again finds the record and
-// changes nothing, so a loop's calls are told once (a record that could
-// not be made is tried again).
+// The jumps and calls into code without a body that the runs have already
+// told the tier-2 records about since the records were last forgotten:
+// telling them again finds the record and changes nothing, so a loop's
+// calls are told once (a record that could not be made is tried again).
 struct GapsTold {
   struct Gap {
     uint32_t site, target;
     uint8_t mode, kind;
   } slot[16];
-  uint32_t valid = 0;  // bit i: slot i holds a gap told (the slots start as they are)
+  uint32_t valid;   // bit i: slot i holds a gap told
+  uint32_t resets;  // g_tier2_capture_resets when the slots were told
 
   void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
     const uint32_t i = (site ^ site >> 4) & 15;
@@ -117,6 +118,7 @@ struct GapsTold {
     }
   }
 };
+GapsTold s_gaps_told;
 
 // What the lean loop has found out about the calls it made, so that a call
 // it makes again (most are made from a loop) asks the dispatch table, the
@@ -385,7 +387,7 @@ struct StretchRun {
   uint32_t cap;
   uint64_t thresh;
   bool irq_coprocessor;
-  GapsTold *gaps;  // the run's
+  GapsTold *gaps;
 };
 
 // The sites of calls that a stretch found to go to a body (kKnown | site,
@@ -737,7 +739,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
-  GapsTold gaps;
+  GapsTold &gaps = s_gaps_told;
+  if (gaps.resets != g_tier2_capture_resets) {
+    gaps.valid = 0;
+    gaps.resets = g_tier2_capture_resets;
+  }
   RunTrace trace;
   trace.path_count = 0;
   trace.total = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
@@ -396,24 +397,45 @@ struct StretchRun {
 // instruction: a site whose code or routines have changed since only
 // costs a look-up again.)
 uint32_t s_body_call_sites[64];
+// The calls that a stretch found to go to a target without a body in any
+// mode, so that a call made again from a loop is not looked up again: at
+// `site` (kKnown | PB:PC, 0 when empty), with these four bytes of code
+// there (the opcode and the operand), in the mode `mode`, as the call slots
+// said under the dispatch generation `generation` (for as long as that
+// holds, whatever becomes of the target's call slot).
+struct CallWithoutBody {
+  uint32_t site, code, generation;
+  uint8_t mode;
+};
+CallWithoutBody s_calls_without_body[64];
 
 // Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
 // target that the lean loop knows to have no body in any mode (read as the
 // loop reads it: the operand within the page, the slot it left). (Out of
 // the stretch's loop, whose registers it would crowd.)
 [[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
-  const uint32_t site = pc_of(ic);
-  uint32_t &body_site = s_body_call_sites[site * 2654435761u >> 26];
-  if (body_site == (kKnown | site)) return false;
+  const uint32_t site = kKnown | pc_of(ic);
+  const uint32_t at_site = site * 2654435761u >> 26;
+  if (s_body_call_sites[at_site] == site) return false;
   const uint32_t at = ic.pc & kInterp816PageMask;
   if (at + 3 > kInterp816PageMask) return false;
+  uint32_t bytes;
+  memcpy(&bytes, code + at, sizeof bytes);
+  const uint8_t mode = mode_of(ic);
+  CallWithoutBody &seen = s_calls_without_body[at_site];
+  if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
+    return true;
   const bool long_call = code[at] == 0x22;
   const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
   const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
-  const CallSlot *slot = known_call(target, mode_of(ic), long_call);
+  const CallSlot *slot = known_call(target, mode, long_call);
   if (!slot) return false;
-  if (slot->body) body_site = kKnown | site;
-  return !slot->body;
+  if (slot->body) {
+    s_body_call_sites[at_site] = site;
+    return false;
+  }
+  seen = CallWithoutBody{site, bytes, g_dispatch_generation, mode};
+  return true;
 }
 
 // kNote: the run's trace still notes the path of its first instructions;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 
@@ -96,16 +97,17 @@ struct RunTrace {
   }
 };
 
-// The jumps and calls into code without a body that this run has already
-// told the tier-2 records about: telling them again finds the record and
-// changes nothing, so a loop's calls are told once (a record that could
-// not be made is tried again).
+// The jumps and calls into code without a body that the runs have already
+// told the tier-2 records about since the records were last forgotten:
+// telling them again finds the record and changes nothing, so a loop's
+// calls are told once (a record that could not be made is tried again).
 struct GapsTold {
   struct Gap {
     uint32_t site, target;
     uint8_t mode, kind;
   } slot[16];
-  uint32_t valid = 0;  // bit i: slot i holds a gap told (the slots start as they are)
+  uint32_t valid;   // bit i: slot i holds a gap told
+  uint32_t resets;  // g_tier2_capture_resets when the slots were told
 
   void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
     const uint32_t i = (site ^ site >> 4) & 15;
@@ -117,6 +119,7 @@ struct GapsTold {
     }
   }
 };
+GapsTold s_gaps_told;
 
 // What the lean loop has found out about the calls it made, so that a call
 // it makes again (most are made from a loop) asks the dispatch table, the
@@ -305,7 +308,8 @@ bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due
 // Most of a busy main line is instructions that the lean loop (see
 // _interp_run_core) takes as they come and that leave the console alone:
 // an opcode on a direct page that is neither a call nor a jump the loop
-// looks at, data in work RAM or ROM. run_plain_stretch runs such
+// looks at, data in work RAM or ROM; and the calls into code without a
+// body, which the loop only notes. run_plain_stretch runs such
 // instructions one after the other with the loop's work between them in
 // registers, and leaves at the first instruction that needs anything more,
 // before touching it, or after an instruction whose end needs more: one
@@ -319,13 +323,20 @@ bool bring_console_along(CpuState *cpu, InterpCpu &ic, Cart *cart, uint64_t &due
 // the callbacks, and are left as the last instruction has them.
 // The opcodes a stretch leaves to the loop: those the lean loop does not
 // take as they come, STP, and CLI, SEI, PLP and RTI, which change the I
-// flag (whose old value the interrupt poll after them may see).
+// flag (whose old value the interrupt poll after them may see). A JSR abs
+// or JSL (kStretchCall) it runs itself when the loop already knows that
+// the target has no body in any mode, with the loop's note of the call
+// after it; any other call it leaves to the loop.
+enum : uint8_t { kStretchGoes = 0, kStretchStop = 1, kStretchCall = 2 };
 constexpr auto kStretchStops = [] {
   struct Table {
     uint8_t of[256];
   } t{};
   for (int op = 0; op < 256; op++)
-    t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB || op == 0x58 || op == 0x78 || op == 0x28 || op == 0x40;
+    t.of[op] = kLeanOpcode.of[op] != kLeanPlain || op == 0xDB || op == 0x58 || op == 0x78 || op == 0x28 || op == 0x40
+                   ? kStretchStop
+                   : kStretchGoes;
+  t.of[0x20] = t.of[0x22] = kStretchCall;
   return t;
 }();
 // The steps a stretch runs: the interpreter's, with REP and SEP marking
@@ -377,7 +388,55 @@ struct StretchRun {
   uint32_t cap;
   uint64_t thresh;
   bool irq_coprocessor;
+  GapsTold *gaps;
 };
+
+// The sites of calls that a stretch found to go to a body (kKnown | site,
+// 0 when empty), which the stretches leave to the loop without looking the
+// call up again. (Leaving is always right, the loop taking any
+// instruction: a site whose code or routines have changed since only
+// costs a look-up again.)
+uint32_t s_body_call_sites[64];
+// The calls that a stretch found to go to a target without a body in any
+// mode, so that a call made again from a loop is not looked up again: at
+// `site` (kKnown | PB:PC, 0 when empty), with these four bytes of code
+// there (the opcode and the operand), in the mode `mode`, as the call slots
+// said under the dispatch generation `generation` (for as long as that
+// holds, whatever becomes of the target's call slot).
+struct CallWithoutBody {
+  uint32_t site, code, generation;
+  uint8_t mode;
+};
+CallWithoutBody s_calls_without_body[64];
+
+// Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
+// target that the lean loop knows to have no body in any mode (read as the
+// loop reads it: the operand within the page, the slot it left). (Out of
+// the stretch's loop, whose registers it would crowd.)
+[[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
+  const uint32_t site = kKnown | pc_of(ic);
+  const uint32_t at_site = site * 2654435761u >> 26;
+  if (s_body_call_sites[at_site] == site) return false;
+  const uint32_t at = ic.pc & kInterp816PageMask;
+  if (at + 3 > kInterp816PageMask) return false;
+  uint32_t bytes;
+  memcpy(&bytes, code + at, sizeof bytes);
+  const uint8_t mode = mode_of(ic);
+  CallWithoutBody &seen = s_calls_without_body[at_site];
+  if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
+    return true;
+  const bool long_call = code[at] == 0x22;
+  const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
+  const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
+  const CallSlot *slot = known_call(target, mode, long_call);
+  if (!slot) return false;
+  if (slot->body) {
+    s_body_call_sites[at_site] = site;
+    return false;
+  }
+  seen = CallWithoutBody{site, bytes, g_dispatch_generation, mode};
+  return true;
+}
 
 // kNote: the run's trace still notes the path of its first instructions;
 // the stretch then leaves once it has noted the last of them.
@@ -411,6 +470,8 @@ template <bool kNote>
   const uint32_t cap = run.cap;
   uint32_t n = st.n;
   uint64_t write = st.write, progress = st.progress;
+  uint32_t last_bus_cycles = st.bus_cycles;
+  uint64_t last_bus_master = st.bus_master;
   B.bus_cycles = 0;
   B.bus_master = 0;
   // (A stretch runs with the bus shortcuts on and the CPU linked.)
@@ -432,10 +493,15 @@ template <bool kNote>
   // an instruction that changes I, or with which an IRQ or NMI may come,
   // has an end that is a rare one, after which it leaves; that one's
   // opcode, I flag before it and cycles are kept for the poll after it.
-  if (snes->irq_flag && !(ic.i & B.poll_i)) return;
+  // So the loop's IRQ test before each instruction is false all the way:
+  // the request line changes only where the console is brought along (at
+  // a rare end), and I is cleared only by the instructions the stretch
+  // leaves to the loop and by a REP, whose end is a rare one. A board
+  // whose coprocessor raises interrupts of its own leaves the stretch to
+  // the loop (none of the lean boards has one).
+  if (run.irq_coprocessor || (snes->irq_flag && !(ic.i & B.poll_i))) return;
   const uint64_t entered = cpu->master;
   while (n < cap) {
-    if (!ic.i && n != 0 && (snes->irq_flag || (run.irq_coprocessor && coprocessor_irq(run.cart)))) break;
     const uint64_t before = cpu->master;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
@@ -447,18 +513,29 @@ template <bool kNote>
       if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) break;
     }
     const uint8_t op = code[ic.pc & kInterp816PageMask];
-    if (kStretchStops.of[op]) break;
-    if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
-
-    B.poll_op = op;
-    const uint32_t cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+    uint32_t cycles;
+    if (kStretchStops.of[op]) [[unlikely]] {
+      if (kStretchStops.of[op] != kStretchCall || !calls_without_body(ic, code)) break;
+      // The loop's note of the call (its target where the call left the
+      // PC) comes after the instruction's time there; nothing between
+      // looks at the notes.
+      const uint32_t site = pc_of(ic);
+      if constexpr (kNote) trace.note_path(site, op);
+      B.poll_op = op;
+      cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+      run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap);
+    } else {
+      if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+      B.poll_op = op;
+      cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
+    }
     const uint32_t tally = ic.direct_tally;
     const uint32_t called_cycles = B.bus_cycles;
     const uint64_t called_master = B.bus_master;
     const uint32_t bus_cycles = called_cycles + (tally >> 16);
     const uint64_t bus_master = called_master + (tally & 0xFFFF);
-    st.bus_cycles = bus_cycles;
-    st.bus_master = bus_master;
+    last_bus_cycles = bus_cycles;
+    last_bus_master = bus_master;
     if (called_cycles | called_master) {
       B.bus_cycles = 0;
       B.bus_master = 0;
@@ -470,6 +547,7 @@ template <bool kNote>
     const uint32_t internal = cycles > bus_cycles ? cycles - bus_cycles : 0;
     const uint64_t now = cpu->master + bus_master + 6ull * internal;
     cpu->master = now;
+    uint64_t ended = now;  // the clock at the instruction's end, a refresh charged
     if (now < quiet_end && now >= charged && !B.console_touched) {
       charged = now;
       cpu->master_at_block = now;
@@ -499,8 +577,9 @@ template <bool kNote>
           rare = true;
         }
       }
+      ended = cpu->master;
     }
-    B.apu_pending_master += cpu->master - before;
+    B.apu_pending_master += ended - before;
     if (B.apu_pending_master >= thresh) flush();
     if (g_interp_bridge_write_epoch != write || B.dynamic_progress_epoch != progress) {
       flush();
@@ -519,8 +598,10 @@ template <bool kNote>
   st.n = n;
   st.write = write;
   st.progress = progress;
-  B.bus_cycles = st.bus_cycles;
-  B.bus_master = st.bus_master;
+  st.bus_cycles = last_bus_cycles;
+  st.bus_master = last_bus_master;
+  B.bus_cycles = last_bus_cycles;
+  B.bus_master = last_bus_master;
 }
 
 // Ends a scheduler slice at pc24.
@@ -680,7 +761,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   const bool sa1_cart = cart && cart->kind == kCartSa1;
   const bool irq_coprocessor = cart && (cart->superfx || cart->cx4 || cart->sa1);
 
-  GapsTold gaps;
+  GapsTold &gaps = s_gaps_told;
+  if (gaps.resets != g_tier2_capture_resets) {
+    gaps.valid = 0;
+    gaps.resets = g_tier2_capture_resets;
+  }
   RunTrace trace;
   trace.path_count = 0;
   trace.total = 0;
@@ -1086,7 +1171,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       lean_owes_inline = bridge_apu_may_owe_catchup(g_snes);
     };
     enter();
-    const StretchRun stretch_run{stretch_steps(), cart, cap, thresh, irq_coprocessor};
+    const StretchRun stretch_run{stretch_steps(), cart, cap, thresh, irq_coprocessor, &gaps};
     while (n < cap) {
       // Plain instructions as a stretch, once the run's first instruction
       // is past; the instruction that stops it, if any, runs below.

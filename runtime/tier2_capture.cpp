@@ -422,6 +422,8 @@ void Tier2CoverageDumpJson(FILE *f) {
   fputs("\n    ]\n  },\n", f);
 }
 
+uint32_t g_tier2_capture_resets;
+
 void tier2_capture_reset() {
   tier2_capture_close();
   free(s_cap.records);
@@ -429,6 +431,7 @@ void tier2_capture_reset() {
   s_cap.record_count = s_cap.record_capacity = 0;
   s_cap.overflowed_tuples = s_cap.journal_failures = 0;
   memset(s_cap.index, 0, sizeof s_cap.index);
+  g_tier2_capture_resets++;
   memset(g_ram_routines, 0, sizeof g_ram_routines);
   g_ram_routine_count = 0;
   g_ram_routine_overflow = 0;

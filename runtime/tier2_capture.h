@@ -72,6 +72,9 @@ const char *tier2_mode_name(uint8_t mode);
 // closes the journal; what the game's registration set (the title source,
 // whether capture is on by default) stays.
 void tier2_capture_reset();
+// How many times the records were forgotten: a record found since the last
+// reset is there until the next.
+extern uint32_t g_tier2_capture_resets;
 
 // ---- Interpreter bail trace ----
 

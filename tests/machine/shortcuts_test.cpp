@@ -40,8 +40,10 @@
 #include "runtime/dispatch.h"
 #include "runtime/interp_bridge.h"
 #include "runtime/korvex_stack.h"
+#include "runtime/tier2_capture.h"
 #include "support/captured_output.h"
 #include "support/cart_builder.h"
+#include "support/written_text.h"
 
 namespace {
 
@@ -392,17 +394,22 @@ struct Digest {
 // What the two runs are compared by; each part on its own, so a failure
 // tells where the runs parted.
 struct MachineState {
-  uint64_t cpu, wram, video, audio, beam, cart, bridge, picture;
+  uint64_t cpu, wram, video, audio, beam, cart, bridge, picture, gaps;
   bool operator==(const MachineState &o) const { return memcmp(this, &o, sizeof *this) == 0; }
 };
 
 void PrintTo(const MachineState &s, std::ostream *os) {
   *os << std::hex << "{cpu " << s.cpu << " wram " << s.wram << " video " << s.video << " audio " << s.audio
-      << " beam " << s.beam << " cart " << s.cart << " bridge " << s.bridge << " picture " << s.picture << "}";
+      << " beam " << s.beam << " cart " << s.cart << " bridge " << s.bridge << " picture " << s.picture << " gaps "
+      << s.gaps << "}";
 }
 
 // The interpreter's totals when the run began.
 uint64_t insns_at_boot, cycles_at_boot;
+// The tier-2 records as last written out, and how many there were (-1:
+// none written since the boot).
+int gaps_told = -1;
+std::string gaps_written;
 
 // `bus_address`: the cartridge's record of the latest bus address, which
 // only the SA-1 follows; the interpreter's own accesses to plain memory
@@ -467,6 +474,21 @@ MachineState capture(const std::vector<uint8_t> &frame, bool bus_address) {
   d = Digest{};
   d.bytes(frame.data(), frame.size());
   m.picture = d.h;
+  // The calls and jumps into code without a body the runs told the tier-2
+  // records of, in the order told (written out again only when one was
+  // added; the hits of all of them every time).
+  int count = 0;
+  uint64_t clean = 0, bail = 0;
+  interp_tier2_stats(&count, &clean, &bail);
+  if (count != gaps_told) {
+    gaps_written = testkit::written_by([](FILE *f) { tier2_emit_discoveries(f, ""); });
+    gaps_told = count;
+  }
+  d = Digest{};
+  d.bytes(gaps_written.data(), gaps_written.size());
+  d.value(clean);
+  d.value(bail);
+  m.gaps = d.h;
   return m;
 }
 
@@ -505,6 +527,7 @@ class Shortcuts : public ::testing::Test {
     PpuBeginDrawing(g_ppu, frame_.data(), 1024, 0);
     insns_at_boot = interp816_insns_total();
     cycles_at_boot = interp816_cycles_total();
+    gaps_told = -1;
   }
 
   // Whole frames through the frame driver.

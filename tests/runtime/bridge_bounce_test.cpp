@@ -230,6 +230,18 @@ TEST_F(BounceTest, ACallWithoutABodyForTheLiveWidthsIsInterpretedAndNoted) {
   EXPECT_EQ(r->target, 0x009100u);
   EXPECT_EQ(r->kind, kTier2CallGap);
   EXPECT_EQ(r->mode, 3);
+
+  // The runs tell a gap once while the records stand, and again once they
+  // have been forgotten.
+  push_return(0x008000);
+  EXPECT_EQ(interp_bridge_run(&g_cpu, 0x009000), 1u);
+  EXPECT_EQ(tier2_record_count(), 1);
+  tier2_capture_reset();
+  push_return(0x008000);
+  EXPECT_EQ(interp_bridge_run(&g_cpu, 0x009000), 1u);
+  ASSERT_EQ(tier2_record_count(), 1);
+  EXPECT_EQ(tier2_record_at(0)->site, 0x009000u);
+  EXPECT_EQ(tier2_record_at(0)->target, 0x009100u);
 }
 
 TEST_F(BounceTest, ReturnOwnershipQuestions) {

@@ -408,18 +408,15 @@ struct DrawOpts {
   bool insets = false;   // viewport insets while the line enhancer runs
 };
 
-// The common 8 x 8 / 16 x 16 layer drawer. `direct`: dst is the screen's
-// own line, or stands in for it (the HUD split applies).
-void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
-                bool direct) {
-  if (!layer_enabled(ppu, screen, k)) return;
+// The common 8 x 8 / 16 x 16 layer drawer over the layer's spans.
+void draw_layer_spans(Ppu *ppu, uint16_t *dst, int line, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
+                      const SpanList &spans) {
   const int y = (o.mosaic ? ppu->mosaic_x_table[line] : line) + ppu->vofs[k];
   BgLayer L = bg_layer(ppu, k, o.bpp, o.big, y);
   L.shadow = o.shadow && WsShadowLayerActive(k);
   const bool anchors = o.anchors && anchors_on_line(ppu, k, line);
   int lo_src, hi_src;
   source_limits(ppu, k, o.insets, &lo_src, &hi_src);
-  const SpanList spans = layer_spans(ppu, line, screen, k, direct);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
     const int x0 = std::max(s.x0, lo_src - s.offset), x1 = std::min(s.x1, hi_src - s.offset);
@@ -443,6 +440,14 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
       put(dst, x, depth_of(L, N, hi, lo), c);
     }
   }
+}
+
+// `direct`: dst is the screen's own line, or stands in for it (the HUD
+// split applies).
+void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
+                bool direct) {
+  if (!layer_enabled(ppu, screen, k)) return;
+  draw_layer_spans(ppu, dst, line, k, hi, lo, o, layer_spans(ppu, line, screen, k, direct));
 }
 
 DrawOpts plain_opts(int bpp) {
@@ -1045,6 +1050,262 @@ void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, con
     if ((x < hud.lo || x >= hud.hi) && !hud.shows(cs.main[x + kOrigin])) memset(row_col0 + (ptrdiff_t)x * 4, 0, 4);
 }
 
+// ---------------------------------------------------------------------------
+// The common line: mode 0 or 1 without margins, widescreen merge policies,
+// world-tile shadow, overlay slots, layer capture or line enhancer. What
+// such a line draws where, and how it composes, depends on a few registers
+// alone (mode, mosaic, windows, screens, colour math, the layer mask and
+// whether the line has sprites), which games seldom change within a
+// frame: it is worked out once for them and kept while they stay the same.
+//
+// Each screen's line is the larger entry, column by column, of the empty
+// entry and what every layer and the sprites put there (no two layers'
+// entries share their depth and layer code), so the order they are put in
+// does not change it. Layers that both screens show through the same
+// windows are drawn once, into the sub screen's line, which the main screen
+// then starts from.
+
+bool common_line(const Ppu *ppu) {
+  if (!g_ppu_alt_reuse || (ppu->bgmode & 7) > 1) return false;
+  if (ppu->extra_left_cur | ppu->extra_right_cur | ppu->extra_left_right) return false;
+  if (ppu->ws_line_enhancer || ppu->mode2_capture_layer) return false;
+  if (ppu->overlay_pixels[0] || ppu->overlay_pixels[1] || ppu->overlay_pixels[2] || ppu->overlay_pixels[3])
+    return false;
+  return !any_policy(ppu->ws) && !WsShadowLayerActive(0) && !WsShadowLayerActive(1);
+}
+
+struct PlanLayer {
+  int k;
+  bool tiles;  // plain 8 x 8 tiles, a tile row at a time; else column by column
+  uint16_t hi, lo;
+  DrawOpts opts;
+  SpanList spans;
+};
+
+// What one pass puts into one screen's line.
+struct PlanGroup {
+  bool sprites = false;
+  bool sprites_whole = false;  // the sprites over all 256 columns
+  SpanList sprite_spans;
+  int n = 0;
+  PlanLayer layers[4];
+  bool empty() const { return !sprites && n == 0; }
+};
+
+struct ComposeSpan {
+  int x0, x1;
+  bool keep, math;
+};
+
+struct LinePlan {
+  bool valid = false;
+  uint64_t key[3] = {};
+  bool sub_cleared = false;  // colour math may take the sub screen: bg_line[1] is cleared
+  bool sub_drawn = false;
+  // Shared: on both screens alike (drawn into the sub screen first).
+  PlanGroup shared, main_only, sub_only;
+  int spans = 0;
+  ComposeSpan compose[kPpuWindowsMaxEdges];
+};
+LinePlan s_plan;
+
+// The registers a plan is made from: the window, screen and colour-math
+// block ($2123-$2131 and CGWSEL, 16 bytes from W12SEL on), the mode, the
+// mosaic, the layer mask and the line's sprites.
+void plan_key(const Ppu *ppu, uint64_t key[3]) {
+  static_assert(offsetof(Ppu, cgwsel) - offsetof(Ppu, w12sel) == 15, "window block");
+  const unsigned char *block = reinterpret_cast<const unsigned char *>(ppu) + offsetof(Ppu, w12sel);
+  memcpy(&key[0], block, 8);
+  memcpy(&key[1], block + 8, 8);
+  key[2] = ppu->bgmode | (uint32_t)ppu->mosaic << 8 | (uint32_t)g_snes_ppu_dbg_layer_mask << 16 |
+           (uint32_t)ppu->line_has_sprites << 24;
+}
+
+// Outside spans of layer 0-5 on a screen, no margins.
+SpanList plan_spans(const Ppu *ppu, int screen, int layer) {
+  SpanList out;
+  const uint8_t windows = layer == 5 ? 0xFF : screen ? ppu->tsw : ppu->tmw;
+  if (!((windows >> layer) & 1)) {
+    out.s[out.n++] = {0, 256, 0};
+    return out;
+  }
+  PpuWindows w;
+  layer_windows(&w, ppu, layer, 0, 0, 0);
+  for (int i = 0; i < w.nr; i++)
+    if (!((w.bits >> i) & 1) && w.edges[i] < w.edges[i + 1]) out.s[out.n++] = {w.edges[i], w.edges[i + 1], 0};
+  return out;
+}
+
+void build_plan(LinePlan &p, const Ppu *ppu) {
+  p.shared = p.main_only = p.sub_only = PlanGroup{};
+  const uint8_t cgwsel = ppu->cgwsel;
+  p.sub_cleared = ((cgwsel >> 4) & 3) != 3 && (cgwsel & 2) && (ppu->cgadsub & 0x3F);
+  p.sub_drawn = p.sub_cleared && ppu->ts;
+  const int mode = ppu->bgmode & 7;
+  auto on = [&](int screen, int layer) { return layer_enabled(ppu, screen, layer); };
+  // An item on both screens through the same windows is shared.
+  auto group_of = [&](int layer, bool *main_on, bool *sub_on) -> PlanGroup * {
+    *main_on = on(0, layer);
+    *sub_on = p.sub_drawn && on(1, layer);
+    const bool same_windows = !(((ppu->tmw ^ ppu->tsw) >> layer) & 1);
+    if (*main_on && *sub_on && same_windows) return &p.shared;
+    return nullptr;
+  };
+  auto add_sprites = [&](PlanGroup &g, int screen) {
+    g.sprites = true;
+    g.sprite_spans = plan_spans(ppu, screen, 4);
+    g.sprites_whole = g.sprite_spans.n == 1 && g.sprite_spans.s[0].x0 == 0 && g.sprite_spans.s[0].x1 == 256;
+  };
+  if (ppu->line_has_sprites) {
+    bool m, sub;
+    if (PlanGroup *g = group_of(4, &m, &sub)) {
+      add_sprites(*g, 0);
+    } else {
+      if (m) add_sprites(p.main_only, 0);
+      if (sub) add_sprites(p.sub_only, 1);
+    }
+  }
+  const int layers = mode == 0 ? 4 : 3;
+  for (int k = 0; k < layers; k++) {
+    PlanLayer L{};
+    L.k = k;
+    int bpp;
+    if (mode == 0) {
+      bpp = 2;
+      L.hi = (uint16_t)(kMode0Hi[k] + 32 * k);
+      L.lo = (uint16_t)(kMode0Lo[k] + 32 * k);
+    } else {
+      static const uint16_t kHi[3] = {0xC000, 0xB100, 0x3200}, kLo[3] = {0x8000, 0x7100, 0x1200};
+      bpp = k == 2 ? 2 : 4;
+      L.hi = k == 2 && (ppu->bgmode & 0x08) ? 0xF200 : kHi[k];
+      L.lo = kLo[k];
+    }
+    const bool mosaic = (ppu->mosaic >> 4) != 0 && ((ppu->mosaic >> k) & 1);
+    const bool big = (ppu->bgmode >> (4 + k)) & 1;
+    L.opts = big ? big_opts(ppu, k, bpp) : mosaic ? mosaic_opts(bpp) : plain_opts(bpp);
+    L.tiles = !big && !mosaic;
+    bool m, sub;
+    if (PlanGroup *g = group_of(k, &m, &sub)) {
+      L.spans = plan_spans(ppu, 0, k);
+      g->layers[g->n++] = L;
+      continue;
+    }
+    if (m) {
+      L.spans = plan_spans(ppu, 0, k);
+      p.main_only.layers[p.main_only.n++] = L;
+    }
+    if (sub) {
+      L.spans = plan_spans(ppu, 1, k);
+      p.sub_only.layers[p.sub_only.n++] = L;
+    }
+  }
+  PpuWindows cw;
+  layer_windows(&cw, ppu, 5, 0, 0, 0);
+  const int clip_mode = cgwsel >> 6, math_mode = (cgwsel >> 4) & 3;
+  p.spans = cw.nr;
+  for (int i = 0; i < cw.nr; i++) {
+    const uint8_t bits = (uint8_t)(((cw.bits >> i) & 1) ? 0xFF : 0);
+    ComposeSpan &c = p.compose[i];
+    c.x0 = cw.edges[i];
+    c.x1 = cw.edges[i + 1];
+    c.keep = ((bits & kCwBitsMod[clip_mode]) ^ kCwBitsMod[4 + clip_mode]) & 1;
+    c.math = ((bits & kCwBitsMod[math_mode]) ^ kCwBitsMod[4 + math_mode]) & 1;
+  }
+}
+
+// Whole-line copies of the 256 console columns: dst = a, or dst = the
+// larger of a and b, sixteen entries at a time.
+[[gnu::always_inline]] inline void line_copy_body(uint16_t *dst, const uint16_t *a, const uint16_t *b) {
+  typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
+  for (int x = kOrigin; x < kOrigin + 256; x += 16) {
+    Lanes16x16 v;
+    memcpy(&v, a + x, sizeof v);
+    if (b) {
+      Lanes16x16 w;
+      memcpy(&w, b + x, sizeof w);
+      v = w > v ? w : v;
+    }
+    memcpy(dst + x, &v, sizeof v);
+  }
+}
+void line_copy_portable(uint16_t *dst, const uint16_t *a, const uint16_t *b) { line_copy_body(dst, a, b); }
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+void line_copy_avx2(uint16_t *dst, const uint16_t *a, const uint16_t *b) { line_copy_body(dst, a, b); }
+PPU_AVX2_END
+#endif
+void line_copy(uint16_t *dst, const uint16_t *a, const uint16_t *b = nullptr) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return line_copy_avx2(dst, a, b);
+#endif
+  line_copy_portable(dst, a, b);
+}
+
+void draw_plan_layers(Ppu *ppu, uint16_t *dst, int line, const PlanGroup &g) {
+  for (int i = 0; i < g.n; i++) {
+    const PlanLayer &P = g.layers[i];
+    if (!P.tiles) {
+      draw_layer_spans(ppu, dst, line, P.k, P.hi, P.lo, P.opts, P.spans);
+      continue;
+    }
+    const BgLayer L = bg_layer(ppu, P.k, P.opts.bpp, false, line + ppu->vofs[P.k]);
+    for (int j = 0; j < P.spans.n; j++)
+      draw_run_tiles_merged(L, dst, P.spans.s[j].x0, P.spans.s[j].x1, 0, P.hi, P.lo);
+  }
+}
+
+// A group into a screen's line. `fresh`: the line is not begun yet, and
+// starts from the sprites or the empty entry.
+void draw_plan_group(Ppu *ppu, uint16_t *dst, int line, const PlanGroup &g, bool fresh) {
+  const uint16_t *obj = ppu->obj_line;
+  if (fresh && g.sprites_whole) {
+    line_copy(dst, obj);
+  } else {
+    if (fresh) fill(dst, kEmpty, 0, 256);
+    for (int i = 0; g.sprites && i < g.sprite_spans.n; i++) {
+      const Span &s = g.sprite_spans.s[i];
+      if (fresh) memcpy(dst + s.x0 + kOrigin, obj + s.x0 + kOrigin, sizeof *dst * (s.x1 - s.x0));
+      else merge_larger(dst, obj, s.x0, s.x1);
+    }
+  }
+  draw_plan_layers(ppu, dst, line, g);
+}
+
+void draw_common_line(Ppu *ppu, int line, uint8_t *col0) {
+  uint64_t key[3];
+  plan_key(ppu, key);
+  LinePlan &p = s_plan;
+  if (!p.valid || memcmp(key, p.key, sizeof key) != 0) {
+    build_plan(p, ppu);
+    memcpy(p.key, key, sizeof key);
+    p.valid = true;
+  }
+  uint16_t *main = ppu->bg_line[0], *sub = ppu->bg_line[1];
+  if (!p.shared.empty()) {
+    draw_plan_group(ppu, sub, line, p.shared, true);
+    if (p.main_only.sprites_whole) {
+      line_copy(main, sub, ppu->obj_line);
+      draw_plan_layers(ppu, main, line, p.main_only);
+    } else {
+      line_copy(main, sub);
+      draw_plan_group(ppu, main, line, p.main_only, false);
+    }
+    draw_plan_group(ppu, sub, line, p.sub_only, false);
+  } else {
+    draw_plan_group(ppu, main, line, p.main_only, true);
+    if (p.sub_drawn) draw_plan_group(ppu, sub, line, p.sub_only, true);
+    else if (p.sub_cleared) fill(sub, kEmpty, 0, 256);
+  }
+  if (!col0) return;
+  static ComposeState cs;
+  compose_setup(&cs, ppu, p.sub_drawn);
+  const HudFilter hud;
+  for (int i = 0; i < p.spans; i++) {
+    const ComposeSpan &c = p.compose[i];
+    compose_span(cs, c.x0, c.x1, c.keep, c.math, hud, col0);
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -1171,6 +1432,12 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
   uint8_t *col0 = row ? row + (size_t)M * 4 : nullptr;  // byte of column 0
   if (ppu->inidisp & 0x80) {
     if (row) memset(row, 0, (size_t)(256 + 2 * M) * 4);
+    return;
+  }
+
+  if (common_line(ppu)) {
+    draw_common_line(ppu, line, col0);
+    PpuWriteOverlayRenderLine(ppu, kPpuOverlaySprites, line);
     return;
   }
 

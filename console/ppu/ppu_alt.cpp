@@ -370,6 +370,24 @@ void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int 
   merge_larger(dst, line, x0, x1);
 }
 
+// For each console column x, the first column after x that mosaic_x_table
+// puts in another block (256 at the last block), made again whenever the
+// table is not the one it was made from.
+const uint16_t *mosaic_block_ends(const Ppu *ppu) {
+  static uint8_t table[256];
+  static uint16_t ends[256];
+  static bool made = false;
+  if (made && memcmp(table, ppu->mosaic_x_table, sizeof table) == 0) return ends;
+  made = true;
+  memcpy(table, ppu->mosaic_x_table, sizeof table);
+  int end = 256;
+  for (int x = 255; x >= 0; x--) {
+    ends[x] = (uint16_t)end;
+    if (x > 0 && table[x - 1] != table[x]) end = x;
+  }
+  return ends;
+}
+
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
 // last tile fetched is kept for the following columns.
 struct PixelSampler {
@@ -431,6 +449,32 @@ void draw_layer_spans(Ppu *ppu, uint16_t *dst, int line, int k, uint16_t hi, uin
       continue;
     }
     PixelSampler ps{L, s.offset};
+    if (o.mosaic && !anchors) {
+      // Block by block, the columns of a block all showing the pixel of its
+      // first column, into a row of the layer's own entries (0 where the
+      // pixel is transparent), merged by the larger entry as the plain
+      // tiles are (draw_run_tiles_merged).
+      // A block is at most 16 columns: two stores of eight entries cover it
+      // (what they write beyond it the next block writes again), and a
+      // longer one of a table made otherwise takes more.
+      uint16_t row[kPpuLineEntries + 16];
+      const uint16_t *ends = mosaic_block_ends(ppu);
+      for (int x = x0; x < x1;) {
+        const int start = mosaic_start(ppu, x);
+        int end = x >= 0 && x < 256 ? ends[x] : x + 1;
+        if (end >= 256 || x < 0)
+          while (end < x1 && mosaic_start(ppu, end) == start) end++;
+        uint16_t N;
+        const int c = ps.colour_at(x, std::max(s.x0, start) + s.offset, &N);
+        const Lanes16 v = splat(c ? depth_of(L, N, hi, lo) + c : 0);
+        store_lanes(row + kOrigin + x, v);
+        store_lanes(row + kOrigin + x + 8, v);
+        for (int b = x + 16; b < end; b += 8) store_lanes(row + kOrigin + b, v);
+        x = std::min(end, x1);
+      }
+      merge_larger(dst, row, x0, x1);
+      continue;
+    }
     for (int x = x0; x < x1; x++) {
       int col = x;
       if (anchors && !anchor_sample(ppu, k, line, &col)) continue;

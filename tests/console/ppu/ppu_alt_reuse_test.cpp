@@ -242,4 +242,35 @@ TEST(AltRendererReuse, WideMarginFramesKeepTheirDigest) {
   EXPECT_EQ(digest(all), 0x55A3114E7D03E0ABull) << std::hex << digest(all);
 }
 
+// Mosaic on every layer of random scenes, the block size changing between
+// lines too (the column table keeps the frame's first size), some with
+// margins (blocks reaching into them) and some with 16 x 16 tiles, against
+// a digest recorded from a known-good build.
+TEST(AltRendererReuse, MosaicFramesKeepTheirDigest) {
+  std::vector<uint8_t> all;
+  for (uint32_t seed = 300; seed < 330; seed++) {
+    Rng rng{seed};
+    const int margin = seed % 4 == 0 ? 40 : 0;
+    Ppu *p = ppu_init();
+    ppu_reset(p);
+    if (margin) PpuSetExtraSpace(p, (uint16_t)margin);
+    const size_t pitch = (size_t)(256 + 2 * margin) * 4;
+    std::vector<uint8_t> fb(pitch * 225, 0xEE);
+    PpuBeginDrawing(p, fb.data(), pitch, kPpuRenderAlternative);
+    random_scene(p, rng);
+    for (int frame = 0; frame < 2; frame++) {
+      ppu_write(p, 0x06, (uint8_t)(rng.next() | 0x1F));
+      for (int line = 0; line <= 224; line++) {
+        ppu_runLine(p, line);
+        if (line > 0 && rng.one_in(8)) ppu_write(p, 0x06, (uint8_t)(rng.next() | 0x0F));
+        if (line > 0 && rng.one_in(3)) between_lines(p, rng);
+      }
+      all.insert(all.end(), fb.begin(), fb.begin() + pitch * 224);
+    }
+    PpuBeginDrawing(p, nullptr, 0, 0);
+    ppu_free(p);
+  }
+  EXPECT_EQ(digest(all), 0x7CCCF7D00254FBE6ull) << std::hex << digest(all);
+}
+
 }  // namespace

@@ -682,6 +682,81 @@ inline int mode7_pixel(const Ppu *ppu, const uint16_t *vram, int32_t X, int32_t 
   return vram[tile * 64 + ((Y >> 8) & 7) * 8 + ((X >> 8) & 7)] >> 8;
 }
 
+// The pixels of screen columns [x0, x1) (source column = column + offset)
+// into entries at the columns, 0x5000 + pixel where the pixel is not 0;
+// the matrix position steps by m7a and m7c a column.
+struct Mode7Walk {
+  int32_t X, Y, da, dc;
+};
+inline Mode7Walk mode7_walk(const Ppu *ppu, int x0, int offset) {
+  const bool flip = ppu->m7sel & 1;
+  const int c0 = flip ? 255 - (x0 + offset) : x0 + offset;
+  return {ppu->m7_start_x + ppu->m7a * c0, ppu->m7_start_y + ppu->m7c * c0, flip ? -ppu->m7a : ppu->m7a,
+          flip ? -ppu->m7c : ppu->m7c};
+}
+[[gnu::always_inline]] inline void mode7_columns(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x, int x1,
+                                                 Mode7Walk w) {
+  uint16_t *row = dst + kOrigin;
+  for (; x < x1; x++) {
+    const int pixel = mode7_pixel(ppu, vram, w.X, w.Y);
+    if (pixel) row[x] = (uint16_t)(0x5000 + pixel);
+    w.X += w.da;
+    w.Y += w.dc;
+  }
+}
+void mode7_row_portable(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int x1, int offset) {
+  mode7_columns(ppu, vram, dst, x0, x1, mode7_walk(ppu, x0, offset));
+}
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+// Eight columns at a time where the matrix repeats outside the map: the
+// map and pixel reads are gathers (a map word the low half of a 32-bit
+// load, a pixel byte the high byte of its word read as the lowest byte of
+// one; no index reaches the last VRAM word).
+void mode7_row_avx2(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int x1, int offset) {
+  Mode7Walk w = mode7_walk(ppu, x0, offset);
+  int x = x0;
+  if (!(ppu->m7sel & 0x80)) {
+    uint16_t *row = dst + kOrigin;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(w.X), _mm256_mullo_epi32(step, _mm256_set1_epi32(w.da)));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(w.Y), _mm256_mullo_epi32(step, _mm256_set1_epi32(w.dc)));
+    const __m256i dx8 = _mm256_set1_epi32(8 * w.da), dy8 = _mm256_set1_epi32(8 * w.dc);
+    const __m256i m7f = _mm256_set1_epi32(0x7F), m3f80 = _mm256_set1_epi32(0x3F80);
+    const __m256i m38 = _mm256_set1_epi32(0x38), m7 = _mm256_set1_epi32(7), mff = _mm256_set1_epi32(0xFF);
+    const __m128i base = _mm_set1_epi16(0x5000), zero = _mm_setzero_si128();
+    const int *pixel_bytes = (const int *)((const uint8_t *)vram + 1);
+    for (; x + 8 <= x1; x += 8) {
+      const __m256i map = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(vy, 4), m3f80),
+                                          _mm256_and_si256(_mm256_srai_epi32(vx, 11), m7f));
+      const __m256i tile = _mm256_and_si256(_mm256_i32gather_epi32((const int *)vram, map, 2), mff);
+      const __m256i at = _mm256_or_si256(_mm256_slli_epi32(tile, 6),
+                                         _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(vy, 5), m38),
+                                                         _mm256_and_si256(_mm256_srai_epi32(vx, 8), m7)));
+      const __m256i pixel = _mm256_and_si256(_mm256_i32gather_epi32(pixel_bytes, at, 2), mff);
+      const __m128i p = _mm_packus_epi32(_mm256_castsi256_si128(pixel), _mm256_extracti128_si256(pixel, 1));
+      __m128i old;
+      memcpy(&old, row + x, sizeof old);
+      const __m128i none = _mm_cmpeq_epi16(p, zero);
+      const __m128i v = _mm_or_si128(_mm_and_si128(none, old), _mm_andnot_si128(none, _mm_add_epi16(p, base)));
+      memcpy(row + x, &v, sizeof v);
+      vx = _mm256_add_epi32(vx, dx8);
+      vy = _mm256_add_epi32(vy, dy8);
+    }
+    w.X += (x - x0) * w.da;
+    w.Y += (x - x0) * w.dc;
+  }
+  mode7_columns(ppu, vram, dst, x, x1, w);
+}
+PPU_AVX2_END
+#endif
+void mode7_row(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int x1, int offset) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return mode7_row_avx2(ppu, vram, dst, x0, x1, offset);
+#endif
+  mode7_row_portable(ppu, vram, dst, x0, x1, offset);
+}
+
 void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
   if (!layer_enabled(ppu, screen, 0)) return;
   mode7_start(ppu, line);
@@ -691,6 +766,10 @@ void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
   const SpanList spans = layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
+    if (!mosaic) {
+      mode7_row(ppu, vram, dst, s.x0, s.x1, s.offset);
+      continue;
+    }
     int pixel = 0, sampled = INT_MIN;
     for (int x = s.x0; x < s.x1; x++) {
       const int col = mosaic ? std::max(s.x0, mosaic_start(ppu, x)) : x;

@@ -1144,6 +1144,42 @@ void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *ro
   compose_math_portable<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
 }
 
+// Pixels without math: each entry's CGRAM colour through the table of
+// output pixels (plain_pixels).
+void compose_plain_portable(const uint32_t *plain, const uint16_t *line, int x0, int x1, uint8_t *row_col0) {
+  const uint16_t *main = line + kOrigin;
+  uint32_t row[kPpuLineEntries];
+  for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
+  if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+}
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+// Eight at a time, the table read by a gather.
+void compose_plain_avx2(const uint32_t *plain, const uint16_t *line, int x0, int x1, uint8_t *row_col0) {
+  const uint16_t *main = line + kOrigin;
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    __m128i entries;
+    memcpy(&entries, main + x, sizeof entries);
+    const __m256i index = _mm256_and_si256(_mm256_cvtepu16_epi32(entries), low);
+    const __m256i pixels = _mm256_i32gather_epi32((const int *)plain, index, 4);
+    memcpy(row_col0 + (ptrdiff_t)x * 4, &pixels, sizeof pixels);
+  }
+  for (; x < x1; x++) {
+    const uint32_t v = plain[main[x] & 0xFF];
+    memcpy(row_col0 + (ptrdiff_t)x * 4, &v, 4);
+  }
+}
+PPU_AVX2_END
+#endif
+void compose_plain(const uint32_t *plain, const uint16_t *line, int x0, int x1, uint8_t *row_col0) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return compose_plain_avx2(plain, line, x0, x1, row_col0);
+#endif
+  compose_plain_portable(plain, line, x0, x1, row_col0);
+}
+
 void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
                   uint8_t *row_col0) {
   const bool trivial = cs.fixed == 0 && !cs.halve && !cs.sub_drawn;
@@ -1159,11 +1195,7 @@ void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, con
       else compose_math<false, false>(cs, x0, x1, keep, row_col0);
     }
   } else if (keep) {
-    const uint16_t *main = cs.main + kOrigin;
-    const uint32_t *plain = plain_pixels(cs);
-    uint32_t row[kPpuLineEntries];
-    for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
-    if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+    compose_plain(plain_pixels(cs), cs.main, x0, x1, row_col0);
   } else if (x1 > x0) {
     memset(row_col0 + (ptrdiff_t)x0 * 4, 0, (size_t)(x1 - x0) * 4);
   }

@@ -345,6 +345,18 @@ void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset,
 // end tiles cover kept aside and put back; where an end tile sticks out of
 // the line buffer, the row is made apart and merged over the span.
 void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1);
+// (The row made apart is a function of its own: the common path then
+// keeps no line-sized array on its stack.)
+[[gnu::noinline]] void draw_run_tiles_apart(const BgLayer &L, uint16_t *dst, int x0, int x1, int lx0, int tiles,
+                                            int tile_x0, uint16_t hi, uint16_t lo) {
+  // Entry kOrigin + x of `line` is column x; the end tiles may stick out
+  // of the line by up to 7 entries on either side.
+  uint16_t spare[kPpuLineEntries + 16];
+  uint16_t *line = spare + 8;
+  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
+                         line + kOrigin + tile_x0);
+  merge_larger(dst, line, x0, x1);
+}
 void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
   if (x0 >= x1) return;
   const int lx0 = x0 + offset + L.hofs;
@@ -361,13 +373,7 @@ void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int 
     store_lanes(end_row, select_lanes(beyond, tail, load_lanes(end_row)));
     return;
   }
-  // Entry kOrigin + x of `line` is column x; the end tiles may stick out
-  // of the line by up to 7 entries on either side.
-  uint16_t spare[kPpuLineEntries + 16];
-  uint16_t *line = spare + 8;
-  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
-                         line + kOrigin + tile_x0);
-  merge_larger(dst, line, x0, x1);
+  draw_run_tiles_apart(L, dst, x0, x1, lx0, tiles, tile_x0, hi, lo);
 }
 
 // For each console column x, the first column after x that mosaic_x_table

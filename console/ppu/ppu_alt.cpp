@@ -763,13 +763,11 @@ void mode7_row(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int 
   mode7_row_portable(ppu, vram, dst, x0, x1, offset);
 }
 
-void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
-  if (!layer_enabled(ppu, screen, 0)) return;
-  mode7_start(ppu, line);
+// BG1 of the line over its spans (mode7_start done).
+void draw_mode7_spans(const Ppu *ppu, uint16_t *dst, const SpanList &spans) {
   const uint16_t *vram = vram_of(ppu);
   const bool flip = ppu->m7sel & 1;
   const bool mosaic = (ppu->mosaic & 1) && (ppu->mosaic >> 4);
-  const SpanList spans = layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
     if (!mosaic) {
@@ -778,7 +776,7 @@ void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
     }
     int pixel = 0, sampled = INT_MIN;
     for (int x = s.x0; x < s.x1; x++) {
-      const int col = mosaic ? std::max(s.x0, mosaic_start(ppu, x)) : x;
+      const int col = std::max(s.x0, mosaic_start(ppu, x));
       if (col != sampled) {
         sampled = col;
         const int c = flip ? 255 - (col + s.offset) : col + s.offset;
@@ -787,6 +785,12 @@ void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
       if (pixel) dst[x + kOrigin] = (uint16_t)(0x5000 + pixel);
     }
   }
+}
+
+void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
+  if (!layer_enabled(ppu, screen, 0)) return;
+  mode7_start(ppu, line);
+  draw_mode7_spans(ppu, dst, layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]));
 }
 
 // ---------------------------------------------------------------------------
@@ -1212,22 +1216,24 @@ void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, con
 }
 
 // ---------------------------------------------------------------------------
-// The common line: mode 0 or 1 without margins, widescreen merge policies,
-// world-tile shadow, overlay slots, layer capture or line enhancer. What
-// such a line draws where, and how it composes, depends on a few registers
-// alone (mode, mosaic, windows, screens, colour math, the layer mask and
-// whether the line has sprites), which games seldom change within a
-// frame: it is worked out once for them and kept while they stay the same.
+// The common line: mode 0, 1 or Mode 7 without margins, widescreen merge
+// policies, world-tile shadow, overlay slots, layer capture or line
+// enhancer. What such a line draws where, and how it composes, depends on
+// a few registers alone (mode, mosaic, windows, screens, colour math, the
+// layer mask and whether the line has sprites), which games seldom change
+// within a frame: it is worked out once for them and kept while they stay
+// the same.
 //
-// Each screen's line is the larger entry, column by column, of the empty
-// entry and what every layer and the sprites put there (no two layers'
-// entries share their depth and layer code), so the order they are put in
-// does not change it. Layers that both screens show through the same
-// windows are drawn once, into the sub screen's line, which the main screen
-// then starts from.
+// In modes 0 and 1 each screen's line is the larger entry, column by
+// column, of the empty entry and what every layer and the sprites put
+// there (no two layers' entries share their depth and layer code), so the
+// order they are put in does not change it. Layers that both screens show
+// through the same windows are drawn once, into the sub screen's line,
+// which the main screen then starts from.
 
 bool common_line(const Ppu *ppu) {
-  if (!g_ppu_alt_reuse || (ppu->bgmode & 7) > 1) return false;
+  const int mode = ppu->bgmode & 7;
+  if (!g_ppu_alt_reuse || mode == 2 || mode == 3) return false;
   if (ppu->extra_left_cur | ppu->extra_right_cur | ppu->extra_left_right) return false;
   if (ppu->ws_line_enhancer || ppu->mode2_capture_layer) return false;
   if (ppu->overlay_pixels[0] || ppu->overlay_pixels[1] || ppu->overlay_pixels[2] || ppu->overlay_pixels[3])
@@ -1263,7 +1269,8 @@ struct LinePlan {
   uint64_t key[3] = {};
   bool sub_cleared = false;  // colour math may take the sub screen: bg_line[1] is cleared
   bool sub_drawn = false;
-  // Shared: on both screens alike (drawn into the sub screen first).
+  // Shared: on both screens alike (drawn into the sub screen first). In
+  // Mode 7 each screen's BG1 (layers[0]) and sprites are its own group.
   PlanGroup shared, main_only, sub_only;
   int spans = 0;
   ComposeSpan compose[kPpuWindowsMaxEdges];
@@ -1317,7 +1324,15 @@ void build_plan(LinePlan &p, const Ppu *ppu) {
     g.sprite_spans = plan_spans(ppu, screen, 4);
     g.sprites_whole = g.sprite_spans.n == 1 && g.sprite_spans.s[0].x0 == 0 && g.sprite_spans.s[0].x1 == 256;
   };
-  if (ppu->line_has_sprites) {
+  if (mode >= 4) {
+    // BG1 through the matrix overwrites what it covers, and the sprites
+    // are merged after it: each screen on its own.
+    for (int screen = 0; screen < (p.sub_drawn ? 2 : 1); screen++) {
+      PlanGroup &g = screen ? p.sub_only : p.main_only;
+      if (ppu->line_has_sprites && on(screen, 4)) add_sprites(g, screen);
+      if (on(screen, 0)) g.layers[g.n++].spans = plan_spans(ppu, screen, 0);
+    }
+  } else if (ppu->line_has_sprites) {
     bool m, sub;
     if (PlanGroup *g = group_of(4, &m, &sub)) {
       add_sprites(*g, 0);
@@ -1326,7 +1341,7 @@ void build_plan(LinePlan &p, const Ppu *ppu) {
       if (sub) add_sprites(p.sub_only, 1);
     }
   }
-  const int layers = mode == 0 ? 4 : 3;
+  const int layers = mode == 0 ? 4 : mode == 1 ? 3 : 0;
   for (int k = 0; k < layers; k++) {
     PlanLayer L{};
     L.k = k;
@@ -1442,7 +1457,20 @@ void draw_common_line(Ppu *ppu, int line, uint8_t *col0) {
     p.valid = true;
   }
   uint16_t *main = ppu->bg_line[0], *sub = ppu->bg_line[1];
-  if (!p.shared.empty()) {
+  if ((ppu->bgmode & 7) >= 4) {
+    auto screen = [&](uint16_t *dst, const PlanGroup &g) {
+      fill(dst, kEmpty, 0, 256);
+      if (g.n) {
+        mode7_start(ppu, line);
+        draw_mode7_spans(ppu, dst, g.layers[0].spans);
+      }
+      for (int i = 0; g.sprites && i < g.sprite_spans.n; i++)
+        merge_larger(dst, ppu->obj_line, g.sprite_spans.s[i].x0, g.sprite_spans.s[i].x1);
+    };
+    screen(main, p.main_only);
+    if (p.sub_drawn) screen(sub, p.sub_only);
+    else if (p.sub_cleared) fill(sub, kEmpty, 0, 256);
+  } else if (!p.shared.empty()) {
     draw_plan_group(ppu, sub, line, p.shared, true);
     if (p.main_only.sprites_whole) {
       line_copy(main, sub, ppu->obj_line);

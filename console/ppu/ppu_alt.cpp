@@ -937,10 +937,36 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->cgram = ppu->cgram;
 }
 
+// Whether the 256 CGRAM words a and b are the same, sixteen at a time.
+[[gnu::always_inline]] inline bool same_cgram_body(const uint16_t *a, const uint16_t *b) {
+  typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
+  Lanes16x16 diff{};
+  for (int i = 0; i < 256; i += 16) {
+    Lanes16x16 u, v;
+    memcpy(&u, a + i, sizeof u);
+    memcpy(&v, b + i, sizeof v);
+    diff |= u ^ v;
+  }
+  uint64_t q[4];
+  memcpy(q, &diff, sizeof q);
+  return (q[0] | q[1] | q[2] | q[3]) == 0;
+}
+bool same_cgram_portable(const uint16_t *a, const uint16_t *b) { return same_cgram_body(a, b); }
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+bool same_cgram_avx2(const uint16_t *a, const uint16_t *b) { return same_cgram_body(a, b); }
+PPU_AVX2_END
+#endif
+bool same_cgram(const uint16_t *a, const uint16_t *b) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return same_cgram_avx2(a, b);
+#endif
+  return same_cgram_portable(a, b);
+}
+
 const uint32_t *plain_pixels(ComposeState &cs) {
   // Palettes rarely change between lines: rebuild only when they did.
-  if (cs.built && memcmp(cs.built_lut, cs.normal, sizeof cs.built_lut) == 0 &&
-      memcmp(cs.built_cgram, cs.cgram, sizeof cs.built_cgram) == 0)
+  if (cs.built && memcmp(cs.built_lut, cs.normal, sizeof cs.built_lut) == 0 && same_cgram(cs.built_cgram, cs.cgram))
     return cs.plain;
   cs.built = true;
   memcpy(cs.built_lut, cs.normal, sizeof cs.built_lut);

@@ -378,17 +378,24 @@ void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int 
 
 // For each console column x, the first column after x that mosaic_x_table
 // puts in another block (256 at the last block), made again whenever the
-// table is not the one it was made from.
-const uint16_t *mosaic_block_ends(const Ppu *ppu) {
+// table is not the one it was made from; `longer` when a block is more
+// than 16 columns (none is in a table made from a mosaic size).
+struct MosaicEnds {
+  uint16_t at[256];
+  bool longer;
+};
+const MosaicEnds &mosaic_block_ends(const Ppu *ppu) {
   static uint8_t table[256];
-  static uint16_t ends[256];
+  static MosaicEnds ends;
   static bool made = false;
   if (made && memcmp(table, ppu->mosaic_x_table, sizeof table) == 0) return ends;
   made = true;
   memcpy(table, ppu->mosaic_x_table, sizeof table);
+  ends.longer = false;
   int end = 256;
   for (int x = 255; x >= 0; x--) {
-    ends[x] = (uint16_t)end;
+    ends.at[x] = (uint16_t)end;
+    ends.longer |= end - x > 16;
     if (x > 0 && table[x - 1] != table[x]) end = x;
   }
   return ends;
@@ -464,10 +471,10 @@ void draw_layer_spans(Ppu *ppu, uint16_t *dst, int line, int k, uint16_t hi, uin
       // (what they write beyond it the next block writes again), and a
       // longer one of a table made otherwise takes more.
       uint16_t row[kPpuLineEntries + 16];
-      const uint16_t *ends = mosaic_block_ends(ppu);
+      const MosaicEnds &ends = mosaic_block_ends(ppu);
       for (int x = x0; x < x1;) {
         const int start = mosaic_start(ppu, x);
-        int end = x >= 0 && x < 256 ? ends[x] : x + 1;
+        int end = x >= 0 && x < 256 ? ends.at[x] : x + 1;
         if (end >= 256 || x < 0)
           while (end < x1 && mosaic_start(ppu, end) == start) end++;
         uint16_t N;
@@ -475,7 +482,8 @@ void draw_layer_spans(Ppu *ppu, uint16_t *dst, int line, int k, uint16_t hi, uin
         const Lanes16 v = splat(c ? depth_of(L, N, hi, lo) + c : 0);
         store_lanes(row + kOrigin + x, v);
         store_lanes(row + kOrigin + x + 8, v);
-        for (int b = x + 16; b < end; b += 8) store_lanes(row + kOrigin + b, v);
+        if (ends.longer)
+          for (int b = x + 16; b < end; b += 8) store_lanes(row + kOrigin + b, v);
         x = std::min(end, x1);
       }
       merge_larger(dst, row, x0, x1);

@@ -466,20 +466,40 @@ void draw_layer_spans(Ppu *ppu, uint16_t *dst, int line, int k, uint16_t hi, uin
       // Block by block, the columns of a block all showing the pixel of its
       // first column, into a row of the layer's own entries (0 where the
       // pixel is transparent), merged by the larger entry as the plain
-      // tiles are (draw_run_tiles_merged).
-      // A block is at most 16 columns: two stores of eight entries cover it
-      // (what they write beyond it the next block writes again), and a
-      // longer one of a table made otherwise takes more.
+      // tiles are (draw_run_tiles_merged). A block is at most 16 columns:
+      // two stores of eight entries cover it (what they write beyond it
+      // the next block writes again), and a longer one of a table made
+      // otherwise takes more.
       uint16_t row[kPpuLineEntries + 16];
       const MosaicEnds &ends = mosaic_block_ends(ppu);
+      // Blocks sample columns of [s.x0, x1). With plain tiles and no
+      // world-tile shadow the entries of those columns are made first by
+      // the wide decoder (entry kOrigin + x of `source` is column x; the
+      // end tiles may stick out by up to 7 entries on either side).
+      uint16_t source_row[kPpuLineEntries + 16];
+      uint16_t *source = source_row + 8;
+      const bool wide = !o.big && !L.shadow;
+      if (wide) {
+        const int lx0 = s.x0 + s.offset + L.hofs;
+        const int tiles = ((lx0 + (x1 - s.x0) - 1) >> 3) - (lx0 >> 3) + 1;
+        background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
+                               source + kOrigin + s.x0 - (lx0 & 7));
+      }
       for (int x = x0; x < x1;) {
         const int start = mosaic_start(ppu, x);
         int end = x >= 0 && x < 256 ? ends.at[x] : x + 1;
         if (end >= 256 || x < 0)
           while (end < x1 && mosaic_start(ppu, end) == start) end++;
-        uint16_t N;
-        const int c = ps.colour_at(x, std::max(s.x0, start) + s.offset, &N);
-        const Lanes16 v = splat(c ? depth_of(L, N, hi, lo) + c : 0);
+        const int col = std::max(s.x0, start);
+        uint16_t entry;
+        if (wide) {
+          entry = source[kOrigin + col];
+        } else {
+          uint16_t N;
+          const int c = ps.colour_at(x, col + s.offset, &N);
+          entry = c ? (uint16_t)(depth_of(L, N, hi, lo) + c) : 0;
+        }
+        const Lanes16 v = splat(entry);
         store_lanes(row + kOrigin + x, v);
         store_lanes(row + kOrigin + x + 8, v);
         if (ends.longer)

@@ -43,8 +43,8 @@ void PpuWindows_CalcWithExtra(PpuWindows *win, const Ppu *ppu, int layer, int li
 // Whether the alternative renderer reuses work (true; tests turn it off to
 // hold the two against each other): a layer that both screens show alike
 // is drawn once for both, window spans are kept from an earlier line whose
-// window registers were the same, and so is the whole plan of a plain mode
-// 0 or 1 line (what each screen draws where, how it composes).
+// window registers were the same, and so is the whole plan of a plain line
+// of modes 0, 1 and 4-7 (what each screen draws where, how it composes).
 extern bool g_ppu_alt_reuse;
 
 // One screen's (0 main, 1 sub) layers of the line by BG mode, into

@@ -345,6 +345,18 @@ void draw_run_tiles(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset,
 // end tiles cover kept aside and put back; where an end tile sticks out of
 // the line buffer, the row is made apart and merged over the span.
 void merge_larger(uint16_t *dst, const uint16_t *src, int x0, int x1);
+// (The row made apart is a function of its own: the common path then
+// keeps no line-sized array on its stack.)
+[[gnu::noinline]] void draw_run_tiles_apart(const BgLayer &L, uint16_t *dst, int x0, int x1, int lx0, int tiles,
+                                            int tile_x0, uint16_t hi, uint16_t lo) {
+  // Entry kOrigin + x of `line` is column x; the end tiles may stick out
+  // of the line by up to 7 entries on either side.
+  uint16_t spare[kPpuLineEntries + 16];
+  uint16_t *line = spare + 8;
+  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
+                         line + kOrigin + tile_x0);
+  merge_larger(dst, line, x0, x1);
+}
 void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int offset, uint16_t hi, uint16_t lo) {
   if (x0 >= x1) return;
   const int lx0 = x0 + offset + L.hofs;
@@ -361,13 +373,32 @@ void draw_run_tiles_merged(const BgLayer &L, uint16_t *dst, int x0, int x1, int 
     store_lanes(end_row, select_lanes(beyond, tail, load_lanes(end_row)));
     return;
   }
-  // Entry kOrigin + x of `line` is column x; the end tiles may stick out
-  // of the line by up to 7 entries on either side.
-  uint16_t spare[kPpuLineEntries + 16];
-  uint16_t *line = spare + 8;
-  background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
-                         line + kOrigin + tile_x0);
-  merge_larger(dst, line, x0, x1);
+  draw_run_tiles_apart(L, dst, x0, x1, lx0, tiles, tile_x0, hi, lo);
+}
+
+// For each console column x, the first column after x that mosaic_x_table
+// puts in another block (256 at the last block), made again whenever the
+// table is not the one it was made from; `longer` when a block is more
+// than 16 columns (none is in a table made from a mosaic size).
+struct MosaicEnds {
+  uint16_t at[256];
+  bool longer;
+};
+const MosaicEnds &mosaic_block_ends(const Ppu *ppu) {
+  static uint8_t table[256];
+  static MosaicEnds ends;
+  static bool made = false;
+  if (made && memcmp(table, ppu->mosaic_x_table, sizeof table) == 0) return ends;
+  made = true;
+  memcpy(table, ppu->mosaic_x_table, sizeof table);
+  ends.longer = false;
+  int end = 256;
+  for (int x = 255; x >= 0; x--) {
+    ends.at[x] = (uint16_t)end;
+    ends.longer |= end - x > 16;
+    if (x > 0 && table[x - 1] != table[x]) end = x;
+  }
+  return ends;
 }
 
 // Column by column: mosaic blocks, anchor bands and 16 x 16 tiles. The
@@ -408,18 +439,15 @@ struct DrawOpts {
   bool insets = false;   // viewport insets while the line enhancer runs
 };
 
-// The common 8 x 8 / 16 x 16 layer drawer. `direct`: dst is the screen's
-// own line, or stands in for it (the HUD split applies).
-void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
-                bool direct) {
-  if (!layer_enabled(ppu, screen, k)) return;
+// The common 8 x 8 / 16 x 16 layer drawer over the layer's spans.
+void draw_layer_spans(Ppu *ppu, uint16_t *dst, int line, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
+                      const SpanList &spans) {
   const int y = (o.mosaic ? ppu->mosaic_x_table[line] : line) + ppu->vofs[k];
   BgLayer L = bg_layer(ppu, k, o.bpp, o.big, y);
   L.shadow = o.shadow && WsShadowLayerActive(k);
   const bool anchors = o.anchors && anchors_on_line(ppu, k, line);
   int lo_src, hi_src;
   source_limits(ppu, k, o.insets, &lo_src, &hi_src);
-  const SpanList spans = layer_spans(ppu, line, screen, k, direct);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
     const int x0 = std::max(s.x0, lo_src - s.offset), x1 = std::min(s.x1, hi_src - s.offset);
@@ -434,6 +462,53 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
       continue;
     }
     PixelSampler ps{L, s.offset};
+    if (o.mosaic && !anchors) {
+      // Block by block, the columns of a block all showing the pixel of its
+      // first column, into a row of the layer's own entries (0 where the
+      // pixel is transparent), merged by the larger entry as the plain
+      // tiles are (draw_run_tiles_merged). A block is at most 16 columns:
+      // two stores of eight entries cover it (what they write beyond it
+      // the next block writes again), and a longer one of a table made
+      // otherwise takes more.
+      uint16_t row[kPpuLineEntries + 16];
+      const MosaicEnds &ends = mosaic_block_ends(ppu);
+      // Blocks sample columns of [s.x0, x1). With plain tiles and no
+      // world-tile shadow the entries of those columns are made first by
+      // the wide decoder (entry kOrigin + x of `source` is column x; the
+      // end tiles may stick out by up to 7 entries on either side).
+      uint16_t source_row[kPpuLineEntries + 16];
+      uint16_t *source = source_row + 8;
+      const bool wide = !o.big && !L.shadow;
+      if (wide) {
+        const int lx0 = s.x0 + s.offset + L.hofs;
+        const int tiles = ((lx0 + (x1 - s.x0) - 1) >> 3) - (lx0 >> 3) + 1;
+        background_row_entries(L.vram, L.bpp, L.sc, L.base, L.ly & 0x3FF, lx0 >> 3, tiles, lo, hi, false,
+                               source + kOrigin + s.x0 - (lx0 & 7));
+      }
+      for (int x = x0; x < x1;) {
+        const int start = mosaic_start(ppu, x);
+        int end = x >= 0 && x < 256 ? ends.at[x] : x + 1;
+        if (end >= 256 || x < 0)
+          while (end < x1 && mosaic_start(ppu, end) == start) end++;
+        const int col = std::max(s.x0, start);
+        uint16_t entry;
+        if (wide) {
+          entry = source[kOrigin + col];
+        } else {
+          uint16_t N;
+          const int c = ps.colour_at(x, col + s.offset, &N);
+          entry = c ? (uint16_t)(depth_of(L, N, hi, lo) + c) : 0;
+        }
+        const Lanes16 v = splat(entry);
+        store_lanes(row + kOrigin + x, v);
+        store_lanes(row + kOrigin + x + 8, v);
+        if (ends.longer)
+          for (int b = x + 16; b < end; b += 8) store_lanes(row + kOrigin + b, v);
+        x = std::min(end, x1);
+      }
+      merge_larger(dst, row, x0, x1);
+      continue;
+    }
     for (int x = x0; x < x1; x++) {
       int col = x;
       if (anchors && !anchor_sample(ppu, k, line, &col)) continue;
@@ -443,6 +518,14 @@ void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t h
       put(dst, x, depth_of(L, N, hi, lo), c);
     }
   }
+}
+
+// `direct`: dst is the screen's own line, or stands in for it (the HUD
+// split applies).
+void draw_layer(Ppu *ppu, uint16_t *dst, int line, int screen, int k, uint16_t hi, uint16_t lo, const DrawOpts &o,
+                bool direct) {
+  if (!layer_enabled(ppu, screen, k)) return;
+  draw_layer_spans(ppu, dst, line, k, hi, lo, o, layer_spans(ppu, line, screen, k, direct));
 }
 
 DrawOpts plain_opts(int bpp) {
@@ -633,18 +716,95 @@ inline int mode7_pixel(const Ppu *ppu, const uint16_t *vram, int32_t X, int32_t 
   return vram[tile * 64 + ((Y >> 8) & 7) * 8 + ((X >> 8) & 7)] >> 8;
 }
 
-void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
-  if (!layer_enabled(ppu, screen, 0)) return;
-  mode7_start(ppu, line);
+// The pixels of screen columns [x0, x1) (source column = column + offset)
+// into entries at the columns, 0x5000 + pixel where the pixel is not 0;
+// the matrix position steps by m7a and m7c a column.
+struct Mode7Walk {
+  int32_t X, Y, da, dc;
+};
+inline Mode7Walk mode7_walk(const Ppu *ppu, int x0, int offset) {
+  const bool flip = ppu->m7sel & 1;
+  const int c0 = flip ? 255 - (x0 + offset) : x0 + offset;
+  return {ppu->m7_start_x + ppu->m7a * c0, ppu->m7_start_y + ppu->m7c * c0, flip ? -ppu->m7a : ppu->m7a,
+          flip ? -ppu->m7c : ppu->m7c};
+}
+[[gnu::always_inline]] inline void mode7_columns(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x, int x1,
+                                                 Mode7Walk w) {
+  uint16_t *row = dst + kOrigin;
+  for (; x < x1; x++) {
+    const int pixel = mode7_pixel(ppu, vram, w.X, w.Y);
+    if (pixel) row[x] = (uint16_t)(0x5000 + pixel);
+    w.X += w.da;
+    w.Y += w.dc;
+  }
+}
+void mode7_row_portable(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int x1, int offset) {
+  mode7_columns(ppu, vram, dst, x0, x1, mode7_walk(ppu, x0, offset));
+}
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+// Eight columns at a time where the matrix repeats outside the map: the
+// map and pixel reads are gathers (a map word the low half of a 32-bit
+// load, a pixel byte the high byte of its word read as the lowest byte of
+// one; no index reaches the last VRAM word).
+void mode7_row_avx2(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int x1, int offset) {
+  Mode7Walk w = mode7_walk(ppu, x0, offset);
+  int x = x0;
+  if (!(ppu->m7sel & 0x80)) {
+    uint16_t *row = dst + kOrigin;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vx = _mm256_add_epi32(_mm256_set1_epi32(w.X), _mm256_mullo_epi32(step, _mm256_set1_epi32(w.da)));
+    __m256i vy = _mm256_add_epi32(_mm256_set1_epi32(w.Y), _mm256_mullo_epi32(step, _mm256_set1_epi32(w.dc)));
+    const __m256i dx8 = _mm256_set1_epi32(8 * w.da), dy8 = _mm256_set1_epi32(8 * w.dc);
+    const __m256i m7f = _mm256_set1_epi32(0x7F), m3f80 = _mm256_set1_epi32(0x3F80);
+    const __m256i m38 = _mm256_set1_epi32(0x38), m7 = _mm256_set1_epi32(7), mff = _mm256_set1_epi32(0xFF);
+    const __m128i base = _mm_set1_epi16(0x5000), zero = _mm_setzero_si128();
+    const int *pixel_bytes = (const int *)((const uint8_t *)vram + 1);
+    for (; x + 8 <= x1; x += 8) {
+      const __m256i map = _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(vy, 4), m3f80),
+                                          _mm256_and_si256(_mm256_srai_epi32(vx, 11), m7f));
+      const __m256i tile = _mm256_and_si256(_mm256_i32gather_epi32((const int *)vram, map, 2), mff);
+      const __m256i at = _mm256_or_si256(_mm256_slli_epi32(tile, 6),
+                                         _mm256_or_si256(_mm256_and_si256(_mm256_srai_epi32(vy, 5), m38),
+                                                         _mm256_and_si256(_mm256_srai_epi32(vx, 8), m7)));
+      const __m256i pixel = _mm256_and_si256(_mm256_i32gather_epi32(pixel_bytes, at, 2), mff);
+      const __m128i p = _mm_packus_epi32(_mm256_castsi256_si128(pixel), _mm256_extracti128_si256(pixel, 1));
+      __m128i old;
+      memcpy(&old, row + x, sizeof old);
+      const __m128i none = _mm_cmpeq_epi16(p, zero);
+      const __m128i v = _mm_or_si128(_mm_and_si128(none, old), _mm_andnot_si128(none, _mm_add_epi16(p, base)));
+      memcpy(row + x, &v, sizeof v);
+      vx = _mm256_add_epi32(vx, dx8);
+      vy = _mm256_add_epi32(vy, dy8);
+    }
+    w.X += (x - x0) * w.da;
+    w.Y += (x - x0) * w.dc;
+  }
+  mode7_columns(ppu, vram, dst, x, x1, w);
+}
+PPU_AVX2_END
+#endif
+void mode7_row(const Ppu *ppu, const uint16_t *vram, uint16_t *dst, int x0, int x1, int offset) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return mode7_row_avx2(ppu, vram, dst, x0, x1, offset);
+#endif
+  mode7_row_portable(ppu, vram, dst, x0, x1, offset);
+}
+
+// BG1 of the line over its spans (mode7_start done).
+void draw_mode7_spans(const Ppu *ppu, uint16_t *dst, const SpanList &spans) {
   const uint16_t *vram = vram_of(ppu);
   const bool flip = ppu->m7sel & 1;
   const bool mosaic = (ppu->mosaic & 1) && (ppu->mosaic >> 4);
-  const SpanList spans = layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]);
   for (int i = 0; i < spans.n; i++) {
     const Span &s = spans.s[i];
+    if (!mosaic) {
+      mode7_row(ppu, vram, dst, s.x0, s.x1, s.offset);
+      continue;
+    }
     int pixel = 0, sampled = INT_MIN;
     for (int x = s.x0; x < s.x1; x++) {
-      const int col = mosaic ? std::max(s.x0, mosaic_start(ppu, x)) : x;
+      const int col = std::max(s.x0, mosaic_start(ppu, x));
       if (col != sampled) {
         sampled = col;
         const int c = flip ? 255 - (col + s.offset) : col + s.offset;
@@ -653,6 +813,12 @@ void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
       if (pixel) dst[x + kOrigin] = (uint16_t)(0x5000 + pixel);
     }
   }
+}
+
+void draw_mode7(Ppu *ppu, uint16_t *dst, int line, int screen) {
+  if (!layer_enabled(ppu, screen, 0)) return;
+  mode7_start(ppu, line);
+  draw_mode7_spans(ppu, dst, layer_spans(ppu, line, screen, 0, dst == ppu->bg_line[screen]));
 }
 
 // ---------------------------------------------------------------------------
@@ -799,10 +965,36 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->cgram = ppu->cgram;
 }
 
+// Whether the 256 CGRAM words a and b are the same, sixteen at a time.
+[[gnu::always_inline]] inline bool same_cgram_body(const uint16_t *a, const uint16_t *b) {
+  typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
+  Lanes16x16 diff{};
+  for (int i = 0; i < 256; i += 16) {
+    Lanes16x16 u, v;
+    memcpy(&u, a + i, sizeof u);
+    memcpy(&v, b + i, sizeof v);
+    diff |= u ^ v;
+  }
+  uint64_t q[4];
+  memcpy(q, &diff, sizeof q);
+  return (q[0] | q[1] | q[2] | q[3]) == 0;
+}
+bool same_cgram_portable(const uint16_t *a, const uint16_t *b) { return same_cgram_body(a, b); }
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+bool same_cgram_avx2(const uint16_t *a, const uint16_t *b) { return same_cgram_body(a, b); }
+PPU_AVX2_END
+#endif
+bool same_cgram(const uint16_t *a, const uint16_t *b) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return same_cgram_avx2(a, b);
+#endif
+  return same_cgram_portable(a, b);
+}
+
 const uint32_t *plain_pixels(ComposeState &cs) {
   // Palettes rarely change between lines: rebuild only when they did.
-  if (cs.built && memcmp(cs.built_lut, cs.normal, sizeof cs.built_lut) == 0 &&
-      memcmp(cs.built_cgram, cs.cgram, sizeof cs.built_cgram) == 0)
+  if (cs.built && memcmp(cs.built_lut, cs.normal, sizeof cs.built_lut) == 0 && same_cgram(cs.built_cgram, cs.cgram))
     return cs.plain;
   cs.built = true;
   memcpy(cs.built_lut, cs.normal, sizeof cs.built_lut);
@@ -1016,6 +1208,42 @@ void compose_math(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *ro
   compose_math_portable<kSubtract, kFullBright>(cs, x0, x1, keep, row_col0);
 }
 
+// Pixels without math: each entry's CGRAM colour through the table of
+// output pixels (plain_pixels).
+void compose_plain_portable(const uint32_t *plain, const uint16_t *line, int x0, int x1, uint8_t *row_col0) {
+  const uint16_t *main = line + kOrigin;
+  uint32_t row[kPpuLineEntries];
+  for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
+  if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+}
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+// Eight at a time, the table read by a gather.
+void compose_plain_avx2(const uint32_t *plain, const uint16_t *line, int x0, int x1, uint8_t *row_col0) {
+  const uint16_t *main = line + kOrigin;
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  int x = x0;
+  for (; x + 8 <= x1; x += 8) {
+    __m128i entries;
+    memcpy(&entries, main + x, sizeof entries);
+    const __m256i index = _mm256_and_si256(_mm256_cvtepu16_epi32(entries), low);
+    const __m256i pixels = _mm256_i32gather_epi32((const int *)plain, index, 4);
+    memcpy(row_col0 + (ptrdiff_t)x * 4, &pixels, sizeof pixels);
+  }
+  for (; x < x1; x++) {
+    const uint32_t v = plain[main[x] & 0xFF];
+    memcpy(row_col0 + (ptrdiff_t)x * 4, &v, 4);
+  }
+}
+PPU_AVX2_END
+#endif
+void compose_plain(const uint32_t *plain, const uint16_t *line, int x0, int x1, uint8_t *row_col0) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return compose_plain_avx2(plain, line, x0, x1, row_col0);
+#endif
+  compose_plain_portable(plain, line, x0, x1, row_col0);
+}
+
 void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, const HudFilter &hud,
                   uint8_t *row_col0) {
   const bool trivial = cs.fixed == 0 && !cs.halve && !cs.sub_drawn;
@@ -1031,11 +1259,7 @@ void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, con
       else compose_math<false, false>(cs, x0, x1, keep, row_col0);
     }
   } else if (keep) {
-    const uint16_t *main = cs.main + kOrigin;
-    const uint32_t *plain = plain_pixels(cs);
-    uint32_t row[kPpuLineEntries];
-    for (int x = x0; x < x1; x++) row[x - x0] = plain[main[x] & 0xFF];
-    if (x1 > x0) memcpy(row_col0 + (ptrdiff_t)x0 * 4, row, (size_t)(x1 - x0) * 4);
+    compose_plain(plain_pixels(cs), cs.main, x0, x1, row_col0);
   } else if (x1 > x0) {
     memset(row_col0 + (ptrdiff_t)x0 * 4, 0, (size_t)(x1 - x0) * 4);
   }
@@ -1043,6 +1267,286 @@ void compose_span(ComposeState &cs, int x0, int x1, bool keep, bool math_ok, con
   // Beyond the margins in use only the HUD layers show.
   for (int x = x0; x < x1; x++)
     if ((x < hud.lo || x >= hud.hi) && !hud.shows(cs.main[x + kOrigin])) memset(row_col0 + (ptrdiff_t)x * 4, 0, 4);
+}
+
+// ---------------------------------------------------------------------------
+// The common line: mode 0, 1 or Mode 7 without margins, widescreen merge
+// policies, world-tile shadow, overlay slots, layer capture or line
+// enhancer. What such a line draws where, and how it composes, depends on
+// a few registers alone (mode, mosaic, windows, screens, colour math, the
+// layer mask and whether the line has sprites), which games seldom change
+// within a frame: it is worked out once for them and kept while they stay
+// the same.
+//
+// In modes 0 and 1 each screen's line is the larger entry, column by
+// column, of the empty entry and what every layer and the sprites put
+// there (no two layers' entries share their depth and layer code), so the
+// order they are put in does not change it. Layers that both screens show
+// through the same windows are drawn once, into the sub screen's line,
+// which the main screen then starts from.
+
+bool common_line(const Ppu *ppu) {
+  const int mode = ppu->bgmode & 7;
+  if (!g_ppu_alt_reuse || mode == 2 || mode == 3) return false;
+  if (ppu->extra_left_cur | ppu->extra_right_cur | ppu->extra_left_right) return false;
+  if (ppu->ws_line_enhancer || ppu->mode2_capture_layer) return false;
+  if (ppu->overlay_pixels[0] || ppu->overlay_pixels[1] || ppu->overlay_pixels[2] || ppu->overlay_pixels[3])
+    return false;
+  return !any_policy(ppu->ws) && !WsShadowLayerActive(0) && !WsShadowLayerActive(1);
+}
+
+struct PlanLayer {
+  int k;
+  bool tiles;  // plain 8 x 8 tiles, a tile row at a time; else column by column
+  uint16_t hi, lo;
+  DrawOpts opts;
+  SpanList spans;
+};
+
+// What one pass puts into one screen's line.
+struct PlanGroup {
+  bool sprites = false;
+  bool sprites_whole = false;  // the sprites over all 256 columns
+  SpanList sprite_spans;
+  int n = 0;
+  PlanLayer layers[4];
+  bool empty() const { return !sprites && n == 0; }
+};
+
+struct ComposeSpan {
+  int x0, x1;
+  bool keep, math;
+};
+
+struct LinePlan {
+  bool valid = false;
+  uint64_t key[3] = {};
+  bool sub_cleared = false;  // colour math may take the sub screen: bg_line[1] is cleared
+  bool sub_drawn = false;
+  // Shared: on both screens alike (drawn into the sub screen first). In
+  // Mode 7 each screen's BG1 (layers[0]) and sprites are its own group.
+  PlanGroup shared, main_only, sub_only;
+  int spans = 0;
+  ComposeSpan compose[kPpuWindowsMaxEdges];
+};
+LinePlan s_plan;
+
+// The registers a plan is made from: the window, screen and colour-math
+// block ($2123-$2131 and CGWSEL, 16 bytes from W12SEL on), the mode, the
+// mosaic, the layer mask and the line's sprites.
+void plan_key(const Ppu *ppu, uint64_t key[3]) {
+  static_assert(offsetof(Ppu, cgwsel) - offsetof(Ppu, w12sel) == 15, "window block");
+  const unsigned char *block = reinterpret_cast<const unsigned char *>(ppu) + offsetof(Ppu, w12sel);
+  memcpy(&key[0], block, 8);
+  memcpy(&key[1], block + 8, 8);
+  key[2] = ppu->bgmode | (uint32_t)ppu->mosaic << 8 | (uint32_t)g_snes_ppu_dbg_layer_mask << 16 |
+           (uint32_t)ppu->line_has_sprites << 24;
+}
+
+// Outside spans of layer 0-5 on a screen, no margins.
+SpanList plan_spans(const Ppu *ppu, int screen, int layer) {
+  SpanList out;
+  const uint8_t windows = layer == 5 ? 0xFF : screen ? ppu->tsw : ppu->tmw;
+  if (!((windows >> layer) & 1)) {
+    out.s[out.n++] = {0, 256, 0};
+    return out;
+  }
+  PpuWindows w;
+  layer_windows(&w, ppu, layer, 0, 0, 0);
+  for (int i = 0; i < w.nr; i++)
+    if (!((w.bits >> i) & 1) && w.edges[i] < w.edges[i + 1]) out.s[out.n++] = {w.edges[i], w.edges[i + 1], 0};
+  return out;
+}
+
+void build_plan(LinePlan &p, const Ppu *ppu) {
+  p.shared = p.main_only = p.sub_only = PlanGroup{};
+  const uint8_t cgwsel = ppu->cgwsel;
+  p.sub_cleared = ((cgwsel >> 4) & 3) != 3 && (cgwsel & 2) && (ppu->cgadsub & 0x3F);
+  p.sub_drawn = p.sub_cleared && ppu->ts;
+  const int mode = ppu->bgmode & 7;
+  auto on = [&](int screen, int layer) { return layer_enabled(ppu, screen, layer); };
+  // An item on both screens through the same windows is shared.
+  auto group_of = [&](int layer, bool *main_on, bool *sub_on) -> PlanGroup * {
+    *main_on = on(0, layer);
+    *sub_on = p.sub_drawn && on(1, layer);
+    const bool same_windows = !(((ppu->tmw ^ ppu->tsw) >> layer) & 1);
+    if (*main_on && *sub_on && same_windows) return &p.shared;
+    return nullptr;
+  };
+  auto add_sprites = [&](PlanGroup &g, int screen) {
+    g.sprites = true;
+    g.sprite_spans = plan_spans(ppu, screen, 4);
+    g.sprites_whole = g.sprite_spans.n == 1 && g.sprite_spans.s[0].x0 == 0 && g.sprite_spans.s[0].x1 == 256;
+  };
+  if (mode >= 4) {
+    // BG1 through the matrix overwrites what it covers, and the sprites
+    // are merged after it: each screen on its own.
+    for (int screen = 0; screen < (p.sub_drawn ? 2 : 1); screen++) {
+      PlanGroup &g = screen ? p.sub_only : p.main_only;
+      if (ppu->line_has_sprites && on(screen, 4)) add_sprites(g, screen);
+      if (on(screen, 0)) g.layers[g.n++].spans = plan_spans(ppu, screen, 0);
+    }
+  } else if (ppu->line_has_sprites) {
+    bool m, sub;
+    if (PlanGroup *g = group_of(4, &m, &sub)) {
+      add_sprites(*g, 0);
+    } else {
+      if (m) add_sprites(p.main_only, 0);
+      if (sub) add_sprites(p.sub_only, 1);
+    }
+  }
+  const int layers = mode == 0 ? 4 : mode == 1 ? 3 : 0;
+  for (int k = 0; k < layers; k++) {
+    PlanLayer L{};
+    L.k = k;
+    int bpp;
+    if (mode == 0) {
+      bpp = 2;
+      L.hi = (uint16_t)(kMode0Hi[k] + 32 * k);
+      L.lo = (uint16_t)(kMode0Lo[k] + 32 * k);
+    } else {
+      static const uint16_t kHi[3] = {0xC000, 0xB100, 0x3200}, kLo[3] = {0x8000, 0x7100, 0x1200};
+      bpp = k == 2 ? 2 : 4;
+      L.hi = k == 2 && (ppu->bgmode & 0x08) ? 0xF200 : kHi[k];
+      L.lo = kLo[k];
+    }
+    const bool mosaic = (ppu->mosaic >> 4) != 0 && ((ppu->mosaic >> k) & 1);
+    const bool big = (ppu->bgmode >> (4 + k)) & 1;
+    L.opts = big ? big_opts(ppu, k, bpp) : mosaic ? mosaic_opts(bpp) : plain_opts(bpp);
+    L.tiles = !big && !mosaic;
+    bool m, sub;
+    if (PlanGroup *g = group_of(k, &m, &sub)) {
+      L.spans = plan_spans(ppu, 0, k);
+      g->layers[g->n++] = L;
+      continue;
+    }
+    if (m) {
+      L.spans = plan_spans(ppu, 0, k);
+      p.main_only.layers[p.main_only.n++] = L;
+    }
+    if (sub) {
+      L.spans = plan_spans(ppu, 1, k);
+      p.sub_only.layers[p.sub_only.n++] = L;
+    }
+  }
+  PpuWindows cw;
+  layer_windows(&cw, ppu, 5, 0, 0, 0);
+  const int clip_mode = cgwsel >> 6, math_mode = (cgwsel >> 4) & 3;
+  p.spans = cw.nr;
+  for (int i = 0; i < cw.nr; i++) {
+    const uint8_t bits = (uint8_t)(((cw.bits >> i) & 1) ? 0xFF : 0);
+    ComposeSpan &c = p.compose[i];
+    c.x0 = cw.edges[i];
+    c.x1 = cw.edges[i + 1];
+    c.keep = ((bits & kCwBitsMod[clip_mode]) ^ kCwBitsMod[4 + clip_mode]) & 1;
+    c.math = ((bits & kCwBitsMod[math_mode]) ^ kCwBitsMod[4 + math_mode]) & 1;
+  }
+}
+
+// Whole-line copies of the 256 console columns: dst = a, or dst = the
+// larger of a and b, sixteen entries at a time.
+[[gnu::always_inline]] inline void line_copy_body(uint16_t *dst, const uint16_t *a, const uint16_t *b) {
+  typedef uint16_t Lanes16x16 __attribute__((vector_size(32)));
+  for (int x = kOrigin; x < kOrigin + 256; x += 16) {
+    Lanes16x16 v;
+    memcpy(&v, a + x, sizeof v);
+    if (b) {
+      Lanes16x16 w;
+      memcpy(&w, b + x, sizeof w);
+      v = w > v ? w : v;
+    }
+    memcpy(dst + x, &v, sizeof v);
+  }
+}
+void line_copy_portable(uint16_t *dst, const uint16_t *a, const uint16_t *b) { line_copy_body(dst, a, b); }
+#if PPU_AVX2_BUILD
+PPU_AVX2_BEGIN
+void line_copy_avx2(uint16_t *dst, const uint16_t *a, const uint16_t *b) { line_copy_body(dst, a, b); }
+PPU_AVX2_END
+#endif
+void line_copy(uint16_t *dst, const uint16_t *a, const uint16_t *b = nullptr) {
+#if PPU_AVX2_BUILD
+  if (ppu_isa() == kPpuIsaAvx2) return line_copy_avx2(dst, a, b);
+#endif
+  line_copy_portable(dst, a, b);
+}
+
+void draw_plan_layers(Ppu *ppu, uint16_t *dst, int line, const PlanGroup &g) {
+  for (int i = 0; i < g.n; i++) {
+    const PlanLayer &P = g.layers[i];
+    if (!P.tiles) {
+      draw_layer_spans(ppu, dst, line, P.k, P.hi, P.lo, P.opts, P.spans);
+      continue;
+    }
+    const BgLayer L = bg_layer(ppu, P.k, P.opts.bpp, false, line + ppu->vofs[P.k]);
+    for (int j = 0; j < P.spans.n; j++)
+      draw_run_tiles_merged(L, dst, P.spans.s[j].x0, P.spans.s[j].x1, 0, P.hi, P.lo);
+  }
+}
+
+// A group into a screen's line. `fresh`: the line is not begun yet, and
+// starts from the sprites or the empty entry.
+void draw_plan_group(Ppu *ppu, uint16_t *dst, int line, const PlanGroup &g, bool fresh) {
+  const uint16_t *obj = ppu->obj_line;
+  if (fresh && g.sprites_whole) {
+    line_copy(dst, obj);
+  } else {
+    if (fresh) fill(dst, kEmpty, 0, 256);
+    for (int i = 0; g.sprites && i < g.sprite_spans.n; i++) {
+      const Span &s = g.sprite_spans.s[i];
+      if (fresh) memcpy(dst + s.x0 + kOrigin, obj + s.x0 + kOrigin, sizeof *dst * (s.x1 - s.x0));
+      else merge_larger(dst, obj, s.x0, s.x1);
+    }
+  }
+  draw_plan_layers(ppu, dst, line, g);
+}
+
+void draw_common_line(Ppu *ppu, int line, uint8_t *col0) {
+  uint64_t key[3];
+  plan_key(ppu, key);
+  LinePlan &p = s_plan;
+  if (!p.valid || memcmp(key, p.key, sizeof key) != 0) {
+    build_plan(p, ppu);
+    memcpy(p.key, key, sizeof key);
+    p.valid = true;
+  }
+  uint16_t *main = ppu->bg_line[0], *sub = ppu->bg_line[1];
+  if ((ppu->bgmode & 7) >= 4) {
+    auto screen = [&](uint16_t *dst, const PlanGroup &g) {
+      fill(dst, kEmpty, 0, 256);
+      if (g.n) {
+        mode7_start(ppu, line);
+        draw_mode7_spans(ppu, dst, g.layers[0].spans);
+      }
+      for (int i = 0; g.sprites && i < g.sprite_spans.n; i++)
+        merge_larger(dst, ppu->obj_line, g.sprite_spans.s[i].x0, g.sprite_spans.s[i].x1);
+    };
+    screen(main, p.main_only);
+    if (p.sub_drawn) screen(sub, p.sub_only);
+    else if (p.sub_cleared) fill(sub, kEmpty, 0, 256);
+  } else if (!p.shared.empty()) {
+    draw_plan_group(ppu, sub, line, p.shared, true);
+    if (p.main_only.sprites_whole) {
+      line_copy(main, sub, ppu->obj_line);
+      draw_plan_layers(ppu, main, line, p.main_only);
+    } else {
+      line_copy(main, sub);
+      draw_plan_group(ppu, main, line, p.main_only, false);
+    }
+    draw_plan_group(ppu, sub, line, p.sub_only, false);
+  } else {
+    draw_plan_group(ppu, main, line, p.main_only, true);
+    if (p.sub_drawn) draw_plan_group(ppu, sub, line, p.sub_only, true);
+    else if (p.sub_cleared) fill(sub, kEmpty, 0, 256);
+  }
+  if (!col0) return;
+  static ComposeState cs;
+  compose_setup(&cs, ppu, p.sub_drawn);
+  const HudFilter hud;
+  for (int i = 0; i < p.spans; i++) {
+    const ComposeSpan &c = p.compose[i];
+    compose_span(cs, c.x0, c.x1, c.keep, c.math, hud, col0);
+  }
 }
 
 }  // namespace
@@ -1171,6 +1675,12 @@ void PpuDrawLineAlternative(Ppu *ppu, int line) {
   uint8_t *col0 = row ? row + (size_t)M * 4 : nullptr;  // byte of column 0
   if (ppu->inidisp & 0x80) {
     if (row) memset(row, 0, (size_t)(256 + 2 * M) * 4);
+    return;
+  }
+
+  if (common_line(ppu)) {
+    draw_common_line(ppu, line, col0);
+    PpuWriteOverlayRenderLine(ppu, kPpuOverlaySprites, line);
     return;
   }
 

@@ -41,10 +41,10 @@ void PpuWindows_CalcWithExtra(PpuWindows *win, const Ppu *ppu, int layer, int li
 // the entry is below z.
 
 // Whether the alternative renderer reuses work (true; tests turn it off to
-// hold the two against each other): the sub screen takes a layer that both
-// screens show alike from the main screen's pass instead of drawing it
-// again, and window spans are kept from an earlier line whose window
-// registers were the same.
+// hold the two against each other): a layer that both screens show alike
+// is drawn once for both, window spans are kept from an earlier line whose
+// window registers were the same, and so is the whole plan of a plain line
+// of modes 0, 1 and 4-7 (what each screen draws where, how it composes).
 extern bool g_ppu_alt_reuse;
 
 // One screen's (0 main, 1 sub) layers of the line by BG mode, into

@@ -1,8 +1,9 @@
 // Full frames of the line renderers: a busy Mode 1 scene (three layers, 64
 // sprites, sub-screen colour math, a window) drawn by the live compositor,
 // also with mosaic on two of its layers, and by the alternative layer
-// renderer, and a rotated Mode 7 scene; the Portable ones draw with the
-// portable build of the line loops even where AVX2 is there.
+// renderer (also with mosaic), and a rotated Mode 7 scene (by both
+// renderers); the Portable ones draw with the portable build of the line
+// loops even where AVX2 is there.
 // Reports drawn lines per second and milliseconds per frame.
 #include <benchmark/benchmark.h>
 
@@ -90,10 +91,10 @@ Ppu *busy_mode1(std::vector<uint8_t> &fb, uint32_t render_flags) {
   return p;
 }
 
-Ppu *mode7(std::vector<uint8_t> &fb) {
+Ppu *mode7(std::vector<uint8_t> &fb, uint32_t render_flags = 0) {
   Ppu *p = ppu_init();
   ppu_reset(p);
-  PpuBeginDrawing(p, fb.data(), 1024, 0);
+  PpuBeginDrawing(p, fb.data(), 1024, render_flags);
   Rng rng;
   vram_words(p, 0x0000, 0x4000, rng, 0xFFFF);
   palette(p, rng);
@@ -160,6 +161,16 @@ void BM_FrameMode1BusyAlternative(benchmark::State &state) {
 }
 BENCHMARK(BM_FrameMode1BusyAlternative)->Unit(benchmark::kMicrosecond);
 
+// The mosaic scene through the alternative renderer.
+void BM_FrameMode1BusyMosaicAlternative(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 1);
+  w(p, 0x06, 0x33);
+  run_frames(state, p);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1BusyMosaicAlternative)->Unit(benchmark::kMicrosecond);
+
 void BM_FrameMode7(benchmark::State &state) {
   std::vector<uint8_t> fb(256 * 256 * 4);
   Ppu *p = mode7(fb);
@@ -167,6 +178,15 @@ void BM_FrameMode7(benchmark::State &state) {
   ppu_free(p);
 }
 BENCHMARK(BM_FrameMode7)->Unit(benchmark::kMicrosecond);
+
+// The Mode 7 scene through the alternative renderer.
+void BM_FrameMode7Alternative(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = mode7(fb, 1);
+  run_frames(state, p);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode7Alternative)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameMode7Portable(benchmark::State &state) {
   std::vector<uint8_t> fb(256 * 256 * 4);

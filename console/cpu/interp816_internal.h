@@ -156,7 +156,8 @@ struct Step {
   uint16_t pc;
   uint8_t &cycles;
   // Owed by the direct accesses: the last byte (bit 8 set while it waits
-  // for the open bus) and accesses x 65536 + clocks.
+  // for the open bus; kLatched: the byte alone, always waiting) and
+  // accesses x 65536 + clocks.
   uint16_t bus_latch = 0;
   uint32_t direct_tally = 0;
 };
@@ -192,7 +193,7 @@ inline void before_call(C *c) {
 template <class C>
 inline void after_call(C *c) {
   if (C::kDirect) c->map = c->record->map;
-  if (C::kLatched) c->bus_latch = (uint16_t)(0x100 | *c->open_bus);
+  if (C::kLatched) c->bus_latch = *c->open_bus;
 }
 
 // The end of a step: the owed costs settled, PC and the cycles back.
@@ -225,7 +226,8 @@ template <class Access>
 template <class C, class Access>
 inline auto out_of_line(C *c, Access access) {
   c->record->pc = c->pc;
-  const auto v = called(c->record, c->bus_latch, c->direct_tally, access);
+  const uint16_t owed_latch = C::kLatched ? (uint16_t)(0x100 | c->bus_latch) : c->bus_latch;
+  const auto v = called(c->record, owed_latch, c->direct_tally, access);
   c->bus_latch = 0;
   c->direct_tally = 0;
   c->pc = c->record->pc;
@@ -235,6 +237,14 @@ inline auto out_of_line(C *c, Access access) {
 
 // ---- bus ----
 
+// What the latch holds for the byte v: the byte, marked as waiting for the
+// open bus, or the byte alone where the latch always holds one (kLatched),
+// which spares the mark on every access.
+template <class C>
+inline uint16_t latched(uint32_t v) {
+  return C::kLatched ? (uint16_t)(uint8_t)v : (uint16_t)(0x100 | (uint8_t)v);
+}
+
 inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (kInterp816Pages - 1); }
 
 // A direct access's byte and cost. The byte waits in the latch until the
@@ -242,7 +252,7 @@ inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (k
 template <class C>
 inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->direct_tally += 0x10000u + c->map->clocks[page_of(adr)];
-  c->bus_latch = (uint16_t)(0x100 | v);
+  c->bus_latch = latched<C>(v);
 }
 
 // A byte read off, or stored to, the direct page p (the map's pointer).
@@ -408,7 +418,7 @@ inline bool direct_write(const C *c, uint32_t adr) {
 template <class C>
 inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
   c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-  c->bus_latch = (uint16_t)(0x100 | p[1]);
+  c->bus_latch = latched<C>(p[1]);
   return (uint16_t)(p[0] | p[1] << 8);
 }
 // ... or off one watched page (p from watched_pair), low byte first.
@@ -475,7 +485,7 @@ inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
   if (uint8_t *p = write_pair(c, lo)) {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->record->direct_writes += 2;
-    c->bus_latch = (uint16_t)(0x100 | (v >> 8));
+    c->bus_latch = latched<C>(v >> 8);
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
     return;
@@ -504,7 +514,7 @@ template <class C>
 inline void direct_store_rmw(C *c, uint8_t *p, uint32_t lo, uint16_t v) {
   c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
   c->record->direct_writes += 2;
-  c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+  c->bus_latch = latched<C>(v);
   p[1] = (uint8_t)(v >> 8);
   p[0] = (uint8_t)v;
 }
@@ -592,7 +602,7 @@ inline void pushWord(C *c, uint16_t v) {
     if (uint8_t *p = c->map->write[page_of(s)]) {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
       c->record->direct_writes += 2;
-      c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+      c->bus_latch = latched<C>(v);
       p[s & kInterp816PageMask] = (uint8_t)(v >> 8);
       p[lo & kInterp816PageMask] = (uint8_t)v;
       c->s = c->e ? (uint16_t)(0x0100 | ((s - 2) & 0xFF)) : (uint16_t)(s - 2);
@@ -618,7 +628,7 @@ inline uint16_t pullWord(C *c) {
     if (p) {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
       const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
-      c->bus_latch = (uint16_t)(0x100 | h);
+      c->bus_latch = latched<C>(h);
       c->s = (uint16_t)(lo + 1);
       if (watched) note_watched_run<2>(c, lo, (uint32_t)(l | h << 8));
       return (uint16_t)(l | h << 8);
@@ -751,7 +761,7 @@ inline uint32_t ptrLong(C *c, uint16_t adr) {
       if (p) {
         p += adr & kInterp816PageMask;
         c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
-        c->bus_latch = (uint16_t)(0x100 | p[2]);
+        c->bus_latch = latched<C>(p[2]);
         const uint32_t v = (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
         if (watched) note_watched_run<3>(c, adr, v);
         return v;
@@ -900,7 +910,7 @@ template <bool kDirect, bool kOffPage, int kOpcode, class Execute>
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {
     s.direct_tally = 0x10000u + fetched;
-    s.bus_latch = 0x100 | kOpcode;
+    s.bus_latch = latched<decltype(s)>(kOpcode);
   }
   execute(&s);
   put_back(&s);

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/cpu/interp816.h"
 
@@ -623,15 +624,13 @@ template <class C>
 inline uint16_t pullWord(C *c) {
   const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
   if (C::kDirect && (lo & 0xFF) != 0xFF) {
-    const uint8_t *p = c->map->read[page_of(lo)];
-    const bool watched = !p && (p = c->map->watched[page_of(lo)]);
-    if (p) {
-      c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-      const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
-      c->bus_latch = latched<C>(h);
+    if (const uint8_t *p = c->map->read[page_of(lo)]) {
       c->s = (uint16_t)(lo + 1);
-      if (watched) note_watched_run<2>(c, lo, (uint32_t)(l | h << 8));
-      return (uint16_t)(l | h << 8);
+      return direct_pair(c, p + (lo & kInterp816PageMask), lo);
+    }
+    if (const uint8_t *p = c->map->watched[page_of(lo)]) {
+      c->s = (uint16_t)(lo + 1);
+      return watched_pair_read(c, p + (lo & kInterp816PageMask), lo);
     }
   }
   if constexpr (C::kOutOfLine) return out_of_line(c, [](auto *t) { return pullWord(t); });
@@ -750,20 +749,30 @@ inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool
 template <class C>
 inline uint16_t ptrBank0(C *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
 
+// The three bytes at adr .. adr + 2 off one page p (its memory), low first.
+template <class C>
+inline uint32_t direct_long(C *c, const uint8_t *p, uint16_t adr) {
+  p += adr & kInterp816PageMask;
+  c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
+  uint16_t word;
+  memcpy(&word, p, sizeof word);
+  const uint8_t bank = p[2];
+  c->bus_latch = latched<C>(bank);
+  return (uint32_t)bank << 16 | word;
+}
+
 // 24-bit pointer in bank 0 at adr .. adr + 2: the word, then the bank byte.
 // Out of line, the three bytes go as one unless they lie on one direct page.
 template <class C>
 inline uint32_t ptrLong(C *c, uint16_t adr) {
   if constexpr (C::kOutOfLine) {
     if ((adr & kInterp816PageMask) < kInterp816PageMask - 1) {
-      const uint8_t *p = c->map->read[page_of(adr)];
-      const bool watched = !p && (p = c->map->watched[page_of(adr)]);
-      if (p) {
-        p += adr & kInterp816PageMask;
-        c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
-        c->bus_latch = latched<C>(p[2]);
-        const uint32_t v = (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
-        if (watched) note_watched_run<3>(c, adr, v);
+      // Apart for each kind of page: one shared path would test the kind
+      // again on the direct one.
+      if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_long(c, p, adr);
+      if (const uint8_t *p = c->map->watched[page_of(adr)]) {
+        const uint32_t v = direct_long(c, p, adr);
+        note_watched_run<3>(c, adr, v);
         return v;
       }
     }

@@ -42,12 +42,16 @@ template <class C, typename Op>
     if (!watched || !w) {
       out_of_line(c, [low, high, op](auto *s) { return modify(s, low, high, op), true; });
     } else if (narrow) {
-      const uint8_t v = watched_byte(c, watched, low);
+      // The read noted once the result is stored: fewer values are live
+      // then (the note touches only the owner's record).
+      const uint8_t v = direct_byte(c, watched, low);
       direct_store(c, w, low, (uint8_t)op(c, v, true));
+      note_watched(c, low, v);
     } else {
       c->cycles += 2;
-      const uint16_t v = watched_pair_read(c, watched, low);
+      const uint16_t v = direct_pair(c, watched, low);
       direct_store_rmw(c, w, low, op(c, v, false));
+      note_watched_run<2>(c, low, v);
     }
     return;
   }

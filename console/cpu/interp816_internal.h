@@ -324,7 +324,7 @@ inline void small_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
 template <class C>
 inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_byte(c, p, adr);
     if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
     if (const uint8_t *p = c->map->small_read[page_of(adr)]) return small_byte(c, p, adr);
   }
@@ -337,7 +337,7 @@ inline uint8_t rd_inline(C *c, uint32_t adr) {
 template <class C>
 inline uint8_t rd(C *c, uint32_t adr) {
   if constexpr (C::kOutOfLine) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_byte(c, p, adr);
     if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
     return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
@@ -347,7 +347,7 @@ inline uint8_t rd(C *c, uint32_t adr) {
 template <class C>
 inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
-    if (uint8_t *p = c->map->write[page_of(adr)]) {
+    if (uint8_t *p = c->map->write[page_of(adr)]) [[likely]] {
       direct_store(c, p, adr, v);
       return;
     }
@@ -433,7 +433,7 @@ inline uint16_t watched_pair_read(C *c, const uint8_t *p, uint32_t lo) {
 // The two bytes of lo and hi, the word callbacks aside.
 template <class C>
 inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
   if constexpr (C::kOutOfLine) return out_of_line(c, [lo, hi](auto *s) { return rdPair(s, lo, hi); });
   uint8_t l = rd(c, lo);
   return (uint16_t)(l | rd(c, hi) << 8);
@@ -443,7 +443,7 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
 inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
   if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
   if (!read_by_itself(c, lo) && c->read_word) {
     uint16_t v;
@@ -458,7 +458,7 @@ inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
 template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine) {
-    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
     if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
     if (const uint8_t *p = small_read_pair(c, lo)) {
       const uint8_t l = small_byte(c, p, lo);
@@ -473,7 +473,7 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
 template <class C>
 inline uint16_t rdWord_code(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine && !C::kCodeCalled) {
-    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
     return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
   }
   if constexpr (C::kCodeCalled) return rdWord_inline(c, lo, hi);
@@ -483,7 +483,7 @@ inline uint16_t rdWord_code(C *c, uint32_t lo, uint32_t hi) {
 // Stores of a word's bytes, low first; the latch holds the one stored last.
 template <class C>
 inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo)) {
+  if (uint8_t *p = write_pair(c, lo)) [[likely]] {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->record->direct_writes += 2;
     c->bus_latch = latched<C>(v >> 8);
@@ -521,7 +521,7 @@ inline void direct_store_rmw(C *c, uint8_t *p, uint32_t lo, uint16_t v) {
 }
 template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo)) {
+  if (uint8_t *p = write_pair(c, lo)) [[likely]] {
     direct_store_rmw(c, p, lo, v);
     return;
   }
@@ -553,7 +553,7 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 template <class C>
 inline uint8_t rd_code(C *c, uint32_t adr) {
   if constexpr (C::kOutOfLine && !C::kCodeCalled) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_byte(c, p, adr);
     return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
   if constexpr (C::kCodeCalled) return rd_inline(c, adr);
@@ -600,7 +600,7 @@ inline void pushWord(C *c, uint16_t v) {
   const uint16_t s = c->s;
   const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((s - 1) & 0xFF)) : (uint16_t)(s - 1);
   if (C::kDirect && lo == (uint16_t)(s - 1) && (s & kInterp816PageMask) != 0) {
-    if (uint8_t *p = c->map->write[page_of(s)]) {
+    if (uint8_t *p = c->map->write[page_of(s)]) [[likely]] {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
       c->record->direct_writes += 2;
       c->bus_latch = latched<C>(v);
@@ -624,7 +624,7 @@ template <class C>
 inline uint16_t pullWord(C *c) {
   const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
   if (C::kDirect && (lo & 0xFF) != 0xFF) {
-    if (const uint8_t *p = c->map->read[page_of(lo)]) {
+    if (const uint8_t *p = c->map->read[page_of(lo)]) [[likely]] {
       c->s = (uint16_t)(lo + 1);
       return direct_pair(c, p + (lo & kInterp816PageMask), lo);
     }
@@ -769,7 +769,7 @@ inline uint32_t ptrLong(C *c, uint16_t adr) {
     if ((adr & kInterp816PageMask) < kInterp816PageMask - 1) {
       // Apart for each kind of page: one shared path would test the kind
       // again on the direct one.
-      if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_long(c, p, adr);
+      if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_long(c, p, adr);
       if (const uint8_t *p = c->map->watched[page_of(adr)]) {
         const uint32_t v = direct_long(c, p, adr);
         note_watched_run<3>(c, adr, v);

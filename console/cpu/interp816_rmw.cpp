@@ -16,7 +16,7 @@ template <class C, typename Op>
     const bool narrow = c->m;
     const uint8_t *r = narrow ? c->map->read[page_of(low)] : read_pair(c, low);
     uint8_t *w = narrow ? c->map->write[page_of(low)] : write_pair(c, low);
-    if (r && w) {
+    if (r && w) [[likely]] {
       // Both accesses on one direct page: its clocks looked up once, before
       // op's flags (byte stores that might alias them).
       const uint32_t cost = 0x10000u + c->map->clocks[page_of(low)];

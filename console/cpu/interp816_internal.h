@@ -739,7 +739,9 @@ inline uint32_t adrAbs(C *c, uint32_t *low) {
 // for stores and read-modify-write instructions while X and Y are 16-bit.
 template <class C>
 inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool write, uint32_t *low) {
-  if ((((uint32_t)base + index) >> 8) != (uint32_t)(base >> 8) || (write && !c->xflag)) c->cycles++;
+  // The store's rule first: with 16-bit index registers it settles the
+  // cycle without the carry.
+  if ((write && !c->xflag) || (((uint32_t)base + index) >> 8) != (uint32_t)(base >> 8)) c->cycles++;
   uint32_t adr = ((bank << 16 | base) + index) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;

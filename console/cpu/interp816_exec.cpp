@@ -216,29 +216,37 @@ __attribute__((noinline)) static int dispatch_any(InterpCpu *cpu) {
   return kInstructions<kDirect, false>[opcode](cpu, (uint16_t)(pc + 1), 0);
 }
 
-// An opcode on a watched page, read off it and noted (code in work RAM),
-// on a small page, or through the callback.
-__attribute__((noinline)) static int dispatch_watched(InterpCpu *cpu, const Interp816Map *map, uint32_t adr) {
-  const uint8_t *page = map->watched[page_of(adr)];
-  if (!page) {
-    if (const uint8_t *small = map->small_read[page_of(adr)])
-      return kInstructions<true, true>[small[adr & map->small_mask]](cpu, (uint16_t)(cpu->pc + 1),
-                                                                     map->clocks[page_of(adr)]);
-    return dispatch_any<true>(cpu);
-  }
-  const uint8_t opcode = page[adr & kInterp816PageMask];
-  note_watched_in(map, adr, opcode);
-  return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
+// An opcode on a watched page, read off it and noted (code in work RAM).
+// `at` is the page of PB:PC; the byte's place on it is PC's (a small page's
+// mask has 16 bits at most, which PC alone gives too).
+__attribute__((noinline)) static int dispatch_watched_page(InterpCpu *cpu, const Interp816Map *map,
+                                                           const uint8_t *page, size_t at, uint32_t pc) {
+  const uint8_t opcode = page[pc & kInterp816PageMask];
+  note_watched_in(map, (uint32_t)cpu->pb << 16 | pc, opcode);
+  return kInstructions<true, true>[opcode](cpu, (uint16_t)(pc + 1), map->clocks[at]);
+}
+
+// An opcode on a watched page (apart: the others then need no registers
+// set up for it), on a small page, or through the callback.
+__attribute__((noinline)) static int dispatch_watched(InterpCpu *cpu, const Interp816Map *map, size_t at,
+                                                      uint32_t pc) {
+  if (const uint8_t *page = map->watched[at]) return dispatch_watched_page(cpu, map, page, at, pc);
+  if (const uint8_t *small = map->small_read[at])
+    return kInstructions<true, true>[small[pc & map->small_mask]](cpu, (uint16_t)(pc + 1), map->clocks[at]);
+  return dispatch_any<true>(cpu);
 }
 
 // The same for an opcode on a direct page, read without a call: the
-// ordinary step then saves no registers before it jumps on.
+// ordinary step then saves no registers before it jumps on. The page of
+// PB:PC comes from the bank and PC's top bits, without the 24-bit address.
+static_assert(kInterp816PageShift == 13, "eight pages a bank");
 inline int dispatch_mapped(InterpCpu *cpu, const Interp816Map *map) {
-  const uint32_t adr = (uint32_t)cpu->pb << 16 | cpu->pc;
-  const uint8_t *page = map->read[page_of(adr)];
-  if (!page) return dispatch_watched(cpu, map, adr);
-  const uint8_t opcode = page[adr & kInterp816PageMask];
-  return kInstructions<true, true>[opcode](cpu, (uint16_t)(cpu->pc + 1), map->clocks[page_of(adr)]);
+  const uint32_t pc = cpu->pc;
+  const size_t at = (size_t)cpu->pb << 3 | pc >> kInterp816PageShift;
+  const uint8_t *page = map->read[at];
+  if (!page) return dispatch_watched(cpu, map, at, pc);
+  const uint8_t opcode = page[pc & kInterp816PageMask];
+  return kInstructions<true, true>[opcode](cpu, (uint16_t)(pc + 1), map->clocks[at]);
 }
 inline int dispatch(InterpCpu *cpu) {
   const Interp816Map *map = cpu->map;

@@ -16,6 +16,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "console/cpu/interp816.h"
 
@@ -156,7 +157,8 @@ struct Step {
   uint16_t pc;
   uint8_t &cycles;
   // Owed by the direct accesses: the last byte (bit 8 set while it waits
-  // for the open bus) and accesses x 65536 + clocks.
+  // for the open bus; kLatched: the byte alone, always waiting) and
+  // accesses x 65536 + clocks.
   uint16_t bus_latch = 0;
   uint32_t direct_tally = 0;
 };
@@ -192,7 +194,7 @@ inline void before_call(C *c) {
 template <class C>
 inline void after_call(C *c) {
   if (C::kDirect) c->map = c->record->map;
-  if (C::kLatched) c->bus_latch = (uint16_t)(0x100 | *c->open_bus);
+  if (C::kLatched) c->bus_latch = *c->open_bus;
 }
 
 // The end of a step: the owed costs settled, PC and the cycles back.
@@ -225,7 +227,8 @@ template <class Access>
 template <class C, class Access>
 inline auto out_of_line(C *c, Access access) {
   c->record->pc = c->pc;
-  const auto v = called(c->record, c->bus_latch, c->direct_tally, access);
+  const uint16_t owed_latch = C::kLatched ? (uint16_t)(0x100 | c->bus_latch) : c->bus_latch;
+  const auto v = called(c->record, owed_latch, c->direct_tally, access);
   c->bus_latch = 0;
   c->direct_tally = 0;
   c->pc = c->record->pc;
@@ -235,6 +238,14 @@ inline auto out_of_line(C *c, Access access) {
 
 // ---- bus ----
 
+// What the latch holds for the byte v: the byte, marked as waiting for the
+// open bus, or the byte alone where the latch always holds one (kLatched),
+// which spares the mark on every access.
+template <class C>
+inline uint16_t latched(uint32_t v) {
+  return C::kLatched ? (uint16_t)(uint8_t)v : (uint16_t)(0x100 | (uint8_t)v);
+}
+
 inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (kInterp816Pages - 1); }
 
 // A direct access's byte and cost. The byte waits in the latch until the
@@ -242,7 +253,7 @@ inline uint32_t page_of(uint32_t adr) { return (adr >> kInterp816PageShift) & (k
 template <class C>
 inline void note_direct(C *c, uint32_t adr, uint8_t v) {
   c->direct_tally += 0x10000u + c->map->clocks[page_of(adr)];
-  c->bus_latch = (uint16_t)(0x100 | v);
+  c->bus_latch = latched<C>(v);
 }
 
 // A byte read off, or stored to, the direct page p (the map's pointer).
@@ -313,7 +324,7 @@ inline void small_store(C *c, uint8_t *p, uint32_t adr, uint8_t v) {
 template <class C>
 inline uint8_t rd_inline(C *c, uint32_t adr) {
   if constexpr (C::kDirect) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_byte(c, p, adr);
     if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
     if (const uint8_t *p = c->map->small_read[page_of(adr)]) return small_byte(c, p, adr);
   }
@@ -326,7 +337,7 @@ inline uint8_t rd_inline(C *c, uint32_t adr) {
 template <class C>
 inline uint8_t rd(C *c, uint32_t adr) {
   if constexpr (C::kOutOfLine) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_byte(c, p, adr);
     if (const uint8_t *p = c->map->watched[page_of(adr)]) return watched_byte(c, p, adr);
     return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
@@ -336,7 +347,7 @@ inline uint8_t rd(C *c, uint32_t adr) {
 template <class C>
 inline void wr(C *c, uint32_t adr, uint8_t v) {
   if constexpr (C::kDirect) {
-    if (uint8_t *p = c->map->write[page_of(adr)]) {
+    if (uint8_t *p = c->map->write[page_of(adr)]) [[likely]] {
       direct_store(c, p, adr, v);
       return;
     }
@@ -408,7 +419,7 @@ inline bool direct_write(const C *c, uint32_t adr) {
 template <class C>
 inline uint16_t direct_pair(C *c, const uint8_t *p, uint32_t lo) {
   c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-  c->bus_latch = (uint16_t)(0x100 | p[1]);
+  c->bus_latch = latched<C>(p[1]);
   return (uint16_t)(p[0] | p[1] << 8);
 }
 // ... or off one watched page (p from watched_pair), low byte first.
@@ -422,7 +433,7 @@ inline uint16_t watched_pair_read(C *c, const uint8_t *p, uint32_t lo) {
 // The two bytes of lo and hi, the word callbacks aside.
 template <class C>
 inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
   if constexpr (C::kOutOfLine) return out_of_line(c, [lo, hi](auto *s) { return rdPair(s, lo, hi); });
   uint8_t l = rd(c, lo);
   return (uint16_t)(l | rd(c, hi) << 8);
@@ -432,7 +443,7 @@ inline uint16_t rdPair(C *c, uint32_t lo, uint32_t hi) {
 // callbacks (the owner would decline it): it is two byte accesses.
 template <class C>
 inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
-  if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+  if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
   if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
   if (!read_by_itself(c, lo) && c->read_word) {
     uint16_t v;
@@ -447,7 +458,7 @@ inline uint16_t rdWord_inline(C *c, uint32_t lo, uint32_t hi) {
 template <class C>
 inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine) {
-    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
     if (const uint8_t *p = watched_pair(c, lo)) return watched_pair_read(c, p, lo);
     if (const uint8_t *p = small_read_pair(c, lo)) {
       const uint8_t l = small_byte(c, p, lo);
@@ -462,7 +473,7 @@ inline uint16_t rdWord(C *c, uint32_t lo, uint32_t hi) {
 template <class C>
 inline uint16_t rdWord_code(C *c, uint32_t lo, uint32_t hi) {
   if constexpr (C::kOutOfLine && !C::kCodeCalled) {
-    if (const uint8_t *p = read_pair(c, lo)) return direct_pair(c, p, lo);
+    if (const uint8_t *p = read_pair(c, lo)) [[likely]] return direct_pair(c, p, lo);
     return out_of_line(c, [lo, hi](auto *s) { return rdWord(s, lo, hi); });
   }
   if constexpr (C::kCodeCalled) return rdWord_inline(c, lo, hi);
@@ -472,10 +483,10 @@ inline uint16_t rdWord_code(C *c, uint32_t lo, uint32_t hi) {
 // Stores of a word's bytes, low first; the latch holds the one stored last.
 template <class C>
 inline void wrWord(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo)) {
+  if (uint8_t *p = write_pair(c, lo)) [[likely]] {
     c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
     c->record->direct_writes += 2;
-    c->bus_latch = (uint16_t)(0x100 | (v >> 8));
+    c->bus_latch = latched<C>(v >> 8);
     p[0] = (uint8_t)v;
     p[1] = (uint8_t)(v >> 8);
     return;
@@ -504,13 +515,13 @@ template <class C>
 inline void direct_store_rmw(C *c, uint8_t *p, uint32_t lo, uint16_t v) {
   c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
   c->record->direct_writes += 2;
-  c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+  c->bus_latch = latched<C>(v);
   p[1] = (uint8_t)(v >> 8);
   p[0] = (uint8_t)v;
 }
 template <class C>
 inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
-  if (uint8_t *p = write_pair(c, lo)) {
+  if (uint8_t *p = write_pair(c, lo)) [[likely]] {
     direct_store_rmw(c, p, lo, v);
     return;
   }
@@ -542,7 +553,7 @@ inline void wrWordRmw(C *c, uint32_t lo, uint32_t hi, uint16_t v) {
 template <class C>
 inline uint8_t rd_code(C *c, uint32_t adr) {
   if constexpr (C::kOutOfLine && !C::kCodeCalled) {
-    if (const uint8_t *p = c->map->read[page_of(adr)]) return direct_byte(c, p, adr);
+    if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_byte(c, p, adr);
     return out_of_line(c, [adr](auto *s) { return rd(s, adr); });
   }
   if constexpr (C::kCodeCalled) return rd_inline(c, adr);
@@ -589,10 +600,10 @@ inline void pushWord(C *c, uint16_t v) {
   const uint16_t s = c->s;
   const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((s - 1) & 0xFF)) : (uint16_t)(s - 1);
   if (C::kDirect && lo == (uint16_t)(s - 1) && (s & kInterp816PageMask) != 0) {
-    if (uint8_t *p = c->map->write[page_of(s)]) {
+    if (uint8_t *p = c->map->write[page_of(s)]) [[likely]] {
       c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(s)]);
       c->record->direct_writes += 2;
-      c->bus_latch = (uint16_t)(0x100 | (v & 0xFF));
+      c->bus_latch = latched<C>(v);
       p[s & kInterp816PageMask] = (uint8_t)(v >> 8);
       p[lo & kInterp816PageMask] = (uint8_t)v;
       c->s = c->e ? (uint16_t)(0x0100 | ((s - 2) & 0xFF)) : (uint16_t)(s - 2);
@@ -613,15 +624,13 @@ template <class C>
 inline uint16_t pullWord(C *c) {
   const uint16_t lo = c->e ? (uint16_t)(0x0100 | ((c->s + 1) & 0xFF)) : (uint16_t)(c->s + 1);
   if (C::kDirect && (lo & 0xFF) != 0xFF) {
-    const uint8_t *p = c->map->read[page_of(lo)];
-    const bool watched = !p && (p = c->map->watched[page_of(lo)]);
-    if (p) {
-      c->direct_tally += 2 * (0x10000u + c->map->clocks[page_of(lo)]);
-      const uint8_t l = p[lo & kInterp816PageMask], h = p[(lo + 1) & kInterp816PageMask];
-      c->bus_latch = (uint16_t)(0x100 | h);
+    if (const uint8_t *p = c->map->read[page_of(lo)]) [[likely]] {
       c->s = (uint16_t)(lo + 1);
-      if (watched) note_watched_run<2>(c, lo, (uint32_t)(l | h << 8));
-      return (uint16_t)(l | h << 8);
+      return direct_pair(c, p + (lo & kInterp816PageMask), lo);
+    }
+    if (const uint8_t *p = c->map->watched[page_of(lo)]) {
+      c->s = (uint16_t)(lo + 1);
+      return watched_pair_read(c, p + (lo & kInterp816PageMask), lo);
     }
   }
   if constexpr (C::kOutOfLine) return out_of_line(c, [](auto *t) { return pullWord(t); });
@@ -730,7 +739,9 @@ inline uint32_t adrAbs(C *c, uint32_t *low) {
 // for stores and read-modify-write instructions while X and Y are 16-bit.
 template <class C>
 inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool write, uint32_t *low) {
-  if ((((uint32_t)base + index) >> 8) != (uint32_t)(base >> 8) || (write && !c->xflag)) c->cycles++;
+  // The store's rule first: with 16-bit index registers it settles the
+  // cycle without the carry.
+  if ((write && !c->xflag) || (((uint32_t)base + index) >> 8) != (uint32_t)(base >> 8)) c->cycles++;
   uint32_t adr = ((bank << 16 | base) + index) & 0xFFFFFF;
   *low = adr;
   return (adr + 1) & 0xFFFFFF;
@@ -740,20 +751,30 @@ inline uint32_t indexed(C *c, uint32_t bank, uint16_t base, uint16_t index, bool
 template <class C>
 inline uint16_t ptrBank0(C *c, uint16_t adr) { return rdWord(c, adr, (uint16_t)(adr + 1)); }
 
+// The three bytes at adr .. adr + 2 off one page p (its memory), low first.
+template <class C>
+inline uint32_t direct_long(C *c, const uint8_t *p, uint16_t adr) {
+  p += adr & kInterp816PageMask;
+  c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
+  uint16_t word;
+  memcpy(&word, p, sizeof word);
+  const uint8_t bank = p[2];
+  c->bus_latch = latched<C>(bank);
+  return (uint32_t)bank << 16 | word;
+}
+
 // 24-bit pointer in bank 0 at adr .. adr + 2: the word, then the bank byte.
 // Out of line, the three bytes go as one unless they lie on one direct page.
 template <class C>
 inline uint32_t ptrLong(C *c, uint16_t adr) {
   if constexpr (C::kOutOfLine) {
     if ((adr & kInterp816PageMask) < kInterp816PageMask - 1) {
-      const uint8_t *p = c->map->read[page_of(adr)];
-      const bool watched = !p && (p = c->map->watched[page_of(adr)]);
-      if (p) {
-        p += adr & kInterp816PageMask;
-        c->direct_tally += 3 * (0x10000u + c->map->clocks[page_of(adr)]);
-        c->bus_latch = (uint16_t)(0x100 | p[2]);
-        const uint32_t v = (uint32_t)p[0] | p[1] << 8 | p[2] << 16;
-        if (watched) note_watched_run<3>(c, adr, v);
+      // Apart for each kind of page: one shared path would test the kind
+      // again on the direct one.
+      if (const uint8_t *p = c->map->read[page_of(adr)]) [[likely]] return direct_long(c, p, adr);
+      if (const uint8_t *p = c->map->watched[page_of(adr)]) {
+        const uint32_t v = direct_long(c, p, adr);
+        note_watched_run<3>(c, adr, v);
         return v;
       }
     }
@@ -900,7 +921,7 @@ template <bool kDirect, bool kOffPage, int kOpcode, class Execute>
   s.cycles = (uint8_t)cyclesPerOpcode[kOpcode];
   if (kOffPage) {
     s.direct_tally = 0x10000u + fetched;
-    s.bus_latch = 0x100 | kOpcode;
+    s.bus_latch = latched<decltype(s)>(kOpcode);
   }
   execute(&s);
   put_back(&s);

@@ -16,17 +16,42 @@ template <class C, typename Op>
     const bool narrow = c->m;
     const uint8_t *r = narrow ? c->map->read[page_of(low)] : read_pair(c, low);
     uint8_t *w = narrow ? c->map->write[page_of(low)] : write_pair(c, low);
+    if (r && w) [[likely]] {
+      // Both accesses on one direct page: its clocks looked up once, before
+      // op's flags (byte stores that might alias them).
+      const uint32_t cost = 0x10000u + c->map->clocks[page_of(low)];
+      if (narrow) {
+        const uint8_t v = (uint8_t)op(c, r[low & kInterp816PageMask], true);
+        c->direct_tally += 2 * cost;
+        c->record->direct_writes++;
+        c->bus_latch = latched<C>(v);
+        w[low & kInterp816PageMask] = v;
+      } else {
+        c->cycles += 2;
+        const uint16_t v = op(c, (uint16_t)(r[0] | r[1] << 8), false);
+        c->direct_tally += 4 * cost;
+        c->record->direct_writes += 2;
+        c->bus_latch = latched<C>(v);
+        w[1] = (uint8_t)(v >> 8);
+        w[0] = (uint8_t)v;
+      }
+      return;
+    }
     // (A watched page read directly all the same.)
     const uint8_t *watched = r ? nullptr : narrow ? c->map->watched[page_of(low)] : watched_pair(c, low);
-    if ((!r && !watched) || !w) {
+    if (!watched || !w) {
       out_of_line(c, [low, high, op](auto *s) { return modify(s, low, high, op), true; });
     } else if (narrow) {
-      const uint8_t v = r ? direct_byte(c, r, low) : watched_byte(c, watched, low);
+      // The read noted once the result is stored: fewer values are live
+      // then (the note touches only the owner's record).
+      const uint8_t v = direct_byte(c, watched, low);
       direct_store(c, w, low, (uint8_t)op(c, v, true));
+      note_watched(c, low, v);
     } else {
       c->cycles += 2;
-      const uint16_t v = r ? direct_pair(c, r, low) : watched_pair_read(c, watched, low);
+      const uint16_t v = direct_pair(c, watched, low);
       direct_store_rmw(c, w, low, op(c, v, false));
+      note_watched_run<2>(c, low, v);
     }
     return;
   }

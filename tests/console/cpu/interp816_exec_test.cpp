@@ -1041,7 +1041,7 @@ void RunRandomCode(uint32_t seed, bool words, bool fetched = false, bool watched
     start.y = (uint16_t)rng();
     start.d = rng() % 2 ? (uint16_t)rng() : (uint16_t)(rng() & 0xFF00);
     start.pc = (uint16_t)rng();
-    start.pb = (uint8_t)(rng() % 4);
+    start.pb = (uint8_t)(rng() % 4 ? rng() % 4 : rng());  // now and then a bank far up the map
     start.db = (uint8_t)(rng() % 4);
     start.e = rng() % 4 == 0;
     start.brk_hook_enabled = (uint8_t)(rng() & 1);

@@ -85,6 +85,8 @@ constexpr int kNoStep = 15;
 constexpr Key kNoPixel = 0x7FFF;                // no pixel, or hidden by a window
 constexpr Key kBackdropKey = kNoStep << 11;     // nothing found: backdrop, value 0
 inline Key pixel_key(int step, int value) { return (Key)((step << 11) | value); }
+// A key's bit 8 where the line's keys carry math flags (draw_line).
+constexpr uint16_t kMathFlag = 0x100;
 
 // Per-line scratch of the compositor (main thread only). Rows are
 // [variant][layer 0-4]; variant 1 is the sub screen's own decode in the
@@ -702,6 +704,8 @@ struct ComposeSetup {
   const uint32_t *math_by_key32;  // MathTable::bits32
   const uint32_t *math_outside256;  // MathTable::outside256
   const uint16_t *math_by_high;     // MathTable::by_high
+  bool math_flags;                  // the keys carry kMathFlag (see draw_line)
+  uint8_t math_gates;               // math allowed: bit 0 outside the colour window, bit 1 inside
   bool half;
   bool subtract;
   uint16_t fixed;  // BGR555

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "console/ppu/ppu.h"
 #include "console/ppu/ppu_isa.h"
@@ -84,6 +85,8 @@ constexpr int kNoStep = 15;
 constexpr Key kNoPixel = 0x7FFF;                // no pixel, or hidden by a window
 constexpr Key kBackdropKey = kNoStep << 11;     // nothing found: backdrop, value 0
 inline Key pixel_key(int step, int value) { return (Key)((step << 11) | value); }
+// A key's bit 8 where the line's keys carry math flags (draw_line).
+constexpr uint16_t kMathFlag = 0x100;
 
 // Per-line scratch of the compositor (main thread only). Rows are
 // [variant][layer 0-4]; variant 1 is the sub screen's own decode in the
@@ -94,7 +97,6 @@ struct LineScratch {
   Key best[2][kPpuLineEntries];  // [screen] the walk's pick per column
   uint16_t texel[2][kPpuLineEntries];  // Mode 7 pixel bytes, [0] unmosaicked, [1] mosaicked
   Key spare[kPpuLineEntries];          // a layer's row before its mosaic
-  Key no_window[kPpuLineEntries];      // all 0: the window row of a layer without one
 };
 
 // Walk step of (layer, priority) in a mode, kNoStep when the mode has none.
@@ -667,6 +669,10 @@ struct MathTable {
   uint16_t bits[1024];
   uint32_t bits32[512];  // the same, one 32-bit word each (for gathers)
   uint32_t outside256[512];  // 256 where bit 0 is set (FixedMathTable's index step)
+  // The same by key >> 8, the high byte (walk step and value bits 8-10):
+  // bits 0-1 those of a key whose value bits 6 and 7 are both set, bits 2-3
+  // those of any other (they differ only for a sprite's step).
+  uint16_t by_high[128];
 };
 MathTable s_math_table;
 
@@ -684,6 +690,7 @@ const MathTable &math_by_key(int mode, uint8_t cgadsub, int prevent_mode) {
     m.bits32[i] = m.bits[i];
     m.outside256[i] = (m.bits[i] & 1) ? 256 : 0;
   }
+  for (int h = 0; h < 128; h++) m.by_high[h] = (uint16_t)(m.bits[4 * h + 3] | m.bits[4 * h] << 2);
   return m;
 }
 
@@ -696,6 +703,9 @@ struct ComposeSetup {
   const uint16_t *math_by_key;    // MathTable::bits
   const uint32_t *math_by_key32;  // MathTable::bits32
   const uint32_t *math_outside256;  // MathTable::outside256
+  const uint16_t *math_by_high;     // MathTable::by_high
+  bool math_flags;                  // the keys carry kMathFlag (see draw_line)
+  uint8_t math_gates;               // math allowed: bit 0 outside the colour window, bit 1 inside
   bool half;
   bool subtract;
   uint16_t fixed;  // BGR555

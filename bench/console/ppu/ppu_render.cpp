@@ -1,9 +1,9 @@
 // Full frames of the line renderers: a busy Mode 1 scene (three layers, 64
 // sprites, sub-screen colour math, a window) drawn by the live compositor,
-// also with mosaic on two of its layers, and by the alternative layer
-// renderer (also with mosaic), and a rotated Mode 7 scene (by both
-// renderers); the Portable ones draw with the portable build of the line
-// loops even where AVX2 is there.
+// also with fixed-colour math and with mosaic on two of its layers, and by
+// the alternative layer renderer (also with mosaic), and a rotated Mode 7
+// scene (by both renderers); the Portable ones draw with the portable build
+// of the line loops even where AVX2 is there.
 // Reports drawn lines per second and milliseconds per frame.
 #include <benchmark/benchmark.h>
 
@@ -141,6 +141,29 @@ void BM_FrameMode1BusyPortable(benchmark::State &state) {
   ppu_free(p);
 }
 BENCHMARK(BM_FrameMode1BusyPortable)->Unit(benchmark::kMicrosecond);
+
+// The same scene with the fixed colour as the math operand (the sub screen
+// off), in both builds.
+void BM_FrameMode1FixedMath(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 0);
+  w(p, 0x30, 0x00);
+  run_frames(state, p);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1FixedMath)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameMode1FixedMathPortable(benchmark::State &state) {
+  std::vector<uint8_t> fb(256 * 256 * 4);
+  Ppu *p = busy_mode1(fb, 0);
+  w(p, 0x30, 0x00);
+  const PpuIsa chosen = ppu_isa();
+  ppu_set_isa(kPpuIsaPortable);
+  run_frames(state, p);
+  ppu_set_isa(chosen);
+  ppu_free(p);
+}
+BENCHMARK(BM_FrameMode1FixedMathPortable)->Unit(benchmark::kMicrosecond);
 
 // The same scene with mosaic blocks of 4 x 4 pixels on BG1 and BG2.
 void BM_FrameMode1BusyMosaic(benchmark::State &state) {

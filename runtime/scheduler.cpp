@@ -438,11 +438,11 @@ CallWithoutBody s_calls_without_body[64];
   return true;
 }
 
-// kNote: the run's trace still notes the path of its first instructions;
-// the stretch then leaves once it has noted the last of them.
-template <bool kNote>
+// The run's trace notes the path of its first instructions (the note
+// looks at its count itself).
 [[gnu::noinline]] void run_plain_stretch(CpuState *cpu, InterpCpu &ic, const StretchRun &run, RunTrace &trace,
                                          uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
+  if (st.n >= run.cap) return;  // (the loop's cap reached: none to run)
   // The refresh line as it stands: a charge up to `last_quiet` clocks only
   // moves its phase on.
   uint64_t charged_from = g_refresh_charged_upto, phase_from = snes_refresh_phase();
@@ -468,7 +468,9 @@ template <bool kNote>
   Snes *const snes = g_snes;
   const uint64_t thresh = run.thresh;
   const uint32_t cap = run.cap;
-  uint32_t n = st.n;
+  // The loop's step counter as the steps it has left before the cap (the
+  // counter is cap - left).
+  uint32_t left = cap - st.n;
   uint64_t write = st.write, progress = st.progress;
   uint32_t last_bus_cycles = st.bus_cycles;
   uint64_t last_bus_master = st.bus_master;
@@ -501,7 +503,7 @@ template <bool kNote>
   // the loop (none of the lean boards has one).
   if (run.irq_coprocessor || (snes->irq_flag && !(ic.i & B.poll_i))) return;
   const uint64_t entered = cpu->master;
-  while (n < cap) {
+  while (left != 0) {
     const uint64_t before = cpu->master;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
@@ -520,12 +522,12 @@ template <bool kNote>
       // PC) comes after the instruction's time there; nothing between
       // looks at the notes.
       const uint32_t site = pc_of(ic);
-      if constexpr (kNote) trace.note_path(site, op);
+      trace.note_path(site, op);
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
       run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap);
     } else {
-      if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+      trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
     }
@@ -585,17 +587,17 @@ template <bool kNote>
       flush();
       write = g_interp_bridge_write_epoch;
       progress = B.dynamic_progress_epoch;
-      n = 0;
+      left = cap;
     }
-    n++;
-    if (rare || (kNote && trace.path_count >= 8)) break;
+    left--;
+    if (rare) break;
   }
   if (!rare) {
     g_refresh_charged_upto = charged;  // (the line as it was, charged on)
   }
   st.nmi = nmi;
   if (!rare && cpu->master != entered) B.poll_i = ic.i;
-  st.n = n;
+  st.n = cap - left;
   st.write = write;
   st.progress = progress;
   st.bus_cycles = last_bus_cycles;
@@ -1177,10 +1179,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // is past; the instruction that stops it, if any, runs below.
       if (stretch_run.steps && !first_step) {
         Stretch st{n, write, progress, last.bus_cycles, last.bus_master, false};
-        if (trace.path_count < 8)
-          run_plain_stretch<true>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
-        if (trace.path_count >= 8 && !st.nmi && st.n < cap)
-          run_plain_stretch<false>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
+        run_plain_stretch(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
         n = st.n;
         write = st.write;
         progress = st.progress;

@@ -411,20 +411,13 @@ CallWithoutBody s_calls_without_body[64];
 
 // Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
 // target that the lean loop knows to have no body in any mode (read as the
-// loop reads it: the operand within the page, the slot it left). (Out of
-// the stretch's loop, whose registers it would crowd.)
-[[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
-  const uint32_t site = kKnown | pc_of(ic);
-  const uint32_t at_site = site * 2654435761u >> 26;
-  if (s_body_call_sites[at_site] == site) return false;
-  const uint32_t at = ic.pc & kInterp816PageMask;
-  if (at + 3 > kInterp816PageMask) return false;
-  uint32_t bytes;
-  memcpy(&bytes, code + at, sizeof bytes);
-  const uint8_t mode = mode_of(ic);
+// loop reads it: the operand within the page, the slot it left), when the
+// call is not in the caches above: the look-up, which fills them. (Out of
+// the stretch's loop, whose registers it would crowd, and apart from the
+// caches' test, which then needs no registers saved.)
+[[gnu::noinline]] bool look_up_call_without_body(const InterpCpu &ic, const uint8_t *code, uint32_t site,
+                                                 uint32_t at_site, uint32_t at, uint32_t bytes, uint8_t mode) {
   CallWithoutBody &seen = s_calls_without_body[at_site];
-  if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
-    return true;
   const bool long_call = code[at] == 0x22;
   const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
   const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
@@ -436,6 +429,20 @@ CallWithoutBody s_calls_without_body[64];
   }
   seen = CallWithoutBody{site, bytes, g_dispatch_generation, mode};
   return true;
+}
+[[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
+  const uint32_t site = kKnown | pc_of(ic);
+  const uint32_t at_site = site * 2654435761u >> 26;
+  if (s_body_call_sites[at_site] == site) return false;
+  const uint32_t at = ic.pc & kInterp816PageMask;
+  if (at + 3 > kInterp816PageMask) return false;
+  uint32_t bytes;
+  memcpy(&bytes, code + at, sizeof bytes);
+  const uint8_t mode = mode_of(ic);
+  const CallWithoutBody &seen = s_calls_without_body[at_site];
+  if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
+    return true;
+  return look_up_call_without_body(ic, code, site, at_site, at, bytes, mode);
 }
 
 // The run's trace notes the path of its first instructions (the note

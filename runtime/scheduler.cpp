@@ -445,8 +445,8 @@ CallWithoutBody s_calls_without_body[64];
   return look_up_call_without_body(ic, code, site, at_site, at, bytes, mode);
 }
 
-// The run's trace notes the path of its first instructions (the note
-// looks at its count itself).
+// The run's trace notes the path of the first instructions, which the
+// stretch runs in a loop of their own.
 [[gnu::noinline]] void run_plain_stretch(CpuState *cpu, InterpCpu &ic, const StretchRun &run, RunTrace &trace,
                                          uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
   if (st.n >= run.cap) return;  // (the loop's cap reached: none to run)
@@ -510,31 +510,34 @@ CallWithoutBody s_calls_without_body[64];
   // the loop (none of the lean boards has one).
   if (run.irq_coprocessor || (snes->irq_flag && !(ic.i & B.poll_i))) return;
   const uint64_t entered = cpu->master;
-  while (left != 0) {
+  // One instruction; false when the stretch leaves (before it or after
+  // it). `noting`: the trace still notes the path (its first instructions),
+  // a loop of its own so that the others need no test of the count.
+  auto one = [&](auto noting) __attribute__((always_inline)) -> bool {
     const uint64_t before = cpu->master;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
-      if (!code) break;
+      if (!code) return false;
       code_clocks = ic.map->clocks[page];
       // (On the loop's page code_at names none, so that the instruction
       // after one there reads its own page again, whichever it is.)
       code_at = page == kD9ffPage ? ~0u : page;
-      if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) break;
+      if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) return false;
     }
     const uint8_t op = code[ic.pc & kInterp816PageMask];
     uint32_t cycles;
     if (kStretchStops.of[op]) [[unlikely]] {
-      if (kStretchStops.of[op] != kStretchCall || !calls_without_body(ic, code)) break;
+      if (kStretchStops.of[op] != kStretchCall || !calls_without_body(ic, code)) return false;
       // The loop's note of the call (its target where the call left the
       // PC) comes after the instruction's time there; nothing between
       // looks at the notes.
       const uint32_t site = pc_of(ic);
-      trace.note_path(site, op);
+      if constexpr (decltype(noting)::value) trace.note_path(site, op);
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
       run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap);
     } else {
-      trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+      if constexpr (decltype(noting)::value) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
     }
@@ -597,8 +600,14 @@ CallWithoutBody s_calls_without_body[64];
       left = cap;
     }
     left--;
-    if (rare) break;
-  }
+    return !rare;
+  };
+  [&] {
+    while (left != 0 && trace.path_count < 8)
+      if (!one(std::true_type{})) return;
+    while (left != 0)
+      if (!one(std::false_type{})) return;
+  }();
   if (!rare) {
     g_refresh_charged_upto = charged;  // (the line as it was, charged on)
   }

@@ -479,8 +479,6 @@ CallWithoutBody s_calls_without_body[64];
   // counter is cap - left).
   uint32_t left = cap - st.n;
   uint64_t write = st.write, progress = st.progress;
-  uint32_t last_bus_cycles = st.bus_cycles;
-  uint64_t last_bus_master = st.bus_master;
   B.bus_cycles = 0;
   B.bus_master = 0;
   // (A stretch runs with the bus shortcuts on and the CPU linked.)
@@ -546,8 +544,8 @@ CallWithoutBody s_calls_without_body[64];
     const uint64_t called_master = B.bus_master;
     const uint32_t bus_cycles = called_cycles + (tally >> 16);
     const uint64_t bus_master = called_master + (tally & 0xFFFF);
-    last_bus_cycles = bus_cycles;
-    last_bus_master = bus_master;
+    st.bus_cycles = bus_cycles;  // (the last instruction's, kept in the caller's record)
+    st.bus_master = bus_master;
     if (called_cycles | called_master) {
       B.bus_cycles = 0;
       B.bus_master = 0;
@@ -616,10 +614,8 @@ CallWithoutBody s_calls_without_body[64];
   st.n = cap - left;
   st.write = write;
   st.progress = progress;
-  st.bus_cycles = last_bus_cycles;
-  st.bus_master = last_bus_master;
-  B.bus_cycles = last_bus_cycles;
-  B.bus_master = last_bus_master;
+  B.bus_cycles = st.bus_cycles;
+  B.bus_master = st.bus_master;
 }
 
 // Ends a scheduler slice at pc24.

@@ -109,14 +109,15 @@ struct GapsTold {
   uint32_t valid;   // bit i: slot i holds a gap told
   uint32_t resets;  // g_tier2_capture_resets when the slots were told
 
-  void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
+  // True when the records hold the gap (told now or before).
+  bool note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
     const uint32_t i = (site ^ site >> 4) & 15;
     Gap &g = slot[i];
-    if ((valid >> i & 1) && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
-    if (tier2_discover(site, target, mode, kind, -1) >= 0) {
-      g = Gap{site, target, mode, kind};
-      valid |= 1u << i;
-    }
+    if ((valid >> i & 1) && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return true;
+    if (tier2_discover(site, target, mode, kind, -1) < 0) return false;
+    g = Gap{site, target, mode, kind};
+    valid |= 1u << i;
+    return true;
   }
 };
 GapsTold s_gaps_told;
@@ -402,12 +403,26 @@ uint32_t s_body_call_sites[64];
 // `site` (kKnown | PB:PC, 0 when empty), with these four bytes of code
 // there (the opcode and the operand), in the mode `mode`, as the call slots
 // said under the dispatch generation `generation` (for as long as that
-// holds, whatever becomes of the target's call slot).
+// holds, whatever becomes of the target's call slot). `told`: the tier-2
+// records hold the call's gap, as told after g_tier2_capture_resets reached
+// told - 1 (0: not yet); the same call is the same gap (its target and mode
+// come from the code, PB and the mode), which telling again would find.
 struct CallWithoutBody {
-  uint32_t site, code, generation;
+  uint32_t site, code, generation, told;
   uint8_t mode;
 };
 CallWithoutBody s_calls_without_body[64];
+// What calls_without_body says of a call: none (leave it to the loop), a
+// call without a body, or one whose gap the records hold already.
+enum : uint8_t { kCallLeft = 0, kCallUntold = 1, kCallTold = 2 };
+inline uint32_t call_site_slot(uint32_t site) { return site * 2654435761u >> 26; }
+// The records hold the gap of the call at PB:PC `pc24` (the one that
+// calls_without_body has just said kCallUntold of).
+[[gnu::noinline]] void note_call_told(uint32_t pc24) {
+  const uint32_t site = kKnown | pc24;
+  CallWithoutBody &seen = s_calls_without_body[call_site_slot(site)];
+  if (seen.site == site) seen.told = g_tier2_capture_resets + 1;
+}
 
 // Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
 // target that the lean loop knows to have no body in any mode (read as the
@@ -415,33 +430,33 @@ CallWithoutBody s_calls_without_body[64];
 // call is not in the caches above: the look-up, which fills them. (Out of
 // the stretch's loop, whose registers it would crowd, and apart from the
 // caches' test, which then needs no registers saved.)
-[[gnu::noinline]] bool look_up_call_without_body(const InterpCpu &ic, const uint8_t *code, uint32_t site,
+[[gnu::noinline]] uint8_t look_up_call_without_body(const InterpCpu &ic, const uint8_t *code, uint32_t site,
                                                  uint32_t at_site, uint32_t at, uint32_t bytes, uint8_t mode) {
   CallWithoutBody &seen = s_calls_without_body[at_site];
   const bool long_call = code[at] == 0x22;
   const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
   const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
   const CallSlot *slot = known_call(target, mode, long_call);
-  if (!slot) return false;
+  if (!slot) return kCallLeft;
   if (slot->body) {
     s_body_call_sites[at_site] = site;
-    return false;
+    return kCallLeft;
   }
-  seen = CallWithoutBody{site, bytes, g_dispatch_generation, mode};
-  return true;
+  seen = CallWithoutBody{site, bytes, g_dispatch_generation, 0, mode};
+  return kCallUntold;
 }
-[[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
+[[gnu::noinline]] uint8_t calls_without_body(const InterpCpu &ic, const uint8_t *code) {
   const uint32_t site = kKnown | pc_of(ic);
-  const uint32_t at_site = site * 2654435761u >> 26;
-  if (s_body_call_sites[at_site] == site) return false;
+  const uint32_t at_site = call_site_slot(site);
+  if (s_body_call_sites[at_site] == site) return kCallLeft;
   const uint32_t at = ic.pc & kInterp816PageMask;
-  if (at + 3 > kInterp816PageMask) return false;
+  if (at + 3 > kInterp816PageMask) return kCallLeft;
   uint32_t bytes;
   memcpy(&bytes, code + at, sizeof bytes);
   const uint8_t mode = mode_of(ic);
   const CallWithoutBody &seen = s_calls_without_body[at_site];
   if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
-    return true;
+    return seen.told == g_tier2_capture_resets + 1 ? kCallTold : kCallUntold;
   return look_up_call_without_body(ic, code, site, at_site, at, bytes, mode);
 }
 
@@ -525,15 +540,17 @@ CallWithoutBody s_calls_without_body[64];
     const uint8_t op = code[ic.pc & kInterp816PageMask];
     uint32_t cycles;
     if (kStretchStops.of[op]) [[unlikely]] {
-      if (kStretchStops.of[op] != kStretchCall || !calls_without_body(ic, code)) return false;
+      if (kStretchStops.of[op] != kStretchCall) return false;
+      const uint8_t call = calls_without_body(ic, code);
+      if (call == kCallLeft) return false;
       // The loop's note of the call (its target where the call left the
       // PC) comes after the instruction's time there; nothing between
-      // looks at the notes.
+      // looks at the notes. (Told, the gap is not told again.)
       const uint32_t site = pc_of(ic);
       if constexpr (decltype(noting)::value) trace.note_path(site, op);
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
-      run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap);
+      if (call == kCallUntold && run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap)) note_call_told(site);
     } else {
       if constexpr (decltype(noting)::value) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
       B.poll_op = op;

@@ -109,14 +109,15 @@ struct GapsTold {
   uint32_t valid;   // bit i: slot i holds a gap told
   uint32_t resets;  // g_tier2_capture_resets when the slots were told
 
-  void note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
+  // True when the records hold the gap (told now or before).
+  bool note(uint32_t site, uint32_t target, uint8_t mode, uint8_t kind) {
     const uint32_t i = (site ^ site >> 4) & 15;
     Gap &g = slot[i];
-    if ((valid >> i & 1) && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return;
-    if (tier2_discover(site, target, mode, kind, -1) >= 0) {
-      g = Gap{site, target, mode, kind};
-      valid |= 1u << i;
-    }
+    if ((valid >> i & 1) && g.site == site && g.target == target && g.mode == mode && g.kind == kind) return true;
+    if (tier2_discover(site, target, mode, kind, -1) < 0) return false;
+    g = Gap{site, target, mode, kind};
+    valid |= 1u << i;
+    return true;
   }
 };
 GapsTold s_gaps_told;
@@ -402,47 +403,68 @@ uint32_t s_body_call_sites[64];
 // `site` (kKnown | PB:PC, 0 when empty), with these four bytes of code
 // there (the opcode and the operand), in the mode `mode`, as the call slots
 // said under the dispatch generation `generation` (for as long as that
-// holds, whatever becomes of the target's call slot).
+// holds, whatever becomes of the target's call slot). `told`: the tier-2
+// records hold the call's gap, as told after g_tier2_capture_resets reached
+// told - 1 (0: not yet); the same call is the same gap (its target and mode
+// come from the code, PB and the mode), which telling again would find.
 struct CallWithoutBody {
-  uint32_t site, code, generation;
+  uint32_t site, code, generation, told;
   uint8_t mode;
 };
 CallWithoutBody s_calls_without_body[64];
+// What calls_without_body says of a call: none (leave it to the loop), a
+// call without a body, or one whose gap the records hold already.
+enum : uint8_t { kCallLeft = 0, kCallUntold = 1, kCallTold = 2 };
+inline uint32_t call_site_slot(uint32_t site) { return site * 2654435761u >> 26; }
+// The records hold the gap of the call at PB:PC `pc24` (the one that
+// calls_without_body has just said kCallUntold of).
+[[gnu::noinline]] void note_call_told(uint32_t pc24) {
+  const uint32_t site = kKnown | pc24;
+  CallWithoutBody &seen = s_calls_without_body[call_site_slot(site)];
+  if (seen.site == site) seen.told = g_tier2_capture_resets + 1;
+}
 
 // Whether the JSR abs or JSL at PB:PC, on the direct page `code`, calls a
 // target that the lean loop knows to have no body in any mode (read as the
-// loop reads it: the operand within the page, the slot it left). (Out of
-// the stretch's loop, whose registers it would crowd.)
-[[gnu::noinline]] bool calls_without_body(const InterpCpu &ic, const uint8_t *code) {
-  const uint32_t site = kKnown | pc_of(ic);
-  const uint32_t at_site = site * 2654435761u >> 26;
-  if (s_body_call_sites[at_site] == site) return false;
-  const uint32_t at = ic.pc & kInterp816PageMask;
-  if (at + 3 > kInterp816PageMask) return false;
-  uint32_t bytes;
-  memcpy(&bytes, code + at, sizeof bytes);
-  const uint8_t mode = mode_of(ic);
+// loop reads it: the operand within the page, the slot it left), when the
+// call is not in the caches above: the look-up, which fills them. (Out of
+// the stretch's loop, whose registers it would crowd, and apart from the
+// caches' test, which then needs no registers saved.)
+[[gnu::noinline]] uint8_t look_up_call_without_body(const InterpCpu &ic, const uint8_t *code, uint32_t site,
+                                                 uint32_t at_site, uint32_t at, uint32_t bytes, uint8_t mode) {
   CallWithoutBody &seen = s_calls_without_body[at_site];
-  if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
-    return true;
   const bool long_call = code[at] == 0x22;
   const uint32_t operand = (uint32_t)code[at + 1] | (uint32_t)code[at + 2] << 8;
   const uint32_t target = long_call ? operand | (uint32_t)code[at + 3] << 16 : (uint32_t)ic.pb << 16 | operand;
   const CallSlot *slot = known_call(target, mode, long_call);
-  if (!slot) return false;
+  if (!slot) return kCallLeft;
   if (slot->body) {
     s_body_call_sites[at_site] = site;
-    return false;
+    return kCallLeft;
   }
-  seen = CallWithoutBody{site, bytes, g_dispatch_generation, mode};
-  return true;
+  seen = CallWithoutBody{site, bytes, g_dispatch_generation, 0, mode};
+  return kCallUntold;
+}
+[[gnu::noinline]] uint8_t calls_without_body(const InterpCpu &ic, const uint8_t *code) {
+  const uint32_t site = kKnown | pc_of(ic);
+  const uint32_t at_site = call_site_slot(site);
+  if (s_body_call_sites[at_site] == site) return kCallLeft;
+  const uint32_t at = ic.pc & kInterp816PageMask;
+  if (at + 3 > kInterp816PageMask) return kCallLeft;
+  uint32_t bytes;
+  memcpy(&bytes, code + at, sizeof bytes);
+  const uint8_t mode = mode_of(ic);
+  const CallWithoutBody &seen = s_calls_without_body[at_site];
+  if (seen.site == site && seen.code == bytes && seen.mode == mode && seen.generation == g_dispatch_generation)
+    return seen.told == g_tier2_capture_resets + 1 ? kCallTold : kCallUntold;
+  return look_up_call_without_body(ic, code, site, at_site, at, bytes, mode);
 }
 
-// kNote: the run's trace still notes the path of its first instructions;
-// the stretch then leaves once it has noted the last of them.
-template <bool kNote>
+// The run's trace notes the path of the first instructions, which the
+// stretch runs in a loop of their own.
 [[gnu::noinline]] void run_plain_stretch(CpuState *cpu, InterpCpu &ic, const StretchRun &run, RunTrace &trace,
                                          uint64_t &due, uint8_t &memsel, bool &owes_inline, Stretch &st) {
+  if (st.n >= run.cap) return;  // (the loop's cap reached: none to run)
   // The refresh line as it stands: a charge up to `last_quiet` clocks only
   // moves its phase on.
   uint64_t charged_from = g_refresh_charged_upto, phase_from = snes_refresh_phase();
@@ -468,10 +490,10 @@ template <bool kNote>
   Snes *const snes = g_snes;
   const uint64_t thresh = run.thresh;
   const uint32_t cap = run.cap;
-  uint32_t n = st.n;
+  // The loop's step counter as the steps it has left before the cap (the
+  // counter is cap - left).
+  uint32_t left = cap - st.n;
   uint64_t write = st.write, progress = st.progress;
-  uint32_t last_bus_cycles = st.bus_cycles;
-  uint64_t last_bus_master = st.bus_master;
   B.bus_cycles = 0;
   B.bus_master = 0;
   // (A stretch runs with the bus shortcuts on and the CPU linked.)
@@ -501,31 +523,36 @@ template <bool kNote>
   // the loop (none of the lean boards has one).
   if (run.irq_coprocessor || (snes->irq_flag && !(ic.i & B.poll_i))) return;
   const uint64_t entered = cpu->master;
-  while (n < cap) {
+  // One instruction; false when the stretch leaves (before it or after
+  // it). `noting`: the trace still notes the path (its first instructions),
+  // a loop of its own so that the others need no test of the count.
+  auto one = [&](auto noting) __attribute__((always_inline)) -> bool {
     const uint64_t before = cpu->master;
     if (const uint32_t page = code_page(ic); page != code_at) {
       code = ic.map->read[page];
-      if (!code) break;
+      if (!code) return false;
       code_clocks = ic.map->clocks[page];
       // (On the loop's page code_at names none, so that the instruction
       // after one there reads its own page again, whichever it is.)
       code_at = page == kD9ffPage ? ~0u : page;
-      if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) break;
+      if (page == kD9ffPage && run_core_d9ff_at(pc_of(ic))) return false;
     }
     const uint8_t op = code[ic.pc & kInterp816PageMask];
     uint32_t cycles;
     if (kStretchStops.of[op]) [[unlikely]] {
-      if (kStretchStops.of[op] != kStretchCall || !calls_without_body(ic, code)) break;
+      if (kStretchStops.of[op] != kStretchCall) return false;
+      const uint8_t call = calls_without_body(ic, code);
+      if (call == kCallLeft) return false;
       // The loop's note of the call (its target where the call left the
       // PC) comes after the instruction's time there; nothing between
-      // looks at the notes.
+      // looks at the notes. (Told, the gap is not told again.)
       const uint32_t site = pc_of(ic);
-      if constexpr (kNote) trace.note_path(site, op);
+      if constexpr (decltype(noting)::value) trace.note_path(site, op);
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
-      run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap);
+      if (call == kCallUntold && run.gaps->note(site, pc_of(ic), mode_of(ic), kTier2CallGap)) note_call_told(site);
     } else {
-      if constexpr (kNote) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
+      if constexpr (decltype(noting)::value) trace.note_path(pc_of(ic), op);  // a lean loop keeps no ring
       B.poll_op = op;
       cycles = (uint32_t)steps[op](&ic, (uint16_t)(ic.pc + 1), code_clocks);
     }
@@ -534,8 +561,8 @@ template <bool kNote>
     const uint64_t called_master = B.bus_master;
     const uint32_t bus_cycles = called_cycles + (tally >> 16);
     const uint64_t bus_master = called_master + (tally & 0xFFFF);
-    last_bus_cycles = bus_cycles;
-    last_bus_master = bus_master;
+    st.bus_cycles = bus_cycles;  // (the last instruction's, kept in the caller's record)
+    st.bus_master = bus_master;
     if (called_cycles | called_master) {
       B.bus_cycles = 0;
       B.bus_master = 0;
@@ -585,23 +612,27 @@ template <bool kNote>
       flush();
       write = g_interp_bridge_write_epoch;
       progress = B.dynamic_progress_epoch;
-      n = 0;
+      left = cap;
     }
-    n++;
-    if (rare || (kNote && trace.path_count >= 8)) break;
-  }
+    left--;
+    return !rare;
+  };
+  [&] {
+    while (left != 0 && trace.path_count < 8)
+      if (!one(std::true_type{})) return;
+    while (left != 0)
+      if (!one(std::false_type{})) return;
+  }();
   if (!rare) {
     g_refresh_charged_upto = charged;  // (the line as it was, charged on)
   }
   st.nmi = nmi;
   if (!rare && cpu->master != entered) B.poll_i = ic.i;
-  st.n = n;
+  st.n = cap - left;
   st.write = write;
   st.progress = progress;
-  st.bus_cycles = last_bus_cycles;
-  st.bus_master = last_bus_master;
-  B.bus_cycles = last_bus_cycles;
-  B.bus_master = last_bus_master;
+  B.bus_cycles = st.bus_cycles;
+  B.bus_master = st.bus_master;
 }
 
 // Ends a scheduler slice at pc24.
@@ -1177,10 +1208,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // is past; the instruction that stops it, if any, runs below.
       if (stretch_run.steps && !first_step) {
         Stretch st{n, write, progress, last.bus_cycles, last.bus_master, false};
-        if (trace.path_count < 8)
-          run_plain_stretch<true>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
-        if (trace.path_count >= 8 && !st.nmi && st.n < cap)
-          run_plain_stretch<false>(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
+        run_plain_stretch(cpu, ic, stretch_run, trace, due, memsel, lean_owes_inline, st);
         n = st.n;
         write = st.write;
         progress = st.progress;

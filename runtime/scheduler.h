@@ -165,7 +165,9 @@ inline bool bridge_apu_may_owe_catchup(const Snes *snes) {
 }
 inline void bridge_apu_owe_catchup_now(Snes *snes) {
   g_apu_last_sync_master = g_cpu.master;
-  snes->apu_catchup += (double)g_interp_bridge.apu_pending_master * kApuCyclesPerMaster;
+  // (The pending time is a count of master clocks, far below 2^63: taken
+  // as signed, it converts to the same double in fewer steps.)
+  snes->apu_catchup += (double)(int64_t)g_interp_bridge.apu_pending_master * kApuCyclesPerMaster;
   if (const uint32_t cycles = snes_takeCatchup(snes)) apu_deferCycles(snes->apu, cycles, kApuDeferBatch);
   g_interp_bridge.apu_pending_master = 0;
 }

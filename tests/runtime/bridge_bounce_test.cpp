@@ -244,6 +244,40 @@ TEST_F(BounceTest, ACallWithoutABodyForTheLiveWidthsIsInterpretedAndNoted) {
   EXPECT_EQ(tier2_record_at(0)->target, 0x009100u);
 }
 
+TEST_F(BounceTest, ALoopsCallsWithoutABodyAreToldOnceAndAgainAfterTheRecordsAreForgotten) {
+  // $9000: JSR $9100 / BRA $9000 ; $9100: INC $12 / RTS ; no twins: after
+  // the first, the calls run inside the slices' plain stretches.
+  CartBuilder cart = CartBuilder::lorom();
+  cart.place(0x009000, {0x20, 0x00, 0x91, 0x80, 0xFB});
+  cart.place(0x009100, {0xE6, 0x12, 0x60});
+  start(cart);
+  set_mode(1, 1);
+  g_cpu.s = 0x01FF;
+  auto expect_the_gap = [] {
+    ASSERT_EQ(tier2_record_count(), 1);
+    EXPECT_EQ(tier2_record_at(0)->site, 0x009000u);
+    EXPECT_EQ(tier2_record_at(0)->target, 0x009100u);
+    EXPECT_EQ(tier2_record_at(0)->kind, kTier2CallGap);
+    EXPECT_EQ(tier2_record_at(0)->mode, 3);
+  };
+  uint32_t pc = 0x009000;
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(slice(pc, 4000), 1u);
+    pc = interp_bridge_lle_resume_pc();
+  }
+  EXPECT_GT(g_ram[0x12], 40);  // (many calls)
+  expect_the_gap();
+  // A slice whose first instruction is the BRA meets the calls in its
+  // stretch alone (the loop runs the first instruction of a run itself).
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(round);
+    tier2_capture_reset();
+    g_cpu.s = 0x01FF;
+    EXPECT_EQ(slice(0x009003, 4000), 1u);
+    expect_the_gap();
+  }
+}
+
 TEST_F(BounceTest, ReturnOwnershipQuestions) {
   start(CartBuilder::lorom());
   // Slots: [0] the interpreter scope at $01F0, [1] and [2] translated.

@@ -938,6 +938,8 @@ struct ComposeState {
   uint8_t cgadsub;
   uint16_t fixed;             // fixed colour, BGR555
   bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
+  uint8_t math_code[16];      // the same as 0x80 (set) or 0, a byte shuffle's table
+  int math_from = -1;         // the CGADSUB value they were made from
   const uint16_t *cgram;      // the PPU's CGRAM
   // Output pixel of each CGRAM colour without math, made when a span
   // without math needs it, and the CGRAM and brightness table it was made
@@ -961,7 +963,13 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->halve = ppu->cgadsub & 0x40;
   cs->subtract = ppu->cgadsub & 0x80;
   cs->fixed = ppu->fixed_color & 0x7FFF;
-  for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+  if (cs->math_from != ppu->cgadsub) {
+    cs->math_from = ppu->cgadsub;
+    for (int L = 0; L < 16; L++) {
+      cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+      cs->math_code[L] = cs->math_layer[L] ? 0x80 : 0;
+    }
+  }
   cs->cgram = ppu->cgram;
 }
 
@@ -1178,10 +1186,8 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
   // 0x80 in the high byte of a lane whose layer code (its entry's bits
   // 8-11, the rest masked off) takes part in math, by a byte shuffle; the
   // arithmetic shift then spreads it over the lane.
-  uint8_t math_of[16] = {};
-  for (int L = 0; L < 6; L++) math_of[L] = cs.math_layer[L] ? 0x80 : 0;
   __m128i math_row;
-  memcpy(&math_row, math_of, sizeof math_row);
+  memcpy(&math_row, cs.math_code, sizeof math_row);
   const __m256i math_table = _mm256_broadcastsi128_si256(math_row);
   const __m256i code_bits = _mm256_set1_epi16(0x0F00);
   // A clipped span's colours are 0; bit 15 of a CGRAM word is no colour.
@@ -1211,11 +1217,9 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
   if (n >= 16) {
     // Whole blocks, the last one ending at x1 (it may overlap the one
     // before it, which only computes the same pixels again).
-    for (int i = 0;; i += 16) {
-      if (i > n - 16) i = n - 16;
-      block(main + x0 + i, sub + x0 + i, out + 4 * i);
-      if (i == n - 16) break;
-    }
+    const uint16_t *m = main + x0, *s = sub + x0, *end = main + x1 - 16;
+    for (; m <= end; m += 16, s += 16, out += 64) block(m, s, out);
+    if (n & 15) block(end, sub + x1 - 16, row_col0 + (ptrdiff_t)(x1 - 16) * 4);
     return;
   }
   // A short span: its entries padded to a block (the padding's pixels are

@@ -963,7 +963,8 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->halve = ppu->cgadsub & 0x40;
   cs->subtract = ppu->cgadsub & 0x80;
   cs->fixed = ppu->fixed_color & 0x7FFF;
-  if (cs->math_from != ppu->cgadsub) {
+  // Kept while CGADSUB stays the same (made every line when reuse is off).
+  if (!g_ppu_alt_reuse || cs->math_from != ppu->cgadsub) {
     cs->math_from = ppu->cgadsub;
     for (int L = 0; L < 16; L++) {
       cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
@@ -1144,7 +1145,9 @@ inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x
     m = (rb & (rb_kept - (rb_kept >> 5))) | (g & (g_kept - (g_kept >> 5)));
     m = blend_lanes(halve, (m >> 1) & 0x3DEF, m);
   }
-  const Lanes16x2 v = blend_lanes(math, m, c);
+  // The middle quarters swapped, so that the in-lane interleaves of the
+  // pixels' bytes below come out in column order.
+  const Lanes16x2 v = as_lanes(_mm256_permute4x64_epi64(as_m256(blend_lanes(math, m, c)), 0xD8));
   Lanes16x2 lo, hi;
   auto scaled = [&](Lanes16x2 x) -> Lanes16x2 {
     const Lanes16x2 e = (x << 3) | (x >> 2);
@@ -1158,8 +1161,8 @@ inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x
     lo = scaled((v >> 10) & 31) | (scaled((v >> 5) & 31) << 8);
     hi = scaled(v & 31);
   }
-  const Lanes16x2 px0 = __builtin_shufflevector(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const Lanes16x2 px1 = __builtin_shufflevector(lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  const __m256i px0 = _mm256_unpacklo_epi16(as_m256(lo), as_m256(hi));
+  const __m256i px1 = _mm256_unpackhi_epi16(as_m256(lo), as_m256(hi));
   memcpy(out, &px0, sizeof px0);
   memcpy(out + sizeof px0, &px1, sizeof px1);
 }

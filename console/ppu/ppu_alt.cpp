@@ -1220,8 +1220,8 @@ void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_
   if (n >= 16) {
     // Whole blocks, the last one ending at x1 (it may overlap the one
     // before it, which only computes the same pixels again).
-    const uint16_t *m = main + x0, *s = sub + x0, *end = main + x1 - 16;
-    for (; m <= end; m += 16, s += 16, out += 64) block(m, s, out);
+    const uint16_t *main_at = main + x0, *sub_at = sub + x0, *end = main + x1 - 16;
+    for (; main_at <= end; main_at += 16, sub_at += 16, out += 64) block(main_at, sub_at, out);
     if (n & 15) block(end, sub + x1 - 16, row_col0 + (ptrdiff_t)(x1 - 16) * 4);
     return;
   }

@@ -938,6 +938,8 @@ struct ComposeState {
   uint8_t cgadsub;
   uint16_t fixed;             // fixed colour, BGR555
   bool math_layer[16];        // by layer code; 6 (sprites of palettes 0-3) never
+  uint8_t math_code[16];      // the same as 0x80 (set) or 0, a byte shuffle's table
+  int math_from = -1;         // the CGADSUB value they were made from
   const uint16_t *cgram;      // the PPU's CGRAM
   // Output pixel of each CGRAM colour without math, made when a span
   // without math needs it, and the CGRAM and brightness table it was made
@@ -961,7 +963,14 @@ void compose_setup(ComposeState *cs, const Ppu *ppu, bool sub_drawn) {
   cs->halve = ppu->cgadsub & 0x40;
   cs->subtract = ppu->cgadsub & 0x80;
   cs->fixed = ppu->fixed_color & 0x7FFF;
-  for (int L = 0; L < 16; L++) cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+  // Kept while CGADSUB stays the same (made every line when reuse is off).
+  if (!g_ppu_alt_reuse || cs->math_from != ppu->cgadsub) {
+    cs->math_from = ppu->cgadsub;
+    for (int L = 0; L < 16; L++) {
+      cs->math_layer[L] = L < 6 && ((ppu->cgadsub >> L) & 1);
+      cs->math_code[L] = cs->math_layer[L] ? 0x80 : 0;
+    }
+  }
   cs->cgram = ppu->cgram;
 }
 
@@ -1108,27 +1117,37 @@ inline Lanes16x2 as_lanes(__m256i m) {
   memcpy(&v, &m, sizeof v);
   return v;
 }
-inline Lanes16x2 select_lanes(Lanes16x2 mask, Lanes16x2 a, Lanes16x2 b) { return (a & mask) | (b & ~mask); }
 inline Lanes16x2 splat16(int v) { return Lanes16x2{} + (uint16_t)v; }
-// cgram[idx] (idx below 256) in every lane: 32-bit loads at 2-byte steps,
-// the high half dropped (the word past the last entry lies in the Ppu
-// record, its OAM).
-inline Lanes16x2 cgram_colours(const uint16_t *cgram, Lanes16x2 idx) {
-  const __m256i v = as_m256(idx), low = _mm256_set1_epi32(0xFFFF);
-  const __m256i lo = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(v));
-  const __m256i hi = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(v, 1));
-  const __m256i a = _mm256_and_si256(_mm256_i32gather_epi32((const int *)cgram, lo, 2), low);
-  const __m256i b = _mm256_and_si256(_mm256_i32gather_epi32((const int *)cgram, hi, 2), low);
-  return as_lanes(_mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+// a where mask is set, b elsewhere, by the top bit of each byte (the masks
+// here are whole lanes).
+inline Lanes16x2 blend_lanes(Lanes16x2 mask, Lanes16x2 a, Lanes16x2 b) {
+  return as_lanes(_mm256_blendv_epi8(as_m256(b), as_m256(a), as_m256(mask)));
 }
+// blend_and_scale's steps on 16 lanes, the selects one byte blend each. c
+// has bit 15 clear; o's bit 15 is never looked at (the field math masks
+// it out of the difference and keeps it out of the sum's fields, and c's
+// clear bit keeps it out of the halved sum).
 template <bool kSubtract, bool kFullBright>
 inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x2 halve, Lanes16x2 bright17,
                               uint8_t *out) {
-  c &= 0x7FFF;
-  o &= 0x7FFF;
   Lanes16x2 m;
-  field_math<kSubtract, true>(c, o, halve, m);
-  const Lanes16x2 v = select_lanes(math, m, c);
+  if (!kSubtract) {
+    // As field_math (ppu_tiles.h).
+    const Lanes16x2 x = c ^ o;
+    const Lanes16x2 half_sum = (c & o) + ((x & 0x7BDE) >> 1);
+    const Lanes16x2 carry = half_sum & 0x4210;
+    m = ((half_sum ^ carry) << 1) | (x & 0x0421) | ((carry << 1) - (carry >> 4));
+    m = blend_lanes(halve, half_sum, m);
+  } else {
+    const Lanes16x2 rb = ((c & 0x7C1F) | 0x8020) - (o & 0x7C1F);
+    const Lanes16x2 g = ((c & 0x03E0) | 0x0400) - (o & 0x03E0);
+    const Lanes16x2 rb_kept = rb & 0x8020, g_kept = g & 0x0400;
+    m = (rb & (rb_kept - (rb_kept >> 5))) | (g & (g_kept - (g_kept >> 5)));
+    m = blend_lanes(halve, (m >> 1) & 0x3DEF, m);
+  }
+  // The middle quarters swapped, so that the in-lane interleaves of the
+  // pixels' bytes below come out in column order.
+  const Lanes16x2 v = as_lanes(_mm256_permute4x64_epi64(as_m256(blend_lanes(math, m, c)), 0xD8));
   Lanes16x2 lo, hi;
   auto scaled = [&](Lanes16x2 x) -> Lanes16x2 {
     const Lanes16x2 e = (x << 3) | (x >> 2);
@@ -1142,51 +1161,68 @@ inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x
     lo = scaled((v >> 10) & 31) | (scaled((v >> 5) & 31) << 8);
     hi = scaled(v & 31);
   }
-  const Lanes16x2 px0 = __builtin_shufflevector(lo, hi, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
-  const Lanes16x2 px1 = __builtin_shufflevector(lo, hi, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+  const __m256i px0 = _mm256_unpacklo_epi16(as_m256(lo), as_m256(hi));
+  const __m256i px1 = _mm256_unpackhi_epi16(as_m256(lo), as_m256(hi));
   memcpy(out, &px0, sizeof px0);
   memcpy(out + sizeof px0, &px1, sizeof px1);
+}
+// cgram[low byte of each entry] for sixteen entries: the even entries'
+// colours from a gather at 2-byte steps (into the low halves of its 32-bit
+// lanes), the odd ones' from a gather one word lower (into the high
+// halves), and the two blended, so that no mask, pack or lane swap follows.
+// The word before the first entry and the one past the last lie in the Ppu
+// record (the line enhancer's context, the OAM).
+inline __m256i cgram_pairs(const uint16_t *cgram, __m256i entries) {
+  const __m256i even_index = _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1, -1,
+                                              -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1);
+  const __m256i odd_index = _mm256_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1, 2, -1, -1,
+                                             -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+  const __m256i even = _mm256_i32gather_epi32((const int *)cgram, _mm256_shuffle_epi8(entries, even_index), 2);
+  const __m256i odd = _mm256_i32gather_epi32((const int *)(const void *)((const char *)cgram - 2),
+                                             _mm256_shuffle_epi8(entries, odd_index), 2);
+  return _mm256_blend_epi16(even, odd, 0xAA);
 }
 template <bool kSubtract, bool kFullBright>
 void compose_math_avx2(const ComposeState &cs, int x0, int x1, bool keep, uint8_t *row_col0) {
   const uint16_t *main = cs.main + kOrigin, *sub = cs.sub + kOrigin;
   const uint16_t *cgram = cs.cgram;
-  // 0xFF for each layer code that takes part in math, looked up by a byte
-  // shuffle of the code in both bytes of a lane.
-  uint8_t math_of[16] = {};
-  for (int L = 0; L < 6; L++) math_of[L] = cs.math_layer[L] ? 0xFF : 0;
+  // 0x80 in the high byte of a lane whose layer code (its entry's bits
+  // 8-11, the rest masked off) takes part in math, by a byte shuffle; the
+  // arithmetic shift then spreads it over the lane.
   __m128i math_row;
-  memcpy(&math_row, math_of, sizeof math_row);
+  memcpy(&math_row, cs.math_code, sizeof math_row);
   const __m256i math_table = _mm256_broadcastsi128_si256(math_row);
-  const Lanes16x2 keep_mask = splat16(keep ? 0xFFFF : 0);
+  const __m256i code_bits = _mm256_set1_epi16(0x0F00);
+  // A clipped span's colours are 0; bit 15 of a CGRAM word is no colour.
+  const Lanes16x2 keep_mask = splat16(keep ? 0x7FFF : 0);
   const Lanes16x2 sub_mask = splat16(cs.add_sub ? 0xFF : 0x00);
   const Lanes16x2 bright17 = splat16(cs.normal[31]), fixed = splat16(cs.fixed);
-  const Lanes16x2 half = splat16(cs.halve ? 0xFFFF : 0);
+  // A pixel clipped to black is never halved.
+  const Lanes16x2 half_kept = splat16(cs.halve && keep ? 0xFFFF : 0);
   const Lanes16x2 sub_screen = splat16(cs.add_sub ? 0xFFFF : 0);
   const int n = x1 - x0;
   if (n <= 0) return;
   auto block = [&](const uint16_t *main_at, const uint16_t *sub_at, uint8_t *out) __attribute__((always_inline)) {
-    Lanes16x2 m, s;
+    __m256i m, s;
     memcpy(&m, main_at, sizeof m);
     memcpy(&s, sub_at, sizeof s);
-    const Lanes16x2 colour = cgram_colours(cgram, m & 0xFF) & keep_mask;
-    const Lanes16x2 sub_index = s & sub_mask;
-    const Lanes16x2 code = (m >> 8) & 15;
-    const Lanes16x2 math = as_lanes(_mm256_shuffle_epi8(math_table, as_m256(code | (code << 8))));
-    const Lanes16x2 backdrop = (Lanes16x2)(sub_index == 0);
-    const Lanes16x2 operand = select_lanes(backdrop, fixed, cgram_colours(cgram, sub_index));
-    const Lanes16x2 halve = half & keep_mask & ~(backdrop & sub_screen);
+    const Lanes16x2 colour = as_lanes(cgram_pairs(cgram, m)) & keep_mask;
+    // Without the sub screen the operand is the fixed colour whatever
+    // the gather finds.
+    const Lanes16x2 backdrop = (Lanes16x2)((as_lanes(s) & sub_mask) == 0);
+    const Lanes16x2 operand = blend_lanes(backdrop, fixed, as_lanes(cgram_pairs(cgram, s)));
+    const Lanes16x2 math =
+        as_lanes(_mm256_srai_epi16(_mm256_shuffle_epi8(math_table, _mm256_and_si256(m, code_bits)), 15));
+    const Lanes16x2 halve = half_kept & ~(backdrop & sub_screen);
     blend_and_scale16<kSubtract, kFullBright>(colour, operand, math, halve, bright17, out);
   };
   uint8_t *out = row_col0 + (ptrdiff_t)x0 * 4;
   if (n >= 16) {
     // Whole blocks, the last one ending at x1 (it may overlap the one
     // before it, which only computes the same pixels again).
-    for (int i = 0;; i += 16) {
-      if (i > n - 16) i = n - 16;
-      block(main + x0 + i, sub + x0 + i, out + 4 * i);
-      if (i == n - 16) break;
-    }
+    const uint16_t *main_at = main + x0, *sub_at = sub + x0, *end = main + x1 - 16;
+    for (; main_at <= end; main_at += 16, sub_at += 16, out += 64) block(main_at, sub_at, out);
+    if (n & 15) block(end, sub + x1 - 16, row_col0 + (ptrdiff_t)(x1 - 16) * 4);
     return;
   }
   // A short span: its entries padded to a block (the padding's pixels are

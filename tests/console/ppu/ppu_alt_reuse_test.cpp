@@ -1,6 +1,7 @@
 // Alternative renderer: work it reuses between the two screens and from
 // one line to the next (layer lines, window spans, the plan of a line kept
-// while its registers stay the same) gives the picture of doing it all
+// while its registers stay the same, the colour-math layer table kept
+// while CGADSUB does) gives the picture of doing it all
 // again each time. Random scenes of modes 0 and 1 (and a few others, where
 // nothing is shared) are drawn both ways, with register changes between
 // lines: layers on one screen or both, windows that differ per screen,

@@ -1172,6 +1172,8 @@ inline void blend_and_scale16(Lanes16x2 c, Lanes16x2 o, Lanes16x2 math, Lanes16x
 // halves), and the two blended, so that no mask, pack or lane swap follows.
 // The word before the first entry and the one past the last lie in the Ppu
 // record (the line enhancer's context, the OAM).
+static_assert(offsetof(Ppu, cgram) >= 2 && offsetof(Ppu, cgram) + sizeof(Ppu::cgram) + 2 <= sizeof(Ppu),
+              "the gathers' outer words lie in the record");
 inline __m256i cgram_pairs(const uint16_t *cgram, __m256i entries) {
   const __m256i even_index = _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1, -1,
                                               -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1);

@@ -1270,8 +1270,16 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         if (st.nmi || n >= cap) break;  // the ordinary loop stops the slice for the NMI
       }
       if (n != 0 && (irq_polled(cpu, ic) || (!ic.i && irq_coprocessor && coprocessor_irq(cart)))) break;
-      // Without a deadline (0) the loop leaves at once.
-      if (cpu->master >= g_interp_bridge_deadline) break;
+      // Without a deadline (0) the loop leaves at once. With one, the
+      // ordinary loop would stop the slice at this address before anything
+      // else (its interrupt tests, which look at nothing the loop changes
+      // and have no effect, stop it the same way): the slice stops here.
+      if (cpu->master >= g_interp_bridge_deadline) {
+        if (!g_interp_bridge_deadline) break;
+        leave();
+        lean_result = stop_slice(cpu, ic, pc_of(ic), out);
+        return true;
+      }
       const uint32_t page = code_page(ic);
       const uint8_t *code = ic.map->read[page];
       if (!code) break;

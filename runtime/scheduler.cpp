@@ -751,6 +751,179 @@ void interp_run_core_reload_switches() {
   run_core_fast_reload_switches();
 }
 
+namespace {
+
+// What a run's hand-overs share with its loops: the run's constants and the
+// loop state a hand-over reads or moves on, in one record on the run's
+// stack that the functions below take (the loops keep their own copies of
+// the constants in registers).
+struct RunCore {
+  CpuState *cpu;
+  const InterpRunArgs *args;
+  InterpRunOutcome *out;
+  InterpCpu *ic;
+  uint64_t thresh;      // the audio flush threshold
+  uint64_t time_bound;  // console time an interrupt run may spend (else UINT64_MAX)
+  uint64_t beam_due;    // the beam's next event while the console is owed time (lean runs; 0 none)
+  uint32_t steps;
+  uint8_t map_memsel;  // what ic->map's ROM clocks were built for
+  bool scheduler, plain, with_yield_pc, lean;
+  bool ibr;  // the bridge watch prints hand-overs
+  bool rare_for_the_run;
+  bool resume_due;  // a routine the last slice's deadline stopped is offered to this run
+  bool rare_steps;  // steps 3 to 5 or the gates may apply: looked at again after every hand-over
+};
+
+// (Every term is read, none has an effect: one answer without a branch
+// for each, after every hand-over.)
+void look_for_rare_steps(RunCore &rc) {
+  rc.rare_steps = (rc.rare_for_the_run | rc.resume_due) | interp_bridge_has_pre_opcode_hooks() |
+                  (rc.scheduler & B.entry_bounce_pending) | (rc.plain & (B.sched_yield_pc != 0));
+}
+
+// The run goes on after a call whose routine returned normally, len bytes
+// after site.
+inline void returned_after(RunCore &rc, uint32_t site, uint32_t len) {
+  InterpCpu &ic = *rc.ic;
+  set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
+  // The registers came from the CpuState a moment ago: what goes back is
+  // the program bank, the flags as 0 or 1 and P.
+  rc.cpu->pb = ic.pb;
+  sync_flags_interp_to_cpu(&ic, rc.cpu);
+  rc.steps = rc.args->stop_count > 0 ? rc.args->step_seed : rc.steps + 1;
+}
+// The same after a copy back made with sync_cpu_to_interp_flags_back,
+// which left the flags and P in the CpuState already.
+inline void returned_after_flags_back(RunCore &rc, uint32_t site, uint32_t len) {
+  set_pc(*rc.ic, (site & 0xFF0000) | (uint16_t)(site + len));
+  rc.steps = rc.args->stop_count > 0 ? rc.args->step_seed : rc.steps + 1;
+}
+
+// The end of a hand-over whose routine returned r, with the registers back
+// in the interpreter, the map and the rare steps looked at again: true when
+// the run ends here with *result; else the run goes on, after the call (len
+// bytes after site) or where a yield it took over resumes.
+[[gnu::noinline]] bool finish_bounce(RunCore &rc, uint32_t r, uint32_t target, int kind, uint32_t site, uint32_t len,
+                                     uint32_t *result, uint16_t sp_pre) {
+  CpuState *const cpu = rc.cpu;
+  InterpCpu &ic = *rc.ic;
+  const InterpRunArgs &args = *rc.args;
+  InterpRunOutcome *const out = rc.out;
+  const bool scheduler = rc.scheduler;
+  if (rc.ibr && kind != 0)
+    fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n",
+            kind == 3 ? 0x22 : cpu_read8(cpu, (uint8_t)(site >> 16), (uint16_t)site), site, target, sp_pre, (int)r,
+            cpu->s);
+
+  if (!B.unwind_active) {
+    const bool returned = r == 0 || (r == 1 && scheduler) ||
+                          (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
+    if (returned) {
+      returned_after(rc, site, len);
+      return false;
+    }
+    if (!scheduler) {
+      sync_interp_to_cpu(&ic, cpu);
+      out->exit_pc24 = pc_of(ic);
+      *result = B.interp_bridge_depth < 2 ? 1 : r + 2;
+      return true;
+    }
+    if (s_core.nlr_reports < 8) {
+      s_core.nlr_reports++;
+      fprintf(stderr,
+              "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%d target=$%06X frame=%d site=$%06X "
+              "sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
+              (int)r, target, snes_frame_counter, site, sp_pre, cpu->s, args.exit_s);
+    }
+    sync_interp_to_cpu(&ic, cpu);
+    bridge_apu_flush();
+    out->exit_pc24 = pc_of(ic);
+    *result = 0;
+    return true;
+  }
+
+  // A yield record: the level it belongs to takes it over.
+  if (B.unwind_owner_depth != B.interp_bridge_depth || rc.plain) {
+    sync_interp_to_cpu(&ic, cpu);
+    out->exit_pc24 = B.unwind_pc24;
+    *result = 1;
+    return true;
+  }
+  const uint32_t resume = B.unwind_pc24;
+  const bool deadline = B.unwind_is_deadline;
+  B.unwind_active = false;
+  B.unwind_owner_depth = 0;
+  B.unwind_is_deadline = false;
+  if (deadline) {
+    *result = stop_slice(cpu, ic, resume, out);
+    return true;
+  }
+  if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_core.yield_stack_diag) && snes_frame_counter > 5389)
+    fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
+            snes_frame_counter, target, sp_pre, cpu->s, resume);
+  if (rc.ibr)
+    fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n", resume, cpu->s,
+            B.sched_yield_pc, scheduler ? 1 : 0, B.interp_bridge_depth);
+  set_pc(ic, resume);
+  rc.steps++;
+  return false;
+}
+
+// Hands `target` to its translated routine, entered with frame kind `kind`
+// (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run continues
+// `len` bytes after `site` (at `site` itself when len is 0); a yield taken
+// over by this run continues at its resume address. True when the run ends
+// here with *result. `synced`: the CpuState holds the interpreter's
+// registers already (the dispatch look-up copied them). With `again` the
+// routine is entered again where a deadline stopped it (target its block,
+// site the hand-over's own continuation, len 0). `found`: the target's
+// body as the dispatch look-up found it a moment ago (work-RAM routines,
+// whose guard reads the RAM, are looked up again).
+[[gnu::noinline]] bool bounce(RunCore &rc, uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result,
+                              bool synced = false, const KorvexResume *again = nullptr,
+                              KorvexRoutine found = nullptr) {
+  CpuState *const cpu = rc.cpu;
+  InterpCpu &ic = *rc.ic;
+  if (synced)
+    bridge_settle_console();
+  else
+    settle(cpu, ic);
+  // The pending audio time as the loop flushes it, owed where the loop
+  // would owe it: everything that looks at the unit (a port access of the
+  // routine too) runs what is owed first.
+  if (B.apu_pending_master >= rc.thresh && !(rc.lean && g_snes && bridge_apu_owe_catchup(g_snes)))
+    bridge_apu_flush_deferred();
+  const uint16_t sp_pre = cpu->s;
+  const int saved_base = B.bounce_korvex_base;
+  const int saved_owner = B.bounce_owner_depth;
+  const uint32_t saved_cont = B.bounce_cont24;
+  const uint8_t saved_driving = g_interp_apu_driving;
+  B.bounce_korvex_base = g_korvex_stack_top;
+  if (B.bounce_owner_depth <= 0 || rc.with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
+  B.bounce_cont24 = kind != 0 || again ? (site & 0xFF0000) | (uint16_t)(site + len) : kNoBounceCont;
+  g_interp_apu_driving = 0;
+  const uint64_t bounce_began = cpu->master;
+  if (found && (target >> 17 & 0x7F) == 0x7E >> 1) found = nullptr;
+  const uint32_t r = again   ? cpu_resume_enter(cpu, again)
+                     : found ? cpu_dispatch_run_found(cpu, found, (uint8_t)kind)
+                             : cpu_dispatch_pc_paired(cpu, target, (uint8_t)kind);
+  if (rc.args->interrupt_run) rc.time_bound += cpu->master - bounce_began;
+  B.bounce_korvex_base = saved_base;
+  B.bounce_owner_depth = saved_owner;
+  B.bounce_cont24 = saved_cont;
+  g_interp_apu_driving = saved_driving;
+  sync_cpu_to_interp(cpu, &ic);
+  // The routine may have moved the clock, switched MEMSEL, opened a write
+  // log or set a hook.
+  rc.beam_due = 0;
+  ic.map = bridge_direct_map_after_call(cpu, ic.map);
+  rc.map_memsel = g_memsel;
+  look_for_rare_steps(rc);
+  return finish_bounce(rc, r, target, kind, site, len, result, sp_pre);
+}
+
+}  // namespace
+
 uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOutcome *out) {
   // A run that a routine starts while the lean run that handed it the call
   // owes the console time finds the console as a hand-over that brought it
@@ -781,11 +954,21 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // frame's worth of it in interpreted code (the time of the translated
   // routines a handler calls, which are the game's own, moves the bound on).
   const uint64_t began = cpu->master;
-  uint64_t time_bound = args.interrupt_run ? began + kMasterClocksPerFrame : UINT64_MAX;
+  RunCore rc;
+  rc.cpu = cpu;
+  rc.args = &args;
+  rc.out = out;
+  rc.ic = &ic;
+  rc.thresh = thresh;
+  uint64_t &time_bound = rc.time_bound;
+  time_bound = args.interrupt_run ? began + kMasterClocksPerFrame : UINT64_MAX;
   const bool scheduler = args.sched_mode != kInterpRunPlain;
   const bool plain = !scheduler && !args.interrupt_run;
   const bool until_quiescent = args.sched_mode == kInterpRunUntilQuiescent;
   const bool with_yield_pc = scheduler && !until_quiescent;
+  rc.scheduler = scheduler;
+  rc.plain = plain;
+  rc.with_yield_pc = with_yield_pc;
   const bool publish_pc = present("QUELLFORGE_WLOG_STATE", &s_core.wlog_state);
   const bool trap_badpb = present("QUELLFORGE_TRAP_BADPB", &s_core.trap_badpb);
   Cart *const cart = g_snes ? g_snes->cart : nullptr;
@@ -806,11 +989,13 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   bool first_step = true;
   uint64_t seen_write = g_interp_bridge_write_epoch;
   uint64_t seen_progress = B.dynamic_progress_epoch;
-  uint32_t steps = 0;
+  uint32_t &steps = rc.steps;
+  steps = 0;
   QuiescenceRing ring;
   ring.cleared = false;
   RunCoreDiag diag;
   run_core_diag_begin(&diag, cpu, args.start_pc24);
+  rc.ibr = diag.ibr;
   trace.with_ring = diag.any || trap_badpb || present("QUELLFORGE_INTERP_TRACE", &s_core.interp_trace);
 
   // A lean run does the bookkeeping between instructions only where it
@@ -828,14 +1013,17 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // interrupts or follows the bus keep the full bookkeeping.
   const bool lean = cpu_bus_shortcuts() && !publish_pc && !diag.any && !with_yield_pc &&
                     !(plain && B.sched_yield_pc != 0) && lean_board(cart) && !cpu_bus_off_rails_reports();
+  rc.lean = lean;
   // Runs that look at every instruction besides the loop's own work.
   const bool traced_steps = !lean || publish_pc || trap_badpb || diag.any;
   // A beam that has come up to the CPU's clock owes nothing yet: the first
   // instruction brings it along only at its next event, as after any
   // instruction that brought it up (else at the first instruction's end).
-  uint64_t beam_due = 0;
+  uint64_t &beam_due = rc.beam_due;
+  beam_due = 0;
   if (lean && g_snes && !B.sync_owed && g_snes->master_clock >= cpu->master) beam_due = snes_beam_next_event(g_snes);
-  uint8_t map_memsel = g_memsel;  // what ic.map's ROM clocks were built for
+  uint8_t &map_memsel = rc.map_memsel;
+  map_memsel = g_memsel;
 
   // The deferred audio flush; a lean run has the bus shortcuts on, so its
   // usual case is the inline one.
@@ -860,150 +1048,15 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
   // entered again: this run's first instruction is that block, entered
   // natively (the offer goes to the first scheduler run that gets as far
   // as its first instruction).
-  bool resume_due = until_quiescent && B.resume_offered;
+  bool &resume_due = rc.resume_due;
+  resume_due = until_quiescent && B.resume_offered;
 
   // Steps 3 to 5 and the gates, each in effect only now and then: looked
   // at again whenever something outside the loop has run.
-  bool rare_steps = false;
-  const bool rare_for_the_run = with_yield_pc || (plain && args.stop_count > 0);
-  // (Every term is read, none has an effect: one answer without a branch
-  // for each, after every hand-over.)
-  auto look_for_rare_steps = [&] {
-    rare_steps = (rare_for_the_run | resume_due) | interp_bridge_has_pre_opcode_hooks() |
-                 (scheduler & B.entry_bounce_pending) | (plain & (B.sched_yield_pc != 0));
-  };
-  look_for_rare_steps();
+  bool &rare_steps = rc.rare_steps;
+  rc.rare_for_the_run = with_yield_pc || (plain && args.stop_count > 0);
+  look_for_rare_steps(rc);
 
-  // The run goes on after a call whose routine returned normally, len
-  // bytes after site.
-  auto returned_after = [&](uint32_t site, uint32_t len) __attribute__((always_inline)) {
-    set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
-    // The registers came from the CpuState a moment ago: what goes back is
-    // the program bank, the flags as 0 or 1 and P.
-    cpu->pb = ic.pb;
-    sync_flags_interp_to_cpu(&ic, cpu);
-    steps = args.stop_count > 0 ? args.step_seed : steps + 1;
-  };
-  // The same after a copy back made with sync_cpu_to_interp_flags_back,
-  // which left the flags and P in the CpuState already.
-  auto returned_after_flags_back = [&](uint32_t site, uint32_t len) __attribute__((always_inline)) {
-    set_pc(ic, (site & 0xFF0000) | (uint16_t)(site + len));
-    steps = args.stop_count > 0 ? args.step_seed : steps + 1;
-  };
-
-  // The end of a hand-over whose routine returned r, with the registers
-  // back in the interpreter, the map and the rare steps looked at again:
-  // true when the run ends here with *result; else the run goes on, after
-  // the call (len bytes after site) or where a yield it took over resumes.
-  auto finish_bounce = [&](uint32_t r, uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result,
-                           uint16_t sp_pre) -> bool {
-    if (diag.ibr && kind != 0)
-      fprintf(stderr, "[ibr] call op=$%02X pc=$%06X -> $%06X sp_pre=$%04X aot_ret=%d sp_post=$%04X\n",
-              kind == 3 ? 0x22 : cpu_read8(cpu, (uint8_t)(site >> 16), (uint16_t)site), site, target, sp_pre, (int)r,
-              cpu->s);
-
-    if (!B.unwind_active) {
-      const bool returned = r == 0 || (r == 1 && scheduler) ||
-                            (r == 1 && !scheduler && (int16_t)(uint16_t)(cpu->s - args.exit_s) <= 0);
-      if (returned) {
-        returned_after(site, len);
-        return false;
-      }
-      if (!scheduler) {
-        sync_interp_to_cpu(&ic, cpu);
-        out->exit_pc24 = pc_of(ic);
-        *result = B.interp_bridge_depth < 2 ? 1 : r + 2;
-        return true;
-      }
-      if (s_core.nlr_reports < 8) {
-        s_core.nlr_reports++;
-        fprintf(stderr,
-                "[interp_bridge] yield-mode NLR exit (non-unwind) _air=%d target=$%06X frame=%d site=$%06X "
-                "sp_pre=$%04X sp=$%04X s_enter=$%04X - contained bail\n",
-                (int)r, target, snes_frame_counter, site, sp_pre, cpu->s, args.exit_s);
-      }
-      sync_interp_to_cpu(&ic, cpu);
-      bridge_apu_flush();
-      out->exit_pc24 = pc_of(ic);
-      *result = 0;
-      return true;
-    }
-
-    // A yield record: the level it belongs to takes it over.
-    if (B.unwind_owner_depth != B.interp_bridge_depth || plain) {
-      sync_interp_to_cpu(&ic, cpu);
-      out->exit_pc24 = B.unwind_pc24;
-      *result = 1;
-      return true;
-    }
-    const uint32_t resume = B.unwind_pc24;
-    const bool deadline = B.unwind_is_deadline;
-    B.unwind_active = false;
-    B.unwind_owner_depth = 0;
-    B.unwind_is_deadline = false;
-    if (deadline) {
-      *result = stop_slice(cpu, ic, resume, out);
-      return true;
-    }
-    if (present("QUELLFORGE_YIELD_STACK_DIAG", &s_core.yield_stack_diag) && snes_frame_counter > 5389)
-      fprintf(stderr, "[yield_stack] frame=%d bounce=$%06X sp_pre=$%04X sp_unwind=$%04X resume=$%06X\n",
-              snes_frame_counter, target, sp_pre, cpu->s, resume);
-    if (diag.ibr)
-      fprintf(stderr, "[ibr] yield-unwind -> $%06X sp=$%04X yield_pc=$%06X sched=%d depth=%d\n", resume, cpu->s,
-              B.sched_yield_pc, scheduler ? 1 : 0, B.interp_bridge_depth);
-    set_pc(ic, resume);
-    steps++;
-    return false;
-  };
-
-  // Hands `target` to its translated routine, entered with frame kind
-  // `kind` (2 JSR, 3 JSL, 0 no call frame). On an ordinary return the run
-  // continues `len` bytes after `site` (at `site` itself when len is 0); a
-  // yield taken over by this run continues at its resume address. True
-  // when the run ends here with *result. `synced`: the CpuState holds the
-  // interpreter's registers already (the dispatch look-up copied them).
-  // With `again` the routine is entered again where a deadline stopped it
-  // (target its block, site the hand-over's own continuation, len 0).
-  // `found`: the target's body as the dispatch look-up found it a moment
-  // ago (work-RAM routines, whose guard reads the RAM, are looked up again).
-  auto bounce = [&](uint32_t target, int kind, uint32_t site, uint32_t len, uint32_t *result, bool synced = false,
-                    const KorvexResume *again = nullptr, KorvexRoutine found = nullptr) -> bool {
-    if (synced)
-      bridge_settle_console();
-    else
-      settle(cpu, ic);
-    // The pending audio time as the loop flushes it, owed where the loop
-    // would owe it: everything that looks at the unit (a port access of
-    // the routine too) runs what is owed first.
-    if (B.apu_pending_master >= thresh) flush_deferred(kOrdinary);
-    const uint16_t sp_pre = cpu->s;
-    const int saved_base = B.bounce_korvex_base;
-    const int saved_owner = B.bounce_owner_depth;
-    const uint32_t saved_cont = B.bounce_cont24;
-    const uint8_t saved_driving = g_interp_apu_driving;
-    B.bounce_korvex_base = g_korvex_stack_top;
-    if (B.bounce_owner_depth <= 0 || with_yield_pc) B.bounce_owner_depth = B.interp_bridge_depth;
-    B.bounce_cont24 = kind != 0 || again ? (site & 0xFF0000) | (uint16_t)(site + len) : kNoBounceCont;
-    g_interp_apu_driving = 0;
-    const uint64_t bounce_began = cpu->master;
-    if (found && (target >> 17 & 0x7F) == 0x7E >> 1) found = nullptr;
-    const uint32_t r = again   ? cpu_resume_enter(cpu, again)
-                       : found ? cpu_dispatch_run_found(cpu, found, (uint8_t)kind)
-                               : cpu_dispatch_pc_paired(cpu, target, (uint8_t)kind);
-    if (args.interrupt_run) time_bound += cpu->master - bounce_began;
-    B.bounce_korvex_base = saved_base;
-    B.bounce_owner_depth = saved_owner;
-    B.bounce_cont24 = saved_cont;
-    g_interp_apu_driving = saved_driving;
-    sync_cpu_to_interp(cpu, &ic);
-    // The routine may have moved the clock, switched MEMSEL, opened a
-    // write log or set a hook.
-    beam_due = 0;
-    ic.map = bridge_direct_map_after_call(cpu, ic.map);
-    map_memsel = g_memsel;
-    look_for_rare_steps();
-    return finish_bounce(r, target, kind, site, len, result, sp_pre);
-  };
 
   // Step 7: one instruction, its time charged to the clock, and the
   // console brought up where the instruction reached it or passed a beam
@@ -1127,12 +1180,12 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
     beam_due = returned && untouched ? due : 0;
     ic.map = bridge_direct_map_after_call(cpu, ic.map);
     map_memsel = g_memsel;
-    look_for_rare_steps();
+    look_for_rare_steps(rc);
     if (returned) {
-      returned_after_flags_back(site, len);
+      returned_after_flags_back(rc, site, len);
       return false;
     }
-    return finish_bounce(r, target, kind, site, len, result, sp_pre);
+    return finish_bounce(rc, r, target, kind, site, len, result, sp_pre);
   };
 
   // Whether hand_over_quiet may make a hand-over now (a lean loop's run):
@@ -1217,8 +1270,16 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         if (st.nmi || n >= cap) break;  // the ordinary loop stops the slice for the NMI
       }
       if (n != 0 && (irq_polled(cpu, ic) || (!ic.i && irq_coprocessor && coprocessor_irq(cart)))) break;
-      // Without a deadline (0) the loop leaves at once.
-      if (cpu->master >= g_interp_bridge_deadline) break;
+      // Without a deadline (0) the loop leaves at once. With one, the
+      // ordinary loop would stop the slice at this address before anything
+      // else (its interrupt tests, which look at nothing the loop changes
+      // and have no effect, stop it the same way): the slice stops here.
+      if (cpu->master >= g_interp_bridge_deadline) {
+        if (!g_interp_bridge_deadline) break;
+        leave();
+        lean_result = stop_slice(cpu, ic, pc_of(ic), out);
+        return true;
+      }
       const uint32_t page = code_page(ic);
       const uint8_t *code = ic.map->read[page];
       if (!code) break;
@@ -1290,7 +1351,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
             const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
             note_call(target, mode_of(ic), op == 0x22, body, len);
             leave();
-            if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &lean_result, true, nullptr, body)) return true;
+            if (bounce(rc, target, op == 0x22 ? 3 : 2, pc24, len, &lean_result, true, nullptr, body)) return true;
             // As the ordinary loop goes on after a bounce: the lean loop
             // again unless something outside it is to run.
             if (rare_steps || g_snes->nmi_pending) return false;
@@ -1359,7 +1420,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           beam_due = 0;
           ic.map = bridge_direct_map(cpu);
           map_memsel = g_memsel;
-          look_for_rare_steps();
+          look_for_rare_steps(rc);
           sync_cpu_to_interp(cpu, &ic);
           if (moved != pc24) {
             pc24 = moved;
@@ -1373,7 +1434,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // are taken and the hooks run first, as for an instruction there).
       if (resume_due) {
         resume_due = false;
-        look_for_rare_steps();
+        look_for_rare_steps(rc);
         sync_interp_to_cpu(&ic, cpu);
         KorvexResume resume;
         if (interp_bridge_take_resume(&resume) && steps == 0 && pc24 == args.start_pc24 &&
@@ -1382,7 +1443,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
           uint32_t result = 0;
           if (lean_loop && may_hand_over_quiet()) {
             if (hand_over_quiet(nullptr, &resume, pc24, 0, resume.cont24, 0, beam_due, &result)) return result;
-          } else if (bounce(pc24, 0, resume.cont24, 0, &result, true, &resume)) {
+          } else if (bounce(rc, pc24, 0, resume.cont24, 0, &result, true, &resume)) {
             return result;
           }
           continue;
@@ -1394,11 +1455,11 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       // before interpreting anything, as if a call had reached it.
       if (scheduler && B.entry_bounce_pending && pc24 == args.start_pc24 && steps == 0) {
         B.entry_bounce_pending = false;
-        look_for_rare_steps();
+        look_for_rare_steps(rc);
         if (cpu_dispatch_has_entry(cpu, pc24) && interp_bridge_scheduler_aot_enabled() &&
             !interp_bridge_bounce_excluded(pc24)) {
           uint32_t result = 0;
-          if (bounce(pc24, 0, pc24, 0, &result)) return result;
+          if (bounce(rc, pc24, 0, pc24, 0, &result)) return result;
           continue;
         }
       }
@@ -1528,7 +1589,7 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
       if (has_body && may_bounce && !interp_bridge_bounce_excluded(target)) {
         const uint32_t len = (op == 0x22 ? 4u : 3u) + cpu_dispatch_inline_arg_bytes(target);
         uint32_t result = 0;
-        if (bounce(target, op == 0x22 ? 3 : 2, pc24, len, &result, true)) return result;
+        if (bounce(rc, target, op == 0x22 ? 3 : 2, pc24, len, &result, true)) return result;
         continue;
       }
       if (diag.ibr)

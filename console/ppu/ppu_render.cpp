@@ -90,14 +90,16 @@ constexpr uint16_t kMathFlag = 0x100;
 
 // Per-line scratch of the compositor (main thread only). Rows are
 // [variant][layer 0-4]; variant 1 is the sub screen's own decode in the
-// hires modes (sprites always use variant 0).
-struct LineScratch {
+// hires modes (sprites always use variant 0). Every row starts on a 32-byte
+// boundary (800 entries of 2 bytes), and so does its column 0.
+struct alignas(32) LineScratch {
   Key key[2][5][kPpuLineEntries];
   Key win[6][kPpuLineEntries];  // kNoPixel where the layer's window covers the column
   Key best[2][kPpuLineEntries];  // [screen] the walk's pick per column
   uint16_t texel[2][kPpuLineEntries];  // Mode 7 pixel bytes, [0] unmosaicked, [1] mosaicked
   Key spare[kPpuLineEntries];          // a layer's row before its mosaic
 };
+static_assert(kPpuLineEntries * sizeof(Key) % 32 == 0, "every row of the scratch starts on a 32-byte boundary");
 
 // Walk step of (layer, priority) in a mode, kNoStep when the mode has none.
 struct StepRanks {

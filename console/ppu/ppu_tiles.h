@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The line renderers' hot loops come in a second build for AVX2 on x86-64
 // with GCC or Clang (ppu_isa.h): the functions between PPU_AVX2_BEGIN and
@@ -205,6 +208,25 @@ template <typename V>
   lo = (bg << 3) | ((bg >> 2) & 0x0707);
   hi = (r << 3) | (r >> 2);
 }
+
+#if defined(__SSE2__)
+// expand_fields for eight lanes by 16-bit products, fewer steps where each
+// operation takes two operands: expand5(x) = (x << 3) | (x >> 2) is
+// x * 33 >> 2, which for a field at bits 10-14 is the high half of its
+// product with 528, for red moved to bits 11-15 the high half of that with
+// 264, and for green (bits 5-9) times 66 is the result at bits 8-15 with two
+// bits of the product below it that the mask clears.
+inline void expand_fields_by_products(Lanes16 v, Lanes16 &lo, Lanes16 &hi) {
+  __m128i x;
+  memcpy(&x, &v, sizeof x);
+  const __m128i b = _mm_mulhi_epu16(_mm_and_si128(x, _mm_set1_epi16(0x7C00)), _mm_set1_epi16(528));
+  const __m128i g = _mm_and_si128(_mm_mullo_epi16(_mm_and_si128(x, _mm_set1_epi16(0x03E0)), _mm_set1_epi16(66)),
+                                  _mm_set1_epi16((short)0xFF00));
+  const __m128i l = _mm_or_si128(b, g), h = _mm_mulhi_epu16(_mm_slli_epi16(x, 11), _mm_set1_epi16(264));
+  memcpy(&lo, &l, sizeof lo);
+  memcpy(&hi, &h, sizeof hi);
+}
+#endif
 
 // Colour math and brightness of eight pixels, one BGR555 colour per lane
 // (bit 15 ignored): where `math` is set each component becomes c + o

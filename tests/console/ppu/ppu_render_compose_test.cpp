@@ -474,4 +474,23 @@ TEST(PixelKernel, ColourMathOverEveryInput) {
   }
 }
 
+#if defined(__SSE2__)
+// The portable build's expansion by products against the one by shifts,
+// over every colour.
+TEST(PixelKernel, ExpansionByProductsOverEveryColour) {
+  using namespace ppu_tiles;
+  for (int c = 0; c < 0x8000; c += 8) {
+    Lanes16 v;
+    for (int j = 0; j < 8; j++) v[j] = (uint16_t)(c + j);
+    Lanes16 lo, hi, want_lo, want_hi;
+    expand_fields_by_products(v, lo, hi);
+    expand_fields(v, want_lo, want_hi);
+    for (int j = 0; j < 8; j++) {
+      ASSERT_EQ(lo[j], want_lo[j]) << "colour " << c + j;
+      ASSERT_EQ(hi[j], want_hi[j]) << "colour " << c + j;
+    }
+  }
+}
+#endif
+
 }  // namespace

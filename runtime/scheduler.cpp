@@ -493,7 +493,10 @@ inline uint32_t call_site_slot(uint32_t site) { return site * 2654435761u >> 26;
   // The loop's step counter as the steps it has left before the cap (the
   // counter is cap - left).
   uint32_t left = cap - st.n;
-  uint64_t write = st.write, progress = st.progress;
+  // The progress epochs as seen, as their sum: both only grow (by far less
+  // than 2^64 an instruction), so that the sum changes just when one of
+  // them does.
+  uint64_t seen = st.write + st.progress;
   B.bus_cycles = 0;
   B.bus_master = 0;
   // (A stretch runs with the bus shortcuts on and the CPU linked.)
@@ -608,10 +611,9 @@ inline uint32_t call_site_slot(uint32_t site) { return site * 2654435761u >> 26;
     }
     B.apu_pending_master += ended - before;
     if (B.apu_pending_master >= thresh) flush();
-    if (g_interp_bridge_write_epoch != write || B.dynamic_progress_epoch != progress) {
+    if (g_interp_bridge_write_epoch + B.dynamic_progress_epoch != seen) {
       flush();
-      write = g_interp_bridge_write_epoch;
-      progress = B.dynamic_progress_epoch;
+      seen = g_interp_bridge_write_epoch + B.dynamic_progress_epoch;
       left = cap;
     }
     left--;
@@ -629,8 +631,13 @@ inline uint32_t call_site_slot(uint32_t site) { return site * 2654435761u >> 26;
   st.nmi = nmi;
   if (!rare && cpu->master != entered) B.poll_i = ic.i;
   st.n = cap - left;
-  st.write = write;
-  st.progress = progress;
+  // The epochs seen: after an instruction (nothing the stretch does after
+  // its last one moves them) or, when none ran and the sum is still the
+  // same, the ones in `st` already.
+  if (g_interp_bridge_write_epoch + B.dynamic_progress_epoch == seen) {
+    st.write = g_interp_bridge_write_epoch;
+    st.progress = B.dynamic_progress_epoch;
+  }
   B.bus_cycles = st.bus_cycles;
   B.bus_master = st.bus_master;
 }

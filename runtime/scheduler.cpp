@@ -611,9 +611,9 @@ inline uint32_t call_site_slot(uint32_t site) { return site * 2654435761u >> 26;
     }
     B.apu_pending_master += ended - before;
     if (B.apu_pending_master >= thresh) flush();
-    if (g_interp_bridge_write_epoch + B.dynamic_progress_epoch != seen) {
-      flush();
-      seen = g_interp_bridge_write_epoch + B.dynamic_progress_epoch;
+    if (const uint64_t epochs = g_interp_bridge_write_epoch + B.dynamic_progress_epoch; epochs != seen) {
+      flush();  // (which runs the audio unit alone: it moves neither epoch)
+      seen = epochs;
       left = cap;
     }
     left--;

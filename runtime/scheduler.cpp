@@ -760,6 +760,12 @@ void interp_run_core_reload_switches() {
 
 namespace {
 
+// The audio time owed flushed outside the lean loop's inline path: a lean
+// run owes it to the unit where the unit can take it, any other flushes it.
+inline void flush_deferred_ordinary(bool lean) {
+  if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) bridge_apu_flush_deferred();
+}
+
 // What a run's hand-overs share with its loops: the run's constants and the
 // loop state a hand-over reads or moves on, in one record on the run's
 // stack that the functions below take (the loops keep their own copies of
@@ -898,8 +904,7 @@ inline void returned_after_flags_back(RunCore &rc, uint32_t site, uint32_t len) 
   // The pending audio time as the loop flushes it, owed where the loop
   // would owe it: everything that looks at the unit (a port access of the
   // routine too) runs what is owed first.
-  if (B.apu_pending_master >= rc.thresh && !(rc.lean && g_snes && bridge_apu_owe_catchup(g_snes)))
-    bridge_apu_flush_deferred();
+  if (B.apu_pending_master >= rc.thresh) flush_deferred_ordinary(rc.lean);
   const uint16_t sp_pre = cpu->s;
   const int saved_base = B.bounce_korvex_base;
   const int saved_owner = B.bounce_owner_depth;
@@ -1044,8 +1049,8 @@ uint32_t _interp_run_core(CpuState *cpu, const InterpRunArgs &args, InterpRunOut
         bridge_apu_owe_catchup_now(g_snes);
       else
         bridge_apu_flush_deferred();
-    } else if (!(lean && g_snes && bridge_apu_owe_catchup(g_snes))) {
-      bridge_apu_flush_deferred();
+    } else {
+      flush_deferred_ordinary(lean);
     }
   };
   constexpr std::true_type kInLean{};
